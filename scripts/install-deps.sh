@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs every Debian and npm package the project needs to build, run and test, and nothing that
+# is already present. Safe to run again. Uses sudo for apt-get when not run as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+debian_packages=(
+  # toolchain
+  build-essential g++ cmake ninja-build pkg-config git ca-certificates
+  # windows, webviews and the software GL that the web process needs under Xvfb
+  libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
+  # core libraries
+  libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libsecret-1-dev
+  # MP3 decoding for event sounds in the webviews
+  gstreamer1.0-libav gstreamer1.0-plugins-good
+  # native tests
+  googletest libgtest-dev libgmock-dev
+  # real-window tests and the keyring daemon the settings tests talk to
+  xvfb xauth xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
+  # test peers
+  curl tinyproxy squid apache2-utils minisign
+  # page tests and the demo service
+  nodejs npm chromium
+  # asset tools
+  imagemagick librsvg2-bin
+)
+
+missing=()
+for p in "${debian_packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    # a newer nodejs from another source provides node and npm itself
+    if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
+    if [ "$p" = nodejs ] && command -v node >/dev/null 2>&1; then continue; fi
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "[setup] installing Debian packages: ${missing[*]}" >&2
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# tinyproxy and squid are test peers only: the tests start their own instances on loopback.
+for svc in tinyproxy squid; do
+  if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet "$svc" 2>/dev/null; then
+    systemctl stop "$svc" 2>/dev/null || true
+  fi
+done
+
+if [ ! -d node_modules ] || [ package.json -nt node_modules/.install-stamp ] || [ package-lock.json -nt node_modules/.install-stamp ]; then
+  echo "[setup] installing npm packages" >&2
+  if [ -f package-lock.json ]; then npm ci --no-audit --no-fund --loglevel=error; else npm install --no-audit --no-fund --loglevel=error; fi
+  mkdir -p node_modules && touch node_modules/.install-stamp
+fi

@@ -1,0 +1,66 @@
+#include "core/dispatcher.hpp"
+
+#include <exception>
+
+#include "core/builtin_operations.hpp"
+
+namespace tarvik {
+
+void CommandTable::add(std::string name, CommandKind kind, CommandFn run) {
+  std::string key = name;
+  commands_.insert_or_assign(std::move(key), CommandSpec{std::move(name), kind, std::move(run)});
+}
+
+const CommandSpec* CommandTable::find(std::string_view name) const {
+  auto it = commands_.find(name);
+  return it == commands_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> CommandTable::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, spec] : commands_) out.push_back(name);
+  return out;
+}
+
+namespace {
+
+// Runs a command and turns an escaping exception into an error answer, so that no failure crosses
+// the command boundary in any other way than as an error text.
+Result<Json> run_command(App& app, const CommandSpec& spec, const platform::BridgeCall& call) {
+  try {
+    return spec.run(app, call);
+  } catch (const std::exception& e) {
+    return make_error(e.what());
+  } catch (...) {
+    return make_error("command " + spec.name + " failed");
+  }
+}
+
+}  // namespace
+
+bool handle_invoke(App& app, const CommandTable& table, platform::BridgeCall call) {
+  const CommandSpec* spec = table.find(call.name);
+  if (!spec) return false;
+  if (spec->kind == CommandKind::Sync) {
+    auto answer = run_command(app, *spec, call);
+    call.respond(std::move(answer));
+    return true;
+  }
+  app.workers.spawn([&app, spec, call = std::move(call)]() {
+    auto answer = run_command(app, *spec, call);
+    call.respond(std::move(answer));
+  });
+  return true;
+}
+
+void handle_bridge_call(App& app, const CommandTable& table, platform::BridgeCall call) {
+  if (call.kind == platform::BridgeCall::Kind::Builtin) {
+    run_builtin_operation(app, std::move(call));
+    return;
+  }
+  auto respond = call.respond;
+  std::string name = call.name;
+  if (!handle_invoke(app, table, std::move(call))) respond(make_error("Command " + name + " not found"));
+}
+
+}  // namespace tarvik

@@ -1,0 +1,49 @@
+#pragma once
+// The command dispatcher: finds a page's command by its exact name, decodes its arguments and runs
+// it on the event-loop thread (synchronous commands) or as a worker task (asynchronous ones).
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "core/app.hpp"
+#include "core/args.hpp"
+
+namespace tarvik {
+
+enum class CommandKind { Sync, Async };
+
+using CommandFn = std::function<Result<Json>(App&, const platform::BridgeCall&)>;
+
+struct CommandSpec {
+  std::string name;
+  CommandKind kind = CommandKind::Sync;
+  CommandFn run;
+};
+
+class CommandTable {
+ public:
+  void add(std::string name, CommandKind kind, CommandFn run);
+  const CommandSpec* find(std::string_view name) const;
+  size_t size() const { return commands_.size(); }
+  std::vector<std::string> names() const;
+
+ private:
+  std::map<std::string, CommandSpec, std::less<>> commands_;
+};
+
+// Every command the program has built. Subsystems add theirs in `register_*_commands`.
+CommandTable build_command_table();
+
+// Answers whether `call.name` is a command. For a known command the call is answered (now for a
+// synchronous one, later by its task for an asynchronous one); for an unknown one nothing is done.
+bool handle_invoke(App& app, const CommandTable& table, platform::BridgeCall call);
+
+// Entry point of every bridge call: program commands go to the dispatcher (unknown names answer
+// "Command {} not found"); built-in operations go through the permission set first.
+void handle_bridge_call(App& app, const CommandTable& table, platform::BridgeCall call);
+
+// Shorthand for a command's success without a value.
+inline Result<Json> null_answer() { return Json(nullptr); }
+
+}  // namespace tarvik

@@ -1,0 +1,44 @@
+#include "core/gate.hpp"
+
+#include <string>
+
+#include "core/diagnostics.hpp"
+#include "core/web_url.hpp"
+
+namespace tarvik {
+
+bool label_matches(std::string_view pattern, std::string_view label) {
+  if (!pattern.empty() && pattern.back() == '*') {
+    pattern.remove_suffix(1);
+    return label.substr(0, pattern.size()) == pattern;
+  }
+  return pattern == label;
+}
+
+Status ensure_allowed(const platform::Caller& caller, std::string_view guard_name,
+                      std::initializer_list<std::string_view> allow_list) {
+  if (!caller.url) return caller.url.take_error();
+  auto url = parse_web_url(*caller.url);
+  if (!url) return url.take_error();
+
+  bool matched = false;
+  for (auto pattern : allow_list) {
+    if (label_matches(pattern, caller.label)) {
+      matched = true;
+      break;
+    }
+  }
+  if (matched && is_app_origin(*url)) return {};
+
+  diag::line("[guard] " + std::string(guard_name) + " refused for webview '" + caller.label + "' at " +
+             serialize_origin(*url));
+  return make_error(kNotAllowed);
+}
+
+bool caller_at_app_origin(const platform::Caller& caller) {
+  if (!caller.url) return false;
+  auto url = parse_web_url(*caller.url);
+  return url && is_app_origin(*url);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,107 @@
+#pragma once
+// The twelve shared state objects. `SharedState` creates them once, in their fixed order, before
+// the first window exists; they live for the whole process and each guards itself.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/guarded.hpp"
+
+namespace tarvik {
+
+using Json = nlohmann::json;
+using GameId = int64_t;
+
+// The session kept by the core; one mutex per field. The only nested locking takes the session
+// id before the user name.
+struct AppState {
+  Guarded<std::optional<std::string>> session_id;
+  Guarded<std::optional<std::string>> username;
+  Guarded<std::optional<std::string>> server_url;
+};
+
+struct GameSlotState {
+  Guarded<std::map<GameId, uint32_t>> slots;
+};
+
+struct GamePiIdStore {
+  Guarded<std::map<GameId, int64_t>> match_ids;
+};
+
+// Game id to the latest JSON value of some kind (commentary delivery, odds record).
+struct JsonByGameStore {
+  Guarded<std::map<GameId, Json>> values;
+};
+struct CommentaryStore : JsonByGameStore {};
+struct GameOddsStore : JsonByGameStore {};
+
+struct PredictionLine {
+  std::string text;
+  uint32_t seconds = 0;
+};
+
+struct PredictionDetailsData {
+  std::string total_label;
+  std::vector<PredictionLine> lines;
+  Json raw_payload;
+};
+
+struct PredictionDetailsStore {
+  Guarded<std::optional<PredictionDetailsData>> details;
+};
+
+struct LiveStatsStore {
+  Guarded<std::optional<Json>> payload;
+};
+
+struct StatsMatchIdStore {
+  Guarded<std::optional<int64_t>> match_id;
+};
+
+// Serialises the settings file's locked reads and merges; holds nothing.
+struct AppCacheLock {
+  GuardLock lock;
+};
+
+// The update found by the last check, as the manifest described it.
+struct PendingUpdate {
+  Guarded<std::optional<Json>> update;
+};
+
+struct UpdateInstalling {
+  std::atomic<bool> running{false};
+};
+
+// The install state of a running update and the notification that wakes a waiting install.
+struct UpdateControl {
+  std::atomic<uint8_t> state{0};
+  std::mutex wake_mutex;
+  std::condition_variable wake;
+};
+
+struct SharedState {
+  AppState app_state;
+  GameSlotState game_slots;
+  GamePiIdStore game_pi_ids;
+  CommentaryStore commentary;
+  PredictionDetailsStore prediction_details;
+  LiveStatsStore live_stats;
+  StatsMatchIdStore stats_match_id;
+  GameOddsStore game_odds;
+  AppCacheLock app_cache_lock;
+  PendingUpdate pending_update;
+  UpdateInstalling update_installing;
+  UpdateControl update_control;
+};
+
+// A copy of the stored value for a game, or null when there is none or the lock is broken.
+Json lookup_json_by_game(JsonByGameStore& store, GameId game_id);
+
+}  // namespace tarvik

@@ -1,0 +1,188 @@
+#pragma once
+// The narrow platform interface the core codes against: windows with webviews, monitors, the
+// cursor, the event loop, links, paths. Two backends implement it: `gtk` (real windows) and
+// `fake` (a recording double for tests). Every Window and Platform call except `post`,
+// `is_event_loop_thread` and the path queries must be made on the event-loop thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+
+namespace tarvik::platform {
+
+using Json = nlohmann::json;
+
+struct Position {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const Position&) const = default;
+};
+
+struct Size {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct PointF {
+  double x = 0;
+  double y = 0;
+};
+
+// A monitor's whole area in physical pixels of the virtual desktop.
+struct Monitor {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  double scale = 1.0;
+  bool operator==(const Monitor&) const = default;
+};
+
+// The two taskbar families: the sign-in and main windows, and the game and odds windows.
+enum class Identity { Main, Overlay };
+
+// Where the bridge lives in a window: app pages get it in the page's own script world; outside
+// pages get it only in the program's private world, top frame only, unseen by the page.
+enum class BridgeWorld { AppPage, Private };
+
+// Which web context (data folder and proxy) a window's webview uses.
+enum class WebContextKind { App, GameDirect, GameProxied };
+
+struct UserScript {
+  std::string source;
+  bool all_frames = false;
+  // Private-world scripts that run in inner frames go to a world without the bridge.
+  bool frames_world = false;
+};
+
+struct WindowOptions {
+  std::string label;
+  std::string url;
+  std::string title;
+  double width = 800;  // logical inner size
+  double height = 600;
+  std::optional<Position> position;  // physical outer position
+  bool resizable = true;
+  bool decorations = true;
+  bool transparent = false;
+  bool visible = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  Identity identity = Identity::Main;
+  BridgeWorld bridge = BridgeWorld::AppPage;
+  WebContextKind context = WebContextKind::App;
+  std::optional<std::string> user_agent;
+  std::vector<UserScript> scripts;
+  double zoom = 1.0;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+
+  // The webview's current page URL, or the platform's error text when it has none.
+  virtual Result<std::string> url() const = 0;
+  virtual Result<Position> outer_position() const = 0;  // physical pixels
+  virtual Result<Size> outer_size() const = 0;          // physical pixels
+  virtual Result<Size> inner_size() const = 0;          // physical pixels
+  virtual double scale_factor() const = 0;
+  virtual bool is_visible() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_maximized() const = 0;
+
+  virtual Status set_outer_position(Position physical) = 0;
+  virtual Status set_inner_size(double logical_width, double logical_height) = 0;
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status focus() = 0;
+  virtual Status minimize() = 0;
+  virtual Status toggle_maximize() = 0;
+  virtual Status start_drag() = 0;
+  virtual Status set_always_on_top(bool on_top) = 0;
+  virtual Status set_zoom(double zoom) = 0;
+  virtual Status set_title(const std::string& title) = 0;
+  // Raises the window's close request, as a user's close would; the close policy decides.
+  virtual Status close() = 0;
+  virtual Status navigate(const std::string& url) = 0;
+  // Runs a script in the window's bridge world of its top frame.
+  virtual Status evaluate_script(const std::string& source) = 0;
+  // Hands an event to the page's listeners.
+  virtual Status deliver_event(const std::string& event, const Json& payload) = 0;
+  // Sets the window's icons from RGBA pixels (8 bits per channel, rows from the top).
+  virtual Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) = 0;
+  // Sets the window's icons from an icon file (every picture in it).
+  virtual Status set_icon_file(const std::filesystem::path& file) = 0;
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+// The caller of a command: its window's label and its page URL as they were when the call arrived.
+struct Caller {
+  std::string label;
+  Result<std::string> url = make_error("no page");
+};
+
+// A call from a page through the bridge: a program command or a built-in operation.
+struct BridgeCall {
+  enum class Kind { Command, Builtin };
+  Kind kind = Kind::Command;
+  std::string name;
+  Json args = Json::object();
+  bool raw_bytes = false;
+  Caller caller;
+  // Answers the page exactly once, from any thread.
+  std::function<void(Result<Json>)> respond;
+};
+
+class CloseRequest {
+ public:
+  void prevent() { prevented_ = true; }
+  bool prevented() const { return prevented_; }
+
+ private:
+  bool prevented_ = false;
+};
+
+struct Handlers {
+  std::function<void(BridgeCall)> on_call;
+  std::function<void(Window&, CloseRequest&)> on_close_requested;
+  std::function<void()> on_ready;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual void set_handlers(Handlers handlers) = 0;
+
+  virtual WindowPtr find_window(const std::string& label) = 0;
+  virtual std::vector<WindowPtr> windows() = 0;
+  virtual Result<WindowPtr> create_window(const WindowOptions& options) = 0;
+
+  virtual Result<std::vector<Monitor>> monitors() = 0;
+  virtual Result<PointF> cursor_position() = 0;  // physical pixels
+  virtual Result<std::optional<Monitor>> monitor_from_point(double x, double y) = 0;
+
+  // Queues a closure for the event-loop thread; never waits. Safe from any thread.
+  virtual void post(std::function<void()> closure) = 0;
+  virtual bool is_event_loop_thread() const = 0;
+  // Asks the event loop to end; the process then exits with `code`.
+  virtual void request_exit(int code) = 0;
+
+  // Opens an http(s) link in the user's browser, without a shell.
+  virtual Status open_uri(const std::string& uri) = 0;
+
+  virtual Result<std::filesystem::path> resource_dir() = 0;
+  virtual Result<std::filesystem::path> executable_path() = 0;
+};
+
+}  // namespace tarvik::platform
