@@ -11,7 +11,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "config/app_context.hpp"
+#include "configuration/app_context.hpp"
 #include "core/shared_state.hpp"
 #include "platform/platform.hpp"
 

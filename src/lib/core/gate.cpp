@@ -16,7 +16,7 @@ bool label_matches(std::string_view pattern, std::string_view label) {
 }
 
 Status ensure_allowed(const platform::Caller& caller, std::string_view guard_name,
-                      std::initializer_list<std::string_view> allow_list) {
+                      std::span<const std::string_view> allow_list) {
   if (!caller.url) return caller.url.take_error();
   auto url = parse_web_url(*caller.url);
   if (!url) return url.take_error();

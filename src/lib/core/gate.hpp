@@ -2,6 +2,7 @@
 // The command gate: a sensitive command runs only for windows whose label matches its allow-list
 // and whose page is at the app origin. Refusals write one "[guard] " line.
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "core/result.hpp"
@@ -16,7 +17,11 @@ inline constexpr const char* kNotAllowed = "Not allowed from this window.";
 bool label_matches(std::string_view pattern, std::string_view label);
 
 Status ensure_allowed(const platform::Caller& caller, std::string_view guard_name,
-                      std::initializer_list<std::string_view> allow_list);
+                      std::span<const std::string_view> allow_list);
+inline Status ensure_allowed(const platform::Caller& caller, std::string_view guard_name,
+                             std::initializer_list<std::string_view> allow_list) {
+  return ensure_allowed(caller, guard_name, std::span<const std::string_view>(allow_list.begin(), allow_list.size()));
+}
 
 // True when the caller's page is at the app origin (false when its URL cannot be read or parsed).
 bool caller_at_app_origin(const platform::Caller& caller);

@@ -1,0 +1,76 @@
+// The page API `window.tarvik`: program commands, events and the current window. Installed in the
+// top frame only, by the program, before the page's own scripts run. On the program's own pages it
+// lives in the page's world; on outside pages only in the program's private world.
+(function (windowLabel, appPagesOnly) {
+  'use strict';
+  if (window.top !== window) return;
+  if (appPagesOnly && window.location.origin !== 'tarvik://app') return;
+  if (Object.prototype.hasOwnProperty.call(window, 'tarvik')) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.tarvik;
+  if (!channel) return;
+
+  // Every answer is {ok, value} or {ok: false, error}; a failed call rejects with the error text.
+  const post = (message) =>
+    channel.postMessage(message).then((reply) => {
+      const answer = JSON.parse(reply);
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    });
+  const plainArgs = (args) => (args === undefined || args === null ? {} : args);
+  const invoke = (name, args) => post({ kind: 'command', name: String(name), args: plainArgs(args) });
+  const builtin = (operation, args) => post({ kind: 'builtin', name: 'plugin:' + operation, args: plainArgs(args) });
+
+  const listeners = new Map();
+  const deliver = (event, payload) => {
+    const set = listeners.get(event);
+    if (!set) return;
+    for (const handler of Array.from(set)) {
+      try {
+        handler({ event, payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+  Object.defineProperty(window, '__tarvikDeliver', { value: deliver, writable: false, configurable: false });
+
+  const api = Object.freeze({
+    invoke,
+    event: Object.freeze({
+      async listen(event, handler) {
+        await builtin('event|listen', { event: String(event) });
+        const name = String(event);
+        if (!listeners.has(name)) listeners.set(name, new Set());
+        listeners.get(name).add(handler);
+        return () => {
+          const set = listeners.get(name);
+          if (set) set.delete(handler);
+          builtin('event|unlisten', { event: name }).catch(() => {});
+        };
+      },
+      emit: (event, payload) => builtin('event|emit', { event: String(event), payload: payload === undefined ? null : payload }),
+      emitTo: (target, event, payload) =>
+        builtin('event|emit_to', { target: String(target), event: String(event), payload: payload === undefined ? null : payload }),
+    }),
+    window: Object.freeze({
+      label: windowLabel,
+      minimize: () => builtin('window|minimize'),
+      toggleMaximize: () => builtin('window|toggle_maximize'),
+      isMaximized: () => builtin('window|is_maximized'),
+      close: () => builtin('window|close'),
+      startDragging: () => builtin('window|start_dragging'),
+      setSize: (width, height) => builtin('window|set_size', { width, height }),
+      innerSize: () => builtin('window|inner_size'),
+      outerSize: () => builtin('window|outer_size'),
+      outerPosition: () => builtin('window|outer_position'),
+      scaleFactor: () => builtin('window|scale_factor'),
+      setZoom: (zoom) => builtin('webview|set_webview_zoom', { zoom }),
+    }),
+    app: Object.freeze({
+      version: () => builtin('app|version'),
+      name: () => builtin('app|name'),
+    }),
+  });
+  Object.defineProperty(window, 'tarvik', { value: api, writable: false, configurable: false, enumerable: false });
+})

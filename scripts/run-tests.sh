@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the native tests (unit, integration and the
+# real-window tests under Xvfb, all through CTest), the node tests of the front-end logic and the
+# demo service, and the page tests in Chromium.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+status=0
+echo "[tests] native tests" >&2
+ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" || status=1
+
+node_dirs=()
+for d in web/test demo/test; do [ -d "$d" ] && node_dirs+=("$d"); done
+if [ "${#node_dirs[@]}" -gt 0 ]; then
+  for zone in UTC America/Sao_Paulo; do
+    echo "[tests] node tests (TZ=$zone)" >&2
+    TZ=$zone node --test "${node_dirs[@]}" || status=1
+  done
+fi
+
+if [ -d tests/web ] && compgen -G "tests/web/*.spec.mjs" >/dev/null; then
+  echo "[tests] page tests in Chromium" >&2
+  node --test tests/web/ || status=1
+fi
+
+if [ "$status" -ne 0 ]; then
+  echo "[tests] FAILED" >&2
+  exit 1
+fi
+echo "[tests] all passed" >&2

@@ -1,0 +1,53 @@
+// The process entry: builds the application context, creates the shared state and the worker pool,
+// wires the dispatcher, the window-event handler and the setup hook to the GTK platform, and runs
+// the event loop until the close policy or an install ends the program.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/app.hpp"
+#include "core/diagnostics.hpp"
+#include "core/dispatcher.hpp"
+#include "core/setup_hook.hpp"
+#include "core/startup.hpp"
+#include "core/window_events.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+
+namespace {
+
+int run(int argc, char** argv) {
+  // The twelve shared state objects exist before anything else can see them.
+  static tarvik::SharedState state;
+
+  auto context = tarvik::build_context_on_big_stack();
+  if (!context) return tarvik::kExitFatal;
+
+  static tarvik::Workers workers(4);
+  tarvik::platform::gtk::GtkPlatform platform(*context, &argc, &argv);
+  tarvik::App app{platform, *context, state, workers};
+  const tarvik::CommandTable commands = tarvik::build_command_table();
+
+  platform.set_handlers({
+      [&](tarvik::platform::BridgeCall call) { tarvik::handle_bridge_call(app, commands, std::move(call)); },
+      [&](tarvik::platform::Window& window, tarvik::platform::CloseRequest& request) {
+        tarvik::handle_close_request(app, window, request);
+      },
+      [&]() { tarvik::setup_login_window(app, {}); },
+  });
+
+  int code = platform.run();
+  if (code < 0) {
+    tarvik::diag::line("[startup] the application failed to run: the declared window could not be created");
+    return tarvik::kExitFatal;
+  }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = run(argc, argv);
+  std::fflush(nullptr);
+  // Worker tasks may still wait on the event loop that has ended; the process ends here.
+  _exit(code);
+}

@@ -1,0 +1,12 @@
+#include "core/core_commands.hpp"
+#include "core/dispatcher.hpp"
+
+namespace tarvik {
+
+CommandTable build_command_table() {
+  CommandTable table;
+  register_core_commands(table);
+  return table;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,204 @@
+#include "platform/fake/fake_platform.hpp"
+
+#include <cmath>
+
+namespace tarvik::platform::fake {
+
+FakeWindow::FakeWindow(FakePlatform& platform, WindowOptions opts)
+    : options(std::move(opts)), platform_(platform) {
+  current_url = options.url;
+  visible = options.visible;
+  zoom = options.zoom;
+  always_on_top = options.always_on_top;
+  if (options.position) position = options.position;
+  size = Size{static_cast<uint32_t>(std::lround(options.width)), static_cast<uint32_t>(std::lround(options.height))};
+}
+
+Result<std::string> FakeWindow::url() const {
+  if (!current_url) return make_error("the webview has no URL");
+  return *current_url;
+}
+Result<Position> FakeWindow::outer_position() const {
+  if (!position) return make_error("position unavailable");
+  return *position;
+}
+Result<Size> FakeWindow::outer_size() const {
+  if (!size) return make_error("size unavailable");
+  return *size;
+}
+Result<Size> FakeWindow::inner_size() const { return outer_size(); }
+
+Status FakeWindow::set_outer_position(Position physical) {
+  operations.push_back("set_outer_position");
+  position = physical;
+  return {};
+}
+Status FakeWindow::set_inner_size(double w, double h) {
+  operations.push_back("set_inner_size");
+  size = Size{static_cast<uint32_t>(std::lround(w * scale)), static_cast<uint32_t>(std::lround(h * scale))};
+  return {};
+}
+Status FakeWindow::show() {
+  operations.push_back("show");
+  visible = true;
+  minimized = false;
+  return {};
+}
+Status FakeWindow::hide() {
+  operations.push_back("hide");
+  visible = false;
+  return {};
+}
+Status FakeWindow::focus() {
+  operations.push_back("focus");
+  ++focus_count;
+  return {};
+}
+Status FakeWindow::minimize() {
+  operations.push_back("minimize");
+  minimized = true;
+  return {};
+}
+Status FakeWindow::toggle_maximize() {
+  operations.push_back("toggle_maximize");
+  maximized = !maximized;
+  return {};
+}
+Status FakeWindow::start_drag() {
+  operations.push_back("start_drag");
+  ++drag_starts;
+  return {};
+}
+Status FakeWindow::set_always_on_top(bool on_top) {
+  operations.push_back("set_always_on_top");
+  always_on_top = on_top;
+  return {};
+}
+Status FakeWindow::set_zoom(double z) {
+  operations.push_back("set_zoom");
+  zoom = z;
+  return {};
+}
+Status FakeWindow::set_title(const std::string& title) {
+  operations.push_back("set_title");
+  options.title = title;
+  return {};
+}
+Status FakeWindow::close() {
+  operations.push_back("close");
+  platform_.close_window(*this);
+  return {};
+}
+Status FakeWindow::navigate(const std::string& url) {
+  operations.push_back("navigate");
+  current_url = url;
+  return {};
+}
+Status FakeWindow::evaluate_script(const std::string& source) {
+  scripts_run.push_back(source);
+  return {};
+}
+Status FakeWindow::deliver_event(const std::string& event, const Json& payload) {
+  events.emplace_back(event, payload);
+  return {};
+}
+Status FakeWindow::set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
+  if (rgba.size() != static_cast<size_t>(width) * height * 4) return make_error("icon size mismatch");
+  icon_rgba_size = {width, height};
+  return {};
+}
+Status FakeWindow::set_icon_file(const std::filesystem::path& file) {
+  icon_file = file;
+  return {};
+}
+
+WindowPtr FakePlatform::find_window(const std::string& label) { return fake_window(label); }
+
+std::shared_ptr<FakeWindow> FakePlatform::fake_window(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<WindowPtr> FakePlatform::windows() {
+  std::vector<WindowPtr> out;
+  for (auto& [label, window] : windows_) out.push_back(window);
+  return out;
+}
+
+Result<WindowPtr> FakePlatform::create_window(const WindowOptions& options) {
+  if (windows_.count(options.label)) return make_error("a window with label '" + options.label + "' already exists");
+  auto window = std::make_shared<FakeWindow>(*this, options);
+  windows_[options.label] = window;
+  return WindowPtr(window);
+}
+
+std::shared_ptr<FakeWindow> FakePlatform::add_window(const std::string& label, const std::string& url) {
+  WindowOptions options;
+  options.label = label;
+  options.url = url;
+  options.visible = true;
+  auto window = std::make_shared<FakeWindow>(*this, options);
+  windows_[label] = window;
+  return window;
+}
+
+void FakePlatform::close_window(FakeWindow& window) {
+  auto keep = fake_window(window.label());
+  if (!keep || keep.get() != &window) return;
+  CloseRequest request;
+  if (handlers_.on_close_requested) handlers_.on_close_requested(window, request);
+  if (request.prevented()) return;
+  if (windows_.erase(window.label())) {
+    window.closed = true;
+    closed_labels.push_back(window.label());
+  }
+}
+
+Result<std::vector<Monitor>> FakePlatform::monitors() {
+  if (monitors_error) return make_error(*monitors_error);
+  return monitor_list;
+}
+
+Result<PointF> FakePlatform::cursor_position() {
+  if (!cursor) return make_error("cursor position unavailable");
+  return *cursor;
+}
+
+Result<std::optional<Monitor>> FakePlatform::monitor_from_point(double x, double y) {
+  if (monitors_error) return make_error(*monitors_error);
+  for (const auto& m : monitor_list)
+    if (x >= m.x && y >= m.y && x < static_cast<double>(m.x) + m.width && y < static_cast<double>(m.y) + m.height)
+      return std::optional<Monitor>(m);
+  return std::optional<Monitor>();
+}
+
+void FakePlatform::post(std::function<void()> closure) { posted_.push_back(std::move(closure)); }
+
+int FakePlatform::run_posted() {
+  int count = 0;
+  while (!posted_.empty()) {
+    auto closure = std::move(posted_.front());
+    posted_.pop_front();
+    closure();
+    ++count;
+  }
+  return count;
+}
+
+Status FakePlatform::open_uri(const std::string& uri) {
+  if (open_uri_fails) return make_error("no handler");
+  opened_uris.push_back(uri);
+  return {};
+}
+
+Result<std::filesystem::path> FakePlatform::resource_dir() {
+  if (!resources) return make_error("resource directory not found");
+  return *resources;
+}
+
+Result<std::filesystem::path> FakePlatform::executable_path() {
+  if (!executable) return make_error("executable path unavailable");
+  return *executable;
+}
+
+}  // namespace tarvik::platform::fake

@@ -1,0 +1,110 @@
+#pragma once
+// A recording double of the platform for tests: windows with settable geometry and URL, monitors
+// and a cursor, posted closures run on demand, and a record of everything the core asked for.
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace tarvik::platform::fake {
+
+class FakePlatform;
+
+class FakeWindow final : public Window {
+ public:
+  FakeWindow(FakePlatform& platform, WindowOptions options);
+
+  const std::string& label() const override { return options.label; }
+  Result<std::string> url() const override;
+  Result<Position> outer_position() const override;
+  Result<Size> outer_size() const override;
+  Result<Size> inner_size() const override;
+  double scale_factor() const override { return scale; }
+  bool is_visible() const override { return visible; }
+  bool is_minimized() const override { return minimized; }
+  bool is_maximized() const override { return maximized; }
+  Status set_outer_position(Position physical) override;
+  Status set_inner_size(double logical_width, double logical_height) override;
+  Status show() override;
+  Status hide() override;
+  Status focus() override;
+  Status minimize() override;
+  Status toggle_maximize() override;
+  Status start_drag() override;
+  Status set_always_on_top(bool on_top) override;
+  Status set_zoom(double zoom) override;
+  Status set_title(const std::string& title) override;
+  Status close() override;
+  Status navigate(const std::string& url) override;
+  Status evaluate_script(const std::string& source) override;
+  Status deliver_event(const std::string& event, const Json& payload) override;
+  Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
+  Status set_icon_file(const std::filesystem::path& file) override;
+
+  // State a test can set or inspect.
+  WindowOptions options;
+  std::optional<std::string> current_url;  // none: the URL cannot be read
+  std::optional<Position> position = Position{0, 0};  // none: the read fails
+  std::optional<Size> size;                           // none: the read fails
+  double scale = 1.0;
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool always_on_top = false;
+  bool closed = false;
+  double zoom = 1.0;
+  int drag_starts = 0;
+  int focus_count = 0;
+  std::vector<std::string> scripts_run;
+  std::vector<std::pair<std::string, Json>> events;
+  std::optional<std::pair<uint32_t, uint32_t>> icon_rgba_size;
+  std::optional<std::filesystem::path> icon_file;
+  std::vector<std::string> operations;  // every call in order, by name
+
+ private:
+  FakePlatform& platform_;
+};
+
+class FakePlatform final : public Platform {
+ public:
+  void set_handlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+  WindowPtr find_window(const std::string& label) override;
+  std::vector<WindowPtr> windows() override;
+  Result<WindowPtr> create_window(const WindowOptions& options) override;
+  Result<std::vector<Monitor>> monitors() override;
+  Result<PointF> cursor_position() override;
+  Result<std::optional<Monitor>> monitor_from_point(double x, double y) override;
+  void post(std::function<void()> closure) override;
+  bool is_event_loop_thread() const override { return true; }
+  void request_exit(int code) override { exit_code = code; }
+  Status open_uri(const std::string& uri) override;
+  Result<std::filesystem::path> resource_dir() override;
+  Result<std::filesystem::path> executable_path() override;
+
+  // Adds a window directly, as if created, at the given page.
+  std::shared_ptr<FakeWindow> add_window(const std::string& label, const std::string& url = "tarvik://app/index.html");
+  std::shared_ptr<FakeWindow> fake_window(const std::string& label);
+  // Runs posted closures (and those they post) until none is left; answers how many ran.
+  int run_posted();
+  // The platform's close path: asks the close policy, then removes the window unless prevented.
+  void close_window(FakeWindow& window);
+  const Handlers& handlers() const { return handlers_; }
+
+  std::vector<Monitor> monitor_list{{0, 0, 1920, 1080, 1.0}};
+  std::optional<std::string> monitors_error;
+  std::optional<PointF> cursor = PointF{960, 540};
+  std::optional<std::filesystem::path> resources;
+  std::optional<std::filesystem::path> executable;
+  std::optional<int> exit_code;
+  std::vector<std::string> opened_uris;
+  bool open_uri_fails = false;
+  std::vector<std::string> closed_labels;  // in the order their windows went away
+
+ private:
+  Handlers handlers_;
+  std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
+  std::deque<std::function<void()>> posted_;
+};
+
+}  // namespace tarvik::platform::fake

@@ -1,0 +1,63 @@
+#pragma once
+// The real platform: GTK 3 windows holding WebKitGTK webviews. The main thread runs the GTK main
+// loop and is the event-loop thread; other threads reach it only through `post`.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "configuration/app_context.hpp"
+#include "platform/platform.hpp"
+
+namespace tarvik::platform::gtk {
+
+class GtkWindowImpl;
+
+class GtkPlatform final : public Platform {
+ public:
+  GtkPlatform(const config::AppContext& context, int* argc, char*** argv);
+  ~GtkPlatform() override;
+
+  void set_handlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+  WindowPtr find_window(const std::string& label) override;
+  std::vector<WindowPtr> windows() override;
+  Result<WindowPtr> create_window(const WindowOptions& options) override;
+  Result<std::vector<Monitor>> monitors() override;
+  Result<PointF> cursor_position() override;
+  Result<std::optional<Monitor>> monitor_from_point(double x, double y) override;
+  void post(std::function<void()> closure) override;
+  bool is_event_loop_thread() const override { return std::this_thread::get_id() == loop_thread_; }
+  void request_exit(int code) override;
+  Status open_uri(const std::string& uri) override;
+  Result<std::filesystem::path> resource_dir() override;
+  Result<std::filesystem::path> executable_path() override;
+
+  // Creates the declared windows, runs the ready handler once the loop runs, and runs the loop
+  // until an exit is requested. Answers the exit code.
+  int run();
+
+  // Used by the windows.
+  const Handlers& handlers() const { return handlers_; }
+  void forget_window(const std::string& label);
+  WebKitWebContext* web_context(WebContextKind kind);
+  const config::AppContext& context() const { return context_; }
+
+ private:
+  const config::AppContext& context_;
+  Handlers handlers_;
+  std::map<std::string, std::shared_ptr<GtkWindowImpl>> windows_;
+  std::map<WebContextKind, WebKitWebContext*> contexts_;
+  std::thread::id loop_thread_;
+  int exit_code_ = 0;
+  bool loop_running_ = false;
+  bool exit_requested_ = false;
+};
+
+// Paths of the program's per-user folders, created with mode 0700 on first use.
+std::filesystem::path app_data_dir();
+std::filesystem::path game_webdata_dir();
+
+}  // namespace tarvik::platform::gtk

@@ -1,0 +1,379 @@
+#include "platform/gtk/gtk_window.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/diagnostics.hpp"
+
+namespace tarvik::platform::gtk {
+namespace {
+
+const char* world_of(BridgeWorld bridge) { return bridge == BridgeWorld::Private ? kPrivateWorld : nullptr; }
+
+const char* identity_class(Identity identity) {
+  return identity == Identity::Main ? "TarvikSkelmar.Main.v2" : "TarvikSkelmar.Overlay.v2";
+}
+
+// The bridge script for one window: the page API with the window's label, limited to the program's
+// own pages unless it lives in the private world of an outside page.
+std::string bridge_script(const std::string& page_api, const std::string& label, BridgeWorld bridge) {
+  return page_api + "(" + nlohmann::json(label).dump(-1, ' ', true) + ", " +
+         (bridge == BridgeWorld::AppPage ? "true" : "false") + ");";
+}
+
+int to_logical(int32_t physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
+
+}  // namespace
+
+GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowOptions& options)
+    : platform_(platform), label_(options.label), bridge_(options.bridge), resizable_(options.resizable) {}
+
+GtkWindowImpl::~GtkWindowImpl() {
+  if (content_) g_object_unref(content_);
+}
+
+void GtkWindowImpl::start(const WindowOptions& options) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // The window class groups the window in the taskbar; it must be set before the window is realised.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_window_set_wmclass(GTK_WINDOW(window_), identity_class(options.identity), identity_class(options.identity));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
+  gtk_window_set_decorated(GTK_WINDOW(window_), options.decorations);
+  gtk_window_set_resizable(GTK_WINDOW(window_), options.resizable);
+  gtk_window_set_keep_above(GTK_WINDOW(window_), options.always_on_top);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), options.skip_taskbar);
+
+  if (options.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window_, visual);
+    gtk_widget_set_app_paintable(window_, TRUE);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
+                                                                          world_of(bridge_));
+  std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_bridge_message), this);
+
+  auto add_script = [&](const std::string& source, bool all_frames, const char* world) {
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(source.c_str(),
+                                                 all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                            : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+              : webkit_user_script_new(source.c_str(),
+                                       all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                  : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  };
+  add_script(bridge_script(platform_.context().page_api_script, label_, bridge_), false, world_of(bridge_));
+  for (const auto& script : options.scripts) {
+    if (script.all_frames || script.frames_world)
+      add_script(script.source, true, kFramesWorld);
+    else
+      add_script(script.source, false, kPrivateWorld);
+  }
+
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", platform_.web_context(options.context),
+                                       "user-content-manager", content_, "website-policies", policies, "settings",
+                                       settings, nullptr));
+  g_object_unref(policies);
+  g_object_unref(settings);
+  if (options.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  webkit_web_view_set_zoom_level(view_, options.zoom);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  int width = static_cast<int>(std::lround(options.width));
+  int height = static_cast<int>(std::lround(options.height));
+  if (options.resizable) {
+    gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+  } else {
+    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  }
+  if (options.position) {
+    double scale = scale_factor();
+    gtk_window_move(GTK_WINDOW(window_), to_logical(options.position->x, scale), to_logical(options.position->y, scale));
+  }
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (!options.url.empty()) webkit_web_view_load_uri(view_, options.url.c_str());
+  if (options.visible) gtk_widget_show(window_);
+}
+
+Status GtkWindowImpl::alive() const {
+  if (destroyed_ || !window_) return make_error("window '" + label_ + "' no longer exists");
+  return {};
+}
+
+Result<std::string> GtkWindowImpl::url() const {
+  if (auto a = alive(); !a) return a.take_error();
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (!uri || !*uri) return make_error("the webview of window '" + label_ + "' has no URL");
+  return std::string(uri);
+}
+
+double GtkWindowImpl::scale_factor() const {
+  if (destroyed_ || !window_) return 1.0;
+  return gtk_widget_get_scale_factor(window_);
+}
+
+Result<Position> GtkWindowImpl::outer_position() const {
+  if (auto a = alive(); !a) return a.take_error();
+  double scale = scale_factor();
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (gdk && gtk_widget_get_realized(window_) && gtk_window_get_decorated(GTK_WINDOW(window_))) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    return Position{static_cast<int32_t>(frame.x * scale), static_cast<int32_t>(frame.y * scale)};
+  }
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  return Position{static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale)};
+}
+
+Result<Size> GtkWindowImpl::outer_size() const {
+  if (auto a = alive(); !a) return a.take_error();
+  double scale = scale_factor();
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (gdk && gtk_widget_get_realized(window_) && gtk_window_get_decorated(GTK_WINDOW(window_))) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    return Size{static_cast<uint32_t>(frame.width * scale), static_cast<uint32_t>(frame.height * scale)};
+  }
+  return inner_size();
+}
+
+Result<Size> GtkWindowImpl::inner_size() const {
+  if (auto a = alive(); !a) return a.take_error();
+  double scale = scale_factor();
+  int w = 0, h = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+  return Size{static_cast<uint32_t>(std::max(0, w) * scale), static_cast<uint32_t>(std::max(0, h) * scale)};
+}
+
+bool GtkWindowImpl::is_visible() const { return !destroyed_ && window_ && gtk_widget_get_visible(window_); }
+bool GtkWindowImpl::is_minimized() const { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+bool GtkWindowImpl::is_maximized() const { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
+
+Status GtkWindowImpl::set_outer_position(Position physical) {
+  if (auto a = alive(); !a) return a;
+  double scale = scale_factor();
+  gtk_window_move(GTK_WINDOW(window_), to_logical(physical.x, scale), to_logical(physical.y, scale));
+  return {};
+}
+
+Status GtkWindowImpl::set_inner_size(double logical_width, double logical_height) {
+  if (auto a = alive(); !a) return a;
+  // X11 windows cannot exceed 32767 pixels; pages cap their sizes themselves below that.
+  auto clamp = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 1.0, 32767.0))); };
+  int w = clamp(logical_width);
+  int h = clamp(logical_height);
+  if (!resizable_) gtk_widget_set_size_request(GTK_WIDGET(view_), w, h);
+  gtk_window_resize(GTK_WINDOW(window_), w, h);
+  return {};
+}
+
+Status GtkWindowImpl::show() {
+  if (auto a = alive(); !a) return a;
+  gtk_widget_show(window_);
+  if (is_minimized()) gtk_window_deiconify(GTK_WINDOW(window_));
+  return {};
+}
+
+Status GtkWindowImpl::hide() {
+  if (auto a = alive(); !a) return a;
+  gtk_widget_hide(window_);
+  return {};
+}
+
+Status GtkWindowImpl::focus() {
+  if (auto a = alive(); !a) return a;
+  gtk_window_present(GTK_WINDOW(window_));
+  return {};
+}
+
+Status GtkWindowImpl::minimize() {
+  if (auto a = alive(); !a) return a;
+  gtk_window_iconify(GTK_WINDOW(window_));
+  return {};
+}
+
+Status GtkWindowImpl::toggle_maximize() {
+  if (auto a = alive(); !a) return a;
+  if (is_maximized())
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+  else
+    gtk_window_maximize(GTK_WINDOW(window_));
+  return {};
+}
+
+Status GtkWindowImpl::start_drag() {
+  if (auto a = alive(); !a) return a;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return make_error("no pointer device");
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+  return {};
+}
+
+Status GtkWindowImpl::set_always_on_top(bool on_top) {
+  if (auto a = alive(); !a) return a;
+  gtk_window_set_keep_above(GTK_WINDOW(window_), on_top);
+  return {};
+}
+
+Status GtkWindowImpl::set_zoom(double zoom) {
+  if (auto a = alive(); !a) return a;
+  if (!(zoom > 0) || !std::isfinite(zoom)) return make_error("invalid zoom factor");
+  webkit_web_view_set_zoom_level(view_, zoom);
+  return {};
+}
+
+Status GtkWindowImpl::set_title(const std::string& title) {
+  if (auto a = alive(); !a) return a;
+  gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+  return {};
+}
+
+bool GtkWindowImpl::handle_close_request() {
+  auto keep = shared_from_this();  // the policy may close other windows and drop references
+  CloseRequest request;
+  if (platform_.handlers().on_close_requested) platform_.handlers().on_close_requested(*this, request);
+  if (request.prevented() || destroyed_) return true;
+  gtk_widget_destroy(window_);
+  return true;
+}
+
+Status GtkWindowImpl::close() {
+  if (auto a = alive(); !a) return a;
+  handle_close_request();
+  return {};
+}
+
+Status GtkWindowImpl::navigate(const std::string& url) {
+  if (auto a = alive(); !a) return a;
+  webkit_web_view_load_uri(view_, url.c_str());
+  return {};
+}
+
+Status GtkWindowImpl::evaluate_script(const std::string& source) {
+  if (auto a = alive(); !a) return a;
+  webkit_web_view_evaluate_javascript(view_, source.c_str(), static_cast<gssize>(source.size()), world_of(bridge_),
+                                      nullptr, nullptr, nullptr, nullptr);
+  return {};
+}
+
+Status GtkWindowImpl::deliver_event(const std::string& event, const Json& payload) {
+  return evaluate_script("window.__tarvikDeliver && window.__tarvikDeliver(" + Json(event).dump(-1, ' ', true) +
+                         ", " + payload.dump(-1, ' ', true, Json::error_handler_t::replace) + ");");
+}
+
+Status GtkWindowImpl::set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
+  if (auto a = alive(); !a) return a;
+  if (rgba.size() != static_cast<size_t>(width) * height * 4) return make_error("icon size mismatch");
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                                static_cast<int>(height), static_cast<int>(width * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+  g_object_unref(pixbuf);
+  return {};
+}
+
+Status GtkWindowImpl::set_icon_file(const std::filesystem::path& file) {
+  if (auto a = alive(); !a) return a;
+  GList* icons = nullptr;
+  for (int size : {16, 32}) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(file.c_str(), size, size, nullptr))
+      icons = g_list_append(icons, pixbuf);
+  }
+  if (!icons) return make_error("icon file could not be read");
+  gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
+  g_list_free_full(icons, g_object_unref);
+  return {};
+}
+
+gboolean GtkWindowImpl::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+  // The close policy decides; the window is destroyed by handle_close_request when allowed.
+  static_cast<GtkWindowImpl*>(self)->handle_close_request();
+  return TRUE;
+}
+
+void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  window->destroyed_ = true;
+  window->view_ = nullptr;
+  window->window_ = nullptr;
+  window->platform_.forget_window(window->label_);  // may drop the last reference: touch nothing after
+}
+
+gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  static_cast<GtkWindowImpl*>(self)->state_ = event->new_window_state;
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                          gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  BridgeCall call;
+  call.caller.label = window->label_;
+  call.caller.url = window->url();  // captured now, when the call arrives
+
+  char* text = jsc_value_to_json(value, 0);
+  Json message = Json::parse(text ? text : "null", nullptr, false);
+  g_free(text);
+  if (message.is_object() && message.value("kind", "") == "builtin")
+    call.kind = BridgeCall::Kind::Builtin;
+  if (message.is_object() && message.contains("name") && message["name"].is_string())
+    call.name = message["name"].get<std::string>();
+  if (message.is_object() && message.contains("args")) call.args = message["args"];
+
+  JSCContext* js_context = jsc_value_get_context(value);
+  g_object_ref(js_context);
+  webkit_script_message_reply_ref(reply);
+  GtkPlatform* platform = &window->platform_;
+  auto respond_now = [js_context, reply](const Result<Json>& answer) {
+    Json envelope = answer ? Json{{"ok", true}, {"value", *answer}} : Json{{"ok", false}, {"error", answer.error()}};
+    std::string body = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* reply_value = jsc_value_new_string(js_context, body.c_str());
+    webkit_script_message_reply_return_value(reply, reply_value);
+    g_object_unref(reply_value);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js_context);
+  };
+  call.respond = [platform, respond_now](Result<Json> answer) {
+    if (platform->is_event_loop_thread()) {
+      respond_now(answer);
+    } else {
+      platform->post([respond_now, answer = std::move(answer)]() { respond_now(answer); });
+    }
+  };
+  if (platform->handlers().on_call)
+    platform->handlers().on_call(std::move(call));
+  else
+    call.respond(make_error("the program is not ready"));
+  return TRUE;
+}
+
+}  // namespace tarvik::platform::gtk

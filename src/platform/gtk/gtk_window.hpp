@@ -1,0 +1,73 @@
+#pragma once
+// One program window: a GtkWindow holding one WebKitWebView, with the bridge's message handler and
+// the window's user scripts in its own user content manager.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/gtk/gtk_platform.hpp"
+
+namespace tarvik::platform::gtk {
+
+// The private script worlds: the bridge and top-frame scripts, and scripts for every frame (which
+// carry no bridge, so inner frames can never reach it).
+inline constexpr const char* kPrivateWorld = "tarvik";
+inline constexpr const char* kFramesWorld = "tarvik-frames";
+inline constexpr const char* kBridgeHandler = "tarvik";
+
+class GtkWindowImpl final : public Window, public std::enable_shared_from_this<GtkWindowImpl> {
+ public:
+  GtkWindowImpl(GtkPlatform& platform, const WindowOptions& options);
+  ~GtkWindowImpl() override;
+
+  const std::string& label() const override { return label_; }
+  Result<std::string> url() const override;
+  Result<Position> outer_position() const override;
+  Result<Size> outer_size() const override;
+  Result<Size> inner_size() const override;
+  double scale_factor() const override;
+  bool is_visible() const override;
+  bool is_minimized() const override;
+  bool is_maximized() const override;
+  Status set_outer_position(Position physical) override;
+  Status set_inner_size(double logical_width, double logical_height) override;
+  Status show() override;
+  Status hide() override;
+  Status focus() override;
+  Status minimize() override;
+  Status toggle_maximize() override;
+  Status start_drag() override;
+  Status set_always_on_top(bool on_top) override;
+  Status set_zoom(double zoom) override;
+  Status set_title(const std::string& title) override;
+  Status close() override;
+  Status navigate(const std::string& url) override;
+  Status evaluate_script(const std::string& source) override;
+  Status deliver_event(const std::string& event, const Json& payload) override;
+  Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
+  Status set_icon_file(const std::filesystem::path& file) override;
+
+  // Sets up signals and loads the first page; called once the shared pointer exists.
+  void start(const WindowOptions& options);
+  // Runs the close policy and destroys the window unless the policy prevented it.
+  bool handle_close_request();
+
+ private:
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  Status alive() const;
+
+  GtkPlatform& platform_;
+  std::string label_;
+  BridgeWorld bridge_;
+  bool resizable_ = true;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GdkWindowState state_ = GdkWindowState(0);
+  bool destroyed_ = false;
+};
+
+}  // namespace tarvik::platform::gtk

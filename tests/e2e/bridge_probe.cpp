@@ -1,0 +1,63 @@
+// Test program: opens one window labelled "probe" on an outside page, the way game windows are
+// opened (bridge only in the private world, top frame), with a top-frame script and an all-frames
+// script of the program, dispatches bridge calls with the real command table, and ends after the
+// given number of seconds. Usage: bridge_probe <url> <top-frame-script> <all-frames-script> <seconds>
+#include <fstream>
+#include <sstream>
+
+#include "core/app.hpp"
+#include "core/dispatcher.hpp"
+#include "core/startup.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+
+namespace {
+
+std::string read_file(const char* path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) return 2;
+  static tarvik::SharedState state;
+  auto context = tarvik::build_context_on_big_stack();
+  if (!context) return tarvik::kExitFatal;
+  static tarvik::Workers workers(2);
+  int gtk_argc = 1;
+  tarvik::platform::gtk::GtkPlatform platform(*context, &gtk_argc, &argv);
+  tarvik::App app{platform, *context, state, workers};
+  const auto commands = tarvik::build_command_table();
+
+  tarvik::platform::WindowOptions options;
+  options.label = "probe";
+  options.url = argv[1];
+  options.title = "probe";
+  options.width = 640;
+  options.height = 480;
+  options.bridge = tarvik::platform::BridgeWorld::Private;
+  options.context = tarvik::platform::WebContextKind::GameDirect;
+  options.identity = tarvik::platform::Identity::Overlay;
+  options.scripts.push_back({read_file(argv[2]), false, false});
+  options.scripts.push_back({read_file(argv[3]), true, true});
+  int seconds = std::atoi(argv[4]);
+
+  platform.set_handlers({
+      [&](tarvik::platform::BridgeCall call) { tarvik::handle_bridge_call(app, commands, std::move(call)); },
+      {},
+      [&]() {
+        (void)platform.create_window(options);
+        g_timeout_add_seconds(static_cast<guint>(seconds), [](gpointer p) -> gboolean {
+          static_cast<tarvik::platform::Platform*>(p)->request_exit(0);
+          return G_SOURCE_REMOVE;
+        }, &platform);
+      },
+  });
+  // The declared sign-in window is created too; it simply stays hidden.
+  int code = platform.run();
+  std::fflush(nullptr);
+  _exit(code);
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Real-window test: the program shows the sign-in window centred on the monitor under the cursor,
+# with its window class, and ends with exit code 0 when the window receives a close request.
+# Usage (under xvfb-run with a 1920x1080 screen): login_window.sh <program> <x11_close_request>
+set -u
+program=$1
+close_tool=$2
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
+export TARVIK_RESOURCE_DIR=$(dirname "$program")/resources
+
+fail() { echo "FAIL: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+xdotool mousemove 960 540
+"$program" 2>"$home/stderr" &
+pid=$!
+id=
+for _ in $(seq 1 80); do
+  id=$(xdotool search --name '^Login$' 2>/dev/null | head -n 1)
+  if [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable'; then break; fi
+  id=
+  sleep 0.25
+done
+[ -n "$id" ] || fail "the sign-in window never became visible"
+
+info=$(xwininfo -id "$id")
+x=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
+y=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
+w=$(echo "$info" | awk '/Width:/ {print $2}')
+h=$(echo "$info" | awk '/Height:/ {print $2}')
+[ "$w" = 524 ] && [ "$h" = 600 ] || fail "size ${w}x${h}, expected 524x600"
+[ "$x" = 698 ] && [ "$y" = 240 ] || fail "position $x,$y, expected 698,240 (centred on the 1920x1080 monitor)"
+
+class=$(xprop -id "$id" WM_CLASS)
+[ "$class" = 'WM_CLASS(STRING) = "TarvikSkelmar.Main.v2", "TarvikSkelmar.Main.v2"' ] || fail "window class: $class"
+
+"$close_tool" "$id" || fail "could not send the close request"
+code=
+for _ in $(seq 1 40); do
+  if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; code=$?; break; fi
+  sleep 0.25
+done
+[ -n "$code" ] || fail "the program did not end after the close request"
+[ "$code" = 0 ] || fail "exit code $code, expected 0"
+echo "PASS: sign-in window centred at $x,$y, class TarvikSkelmar.Main.v2, exit code 0"

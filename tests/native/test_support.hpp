@@ -1,0 +1,57 @@
+#pragma once
+// Shared fixture for core tests over the fake platform: an application handle with fresh shared
+// state, the real application context and a worker pool, plus helpers to call commands the way the
+// bridge does and to capture standard error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/app.hpp"
+#include "core/dispatcher.hpp"
+#include "platform/fake/fake_platform.hpp"
+
+namespace tarvik::testing {
+
+const config::AppContext& test_context();
+
+struct CallOutcome {
+  std::optional<Result<Json>> answer;
+};
+
+class CoreFixture : public ::testing::Test {
+ protected:
+  CoreFixture();
+  ~CoreFixture() override;
+
+  // Calls a command (or built-in operation) as a page in window `label` at `url` would, runs
+  // posted closures, waits for an asynchronous answer, and returns the answer.
+  Result<Json> call(const std::string& name, Json args, const std::string& label = "main",
+                    std::optional<std::string> url = std::string("tarvik://app/main.html"),
+                    platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
+
+  platform::fake::FakePlatform platform;
+  SharedState state;
+  Workers workers{2};
+  App app{platform, test_context(), state, workers};
+  CommandTable commands = build_command_table();
+};
+
+// Captures what the code under test writes to standard error (file descriptor 2).
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  std::string text();
+
+ private:
+  int saved_fd_ = -1;
+  std::string path_;
+  bool done_ = false;
+};
+
+}  // namespace tarvik::testing
