@@ -1,6 +1,8 @@
 // Build tool: compresses every file below the front-end folder with brotli into one blob and writes
 // the C++ table that finds them (a hash-and-displace perfect hash) plus the SHA-256 content hashes
-// of the JavaScript files. Usage: embed_assets <public-dir> <out.cpp> <out.bin>
+// of the JavaScript files. Files of the optional extra folders (generated at build time) are added
+// under the same keys as if they were in the front-end folder.
+// Usage: embed_assets <public-dir> <out.cpp> <out.bin> [<extra-dir>...]
 #include <brotli/encode.h>
 #include <sodium.h>
 
@@ -67,17 +69,21 @@ std::string sha256_source(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: embed_assets <public-dir> <out.cpp> <out.bin>\n";
+  if (argc < 4) {
+    std::cerr << "usage: embed_assets <public-dir> <out.cpp> <out.bin> [<extra-dir>...]\n";
     return 2;
   }
   if (sodium_init() < 0) return 1;
-  fs::path root = argv[1];
   std::map<std::string, fs::path> files;  // sorted by key
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string key = "/" + fs::relative(entry.path(), root).generic_string();
-    files.emplace(key, entry.path());
+  std::vector<fs::path> roots{argv[1]};
+  for (int i = 4; i < argc; ++i) roots.emplace_back(argv[i]);
+  for (const auto& root : roots) {
+    if (!fs::is_directory(root)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      std::string key = "/" + fs::relative(entry.path(), root).generic_string();
+      files[key] = entry.path();
+    }
   }
 
   std::vector<std::string> keys;

@@ -60,12 +60,16 @@ TEST(EmbeddedAssets, EveryFileIsFoundByItsExactKey) {
   for (auto key : keys) {
     auto body = assets.lookup(key);
     ASSERT_TRUE(body.has_value()) << key;
-    EXPECT_EQ(*body, source_file("public" + std::string(key))) << key;
+    if (key != "/app-config.js") EXPECT_EQ(*body, source_file("public" + std::string(key))) << key;
     std::string changed(key);
     changed.back() = static_cast<char>(changed.back() ^ 1);
     EXPECT_FALSE(assets.contains(changed)) << changed;
   }
   EXPECT_TRUE(assets.contains("/index.html"));
+  auto config_script = assets.lookup("/app-config.js");
+  ASSERT_TRUE(config_script.has_value());
+  std::string text(config_script->begin(), config_script->end());
+  EXPECT_NE(text.find(std::string(config::built_in_service_base_url())), std::string::npos) << text;
   EXPECT_FALSE(assets.contains("/Index.html"));
   EXPECT_FALSE(assets.contains("index.html"));
 }
