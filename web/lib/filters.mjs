@@ -183,7 +183,7 @@ export function filtersActive(state) {
 // "Limpar filtros": inputs emptied, opening-odds operators back to lte, chips
 // off; the goal-difference operators and LIVE keep their state.
 export function clearedFilterState(state) {
-  const out = structuredCloneFilter(state);
+  const out = copyFilterState(state);
   for (const id of FILTER_INPUT_IDS) out.inputs[id] = '';
   for (const id of ODDS_OP_IDS) out.ops[id] = 'lte';
   for (const id of FILTER_STATE_IDS) out.states[id] = false;
@@ -191,7 +191,7 @@ export function clearedFilterState(state) {
 }
 
 // A copy of a filter state with every control present.
-export function structuredCloneFilter(state) {
+export function copyFilterState(state) {
   const base = emptyFilterState();
   for (const id of FILTER_INPUT_IDS) base.inputs[id] = String(ownValue(state?.inputs, id) ?? '');
   for (const id of FILTER_OP_IDS) {
@@ -208,7 +208,7 @@ export function structuredCloneFilter(state) {
 // has none), chips the saved value (off when absent), LIVE only when the
 // snapshot holds a boolean. A missing snapshot changes nothing.
 export function restoredFilterState(current, saved) {
-  const out = structuredCloneFilter(current);
+  const out = copyFilterState(current);
   if (!isPlainObject(saved)) return out;
   for (const id of FILTER_INPUT_IDS) {
     const v = ownValue(saved.inputs, id);
@@ -267,7 +267,7 @@ export function saveFilterEntry(list, name, state) {
   const n = String(name ?? '').trim().slice(0, 24);
   if (n === '') return null;
   const out = Array.isArray(list) ? list.slice() : [];
-  const entry = { name: n, state: structuredCloneFilter(state) };
+  const entry = { name: n, state: copyFilterState(state) };
   const at = out.findIndex((e) => e?.name === n);
   if (at === -1) out.push(entry);
   else out[at] = entry;
