@@ -1,0 +1,46 @@
+// Safe lookups in tables keyed by text that comes from a page, a settings file
+// or the service. A plain object lookup such as table["constructor"] would
+// reach Object.prototype; these helpers only ever see a table's own entries.
+
+// The value stored under `key` in a Map or in a plain object's own properties;
+// undefined when there is no such entry.
+export function ownValue(table, key) {
+  if (table instanceof Map) return table.get(key);
+  if (table !== null && typeof table === 'object' && Object.prototype.hasOwnProperty.call(table, key)) {
+    return table[key];
+  }
+  return undefined;
+}
+
+// Whether a Map or a plain object holds its own entry under `key`.
+export function hasOwnEntry(table, key) {
+  if (table instanceof Map) return table.has(key);
+  return table !== null && typeof table === 'object' && Object.prototype.hasOwnProperty.call(table, key);
+}
+
+// A frozen object without a prototype, for constant tables that pages read by key.
+export function frozenTable(entries) {
+  return Object.freeze(Object.assign(Object.create(null), entries));
+}
+
+// True for a plain JSON-like object (not null, not an array).
+export function isPlainObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value) && !(value instanceof Map);
+}
+
+// The own entries of a Map or plain object as [key, value] pairs, in order.
+export function ownEntries(table) {
+  if (table instanceof Map) return Array.from(table.entries());
+  if (isPlainObject(table)) return Object.entries(table);
+  return [];
+}
+
+// Clamp a number into [lo, hi].
+export function clampNumber(value, lo, hi) {
+  return Math.min(hi, Math.max(lo, value));
+}
+
+// True for a finite number (not NaN, not an infinity, not a numeric text).
+export function isFiniteNumber(value) {
+  return typeof value === 'number' && Number.isFinite(value);
+}

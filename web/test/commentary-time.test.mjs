@@ -1,0 +1,41 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { clockHalf, clockRunningTime, commentSeconds, isFirstHalf, parseTimeToSeconds, PAGE_FIRST_HALF_MARKERS } from '../lib/commentary-time.mjs';
+
+test('time parser of the added-time prediction', () => {
+  const cases = [
+    ["23'45", 1425], ["23'45\"", 1425], ["12'34''", 754], ['45:12', 2712], ["45'+2'30''", 150], ["90'", null],
+    ['23\u201945', 1425], [" 6 7 ' 1 2 ", 4032], ['123:45', 1425], ['', null], ['   ', null], [null, null], [undefined, null], [2712, null],
+    ['Suspended', null], ['NaN', null],
+  ];
+  for (const [input, want] of cases) assert.equal(parseTimeToSeconds(input), want, JSON.stringify(input));
+});
+
+test('time parser of the statistics', () => {
+  const cases = [
+    ['45:12', 2712], ["67'", 4020], ["23'45", 1380], ["23'45\"", 1380], ["45'+2'", 2820], ["45'+2'30\"", 2850], ["90'+3'", 5580],
+    ['12', 720], ['no digits', null], ['', null], [' ', null], [null, null], [67, null], ["45' + 2'", 2820], ['HT 45', 2700],
+  ];
+  for (const [input, want] of cases) assert.equal(commentSeconds(input), want, JSON.stringify(input));
+});
+
+test('running time of the match clock', () => {
+  const cases = [
+    ['2nd Half - 67:12', 4032], ['1st Half -23:45', 1425], ['1st Half - 5:00', 300], ['2nd Half 47:42', null], ['67:12', null],
+    ['HT', null], ['', null], [null, null],
+  ];
+  for (const [clock, want] of cases) assert.equal(clockRunningTime(clock)?.total ?? null, want, String(clock));
+  assert.deepEqual(clockRunningTime('1st Half - 05:07'), { minutes: 5, seconds: 7, minuteText: '05', secondText: '07', total: 307 });
+});
+
+test('half markers', () => {
+  const cases = [
+    ['1st Half - 23:45', 1], ['1ER TIEMPO', 1], ['1ª parte', 1], ['Not Started', 1], ['Sin Comenzar', 1], ['Ainda não começou', 1],
+    ['2nd Half - 67:12', 2], ['2ª parte', 2], ['2º tempo', 2], ['HT', 0], ['FT', 0], ['', 0], [null, 0], ['  1st', 1],
+  ];
+  for (const [clock, half] of cases) assert.equal(clockHalf(clock), half, String(clock));
+  assert.equal(clockHalf('Ainda', PAGE_FIRST_HALF_MARKERS), 0, 'the pages need "Ainda não"');
+  assert.equal(isFirstHalf('Not Started'), true);
+  assert.equal(isFirstHalf('2nd Half 47:42'), false);
+  assert.equal(isFirstHalf(undefined), false);
+});

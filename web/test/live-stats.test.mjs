@@ -1,0 +1,85 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  OUR_STATS, STAT_WINDOWS, buildStatsPayload, computeAllWindows, computeWindowStats, newestCommentSeconds, statsGridCells, statsShownBySlot,
+} from '../lib/live-stats.mjs';
+
+const HOME = 'Arsenal';
+const AWAY = 'Chelsea';
+const row = (time, text, iconKey = null) => ({ time, text: text.toLowerCase(), iconKey });
+
+test('the newest time is the first row that has one', () => {
+  assert.equal(newestCommentSeconds([row('', 'x'), row("67'", 'x'), row("70'", 'x')]), 4020);
+  assert.equal(newestCommentSeconds([row(null, 'x')]), null);
+  assert.equal(newestCommentSeconds(undefined), null);
+});
+
+test('window boundaries: a corner 5 minutes before the newest row counts in 5', () => {
+  const rows = [row("67'", 'throw in arsenal', 'msg_throwin'), row("62'", 'corner chelsea', 'msg_corner'), row("61'", 'corner chelsea', 'msg_corner')];
+  const cases = [[5, 1], [10, 2], [15, 2], [30, 2], ['all', 2], ['5', 1], ['bogus', 2]];
+  for (const [w, corners] of cases) {
+    assert.deepEqual(computeWindowStats(rows, w, HOME, AWAY).corners, { home: 0, away: corners }, String(w));
+  }
+  const all = computeAllWindows(rows, 'arsenal', 'chelsea');
+  assert.deepEqual([all[5].corners, all[10].corners, all.all.corners], [{ home: 0, away: 1 }, { home: 0, away: 2 }, { home: 0, away: 2 }]);
+  assert.deepEqual(Object.keys(all), ['5', '10', '15', '30', 'all']);
+});
+
+test('rows without a time: every window in the grid, only "all" in the window counts', () => {
+  const rows = [row("80'", 'goal kick chelsea', 'msg_goalkick'), row('', 'corner arsenal', 'msg_corner'), row("40'", 'corner arsenal', 'msg_corner')];
+  assert.deepEqual(computeWindowStats(rows, 5, HOME, AWAY).corners, { home: 1, away: 0 });
+  const all = computeAllWindows(rows, HOME, AWAY);
+  assert.equal(all[5].corners, undefined);
+  assert.deepEqual(all.all.corners, { home: 2, away: 0 });
+  const untimed = computeAllWindows([row('', 'corner arsenal', 'msg_corner')], HOME, AWAY);
+  assert.deepEqual([untimed[5], untimed[30], untimed.all.corners], [{}, {}, { home: 1, away: 0 }], 'no newest time: time windows empty');
+});
+
+test('a row later than the newest time counts in every window', () => {
+  const rows = [row("50'", 'throw in arsenal', 'msg_throwin'), row("55'", 'corner chelsea', 'msg_corner')];
+  assert.deepEqual(computeWindowStats(rows, 5, HOME, AWAY).corners, { home: 0, away: 1 });
+  assert.deepEqual(computeAllWindows(rows, HOME, AWAY)[5].corners, { home: 0, away: 1 });
+});
+
+test('what is counted, and under which stat and side', () => {
+  const rows = [
+    row("10'", 'dangerous attack', 'msg_awaydanger'),
+    row("10'", 'dangerous free kick arsenal', 'msg_dangerousfreekick'),
+    row("10'", 'free kick chelsea', null),
+    row("10'", 'corner arsenal chelsea', 'msg_corner'),
+    row("10'", 'goal arsenal', 'msg_goal'),
+    row("10'", 'possible penalty arsenal', 'msg_penalty'),
+    row("10'", 'shot hits the woodwork chelsea', 'msg_commentary'),
+    row("10'", 'corner', 'constructor'),
+  ];
+  const counts = computeWindowStats(rows, 'all', HOME, AWAY);
+  assert.deepEqual(counts, {
+    dangerousAttacks: { home: 0, away: 1 },
+    freeKicks: { home: 1, away: 1 },
+    penalties: { home: 1, away: 0 },
+  }, 'msg_commentary is a real icon key, so the text is not consulted');
+});
+
+test('grid cells: hidden stats, zero counts, icons held', () => {
+  const counts = { corners: { home: 2, away: 1 } };
+  const icons = { msg_corner: 'data:image/svg+xml;base64,AA', msg_penalty: '', constructor: 'x' };
+  const cells = statsGridCells(counts, { penalties: true, toString: true }, icons);
+  assert.deepEqual(cells.map((c) => c.stat), OUR_STATS.map((s) => s.stat).filter((s) => s !== 'penalties'));
+  assert.deepEqual(cells.find((c) => c.stat === 'corners'), { stat: 'corners', icon: 'msg_corner', iconUrl: 'data:image/svg+xml;base64,AA', home: 2, away: 1 });
+  assert.deepEqual(cells.find((c) => c.stat === 'throwIns'), { stat: 'throwIns', icon: 'msg_throwin', iconUrl: null, home: 0, away: 0 });
+  assert.equal(statsGridCells({}, null, null).length, 9);
+  assert.deepEqual(STAT_WINDOWS.map((w) => w.label), ['5', '10', '15', '30', 'All']);
+});
+
+test('payload of the live-statistics window', () => {
+  const payload = buildStatsPayload({
+    gameId: 7, home: ' Arsenal ', away: 'Chelsea', score: ' 1 - 0 ', icons: { msg_corner: 'data:c', msg_goal: 'data:g' },
+    rows: [row("67'", 'corner arsenal', 'msg_corner')],
+  });
+  assert.deepEqual(payload, {
+    gameId: 7, home: 'Arsenal', away: 'Chelsea', score: '1 - 0', source: 'wh', icons: { corners: 'data:c' },
+    windows: { 5: { corners: { home: 1, away: 0 } }, 10: { corners: { home: 1, away: 0 } }, 15: { corners: { home: 1, away: 0 } },
+      30: { corners: { home: 1, away: 0 } }, all: { corners: { home: 1, away: 0 } } },
+  });
+  assert.deepEqual(statsShownBySlot(3, true), { 3: true });
+});
