@@ -1,5 +1,7 @@
 // Test knobs: what the service does instead of its normal answer, set through /__control.
 
+import { GAME_KEYS } from './world.mjs';
+
 export const ROUTES = ['login', 'games', 'proxy-info', 'sso-initiate', 'sso-poll', 'register', 'fixture', 'forgot-password'];
 
 export const BODY_KINDS = [
@@ -150,7 +152,7 @@ function arrayForm(route, value) {
     if ('session_id' in value) return [value.message ?? null, value.session_id ?? null, value.expires_in ?? null, value.is_refresh ?? false];
     return [value.error ?? null, value.message ?? null, value.download_url ?? null, value.min_required_version ?? null, value.latest_version ?? null];
   }
-  if (route === 'games' && Array.isArray(value)) return value.map(r => Object.values(r).slice(0, 28));
+  if (route === 'games' && Array.isArray(value)) return value.map(r => GAME_KEYS.map(k => r?.[k] ?? null));
   return value;
 }
 

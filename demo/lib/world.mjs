@@ -68,6 +68,11 @@ export const CATALOGUE = [
   { id: 1027, home: 'Athletic Club', away: 'Atlético Madrid', league: 'LaLiga', flag: 'spain', prio: 1, rh: 1.05, ra: 1.15, pi: 50230003, state: { kind: 'live', phase: '2H', clock: 46 * 60 + 10, goals: [['away', 30 * 60]] }, listOdds: 'comma', oddsStyle: 'text' },
 ];
 
+/** The 28 keys of a games-list row, in the order the service writes them. */
+export const GAME_KEYS = ['id', 'ht', 'at', 'flag', 'gd', 'gt', 'league', 'prio', 'g_id', 'live', 'has_finished',
+  'score_home', 'score_away', 'ht_score_home', 'ht_score_away', 'live_clock', 'live_clock_seconds', 'live_clock_ticking',
+  'live_clock_period', 'live_clock_age', 'live_last_goal_at', 'o_h', 'o_d', 'o_a', 'open_h', 'open_d', 'open_a', 'pi_id'];
+
 export class World {
   constructor({ now = Date.now(), seed = 1, speed = 1, baseUrl = '', htSeconds = 900 } = {}) {
     this.startedAt = now;
