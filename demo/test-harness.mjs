@@ -44,11 +44,11 @@ export async function until(check, ms = 5000, what = 'condition') {
   }
 }
 
-/** Resolves with the first emission of `event` on a socket.io client socket. */
+/** Resolves with the first argument of the next emission of `event` on a socket.io client socket. */
 export function once(socket, event, ms = 5000) {
   return new Promise((resolve, reject) => {
     const t = setTimeout(() => reject(new Error(`no ${event} within ${ms} ms`)), ms);
-    socket.once(event, (...args) => { clearTimeout(t); resolve(args.length > 1 ? args : args[0]); });
+    socket.once(event, first => { clearTimeout(t); resolve(first); });
   });
 }
 
