@@ -14,11 +14,12 @@ import { defaultKnobs, takeRouteKnob, shapeReply } from './lib/knobs.mjs';
 import { readBody, send, sendJson, sendHtml, corsHeaders, preflightHeaders, sleep, escapeHtml } from './lib/http-util.mjs';
 import * as api from './lib/api.mjs';
 import { handleControl } from './lib/control.mjs';
+import { widgetsPage, widgetData, findByMatchId } from './lib/widgets.mjs';
 import {
   pageOptions, renderScoreboardPage, pollState, betslipFrame, streamFrame, notFoundPage, fixtureIndex, fixtureAsset,
 } from './lib/fixture.mjs';
 
-const LOGGED_PREFIXES = ['/api/', '/sso/', '/betting/', '/forgot-password', '/download', '/updates/'];
+const LOGGED_PREFIXES = ['/api/', '/sso/', '/betting/', '/forgot-password', '/download', '/updates/', '/sportradar/', '/widgets-demo'];
 
 function listen(server, port, host) {
   return new Promise((resolve, reject) => {
@@ -140,6 +141,15 @@ async function handle(ctx, req, res) {
       const opts = pageOptions(ctx, match, url.searchParams);
       return { status: 200, raw: renderScoreboardPage(ctx, match, opts), contentType: 'text/html; charset=utf-8' };
     });
+  }
+
+  // the statistics widget site's demo page (any path ending in /widgets-demo, so that an address
+  // like http://127.0.0.1:PORT/sportradar/widgets-demo#... names the site as the real one does)
+  if (path.endsWith('/widgets-demo')) return sendHtml(res, 200, widgetsPage());
+  if (path === '/widgets-api/match') {
+    const match = findByMatchId(ctx, url.searchParams.get('matchId'));
+    if (!match) return sendJson(res, 404, { error: 'unknown match id' });
+    return sendJson(res, 200, widgetData(ctx, match));
   }
 
   if (path === '/' || path === '/index.html') return sendHtml(res, 200, indexPage(ctx));

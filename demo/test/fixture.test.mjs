@@ -222,3 +222,26 @@ test('the mixed-forms page carries every row form', { skip: !haveBrowser && 'no 
     assert.match(forms.clock, /^1st Half \d+:\d{2}$/);
   } finally { await context.close(); }
 });
+
+test('the statistics widget stand-in reads the match id and widget from its fragment', async () => {
+  const html = await (await fetch(`${t.demo.baseUrl}/sportradar/widgets-demo`)).text();
+  for (const sel of ['class="d-header sr-demo-app sr-demoapp-theme-sr"', 'class="d-widget-title"', 'class="d-sidebar srm-selected-widgets"', 'class="srt-base-1"', 'class="d-content"', 'class="d-widget"']) {
+    assert.ok(html.includes(sel), sel);
+  }
+  const cases = [['51450001', 'Quirk Athletic'], ['50112233', 'Arsenal'], ['50112234', 'Liverpool']];
+  for (const [id, home] of cases) {
+    const r = await fetch(`${t.demo.baseUrl}/widgets-api/match?matchId=${id}`);
+    assert.equal(r.status, 200, id);
+    const d = await r.json();
+    assert.equal(d.home, home);
+    assert.ok(Array.isArray(d.momentum) && Array.isArray(d.stats) && d.lineups.home.length > 0);
+  }
+  assert.equal((await fetch(`${t.demo.baseUrl}/widgets-api/match?matchId=1`)).status, 404);
+  if (!haveBrowser) return;
+  const frag = 'layout:(colorTheme:(colors:(away:%23FFCA18,background:%2300143C,base:%23ffffff,home:%230495E3,primary:%23FD2954),formula:solid)),matches:(matchId:50112233,sportId:1,uniqueTournamentId:23755),settings:(matchId:50112233),sidebar:(selected:styling),widget:(name:match.momentum)';
+  const { page, context } = await openPage(`${t.demo.baseUrl}/sportradar/widgets-demo#${frag}`);
+  try {
+    await page.waitForSelector('.d-widget[data-sr-widget="match.momentum"] svg rect');
+    assert.equal(await page.textContent('.d-widget-title'), 'Match Momentum');
+  } finally { await context.close(); }
+});
