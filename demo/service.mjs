@@ -207,7 +207,7 @@ export async function startDemoService({ port = 8787, host = '127.0.0.1', crossP
     crossOriginUrl: '',
   };
   const onError = (res, err) => {
-    if (verbose || !err?.status) process.stderr.write(`[demo] error: ${err?.stack ?? err}\n`);
+    if (verbose || !err?.status) process.stderr.write(`[demo] error: ${String(err?.message ?? err).replace(/\s+/g, ' ')}\n`);
     if (!res.headersSent) sendJson(res, err?.status ?? 500, { error: err?.status === 413 ? 'Request body too large' : 'Internal error' });
   };
   const server = http.createServer((req, res) => {

@@ -46,8 +46,10 @@ export function corsHeaders(req, mode = 'app') {
 export function preflightHeaders(req, mode = 'app') {
   const base = corsHeaders(req, mode);
   if (!base['Access-Control-Allow-Origin']) return { Vary: 'Origin' };
+  const pna = req.headers['access-control-request-private-network'] === 'true' ? { 'Access-Control-Allow-Private-Network': 'true' } : {};
   return {
     ...base,
+    ...pna,
     'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
     'Access-Control-Allow-Headers': req.headers['access-control-request-headers'] || 'Content-Type, Authorization, Accept',
     'Access-Control-Max-Age': '600',

@@ -68,6 +68,8 @@ export const CATALOGUE = [
   { id: 1027, home: 'Athletic Club', away: 'Atlético Madrid', league: 'LaLiga', flag: 'spain', prio: 1, rh: 1.05, ra: 1.15, pi: 50230003, state: { kind: 'live', phase: '2H', clock: 46 * 60 + 10, goals: [['away', 30 * 60]] }, listOdds: 'comma', oddsStyle: 'text' },
 ];
 
+const RECYCLE_AFTER_MS = 2 * 3600 * 1000;
+
 /** The 28 keys of a games-list row, in the order the service writes them. */
 export const GAME_KEYS = ['id', 'ht', 'at', 'flag', 'gd', 'gt', 'league', 'prio', 'g_id', 'live', 'has_finished',
   'score_home', 'score_away', 'ht_score_home', 'ht_score_away', 'live_clock', 'live_clock_seconds', 'live_clock_ticking',
@@ -83,7 +85,9 @@ export class World {
     this.matches = new Map();
     this.byGid = new Map();
     this.defs = new Map();
+    this.htSeconds = htSeconds;
     for (const c of CATALOGUE) this.addGame(c, { now, htSeconds });
+    this.nextId = 2001;
     this.timer = null;
   }
 
@@ -156,7 +160,25 @@ export class World {
 
   tick(now = Date.now()) {
     this.now = now;
-    for (const m of this.matches.values()) m.advanceWall(now, this.speed);
+    for (const m of [...this.matches.values()]) {
+      m.advanceWall(now, this.speed);
+      if (m.finished && m.finishedWall != null && now - m.finishedWall > RECYCLE_AFTER_MS) this.recycle(m);
+    }
+  }
+
+  /** A game finished long ago makes way for the return fixture, kicking off soon: the demo never runs dry. */
+  recycle(m) {
+    const c = this.defs.get(m.id);
+    this.matches.delete(m.id);
+    this.defs.delete(m.id);
+    for (const [k, v] of this.byGid) if (v === m) this.byGid.delete(k);
+    const id = this.nextId++;
+    const next = {
+      ...c, id, home: c.away, away: c.home, rh: c.ra, ra: c.rh,
+      pi: c.pi == null ? null : typeof c.pi === 'number' ? c.pi + 7 : String(Number(c.pi) + 7),
+      state: { kind: 'upcoming', inMin: 5 + (id % 3) * 10 },
+    };
+    this.addGame(next, { now: this.now, htSeconds: this.htSeconds });
   }
 
   start(intervalMs = 250) {

@@ -112,3 +112,18 @@ test('goals and red cards move the prices the right way', () => {
   assert.equal(rec.ng_num, '2');
   assert.ok(Object.keys(rec.mg_val).every(line => Number(line) > 1), 'settled goal lines are not offered');
 });
+
+test('a game finished long ago makes way for its return fixture', () => {
+  const w = new World({ now: 1_000_000, baseUrl: 'http://127.0.0.1:1' });
+  const before = w.matches.size;
+  const old = w.find(1022);
+  assert.equal(old.phase, 'FT');
+  w.tick(old.finishedWall + 2 * 3600 * 1000 + 1000);
+  assert.equal(w.find(1022), null);
+  assert.equal(w.matches.size, before);
+  const ret = [...w.matches.values()].find(m => m.def.home === 'Jeonbuk Hyundai Motors');
+  assert.equal(ret.def.away, 'Ulsan HD');
+  assert.equal(ret.phase, 'pre');
+  assert.ok(ret.kickoffWall > w.now);
+  assert.equal(w.find(ret.def.gid), ret);
+});
