@@ -174,7 +174,12 @@ export function shapeReply(route, knob, normal) {
   let contentType = knob?.contentType ?? normal.contentType ?? 'application/json; charset=utf-8';
   if (knob?.rawBase64 !== undefined) return { status, body: Buffer.from(knob.rawBase64, 'base64'), contentType, headers };
   if (knob?.raw !== undefined) return { status, body: Buffer.from(String(knob.raw), 'utf8'), contentType, headers };
-  if (normal.raw !== undefined && !knob?.body) return { status, body: Buffer.from(normal.raw, 'utf8'), contentType, headers };
+  if (normal.raw !== undefined && !knob?.body) {
+    // a page route: a forced error status gets an error page instead of the page
+    const forcedError = knob?.status != null && !(status >= 200 && status < 300) && !knob.keepBody && knob.json === undefined;
+    if (forcedError) return { status, body: Buffer.from(`<!DOCTYPE html>\n<html><head><title>${status} Error</title></head><body><h1>Error ${status}</h1><p>Please try again later.</p></body></html>\n`), contentType: 'text/html; charset=utf-8', headers };
+    return { status, body: Buffer.from(normal.raw, 'utf8'), contentType, headers };
+  }
   let text;
   switch (knob?.body) {
     case 'empty': return { status, body: Buffer.alloc(0), contentType, headers };

@@ -67,6 +67,13 @@ test('forced status codes and their bodies', async () => {
   assert.equal(r.status, 500);
   assert.equal((await r.json()).has_proxy, true);
 
+  await t.control('route', { route: 'fixture', status: 503, times: 1 });
+  const gid = t.demo.ctx.world.find(1001).def.gid;
+  r = await fetch(`${t.demo.baseUrl}${gid}`);
+  assert.equal(r.status, 503);
+  assert.doesNotMatch(await r.text(), /teamNameWrapper|box_commentaries/);
+  assert.equal((await fetch(`${t.demo.baseUrl}${gid}`)).status, 200);
+
   await t.control('route', { route: 'login', status: 401, body: 'markup' });
   r = await t.api('/api/login', { method: 'POST', body: { password: 'demo1234', username: 'demo' } });
   const j = await r.json();
