@@ -1,0 +1,131 @@
+// Benchmark: command round trips through the program's bridge (page API → script message handler
+// with reply → dispatcher → answer) against a bare script message handler that answers at once.
+// Each side runs 1000 sequential calls from a page and prints the mean and median per call.
+// Run under a display (xvfb-run). Prints figures; it is not a test.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/app.hpp"
+#include "core/dispatcher.hpp"
+#include "core/startup.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+
+namespace {
+
+constexpr int kCalls = 1000;
+
+// Times kCalls sequential calls of `call` and hands the durations to `report(list)`.
+std::string timing_script(const std::string& call, const std::string& report) {
+  return "(async () => {"
+         "  const times = [];"
+         "  for (let i = 0; i < 50; i++) await " + call + ";"  // warm-up
+         "  const start = performance.now();"
+         "  for (let i = 0; i < " + std::to_string(kCalls) + "; i++) {"
+         "    const t = performance.now(); await " + call + "; times.push(performance.now() - t);"
+         "  }"
+         "  times.unshift(performance.now() - start);"
+         "  " + report + "(times);"
+         "})();";
+}
+
+// `ms` holds the total of the sequential loop first, then each call's time (the page clock is
+// coarse, so the mean comes from the total).
+void print_figures(const char* name, std::vector<double> ms) {
+  double total = ms.front();
+  ms.erase(ms.begin());
+  std::sort(ms.begin(), ms.end());
+  std::printf("%-34s calls=%zu total=%.1f ms mean=%.3f ms/call median=%.3f ms p95=%.3f ms\n", name, ms.size(),
+              total, total / ms.size(), ms[ms.size() / 2], ms[ms.size() * 95 / 100]);
+  std::fflush(stdout);
+}
+
+std::vector<double> parse_times(const nlohmann::json& list) {
+  std::vector<double> out;
+  for (const auto& v : list) out.push_back(v.get<double>());
+  return out;
+}
+
+// The bare side: one webview with a handler that answers every message with the same string.
+std::vector<double> run_bare() {
+  static std::vector<double> result;
+  static GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::bare",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer) -> gboolean {
+                     if (jsc_value_is_array(value)) {
+                       char* text = jsc_value_to_json(value, 0);
+                       result = parse_times(nlohmann::json::parse(text));
+                       g_free(text);
+                       g_main_loop_quit(loop);
+                     }
+                     JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "{\"ok\":true}");
+                     webkit_script_message_reply_return_value(reply, answer);
+                     g_object_unref(answer);
+                     return TRUE;
+                   }),
+                   nullptr);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show_all(window);
+  std::string page = "<!doctype html><script>" + timing_script("window.webkit.messageHandlers.bare.postMessage('x').then(JSON.parse)",
+                                 "window.webkit.messageHandlers.bare.postMessage") + "</script>";
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "http://127.0.0.1/");
+  g_main_loop_run(loop);
+  gtk_widget_destroy(window);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  print_figures("bare script message handler", run_bare());
+
+  static tarvik::SharedState state;
+  auto context = tarvik::build_context_on_big_stack();
+  if (!context) return 1;
+  static tarvik::Workers workers(2);
+  tarvik::platform::gtk::GtkPlatform platform(*context, &argc, &argv);
+  tarvik::App app{platform, *context, state, workers};
+  auto commands = tarvik::build_command_table();
+  // A command that answers at once, so the figure is the bridge and dispatcher alone.
+  commands.add("bench_echo", tarvik::CommandKind::Sync,
+               [](tarvik::App&, const tarvik::platform::BridgeCall&) -> tarvik::Result<tarvik::Json> {
+                 return tarvik::Json("ok");
+               });
+  commands.add("bench_report", tarvik::CommandKind::Sync,
+               [&](tarvik::App&, const tarvik::platform::BridgeCall& call) -> tarvik::Result<tarvik::Json> {
+                 print_figures("program bridge (window.tarvik)", parse_times(call.args["times"]));
+                 platform.request_exit(0);
+                 return tarvik::Json(nullptr);
+               });
+  platform.set_handlers({[&](tarvik::platform::BridgeCall call) {
+                           tarvik::handle_bridge_call(app, commands, std::move(call));
+                         },
+                         {},
+                         [&]() {
+                           tarvik::platform::WindowOptions options;
+                           options.label = "bench";
+                           options.bridge = tarvik::platform::BridgeWorld::Private;
+                           options.context = tarvik::platform::WebContextKind::App;
+                           options.scripts.push_back(
+                               {"if (window.top === window) window.addEventListener('load', () => { " +
+                                    timing_script("window.tarvik.invoke('bench_echo')",
+                                                  "((times) => window.tarvik.invoke('bench_report', {times}))") +
+                                    " });",
+                                false, false});
+                           options.url = "tarvik://app/index.html";
+                           (void)platform.create_window(options);
+                         }});
+  int code = platform.run();
+  std::fflush(nullptr);
+  _exit(code);
+}
