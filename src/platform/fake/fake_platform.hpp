@@ -79,6 +79,7 @@ class FakePlatform final : public Platform {
   bool is_event_loop_thread() const override { return true; }
   void request_exit(int code) override { exit_code = code; }
   Status open_uri(const std::string& uri) override;
+  void set_game_proxy(std::optional<ProxySettings> proxy) override { game_proxy = std::move(proxy); }
   Result<std::filesystem::path> resource_dir() override;
   Result<std::filesystem::path> executable_path() override;
 
@@ -97,6 +98,7 @@ class FakePlatform final : public Platform {
   std::optional<std::filesystem::path> resources;
   std::optional<std::filesystem::path> executable;
   std::optional<int> exit_code;
+  std::optional<ProxySettings> game_proxy;
   std::vector<std::string> opened_uris;
   bool open_uri_fails = false;
   std::vector<std::string> closed_labels;  // in the order their windows went away

@@ -109,6 +109,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
     gtk_window_move(GTK_WINDOW(window_), to_logical(options.position->x, scale), to_logical(options.position->y, scale));
   }
 
+  g_signal_connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
@@ -326,6 +327,21 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {
   window->view_ = nullptr;
   window->window_ = nullptr;
   window->platform_.forget_window(window->label_);  // may drop the last reference: touch nothing after
+}
+
+gboolean GtkWindowImpl::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self) {
+  // Only the program's own proxy is answered, with the per-run credential; every other request
+  // (a site's or another proxy's) falls through to WebKit's default, which asks nobody.
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  const auto& proxy = window->platform_.game_proxy();
+  if (!proxy || !webkit_authentication_request_is_for_proxy(request)) return FALSE;
+  const char* host = webkit_authentication_request_get_host(request);
+  if (!host || proxy->host != host || webkit_authentication_request_get_port(request) != proxy->port) return FALSE;
+  WebKitCredential* credential = webkit_credential_new(proxy->username.c_str(), proxy->password.c_str(),
+                                                       WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+  webkit_authentication_request_authenticate(request, credential);
+  webkit_credential_free(credential);
+  return TRUE;
 }
 
 gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
