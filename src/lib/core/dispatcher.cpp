@@ -1,6 +1,8 @@
 #include "core/dispatcher.hpp"
 
+#include <atomic>
 #include <exception>
+#include <memory>
 
 #include "core/builtin_operations.hpp"
 
@@ -9,6 +11,12 @@ namespace tarvik {
 void CommandTable::add(std::string name, CommandKind kind, CommandFn run) {
   std::string key = name;
   commands_.insert_or_assign(std::move(key), CommandSpec{std::move(name), kind, std::move(run)});
+}
+
+void CommandTable::add_deferred(std::string name, DeferredCommandFn start) {
+  std::string key = name;
+  CommandSpec spec{std::move(name), CommandKind::Async, nullptr, std::move(start)};
+  commands_.insert_or_assign(std::move(key), std::move(spec));
 }
 
 const CommandSpec* CommandTable::find(std::string_view name) const {
@@ -36,11 +44,30 @@ Result<Json> run_command(App& app, const CommandSpec& spec, const platform::Brid
   }
 }
 
+// Starts a deferred command; its answer, or the failure that escaped its body, reaches the page once.
+void start_deferred_command(App& app, const CommandSpec& spec, const platform::BridgeCall& call) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  Answer answer = [answered, respond = call.respond](Result<Json> result) {
+    if (!answered->exchange(true)) respond(std::move(result));
+  };
+  try {
+    spec.start(app, call, answer);
+  } catch (const std::exception& e) {
+    answer(make_error(e.what()));
+  } catch (...) {
+    answer(make_error("command " + spec.name + " failed"));
+  }
+}
+
 }  // namespace
 
 bool handle_invoke(App& app, const CommandTable& table, platform::BridgeCall call) {
   const CommandSpec* spec = table.find(call.name);
   if (!spec) return false;
+  if (spec->start) {
+    app.workers.spawn([&app, spec, call = std::move(call)]() { start_deferred_command(app, *spec, call); });
+    return true;
+  }
   if (spec->kind == CommandKind::Sync) {
     auto answer = run_command(app, *spec, call);
     call.respond(std::move(answer));

@@ -15,15 +15,25 @@ enum class CommandKind { Sync, Async };
 
 using CommandFn = std::function<Result<Json>(App&, const platform::BridgeCall&)>;
 
+// Answers a page's call; called exactly once, from any thread (later calls are ignored).
+using Answer = std::function<void(Result<Json>)>;
+
+// An asynchronous command whose answer may come after its body returns: the body runs on a worker,
+// starts its work and hands `answer` on to whatever finishes it. Commands that wait on the network
+// use it, so that a slow service holds no worker while it is awaited.
+using DeferredCommandFn = std::function<void(App&, const platform::BridgeCall&, Answer answer)>;
+
 struct CommandSpec {
   std::string name;
   CommandKind kind = CommandKind::Sync;
   CommandFn run;
+  DeferredCommandFn start;  // set for deferred commands instead of `run`
 };
 
 class CommandTable {
  public:
   void add(std::string name, CommandKind kind, CommandFn run);
+  void add_deferred(std::string name, DeferredCommandFn start);
   const CommandSpec* find(std::string_view name) const;
   size_t size() const { return commands_.size(); }
   std::vector<std::string> names() const;
