@@ -24,9 +24,14 @@ void Args::fail(const char* key, const std::string& cause) {
 }
 
 void Args::mismatch(const char* key, const Json& value, const char* expected) {
-  bool is_integer = value.is_number_integer();
-  fail(key, std::string(is_integer ? "invalid value: " : "invalid type: ") + describe_json_value(value) +
-                ", expected " + expected);
+  fail(key, "invalid type: " + describe_json_value(value) + ", expected " + expected);
+}
+
+void Args::out_of_range(const char* key, const Json& value, const char* expected) {
+  if (value.is_number_integer())
+    fail(key, "invalid value: " + describe_json_value(value) + ", expected " + expected);
+  else
+    mismatch(key, value, expected);
 }
 
 const Json* Args::find(const char* key) {
@@ -97,7 +102,7 @@ int64_t Args::int64(const char* key) {
   const Json* v = find(key);
   if (!v) return 0;
   if (auto i = integer_in_range<int64_t>(*v)) return *i;
-  mismatch(key, *v, "i64");
+  out_of_range(key, *v, "i64");
   return 0;
 }
 
@@ -105,7 +110,7 @@ int32_t Args::int32(const char* key) {
   const Json* v = find(key);
   if (!v) return 0;
   if (auto i = integer_in_range<int32_t>(*v)) return *i;
-  mismatch(key, *v, "i32");
+  out_of_range(key, *v, "i32");
   return 0;
 }
 
@@ -113,7 +118,7 @@ uint32_t Args::uint32(const char* key) {
   const Json* v = find(key);
   if (!v) return 0;
   if (auto i = integer_in_range<uint32_t>(*v)) return *i;
-  mismatch(key, *v, "u32");
+  out_of_range(key, *v, "u32");
   return 0;
 }
 
@@ -174,7 +179,7 @@ std::optional<int64_t> Args::opt_int64(const char* key) {
   const Json* v = find_optional(key);
   if (!v) return std::nullopt;
   if (auto i = integer_in_range<int64_t>(*v)) return i;
-  mismatch(key, *v, "i64");
+  out_of_range(key, *v, "i64");
   return std::nullopt;
 }
 
@@ -182,7 +187,7 @@ std::optional<uint64_t> Args::opt_uint64(const char* key) {
   const Json* v = find_optional(key);
   if (!v) return std::nullopt;
   if (auto i = integer_in_range<uint64_t>(*v)) return i;
-  mismatch(key, *v, "u64");
+  out_of_range(key, *v, "u64");
   return std::nullopt;
 }
 

@@ -23,7 +23,7 @@ using Answer = std::function<void(Result<Json>)>;
 // use it, so that a slow service holds no worker while it is awaited.
 using DeferredCommandFn = std::function<void(App&, const platform::BridgeCall&, Answer answer)>;
 
-struct CommandSpec {
+struct CommandEntry {
   std::string name;
   CommandKind kind = CommandKind::Sync;
   CommandFn run;
@@ -34,12 +34,12 @@ class CommandTable {
  public:
   void add(std::string name, CommandKind kind, CommandFn run);
   void add_deferred(std::string name, DeferredCommandFn start);
-  const CommandSpec* find(std::string_view name) const;
+  const CommandEntry* find(std::string_view name) const;
   size_t size() const { return commands_.size(); }
   std::vector<std::string> names() const;
 
  private:
-  std::map<std::string, CommandSpec, std::less<>> commands_;
+  std::map<std::string, CommandEntry, std::less<>> commands_;
 };
 
 // Every command the program has built. Subsystems add theirs in `register_*_commands`.
