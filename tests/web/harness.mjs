@@ -303,6 +303,11 @@ export async function startEnvironment({ serviceBaseUrl = SERVICE_BASE_URL } = {
       blocked.push(url);
       return route.abort('blockedbyclient');
     });
+    // WebSockets do not pass through context.route: only loopback ones may connect.
+    await context.routeWebSocket((url) => !isLoopbackUrl(url.href), (ws) => {
+      blocked.push(ws.url());
+      return ws.close({ code: 1008, reason: 'blocked in page tests' });
+    });
     const serviceDouble = new ServiceDouble(service);
     await context.route(`${serviceBaseUrl}/**`, (route) => serviceDouble.handle(route));
     const page = await context.newPage();
