@@ -10,6 +10,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "core/diagnostics.hpp"
+#include "core/result.hpp"
 #include "proxy_server/proxy_listener.hpp"
 #include "proxy_server/proxy_route.hpp"
 

@@ -15,21 +15,20 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "core/result.hpp"
 #include "proxy_server/client_credential.hpp"
 #include "proxy_server/proxy_limits.hpp"
 #include "proxy_server/upstream_proxy.hpp"
 
 namespace tarvik::proxy {
 
-// How long a caller waits after the listener was started before it uses the proxy.
+// How long open_game pauses after its call started the listener, before it builds the window.
 inline constexpr std::chrono::milliseconds kProxyStartWait{300};
 
 // What a game window's webview needs to use the proxy.
 struct ProxyGrant {
-  std::string url;               // the proxy URL, "http://127.0.0.1:8888"
-  ClientCredential credential;   // the answer to the proxy's authentication challenge
-  bool started_now = false;      // the listener was started by this call
+  std::string url;              // the proxy URL, "http://127.0.0.1:8888"
+  ClientCredential credential;  // the answer to the proxy's authentication challenge
+  bool started_now = false;     // the listener was started by this call
 };
 
 struct GameProxyOptions {

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -144,13 +146,22 @@ awaitable<Outcome> connect_upstream(ConnectionPtr c, const ProxyLimits& limits, 
     co_return Outcome::Done;
   }
   arm_deadline(c, limits.upstream_connect_time, OnExpiry::CloseAll);
-  auto [resolve_ec, addresses] = co_await c->resolver.async_resolve(
-      upstream.host, std::to_string(upstream.port), tcp::resolver::numeric_service, use_tuple);
-  if (resolve_ec || c->timed_out) {
-    close_all(c);
-    co_return Outcome::Done;
+  boost::system::error_code connect_ec;
+  boost::system::error_code literal_ec;
+  const auto literal = asio::ip::make_address(upstream.host, literal_ec);
+  if (!literal_ec) {
+    // An address written out needs no lookup.
+    std::tie(connect_ec) =
+        co_await c->upstream.async_connect(tcp::endpoint(literal, upstream.port), use_tuple);
+  } else {
+    auto [resolve_ec, addresses] = co_await c->resolver.async_resolve(
+        upstream.host, std::to_string(upstream.port), tcp::resolver::numeric_service, use_tuple);
+    if (resolve_ec || c->timed_out) {
+      close_all(c);
+      co_return Outcome::Done;
+    }
+    std::tie(connect_ec, std::ignore) = co_await asio::async_connect(c->upstream, addresses, use_tuple);
   }
-  auto [connect_ec, endpoint] = co_await asio::async_connect(c->upstream, addresses, use_tuple);
   disarm(c);
   if (connect_ec) {
     close_all(c);
@@ -216,19 +227,43 @@ void watch_idle(ConnectionPtr c, std::chrono::milliseconds idle) {
   });
 }
 
+// Copies `from` to `to` until either fails or `from` ends. Each read and write is tried at once
+// and waited for only when the socket is not ready, so a busy tunnel costs a system call per
+// buffer rather than a trip through the scheduler; after a run of busy turns it lets the other
+// direction and other connections have the thread.
 awaitable<void> relay(ConnectionPtr c, tcp::socket& from, tcp::socket& to, std::size_t buffer_bytes) {
+  constexpr int kBusyTurns = 16;
   auto buffer = std::make_unique_for_overwrite<char[]>(buffer_bytes);
+  boost::system::error_code ec;
+  int busy = 0;
   for (;;) {
-    auto [read_ec, got] = co_await from.async_read_some(asio::buffer(buffer.get(), buffer_bytes), use_tuple);
-    if (read_ec) break;
+    const std::size_t got = from.read_some(asio::buffer(buffer.get(), buffer_bytes), ec);
+    if (ec == asio::error::would_block) {
+      busy = 0;
+      std::tie(ec) = co_await from.async_wait(tcp::socket::wait_read, use_tuple);
+      if (ec) break;
+      continue;
+    }
+    if (ec) break;  // the end of the stream, or a failure
     c->last_activity = Clock::now();
-    auto [write_ec, written] = co_await asio::async_write(to, asio::buffer(buffer.get(), got), use_tuple);
-    if (write_ec) break;
+    std::size_t sent = 0;
+    while (sent < got && !ec) {
+      sent += to.write_some(asio::buffer(buffer.get() + sent, got - sent), ec);
+      if (ec == asio::error::would_block) std::tie(ec) = co_await to.async_wait(tcp::socket::wait_write, use_tuple);
+    }
+    if (ec) break;
+    if (++busy == kBusyTurns) {
+      busy = 0;
+      co_await asio::post(c->client.get_executor(), asio::use_awaitable);
+    }
   }
   end_tunnel(c);
 }
 
 awaitable<void> run_tunnel(ConnectionPtr c, const ProxyLimits& limits) {
+  boost::system::error_code ignored;
+  c->client.non_blocking(true, ignored);
+  c->upstream.non_blocking(true, ignored);
   c->last_activity = Clock::now();
   watch_idle(c, limits.tunnel_idle_time);
   asio::co_spawn(c->client.get_executor(), relay(c, c->upstream, c->client, limits.tunnel_buffer_bytes),

@@ -18,7 +18,7 @@ struct ProxyLimits {
   // A tunnel in which neither side has sent a byte for this long is closed.
   std::chrono::milliseconds tunnel_idle_time{5 * 60'000};
   // Copy buffer of each tunnel direction.
-  std::size_t tunnel_buffer_bytes = 16 * 1024;
+  std::size_t tunnel_buffer_bytes = 64 * 1024;
 };
 
 }  // namespace tarvik::proxy

@@ -296,6 +296,24 @@ TEST(ProxyConnection, AnUpstreamThatCannotBeReachedClosesTheClientWithoutAReply)
   EXPECT_EQ(loopback_service.connections(), 0);
 }
 
+TEST(ProxyConnection, BulkBytesCrossTheTunnelIntactBothWaysAtOnce) {
+  Recorder recorder;
+  ScriptedServer upstream(agree_and_echo(recorder));
+  RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"});
+  auto client = PeerSocket::connect_to(proxy.port());
+  client.send(proxy.connect_request("bookmaker.example:443"));
+  ASSERT_EQ(client.read_exactly(kAgreed.size()), kAgreed);
+
+  // More than every socket buffer on the way holds, so both directions fill up and wait.
+  std::string data(24 << 20, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::thread sender([&] { client.send(data); });
+  const std::string echoed = client.read_exactly(data.size());
+  sender.join();
+  EXPECT_EQ(echoed.size(), data.size());
+  EXPECT_TRUE(echoed == data);
+}
+
 TEST(ProxyConnection, TheTunnelEndsAsSoonAsTheClientStopsSending) {
   Recorder recorder;
   ScriptedServer upstream([&](PeerSocket& peer) {
