@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "proxy_server/game_proxy_assignment.hpp"
 #include "proxy_server/proxy_messages.hpp"
 #include "proxy_test_support.hpp"
 
@@ -379,6 +380,38 @@ TEST(ProxyConnection, ANewAssignmentRoutesNewTunnelsOnlyAndKeepsTheOpenOnes) {
   old_tunnel.send("y");
   EXPECT_EQ(old_tunnel.read_exactly(7), "first:y");
   EXPECT_EQ(second_requests.items().at(0).find("Proxy-Authorization: Basic dHdvOjI=\r\n") != std::string::npos, true);
+}
+
+TEST(ProxyConnection, OnlyAUsableProxyInfoReplyChangesTheUpstream) {
+  Recorder first_requests, second_requests;
+  ScriptedServer first(agree_and_echo(first_requests, "first:"));
+  ScriptedServer second(agree_and_echo(second_requests, "second:"));
+  RunningProxy proxy(UpstreamProxy{"127.0.0.1", first.port(), "one", "1"});
+  const std::string other = "{\"host\":\"127.0.0.1\",\"port\":" + std::to_string(second.port());
+  struct Case {
+    std::string body;
+    bool granted;
+    const char* reached;
+  } cases[] = {
+      {"{\"has_proxy\":false,\"proxy\":" + other + "}}", false, "first:"},
+      {"{\"has_proxy\":true,\"proxy\":{\"host\":\"127.0.0.1\",\"port\":\"" + std::to_string(second.port()) + "\"}}",
+       false, "first:"},
+      {"{\"error\":\"Unauthorized\"}", false, "first:"},
+      {"{\"has_proxy\":true,\"proxy\":" + other + "}}", true, "second:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto grant = proxy::grant_for_proxy_info(proxy.proxy(), c.body);
+    EXPECT_EQ(grant.has_value(), c.granted);
+    if (grant) {
+      EXPECT_EQ(grant->url, proxy.grant().url);
+    }
+    auto client = PeerSocket::connect_to(proxy.port());
+    client.send(proxy.connect_request("bookmaker.example:443"));
+    ASSERT_EQ(client.read_exactly(kAgreed.size()), kAgreed);
+    client.send("x");
+    EXPECT_EQ(client.read_exactly(std::string(c.reached).size() + 1), std::string(c.reached) + "x");
+  }
 }
 
 }  // namespace
