@@ -278,12 +278,14 @@ TEST(ProxyConnection, TheClientSeesTheUpstreamAnswerAndOnlyAnAgreementOpensTheTu
 TEST(ProxyConnection, AnUpstreamThatCannotBeReachedClosesTheClientWithoutAReply) {
   Recorder recorder;
   ScriptedServer loopback_service(agree_and_echo(recorder));
+  StalledListener stalled;
   struct Case {
     const char* name;
     std::string host;
     uint16_t port;
   } cases[] = {
       {"nothing listens", "127.0.0.1", unused_port()},
+      {"the connection is not taken within the time bound", "127.0.0.1", stalled.port()},
       // an empty host must not be taken for the local machine
       {"empty host", "", loopback_service.port()},
   };

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "proxy_server/proxy_messages.hpp"
@@ -110,6 +112,10 @@ std::string PeerSocket::read_to_end() {
   for (;;) {
     ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      ADD_FAILURE() << "the peer did not end the connection within the guard time";
+      break;
+    }
     if (n <= 0) break;
     got.append(buffer, static_cast<std::size_t>(n));
   }
@@ -174,10 +180,34 @@ uint16_t unused_port() {
   return ntohs(address.sin_port);
 }
 
+StalledListener::StalledListener() {
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = loopback(0);
+  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listen_fd_, 0) != 0)
+    throw std::runtime_error("stalled listener cannot listen");
+  socklen_t size = sizeof address;
+  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
+  port_ = ntohs(address.sin_port);
+  // Fill the accept queue: the connections that fit complete at once, the next one hangs.
+  for (int i = 0; i < 8; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    queued_.push_back(fd);
+    pollfd done{fd, POLLOUT, 0};
+    if (::poll(&done, 1, 100) == 0) break;  // this one was not taken: the queue is full
+  }
+}
+
+StalledListener::~StalledListener() {
+  for (int fd : queued_) ::close(fd);
+  ::close(listen_fd_);
+}
+
 proxy::ProxyLimits test_limits() {
   proxy::ProxyLimits limits;
   limits.head_time = std::chrono::milliseconds(400);
-  limits.upstream_connect_time = std::chrono::milliseconds(2000);
+  limits.upstream_connect_time = std::chrono::milliseconds(400);
   limits.answer_time = std::chrono::milliseconds(400);
   limits.tunnel_idle_time = std::chrono::milliseconds(2000);
   return limits;

@@ -41,7 +41,8 @@ class PeerSocket {
   std::string read_until(std::string_view marker);
   // Reads exactly `count` bytes, or what came before the end.
   std::string read_exactly(std::size_t count);
-  // Reads until the peer closes (or resets) the connection.
+  // Reads until the peer closes (or resets) the connection; a test fails when the guard time
+  // passes first.
   std::string read_to_end();
   // Bytes already waiting, without blocking.
   std::string read_waiting();
@@ -73,6 +74,20 @@ class ScriptedServer {
 
 // A free loopback port that nothing listens on.
 uint16_t unused_port();
+
+// A loopback listener that never accepts and whose queue is full, so that a new connection to it
+// is neither taken nor refused.
+class StalledListener {
+ public:
+  StalledListener();
+  ~StalledListener();
+  uint16_t port() const { return port_; }
+
+ private:
+  int listen_fd_ = -1;
+  std::vector<int> queued_;
+  uint16_t port_ = 0;
+};
 
 // Limits short enough for the time-out paths of the tests to end quickly.
 proxy::ProxyLimits test_limits();
