@@ -17,7 +17,8 @@ struct ProxyLimits {
   std::chrono::milliseconds answer_time{30'000};
   // A tunnel in which neither side has sent a byte for this long is closed.
   std::chrono::milliseconds tunnel_idle_time{5 * 60'000};
-  // Copy buffer of each tunnel direction.
+  // Copy buffer of each tunnel direction: on loopback 16 KiB moves about half as much as 64 KiB;
+  // its pages become resident only as traffic fills them.
   std::size_t tunnel_buffer_bytes = 64 * 1024;
 };
 
