@@ -261,27 +261,27 @@ TEST_F(SettingsStoreTest, ConcurrentMergesAndGeometrySavesLoseNothing) {
 TEST(SettingsCrashSafety, AWriterKilledAtRandomMomentsNeverLeavesATornFile) {
   ConfigHome home;
   std::mt19937 rng(7);
-  uint32_t last_seen = 0;
   for (int trial = 0; trial < 25; ++trial) {
+    fs::remove(home.settings_file());
     pid_t child = 0;
     char* argv[] = {const_cast<char*>(TARVIK_SETTINGS_WRITE_LOOP), nullptr};
     ASSERT_EQ(::posix_spawn(&child, TARVIK_SETTINGS_WRITE_LOOP, nullptr, nullptr, argv, environ), 0);
-    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 40000)(rng));
+    // Once its first write is complete, kill the loop at a random moment of the writes that follow.
+    for (int wait = 0; wait < 3000 && !fs::exists(home.settings_file()); ++wait) ::usleep(10000);
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(rng));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the write loop ended by itself";
 
     auto bytes = home.read_settings();
-    if (!bytes) continue;  // killed before its first write finished
+    ASSERT_TRUE(bytes.has_value()) << "trial " << trial << ": the loop never completed a write";
     auto record = read_app_cache_text(*bytes);
     ASSERT_TRUE(record.ok()) << "trial " << trial << ": " << record.error();
     ASSERT_TRUE(record->overlay_lines.has_value());
     EXPECT_EQ(*record, testing::write_loop_record(*record->overlay_lines)) << "trial " << trial;
-    last_seen = *record->overlay_lines;
   }
-  EXPECT_GT(last_seen, 0u) << "no write ever completed";
-  // A torn file would have been met by the next writer and kept aside.
+  // A torn file would have been met by the next write and kept aside.
   EXPECT_FALSE(fs::exists(home.bad_file()));
 }
 
