@@ -1,6 +1,7 @@
 #include "settings/app_cache_reader.hpp"
 
 #include <array>
+#include <functional>
 #include <limits>
 
 #include "settings/json_pull_reader.hpp"

@@ -46,6 +46,35 @@ bool present(const Json& object, const char* key) {
   return it != object.end() && !it->is_null();
 }
 
+// The checks before the update is read: shape, the outside-origin filter (with its "[guard] "
+// line), the saved sign-in guard and the colours, in this order. Answers the object that passes.
+Result<Json> check_settings_update(const platform::Caller& caller, Json payload) {
+  if (!payload.is_object()) return make_error("Invalid cache payload.");
+
+  if (!caller_at_app_origin(caller)) {
+    size_t dropped = 0;
+    for (auto it = payload.begin(); it != payload.end();) {
+      if (allowed_from_outside(it.key())) {
+        ++it;
+      } else {
+        it = payload.erase(it);
+        ++dropped;
+      }
+    }
+    if (dropped > 0)
+      diag::line("[guard] set_app_cache dropped " + std::to_string(dropped) + " field(s) from webview '" +
+                 caller.label + "' (not at the app origin)");
+  }
+
+  if (present(payload, "saved_username") || present(payload, "saved_password")) {
+    if (auto allowed = ensure_allowed(caller, "set_app_cache (saved login)", {"login"}); !allowed)
+      return allowed.take_error();
+  }
+
+  if (auto colours = check_colours(payload); !colours) return colours.take_error();
+  return payload;
+}
+
 Result<Json> get_app_cache(App& app) {
   auto record = load_cache(app);
   if (!record) return record.take_error();
@@ -85,33 +114,6 @@ bool is_hex_colour(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   });
-}
-
-Result<Json> check_settings_update(const platform::Caller& caller, Json payload) {
-  if (!payload.is_object()) return make_error("Invalid cache payload.");
-
-  if (!caller_at_app_origin(caller)) {
-    size_t dropped = 0;
-    for (auto it = payload.begin(); it != payload.end();) {
-      if (allowed_from_outside(it.key())) {
-        ++it;
-      } else {
-        it = payload.erase(it);
-        ++dropped;
-      }
-    }
-    if (dropped > 0)
-      diag::line("[guard] set_app_cache dropped " + std::to_string(dropped) + " field(s) from webview '" +
-                 caller.label + "' (not at the app origin)");
-  }
-
-  if (present(payload, "saved_username") || present(payload, "saved_password")) {
-    if (auto allowed = ensure_allowed(caller, "set_app_cache (saved login)", {"login"}); !allowed)
-      return allowed.take_error();
-  }
-
-  if (auto colours = check_colours(payload); !colours) return colours.take_error();
-  return payload;
 }
 
 }  // namespace settings

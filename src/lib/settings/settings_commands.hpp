@@ -15,9 +15,5 @@ namespace settings {
 // A colour text: after one optional leading '#', 3 to 8 hexadecimal digits.
 bool is_hex_colour(std::string_view text);
 
-// The checks of `set_app_cache` before the update is read: shape, the outside-origin filter (with
-// its "[guard] " line), the saved sign-in guard and the colours. Answers the object that passes.
-Result<Json> check_settings_update(const platform::Caller& caller, Json payload);
-
 }  // namespace settings
 }  // namespace tarvik
