@@ -12,6 +12,7 @@
 #include "core/startup.hpp"
 #include "core/window_events.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "settings/geometry_savers.hpp"
 
 namespace {
 
@@ -32,7 +33,9 @@ int run(int argc, char** argv) {
       [&](tarvik::platform::Window& window, tarvik::platform::CloseRequest& request) {
         tarvik::handle_close_request(app, window, request);
       },
-      [&]() { tarvik::setup_login_window(app, {}); },
+      [&]() {
+        tarvik::setup_login_window(app, [&] { return tarvik::settings::read_saved_login_position(app); });
+      },
   });
 
   int code = platform.run();

@@ -1,17 +1,64 @@
 #include "core/args.hpp"
 
+#include <cmath>
 #include <limits>
 
+#include "core/float_text.hpp"
+
 namespace tarvik {
+
+namespace {
+
+const char kHexDigits[] = "0123456789abcdef";
+
+void append_code_escape(std::string& out, unsigned code) {
+  out += "\\u{";
+  if (code >= 0x10) out += kHexDigits[(code >> 4) & 0xF];
+  out += kHexDigits[code & 0xF];
+  out += '}';
+}
+
+// The received text between double quotes: quote and backslash escaped, tab, carriage return,
+// line feed and NUL as \t \r \n \0, every other control character (C0, DEL, C1) as \u{hex}.
+std::string quoted_text(const std::string& text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\0': out += "\\0"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      append_code_escape(out, c);
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      append_code_escape(out, static_cast<unsigned char>(text[++i]));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
 
 std::string describe_json_value(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string: return "string " + value.dump();
+    case Json::value_t::string: return "string " + quoted_text(value.get_ref<const std::string&>());
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::number_float: {
+      double d = value.get<double>();
+      return "floating point `" + (std::isfinite(d) ? float_text(d) : value.dump()) + "`";
+    }
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     default: return "value";

@@ -1,7 +1,9 @@
 #include "core/core_commands.hpp"
 #include "core/dispatcher.hpp"
 #include "games/game_commands.hpp"
+#include "main_window/main_window_commands.hpp"
 #include "service/service_commands.hpp"
+#include "settings/settings_commands.hpp"
 
 namespace tarvik {
 
@@ -9,7 +11,9 @@ CommandTable build_command_table() {
   CommandTable table;
   register_core_commands(table);
   games::register_game_commands(table);
+  main_window::register_main_window_commands(table);
   register_service_commands(table);
+  register_settings_commands(table);
   return table;
 }
 
