@@ -7,7 +7,7 @@
 
 #include "core/app.hpp"
 #include "core/diagnostics.hpp"
-#include "core/dispatcher.hpp"
+#include "program/command_table.hpp"
 #include "core/setup_hook.hpp"
 #include "core/startup.hpp"
 #include "core/window_events.hpp"
@@ -26,7 +26,8 @@ int run(int argc, char** argv) {
   static tarvik::Workers workers(4);
   tarvik::platform::gtk::GtkPlatform platform(*context, &argc, &argv);
   tarvik::App app{platform, *context, state, workers};
-  const tarvik::CommandTable commands = tarvik::build_command_table();
+  static tarvik::ProgramServices services(workers);
+  const tarvik::CommandTable commands = tarvik::build_command_table(services);
 
   platform.set_handlers({
       [&](tarvik::platform::BridgeCall call) { tarvik::handle_bridge_call(app, commands, std::move(call)); },

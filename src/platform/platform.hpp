@@ -80,6 +80,8 @@ struct WindowOptions {
   double width = 800;  // logical inner size
   double height = 600;
   std::optional<Position> position;  // physical outer position
+  double min_width = 0;              // logical; 0: no minimum
+  double min_height = 0;
   bool resizable = true;
   bool decorations = true;
   bool transparent = false;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/app.hpp"
-#include "core/dispatcher.hpp"
+#include "program/command_table.hpp"
 #include "core/startup.hpp"
 #include "core/window_events.hpp"
 #include "platform/gtk/gtk_platform.hpp"
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   int gtk_argc = 1;
   tarvik::platform::gtk::GtkPlatform platform(*context, &gtk_argc, &argv);
   tarvik::App app{platform, *context, state, workers};
-  const auto commands = tarvik::build_command_table();
+  static tarvik::ProgramServices services(workers);
+  const auto commands = tarvik::build_command_table(services);
 
   tarvik::platform::WindowOptions options;
   options.label = "main";

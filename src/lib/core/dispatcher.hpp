@@ -42,9 +42,6 @@ class CommandTable {
   std::map<std::string, CommandEntry, std::less<>> commands_;
 };
 
-// Every command the program has built. Subsystems add theirs in `register_*_commands`.
-CommandTable build_command_table();
-
 // Answers whether `call.name` is a command. For a known command the call is answered (now for a
 // synchronous one, later by its task for an asynchronous one); for an unknown one nothing is done.
 bool handle_invoke(App& app, const CommandTable& table, platform::BridgeCall call);

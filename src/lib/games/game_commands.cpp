@@ -1,6 +1,8 @@
 #include "games/game_commands.hpp"
 
 #include "core/gate.hpp"
+#include "games/game_stores.hpp"
+#include "settings/geometry_savers.hpp"
 
 namespace tarvik::games {
 namespace {
@@ -29,9 +31,37 @@ bool is_overlay_label(const std::string& label) {
   return false;
 }
 
+// Closes a game's window with its commentary and statistics overlays, saving their geometry under
+// the game's slot first; the game window's own close request frees the slot and saves its geometry.
+Result<Json> close_game_window(App& app, int64_t game_id) {
+  const std::string id = std::to_string(game_id);
+  auto slot = find_game_slot(app.state.game_slots, game_id);
+  if (auto commentary = app.platform.find_window("commentary-" + id)) {
+    if (auto geometry = settings::capture_geometry(*commentary); geometry && slot)
+      (void)settings::save_browser_geometry(app, *slot, geometry->x, geometry->y, geometry->width, geometry->height);
+    (void)commentary->close();
+  }
+  if (auto stats = app.platform.find_window("stats-" + id)) {
+    if (auto position = stats->outer_position(); position && slot)
+      (void)settings::save_stats_overlay_position(app, *slot, position->x, position->y);
+    (void)stats->close();
+  }
+  auto game = app.platform.find_window("game-" + id);
+  if (!game) return Json(nullptr);
+  if (auto closed = game->close(); !closed) return closed.take_error();
+  return Json(nullptr);
+}
+
 }  // namespace
 
 void register_game_commands(CommandTable& table) {
+  table.add("close_game_window", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
+    Args args(call);
+    auto game_id = args.int64("gameId");
+    if (!args.ok()) return args.error();
+    return close_game_window(app, game_id);
+  });
+
   table.add("set_game_odds", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
     Args args(call);
     auto game_id = args.int64("gameId");

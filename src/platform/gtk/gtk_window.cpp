@@ -101,6 +101,9 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   int height = static_cast<int>(std::lround(options.height));
   if (options.resizable) {
     gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+    if (options.min_width > 0 || options.min_height > 0)
+      gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(options.min_width),
+                                  static_cast<int>(options.min_height));
   } else {
     gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
   }
@@ -337,6 +340,11 @@ gboolean GtkWindowImpl::on_authenticate(WebKitWebView*, WebKitAuthenticationRequ
   if (!proxy || !webkit_authentication_request_is_for_proxy(request)) return FALSE;
   const char* host = webkit_authentication_request_get_host(request);
   if (!host || proxy->host != host || webkit_authentication_request_get_port(request) != proxy->port) return FALSE;
+  if (webkit_authentication_request_is_retry(request)) {
+    // The credential was refused (an upstream's own challenge passed through): do not loop.
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+  }
   WebKitCredential* credential = webkit_credential_new(proxy->username.c_str(), proxy->password.c_str(),
                                                        WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
   webkit_authentication_request_authenticate(request, credential);
