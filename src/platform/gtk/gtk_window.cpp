@@ -139,29 +139,34 @@ double GtkWindowImpl::scale_factor() const {
   return gtk_widget_get_scale_factor(window_);
 }
 
+std::optional<GdkRectangle> GtkWindowImpl::frame_extents() const {
+  // A decorated, realised window has a frame around it; without one the outer and inner
+  // rectangles are the same.
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!gdk || !gtk_widget_get_realized(window_) || !gtk_window_get_decorated(GTK_WINDOW(window_))) return std::nullopt;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk, &frame);
+  return frame;
+}
+
 Result<Position> GtkWindowImpl::outer_position() const {
   if (auto a = alive(); !a) return a.take_error();
   double scale = scale_factor();
-  GdkWindow* gdk = gtk_widget_get_window(window_);
-  if (gdk && gtk_widget_get_realized(window_) && gtk_window_get_decorated(GTK_WINDOW(window_))) {
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
-    return Position{static_cast<int32_t>(frame.x * scale), static_cast<int32_t>(frame.y * scale)};
-  }
   int x = 0, y = 0;
-  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  if (auto frame = frame_extents()) {
+    x = frame->x;
+    y = frame->y;
+  } else {
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  }
   return Position{static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale)};
 }
 
 Result<Size> GtkWindowImpl::outer_size() const {
   if (auto a = alive(); !a) return a.take_error();
   double scale = scale_factor();
-  GdkWindow* gdk = gtk_widget_get_window(window_);
-  if (gdk && gtk_widget_get_realized(window_) && gtk_window_get_decorated(GTK_WINDOW(window_))) {
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
-    return Size{static_cast<uint32_t>(frame.width * scale), static_cast<uint32_t>(frame.height * scale)};
-  }
+  if (auto frame = frame_extents())
+    return Size{static_cast<uint32_t>(frame->width * scale), static_cast<uint32_t>(frame->height * scale)};
   return inner_size();
 }
 

@@ -59,6 +59,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   Status alive() const;
+  std::optional<GdkRectangle> frame_extents() const;
 
   GtkPlatform& platform_;
   std::string label_;
