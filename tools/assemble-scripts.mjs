@@ -71,10 +71,10 @@ function topLevelNames(text) {
 }
 
 // The text of one script.
-export function assembleScript(spec) {
+export function assembleScript(recipe) {
   const pieces = [
-    ...moduleOrder(spec.modules).map((name) => ({ where: `web/lib/${name}.mjs`, text: classicModule(name) })),
-    ...spec.sources.map((file) => ({
+    ...moduleOrder(recipe.modules).map((name) => ({ where: `web/lib/${name}.mjs`, text: classicModule(name) })),
+    ...recipe.sources.map((file) => ({
       where: `web/scripts/${file}`,
       text: `// ---- web/scripts/${file}\n${readFileSync(path.join(SOURCES, file), 'utf8').trim()}\n`,
     })),
@@ -82,12 +82,12 @@ export function assembleScript(spec) {
   const owner = new Map();
   for (const { where, text } of pieces) {
     for (const name of topLevelNames(text)) {
-      if (owner.has(name)) throw new Error(`${spec.name}: ${name} is declared in both ${owner.get(name)} and ${where}`);
+      if (owner.has(name)) throw new Error(`${recipe.name}: ${name} is declared in both ${owner.get(name)} and ${where}`);
       owner.set(name, where);
     }
   }
   return [
-    `// ${spec.name}: injected into the top frame of a game window. Assembled at build time by`,
+    `// ${recipe.name}: injected into the top frame of a game window. Assembled at build time by`,
     '// tools/assemble-scripts.mjs from web/lib and web/scripts; edit those, not this file.',
     ';(function () {',
     "'use strict';",
@@ -100,7 +100,7 @@ export function assembleScript(spec) {
 
 // Writes every script into each of the folders.
 export function writeGameWindowScripts(outDirs) {
-  const texts = GAME_WINDOW_SCRIPTS.map((spec) => [spec.name, assembleScript(spec)]);
+  const texts = GAME_WINDOW_SCRIPTS.map((recipe) => [recipe.name, assembleScript(recipe)]);
   for (const dir of outDirs) {
     mkdirSync(dir, { recursive: true });
     for (const [name, text] of texts) writeFileSync(path.join(dir, name), text);

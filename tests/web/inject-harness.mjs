@@ -26,7 +26,7 @@ function sharedEnvironment() {
       args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
         '--disable-sync', '--no-first-run'],
     });
-    const scripts = Object.fromEntries(GAME_WINDOW_SCRIPTS.map((spec) => [spec.name, assembleScript(spec)]));
+    const scripts = Object.fromEntries(GAME_WINDOW_SCRIPTS.map((recipe) => [recipe.name, assembleScript(recipe)]));
     return { demo, browser, scripts };
   })();
   return shared;
