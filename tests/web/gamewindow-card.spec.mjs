@@ -180,6 +180,30 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
     });
   }
 
+  test('pages that differ: a list filled only when its tab opens, Spanish and Portuguese pages', async () => {
+    const cases = [
+      ['tab=lazy', 1001, (s) => s.rows > 5 && s.added.startsWith('+')],
+      ['static=1&locale=es-es', 1001, (s) => s.clock.startsWith('2º Tiempo') && /^\+\d+:\d\d$/.test(s.added) && s.rows > 5],
+      ['static=1&locale=pt-pt', 1005, (s) => s.clock.startsWith('1ª Parte') && /^\+\d+:\d\d$/.test(s.added) && s.rows > 5],
+    ];
+    for (const [query, game, check] of cases) {
+      const gw = await openGameWindow({ game, query });
+      try {
+        await gw.run(600);
+        await gw.run(900);
+        const seen = await gw.page.evaluate(() => ({
+          rows: document.querySelectorAll('#__iso_card #box_commentaries li').length,
+          clock: document.querySelector("#__iso_scorerow span[data-push='clock']").textContent,
+          added: document.getElementById('__iso_added').textContent,
+        }));
+        assert.ok(check(seen), `${query}: ${JSON.stringify(seen)}`);
+        assert.deepEqual(gw.errors, []);
+      } finally {
+        await gw.close();
+      }
+    }
+  });
+
   test('the scripts return at once in inner frames, also one holding a scoreboard', async () => {
     const gw = await openGameWindow({ game: 1026, query: 'static=1' });
     try {
