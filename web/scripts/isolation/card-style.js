@@ -49,8 +49,10 @@ function cardStyleText() {
     cssRule(COMMENTARY.join(','), ['display:block', 'background:transparent', 'margin:0', 'width:100%', 'height:auto',
       'min-height:0', 'max-height:none', 'flex:0 0 auto']),
     cssRule(selectorList(COMMENTARY, [' ul']), ['list-style:none', 'margin:0', 'padding:0']),
+    // The row's own colour is the text colour too: some rows carry their text without a text element.
     cssRule(rows.join(','), ['display:flex', 'flex-direction:row', 'align-items:center', 'justify-content:flex-start',
-      'gap:6px', 'padding:2px 0', 'background:transparent', 'border:0', 'box-shadow:none', 'text-align:left']),
+      'gap:6px', 'padding:2px 0', 'background:transparent', 'border:0', 'box-shadow:none', 'text-align:left',
+      'color:#e8e8ed', 'font-size:13px', 'font-weight:500']),
     cssRule(selectorList(rows, [' > *']), ['margin:0', 'min-width:0', 'overflow-wrap:anywhere']),
     cssRule(rowTime, ['color:#ffca18', 'font-weight:600', 'font-size:13px', 'width:auto', 'max-width:max-content',
       'margin:0', 'padding:0', 'flex:0 0 auto', 'white-space:nowrap']),
