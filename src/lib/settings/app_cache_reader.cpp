@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "core/utf8.hpp"
 #include "settings/json_pull_reader.hpp"
 
 namespace tarvik::settings {

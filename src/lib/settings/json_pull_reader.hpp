@@ -65,9 +65,6 @@ class JsonPullReader {
   int depth_ = 0;
 };
 
-// True when every byte sequence of `text` is well-formed UTF-8 (no overlongs, no surrogates).
-bool is_valid_utf8(std::string_view text);
-
 // "integer `5`", "floating point `2.5`": the description of a number for error texts.
 std::string describe_number(const JsonNumber& number);
 
