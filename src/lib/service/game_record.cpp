@@ -58,55 +58,61 @@ constexpr size_t kMinArrayLength = 8;  // `id` to `prio`
 
 // Odds: null, any number, or a text holding a decimal number (surrounding white space removed).
 // Text that is not such a number reads as nothing; any other JSON type fails the row.
-std::optional<double> read_odds(JsonPull& in) {
-  switch (in.peek()) {
-    case JsonKind::Null: in.read_null(); return std::nullopt;
+Result<std::optional<double>> read_odds(JsonPull& in) {
+  switch (in.peek_kind()) {
+    case JsonKind::Null:
     case JsonKind::Number: return read_optional_f64(in);
     case JsonKind::String: {
-      std::string text = in.read_string();
-      return parse_float_text(trim_unicode_whitespace(text));
+      auto text = in.read_string();
+      if (!text) return text.take_error();
+      return parse_float_text(trim_unicode_whitespace(*text));
     }
     default:
-      in.skip_value();
-      in.fail("data did not match any variant of untagged enum StringOrF64");
+      if (auto s = in.skip_value(); !s) return s.take_error();
+      return in.fail("data did not match any variant of untagged enum StringOrF64");
   }
 }
 
 // The match id: null, an integer in the signed 64-bit range, or a text of an optional sign and
 // ASCII digits only.
-std::optional<int64_t> read_match_id(JsonPull& in) {
-  switch (in.peek()) {
-    case JsonKind::Null: in.read_null(); return std::nullopt;
+Result<std::optional<int64_t>> read_match_id(JsonPull& in) {
+  switch (in.peek_kind()) {
+    case JsonKind::Null: return read_optional_i64(in);
     case JsonKind::String: {
-      std::string text = in.read_string();
-      auto value = parse_integer_text(text);
-      if (!value) in.fail("pi_id: invalid integer string");
+      auto text = in.read_string();
+      if (!text) return text.take_error();
+      auto value = parse_integer_text(*text);
+      if (!value) return in.fail("pi_id: invalid integer string");
       return value;
     }
     case JsonKind::Number: {
-      JsonNumber number = in.read_number();
-      if (number.kind == JsonNumber::Kind::Negative) return number.negative_value;
-      if (number.kind == JsonNumber::Kind::Unsigned &&
-          number.unsigned_value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-        return static_cast<int64_t>(number.unsigned_value);
+      auto number = in.read_number();
+      if (!number) return number.take_error();
+      if (number->kind == JsonNumber::Kind::Negative) return std::optional<int64_t>(number->negative_value);
+      if (number->kind == JsonNumber::Kind::Unsigned &&
+          number->unsigned_value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return std::optional<int64_t>(static_cast<int64_t>(number->unsigned_value));
       break;
     }
-    default: in.skip_value(); break;
+    default:
+      if (auto s = in.skip_value(); !s) return s.take_error();
+      break;
   }
-  in.fail("data did not match any variant of untagged enum StringOrI64");
+  return in.fail("data did not match any variant of untagged enum StringOrI64");
 }
 
-void read_field(JsonPull& in, Game& game, const Field& field) {
+Status read_field(JsonPull& in, Game& game, const Field& field) {
   switch (field.rule) {
-    case Rule::Id: game.*std::get<int64_t Game::*>(field.member) = read_i64(in); return;
-    case Rule::Text: game.*std::get<std::optional<std::string> Game::*>(field.member) = read_optional_text(in); return;
-    case Rule::Bool: game.*std::get<std::optional<bool> Game::*>(field.member) = read_optional_bool(in); return;
-    case Rule::I32: game.*std::get<std::optional<int32_t> Game::*>(field.member) = read_optional_i32(in); return;
-    case Rule::I64: game.*std::get<std::optional<int64_t> Game::*>(field.member) = read_optional_i64(in); return;
-    case Rule::F64: game.*std::get<std::optional<double> Game::*>(field.member) = read_optional_f64(in); return;
-    case Rule::Odds: game.*std::get<std::optional<double> Game::*>(field.member) = read_odds(in); return;
-    case Rule::MatchId: game.*std::get<std::optional<int64_t> Game::*>(field.member) = read_match_id(in); return;
+    case Rule::Id: return store(read_i64(in), game.*std::get<int64_t Game::*>(field.member));
+    case Rule::Text: return store(read_optional_text(in), game.*std::get<std::optional<std::string> Game::*>(field.member));
+    case Rule::Bool: return store(read_optional_bool(in), game.*std::get<std::optional<bool> Game::*>(field.member));
+    case Rule::I32: return store(read_optional_i32(in), game.*std::get<std::optional<int32_t> Game::*>(field.member));
+    case Rule::I64: return store(read_optional_i64(in), game.*std::get<std::optional<int64_t> Game::*>(field.member));
+    case Rule::F64: return store(read_optional_f64(in), game.*std::get<std::optional<double> Game::*>(field.member));
+    case Rule::Odds: return store(read_odds(in), game.*std::get<std::optional<double> Game::*>(field.member));
+    case Rule::MatchId: return store(read_match_id(in), game.*std::get<std::optional<int64_t> Game::*>(field.member));
   }
+  return {};
 }
 
 template <class T>
@@ -129,24 +135,29 @@ const std::vector<std::string_view>& game_keys() {
   return keys;
 }
 
-Game read_game(JsonPull& in) {
+Result<Game> read_game(JsonPull& in) {
   Game game;
   RecordShape shape{"Game", game_keys(), kMinArrayLength, 0};
-  read_record(in, shape, [&](size_t index) { read_field(in, game, kFields[index]); });
+  if (auto s = read_record(in, shape, [&](size_t index) { return read_field(in, game, kFields[index]); }); !s)
+    return s.take_error();
   return game;
 }
 
 Result<std::vector<Game>> read_games_list(std::string_view body) {
-  try {
-    JsonPull in(body);
-    std::vector<Game> games;
-    in.begin_array();
-    for (bool first = true; in.next_element(first); first = false) games.push_back(read_game(in));
-    in.finish();
-    return games;
-  } catch (const JsonFault& fault) {
-    return make_error("Invalid response: " + fault.text());
+  auto invalid = [](const Error& fault) { return make_error("Invalid response: " + fault.message); };
+  JsonPull in(body);
+  std::vector<Game> games;
+  if (auto s = in.begin_array(); !s) return invalid(s.take_error());
+  for (bool first = true;; first = false) {
+    auto more = in.next_element(first);
+    if (!more) return invalid(more.take_error());
+    if (!*more) break;
+    auto game = read_game(in);
+    if (!game) return invalid(game.take_error());
+    games.push_back(std::move(*game));
   }
+  if (auto s = in.finish(); !s) return invalid(s.take_error());
+  return games;
 }
 
 nlohmann::json game_to_json(const Game& game) {

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "service/json_pull.hpp"
+#include "core/json_pull.hpp"
 
 namespace tarvik::service {
 
@@ -55,7 +55,7 @@ const std::vector<std::string_view>& game_keys();
 // and a missing `id` are faults) or an array of at least the first 8 values in key order. Most
 // fields are strict; the six odds take a number or a numeric text (other text reads as nothing)
 // and `pi_id` an integer or an integer text.
-Game read_game(JsonPull& in);
+Result<Game> read_game(JsonPull& in);
 
 // Reads a whole 2xx games-list body: a JSON array of rows and nothing after it. One bad row fails
 // the whole list with "Invalid response: " and the fault's description.

@@ -1,33 +1,31 @@
 #include "service/games_reply.hpp"
 
+#include "core/json_pull.hpp"
 #include "service/game_record.hpp"
-#include "service/json_pull.hpp"
 
 namespace tarvik::service {
 
 std::optional<std::string> error_member_text(std::string_view body) {
-  try {
-    JsonPull in(body);
-    if (in.peek() != JsonKind::Object) return std::nullopt;
-    std::optional<std::string> error;
-    in.begin_object();
-    for (bool first = true;; first = false) {
-      auto key = in.next_key(first);
-      if (!key) break;
-      if (*key != "error") {
-        in.skip_value();
-      } else if (in.peek() == JsonKind::String) {
-        error = in.read_string();  // a repeated member replaces the earlier one
-      } else {
-        in.skip_value();
-        error.reset();
-      }
+  JsonPull in(body);
+  if (in.peek_kind() != JsonKind::Object || !in.begin_object()) return std::nullopt;
+  std::optional<std::string> error;
+  for (bool first = true;; first = false) {
+    auto key = in.next_key(first);
+    if (!key) return std::nullopt;
+    if (!*key) break;
+    if (**key != "error") {
+      if (!in.skip_value()) return std::nullopt;
+    } else if (in.peek_kind() == JsonKind::String) {
+      auto text = in.read_string();
+      if (!text) return std::nullopt;
+      error = std::move(*text);  // a repeated member replaces the earlier one
+    } else {
+      if (!in.skip_value()) return std::nullopt;
+      error.reset();
     }
-    in.finish();
-    return error;
-  } catch (const JsonFault&) {
-    return std::nullopt;
   }
+  if (!in.finish()) return std::nullopt;
+  return error;
 }
 
 Result<nlohmann::json> interpret_games_reply(long status, std::string_view body) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "service/json_pull.hpp"
+#include "core/json_pull.hpp"
 #include "service/record_reader.hpp"
 
 namespace tarvik::service {
@@ -14,15 +14,12 @@ constexpr std::array<std::string_view, 5> kErrorKeys{"error", "message", "downlo
 
 template <class Record, class ReadField>
 Result<Record> read_whole(std::string_view body, const RecordShape& shape, ReadField read_field) {
-  try {
-    JsonPull in(body);
-    Record record;
-    read_record(in, shape, [&](size_t index) { read_field(in, record, index); });
-    in.finish();
-    return record;
-  } catch (const JsonFault& fault) {
-    return make_error(fault.text());
-  }
+  JsonPull in(body);
+  Record record;
+  Status read = read_record(in, shape, [&](size_t index) { return read_field(in, record, index); });
+  if (read) read = in.finish();
+  if (!read) return read.take_error();
+  return record;
 }
 
 }  // namespace
@@ -30,25 +27,25 @@ Result<Record> read_whole(std::string_view body, const RecordShape& shape, ReadF
 Result<LoginResponse> read_login_response(std::string_view body) {
   // `is_refresh` may be left out of the array form.
   RecordShape shape{"LoginResponse", kResponseKeys, 3, std::nullopt};
-  return read_whole<LoginResponse>(body, shape, [](JsonPull& in, LoginResponse& record, size_t index) {
+  return read_whole<LoginResponse>(body, shape, [](JsonPull& in, LoginResponse& record, size_t index) -> Status {
     switch (index) {
-      case 0: record.message = read_optional_text(in); break;
-      case 1: record.session_id = read_optional_text(in); break;
-      case 2: record.expires_in = read_optional_u64(in); break;
-      case 3: record.is_refresh = in.read_bool(); break;
+      case 0: return store(read_optional_text(in), record.message);
+      case 1: return store(read_optional_text(in), record.session_id);
+      case 2: return store(read_optional_u64(in), record.expires_in);
+      default: return store(in.read_bool(), record.is_refresh);
     }
   });
 }
 
 Result<LoginError> read_login_error(std::string_view body) {
   RecordShape shape{"LoginError", kErrorKeys, kErrorKeys.size(), std::nullopt};
-  return read_whole<LoginError>(body, shape, [](JsonPull& in, LoginError& record, size_t index) {
+  return read_whole<LoginError>(body, shape, [](JsonPull& in, LoginError& record, size_t index) -> Status {
     switch (index) {
-      case 0: record.error = read_optional_text(in); break;
-      case 1: record.message = read_optional_text(in); break;
-      case 2: record.download_url = read_optional_text(in); break;
-      case 3: record.min_required_version = read_optional_text(in); break;
-      case 4: record.latest_version = read_optional_text(in); break;
+      case 0: return store(read_optional_text(in), record.error);
+      case 1: return store(read_optional_text(in), record.message);
+      case 2: return store(read_optional_text(in), record.download_url);
+      case 3: return store(read_optional_text(in), record.min_required_version);
+      default: return store(read_optional_text(in), record.latest_version);
     }
   });
 }

@@ -1,6 +1,5 @@
 #include "service/number_text.hpp"
 
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -93,13 +92,6 @@ std::optional<int64_t> parse_integer_text(std::string_view text) {
   }
   if (magnitude > max + 1) return std::nullopt;
   return magnitude == max + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
-}
-
-std::string shortest_double_text(double value) {
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (ec != std::errc()) return "nan";
-  return std::string(buffer, end);
 }
 
 }  // namespace tarvik::service

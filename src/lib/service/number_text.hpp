@@ -1,6 +1,5 @@
 #pragma once
-// Reading numbers written as text, as the service's replies hold them, and writing floats in their
-// shortest exact form.
+// Reading numbers written as text, as the service's replies hold them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,8 +19,5 @@ std::optional<double> parse_float_text(std::string_view text);
 
 // An optional single sign followed by ASCII digits only, within the signed 64-bit range.
 std::optional<int64_t> parse_integer_text(std::string_view text);
-
-// The shortest decimal text that reads back to the same float ("1.85", "2", "1e+300").
-std::string shortest_double_text(double value);
 
 }  // namespace tarvik::service

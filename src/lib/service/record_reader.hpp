@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/json_pull.hpp"
+#include "core/json_pull.hpp"
 
 namespace tarvik::service {
 
@@ -22,18 +22,26 @@ struct RecordShape {
 
 // Reads one record at the reader's position. `read_field(index)` reads the value of that field
 // from `in`; fields that do not occur are left to their defaults by the caller.
-void read_record(JsonPull& in, const RecordShape& shape, const std::function<void(size_t)>& read_field);
+Status read_record(JsonPull& in, const RecordShape& shape, const std::function<Status(size_t)>& read_field);
 
 // Field values: null reads as nothing; any other JSON type than the field's is a fault in the
 // reader's wording ("invalid type: string \"5\", expected i32"); integers must be written without
 // fraction or exponent and lie in the field's range ("invalid value: integer `-1`, expected u64").
-std::optional<std::string> read_optional_text(JsonPull& in);
-std::optional<bool> read_optional_bool(JsonPull& in);
-std::optional<int32_t> read_optional_i32(JsonPull& in);
-std::optional<int64_t> read_optional_i64(JsonPull& in);
-std::optional<uint64_t> read_optional_u64(JsonPull& in);
-std::optional<double> read_optional_f64(JsonPull& in);
+Result<std::optional<std::string>> read_optional_text(JsonPull& in);
+Result<std::optional<bool>> read_optional_bool(JsonPull& in);
+Result<std::optional<int32_t>> read_optional_i32(JsonPull& in);
+Result<std::optional<int64_t>> read_optional_i64(JsonPull& in);
+Result<std::optional<uint64_t>> read_optional_u64(JsonPull& in);
+Result<std::optional<double>> read_optional_f64(JsonPull& in);
 // A signed 64-bit integer that may not be null.
-int64_t read_i64(JsonPull& in);
+Result<int64_t> read_i64(JsonPull& in);
+
+// Stores a value that was read into `out`, or answers its fault.
+template <class T>
+Status store(Result<T> read, T& out) {
+  if (!read) return read.take_error();
+  out = std::move(*read);
+  return {};
+}
 
 }  // namespace tarvik::service

@@ -4,26 +4,27 @@
 #include <functional>
 #include <limits>
 
-#include "settings/json_pull_reader.hpp"
+#include "core/float_text.hpp"
+#include "core/json_pull.hpp"
+#include "core/utf8.hpp"
 
 namespace tarvik::settings {
 namespace {
 
-using Reader = JsonPullReader;
+using Reader = JsonPull;
 
-Error type_error(Reader& r, const char* expected) {
-  auto description = r.describe_next();
-  if (!description) return description.take_error();
-  return r.fail("invalid type: " + *description + ", expected " + expected);
-}
+// The settings file's reading rules, kept from its own reader: arrays and objects fail at the 128th
+// level, skipped members are only scanned (their nesting does not count), a fault is placed before
+// the byte it was found on, and floats are written in the program's one float form.
+constexpr JsonPullRules kFileRules{
+    .max_depth = 127, .fault_after_byte = false, .end_fails_as_eof = false, .skip_as_read = false,
+    .write_float = float_text};
 
 // Reads the members of the object whose opening brace comes next (taking one nesting level).
 // For each member `check_key(key)` runs before the colon is read, `read_value(key)` after it.
 template <class CheckKey, class ReadValue>
 Status read_object(Reader& r, const char* expected, CheckKey&& check_key, ReadValue&& read_value) {
-  if (r.peek() != '{') return type_error(r, expected);
-  if (auto s = r.enter(); !s) return s;
-  r.advance();
+  if (auto s = r.begin_object(expected); !s) return s;
   if (r.peek() == '}') {
     r.advance();
     r.leave();
@@ -52,9 +53,7 @@ Status read_object(Reader& r, const char* expected, CheckKey&& check_key, ReadVa
 // at most `max` of them; `read_element(index)` reads each. Answers how many there were.
 template <class ReadElement>
 Result<size_t> read_array(Reader& r, const char* expected, size_t max, ReadElement&& read_element) {
-  if (r.peek() != '[') return type_error(r, expected);
-  if (auto s = r.enter(); !s) return s.take_error();
-  r.advance();
+  if (auto s = r.begin_array(expected); !s) return s.take_error();
   size_t count = 0;
   if (r.peek() != ']') {
     for (;;) {
@@ -102,20 +101,13 @@ Status read_item(Reader& r, std::optional<T>& out) {
 }
 
 Status read_item(Reader& r, bool& out) {
-  char c = r.peek();
-  if (c == 't') {
-    out = true;
-    return r.read_literal("true");
-  }
-  if (c == 'f') {
-    out = false;
-    return r.read_literal("false");
-  }
-  return type_error(r, "a boolean");
+  auto value = r.read_bool();
+  if (!value) return value.take_error();
+  out = *value;
+  return {};
 }
 
 Status read_item(Reader& r, std::string& out) {
-  if (r.peek() != '"') return type_error(r, "a string");
   auto text = r.read_string();
   if (!text) return text.take_error();
   out = std::move(*text);
@@ -124,26 +116,25 @@ Status read_item(Reader& r, std::string& out) {
 
 template <class T>
 Status read_integer(Reader& r, T& out, const char* expected) {
-  char c = r.peek();
-  if (c != '-' && (c < '0' || c > '9')) return type_error(r, expected);
+  if (r.peek_kind() != JsonKind::Number) return r.invalid_type(expected);
   auto number = r.read_number();
   if (!number) return number.take_error();
   auto out_of_range = [&] {
-    return r.fail("invalid value: " + describe_number(*number) + ", expected " + expected);
+    return r.fail("invalid value: " + r.describe(*number) + ", expected " + expected);
   };
   switch (number->kind) {
     case JsonNumber::Kind::Unsigned:
-      if (number->u > static_cast<uint64_t>(std::numeric_limits<T>::max())) return out_of_range();
-      out = static_cast<T>(number->u);
+      if (number->unsigned_value > static_cast<uint64_t>(std::numeric_limits<T>::max())) return out_of_range();
+      out = static_cast<T>(number->unsigned_value);
       return {};
-    case JsonNumber::Kind::Signed:
-      if (!std::is_signed_v<T> || number->i < static_cast<int64_t>(std::numeric_limits<T>::min()))
+    case JsonNumber::Kind::Negative:
+      if (!std::is_signed_v<T> || number->negative_value < static_cast<int64_t>(std::numeric_limits<T>::min()))
         return out_of_range();
-      out = static_cast<T>(number->i);
+      out = static_cast<T>(number->negative_value);
       return {};
     case JsonNumber::Kind::Float: break;
   }
-  return r.fail("invalid type: " + describe_number(*number) + ", expected " + expected);
+  return r.fail("invalid type: " + r.describe(*number) + ", expected " + expected);
 }
 
 Status read_item(Reader& r, uint32_t& out) { return read_integer(r, out, "u32"); }
@@ -151,14 +142,13 @@ Status read_item(Reader& r, int32_t& out) { return read_integer(r, out, "i32"); 
 Status read_item(Reader& r, int64_t& out) { return read_integer(r, out, "i64"); }
 
 Status read_item(Reader& r, double& out) {
-  char c = r.peek();
-  if (c != '-' && (c < '0' || c > '9')) return type_error(r, "f64");
+  if (r.peek_kind() != JsonKind::Number) return r.invalid_type("f64");
   auto number = r.read_number();
   if (!number) return number.take_error();
   switch (number->kind) {
-    case JsonNumber::Kind::Unsigned: out = static_cast<double>(number->u); break;
-    case JsonNumber::Kind::Signed: out = static_cast<double>(number->i); break;
-    case JsonNumber::Kind::Float: out = number->f; break;
+    case JsonNumber::Kind::Unsigned: out = static_cast<double>(number->unsigned_value); break;
+    case JsonNumber::Kind::Negative: out = static_cast<double>(number->negative_value); break;
+    case JsonNumber::Kind::Float: out = number->float_value; break;
   }
   return {};
 }
@@ -240,7 +230,7 @@ Status read_item(Reader& r, MainWindowGeometry& out) {
       return r.fail("invalid length " + std::to_string(*count) + ", expected struct MainWindowGeometry with 4 elements");
     return {};
   }
-  if (c != '{') return type_error(r, expected);
+  if (c != '{') return r.invalid_type(expected);
   std::array<bool, 4> seen{};
   if (auto s = read_named_members(r, expected, kGeometryNames, seen,
                                   [&](size_t i) { return read_geometry_field(r, out, i); });
@@ -269,7 +259,7 @@ Status read_item(Reader& r, MomentumSlotData& out) {
     if (!count) return count.take_error();
     return {};
   }
-  if (c != '{') return type_error(r, expected);
+  if (c != '{') return r.invalid_type(expected);
   std::array<bool, 5> seen{};
   return read_named_members(r, expected, kMomentumNames, seen,
                             [&](size_t i) { return read_momentum_field(r, out, i); });
@@ -312,23 +302,17 @@ Status read_record_array(Reader& r, AppCache& record) {
 }  // namespace
 
 Result<AppCache> read_app_cache_text(std::string_view text) {
-  Reader r(text);
+  Reader r(text, kFileRules);
   if (!is_valid_utf8(text)) return r.fail("invalid UTF-8");
   AppCache record;
-  char c = r.peek();
-  if (r.at_end()) return r.fail("EOF while parsing a value");
   Status read;
-  if (c == '{')
-    read = read_record_object(r, record);
-  else if (c == '[')
-    read = read_record_array(r, record);
-  else if (c == '"' || c == 't' || c == 'f' || c == 'n' || c == '-' || (c >= '0' && c <= '9'))
-    read = type_error(r, "struct AppCache");
-  else
-    read = r.fail("expected value");
+  switch (r.peek_kind()) {
+    case JsonKind::Object: read = read_record_object(r, record); break;
+    case JsonKind::Array: read = read_record_array(r, record); break;
+    default: read = r.invalid_type("struct AppCache"); break;
+  }
+  if (read) read = r.finish();
   if (!read) return read.take_error();
-  r.skip_whitespace();
-  if (!r.at_end()) return r.fail("trailing characters");
   return record;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "settings/json_pull_reader.hpp"
+#include "core/utf8.hpp"
 
 namespace tarvik::settings {
 namespace {
@@ -23,9 +23,8 @@ std::string quoted_os_value(std::string_view value) {
   size_t i = 0;
   while (i < value.size()) {
     auto lead = static_cast<unsigned char>(value[i]);
-    size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    std::string_view piece = value.substr(i, len);
-    if (piece.size() == len && is_valid_utf8(piece)) {
+    if (size_t len = utf8_sequence_length(value, i); len > 0) {
+      std::string_view piece = value.substr(i, len);
       if (piece == "\\" || piece == "\"") out += '\\';
       out += piece;
       i += len;

@@ -2,22 +2,19 @@
 
 #include <cmath>
 
-#include "service/json_pull.hpp"
-#include "service/reply_text.hpp"
+#include "core/json_pull.hpp"
 
-namespace tarvik::service {
+namespace tarvik {
 namespace {
+
+// These tests read under the default rules, those of the service's replies.
 
 // The fault of reading one whole value from `text`, or "" when it reads.
 std::string fault_of(const std::string& text) {
-  try {
-    JsonPull in(text);
-    in.skip_value();
-    in.finish();
-    return "";
-  } catch (const JsonFault& fault) {
-    return fault.text();
-  }
+  JsonPull in(text);
+  Status read = in.skip_value();
+  if (read) read = in.finish();
+  return read ? "" : read.error();
 }
 
 TEST(ServiceJsonReader, SyntaxFaultsNameTheFaultAndItsPosition) {
@@ -87,24 +84,29 @@ TEST(ServiceJsonReader, NumbersKeepIntegersExactAndReadTheRestAsFloats) {
   };
   for (const auto& c : cases) {
     JsonPull in(c.text);
-    JsonNumber number = in.read_number();
+    auto read = in.read_number();
+    ASSERT_TRUE(read.ok()) << read.error();
+    JsonNumber number = *read;
     EXPECT_EQ(number.kind, c.kind) << c.text;
     switch (c.kind) {
       case JsonNumber::Kind::Unsigned: EXPECT_EQ(number.unsigned_value, c.unsigned_value) << c.text; break;
       case JsonNumber::Kind::Negative: EXPECT_EQ(number.negative_value, c.negative_value) << c.text; break;
       case JsonNumber::Kind::Float: EXPECT_EQ(number.float_value, c.float_value) << c.text; break;
     }
-    EXPECT_EQ(describe_number(number), c.description) << c.text;
+    EXPECT_EQ(in.describe(number), c.description) << c.text;
   }
   JsonPull minus_zero("-0");
   auto zero = minus_zero.read_number();
-  EXPECT_EQ(zero.kind, JsonNumber::Kind::Float);
-  EXPECT_TRUE(std::signbit(zero.float_value));
+  ASSERT_TRUE(zero.ok()) << zero.error();
+  EXPECT_EQ(zero->kind, JsonNumber::Kind::Float);
+  EXPECT_TRUE(std::signbit(zero->float_value));
 }
 
 TEST(ServiceJsonReader, StringsDecodeEveryEscape) {
   JsonPull in(R"("q\" b\\ s\/ \b\f\n\r\t \u00e9 \ud83d\ude00 \u0000")");
-  EXPECT_EQ(in.read_string(), std::string("q\" b\\ s/ \b\f\n\r\t \xC3\xA9 \xF0\x9F\x98\x80 ") + std::string(1, '\0'));
+  auto text = in.read_string();
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, std::string("q\" b\\ s/ \b\f\n\r\t \xC3\xA9 \xF0\x9F\x98\x80 ") + std::string(1, '\0'));
 }
 
 TEST(ServiceJsonReader, TypeMismatchesDescribeWhatWasFound) {
@@ -121,54 +123,15 @@ TEST(ServiceJsonReader, TypeMismatchesDescribeWhatWasFound) {
   };
   for (const auto& c : cases) {
     std::string fault;
-    try {
-      JsonPull in(c.text);
-      if (in.peek() == JsonKind::String) (void)in.read_bool();
-      else (void)in.read_string();
-    } catch (const JsonFault& f) {
-      fault = f.text();
+    JsonPull in(c.text);
+    if (in.peek_kind() == JsonKind::String) {
+      if (auto read = in.read_bool(); !read) fault = read.error();
+    } else if (auto read = in.read_string(); !read) {
+      fault = read.error();
     }
     EXPECT_EQ(fault, c.fault) << c.text;
   }
 }
 
-TEST(ServiceReplyText, MalformedUtf8IsReplacedNotRejected) {
-  const std::string r = "\xEF\xBF\xBD";
-  struct Case {
-    std::string bytes;
-    std::string text;
-  } cases[] = {
-      {"plain {\"a\":1}", "plain {\"a\":1}"},
-      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + r + "b"},
-      {"a\xC3", "a" + r},
-      {"\xE2\x82" "x", r + "x"},              // a cut three-byte sequence is one replacement
-      {"\xED\xA0\x80", r + r + r},           // an encoded surrogate
-      {"\xC0\x80", r + r},                   // an overlong form
-      {"\xF4\x90\x80\x80", r + r + r + r},   // beyond U+10FFFF
-      {"\x80\x80", r + r},
-  };
-  for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.bytes), c.text) << c.bytes;
-}
-
-TEST(ServiceReplyText, TheContentTypeCharsetDecidesTheDecoding) {
-  const std::string r = "\xEF\xBF\xBD";
-  struct Case {
-    std::string bytes;
-    std::string content_type;
-    std::string text;
-  } cases[] = {
-      {"caf\xC3\xA9", "application/json", "caf\xC3\xA9"},
-      {"caf\xE9", "application/json", "caf" + r},
-      {"caf\xE9", "application/json; charset=ISO-8859-1", "caf\xC3\xA9"},
-      {"\x80 5", "text/html;charset=\"latin1\"", "\xE2\x82\xAC 5"},
-      {"caf\xC3\xA9", "text/plain; charset=\"UTF-8\"", "caf\xC3\xA9"},
-      {"x\x80", "application/json; charset=no-such-charset", "x" + r},
-      {"\xEF\xBB\xBF{\"a\":1}", "", "{\"a\":1}"},
-      {"", "", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(decode_reply_text(c.bytes, c.content_type), c.text) << c.content_type;
-}
-
 }  // namespace
-}  // namespace tarvik::service
+}  // namespace tarvik
