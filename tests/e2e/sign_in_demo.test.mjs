@@ -2,11 +2,14 @@
 // A wrong password shows the service's error and keeps the sign-in window, saving nothing; the
 // right one opens the main window, closes the sign-in window, saves the user name with no password
 // in the settings file and the password in the keyring; the next start signs in with the saved
-// credentials alone. Runs under xvfb-run inside tests/tools/with-keyring.sh.
+// credentials alone. The account is a fresh one, whose configuration home does not exist yet.
+// Runs under xvfb-run inside tests/tools/with-keyring.sh.
 // Usage: node sign_in_demo.test.mjs <program> <x11_close_request> <resource dir> <service base URL>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { colourCount, geometry, key, property, retype, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled } from './desktop_tools.mjs';
@@ -34,6 +37,9 @@ async function closeMainWindow(running) {
 }
 
 test('sign-in by e-mail against the demo service, then again from the saved sign-in', { timeout: 300000 }, async () => {
+  // A fresh account: its configuration home does not exist until the program saves something.
+  process.env.XDG_CONFIG_HOME = path.join(process.env.HOME, 'fresh-account', 'config');
+  assert.ok(!existsSync(process.env.XDG_CONFIG_HOME));
   const demo = await startDemoOnBuildAddress(serviceBaseUrl);
   let running;
   try {
