@@ -22,6 +22,7 @@
 #include "platform/gtk/gtk_platform.hpp"
 #include "program/command_table.hpp"
 #include "settings/geometry_savers.hpp"
+#include "settings/settings_store.hpp"
 
 namespace {
 
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
   });
 
   int code = platform.run();
+  (void)tarvik::settings::settle_password_stores(std::chrono::seconds(2));
   std::fflush(nullptr);
   _exit(code);
 }

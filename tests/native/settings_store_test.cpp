@@ -29,6 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ConfigHome;
 
+// Bound on the wait for the keyring worker; it is never reached unless something hangs.
+constexpr std::chrono::seconds kSettle{20};
+
 class SettingsStoreTest : public testing::SettingsFixture {
  protected:
   unsigned mode_of(const fs::path& path) {
@@ -227,6 +230,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   update.saved_username = "ana@example.com";
   update.saved_password = "p\"ss\\w";
   ASSERT_TRUE(save_app_cache(app, std::move(update)).ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   EXPECT_EQ(home.keyring->password, "p\"ss\\w");
   EXPECT_EQ(home.stored().saved_username, "ana@example.com");
   EXPECT_FALSE(home.stored().saved_password.has_value());
@@ -237,6 +241,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   legacy.saved_password = "old secret";
   home.write_settings(app_cache_to_json_pretty(legacy));
   ASSERT_TRUE(save_stats_overlay_position(app, 1, 2, 3).ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   EXPECT_EQ(home.keyring->password, "old secret");
   EXPECT_FALSE(home.stored().saved_password.has_value());
 
@@ -246,6 +251,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   home.write_settings(app_cache_to_json_pretty(legacy));
   testing::StderrCapture err;
   ASSERT_TRUE(save_stats_overlay_position(app, 1, 2, 3).ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   EXPECT_EQ(err.text(),
             "[settings] no keyring answered (The name org.freedesktop.secrets was not provided by any .service "
             "files); the saved password is not remembered\n");
