@@ -79,7 +79,8 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
     assert.ok(!saved.text.includes('demo1234'), 'the password is nowhere in the settings file');
     assert.deepEqual(saved.value.login_window, { x: win.x, y: win.y, width: win.width, height: win.height },
       'the sign-in window position saved when it closed');
-    assert.equal(await keyringPassword(), 'demo1234');
+    // The keyring is written by a worker after the settings file (it may wait for the user first).
+    await waitFor('the password in the keyring', async () => (await keyringPassword()) === 'demo1234');
     await closeMainWindow(running);
 
     // Next start: the page is filled from the settings file and the keyring, so Enter signs in.
