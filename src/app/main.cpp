@@ -13,6 +13,7 @@
 #include "core/window_events.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "settings/geometry_savers.hpp"
+#include "settings/settings_store.hpp"
 
 namespace {
 
@@ -40,6 +41,9 @@ int run(int argc, char** argv) {
   });
 
   int code = platform.run();
+  // A password handed to the keyring just before the close is still stored, if the keyring answers
+  // soon; a keyring that waits for the user does not hold the end up for long.
+  (void)tarvik::settings::settle_password_stores(std::chrono::seconds(2));
   if (code < 0) {
     tarvik::diag::line("[startup] the application failed to run: the declared window could not be created");
     return tarvik::kExitFatal;

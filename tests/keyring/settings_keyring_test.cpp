@@ -6,10 +6,14 @@
 
 #include "settings/app_cache_json.hpp"
 #include "settings/password_keyring.hpp"
+#include "settings/settings_store.hpp"
 #include "settings_test_support.hpp"
 
 namespace tarvik::settings {
 namespace {
+
+// Bound on the wait for the keyring worker; it is never reached unless something hangs.
+constexpr std::chrono::seconds kSettle{20};
 
 class KeyringTest : public testing::SettingsFixture {
  protected:
@@ -38,6 +42,7 @@ TEST_F(KeyringTest, SignInIsRememberedThroughTheKeyringAndNeverWrittenToTheFile)
   home.write_settings(app_cache_to_json_pretty(legacy));
   // Any write moves the old password out of the file.
   ASSERT_TRUE(call("set_app_cache", Json{{"payload", {{"language", "pt"}}}}).ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   EXPECT_EQ(home.read_settings()->find("older version"), std::string::npos);
   EXPECT_EQ(*call("get_saved_login", Json::object(), "login", "tarvik://app/index.html"),
             (Json{{"username", "ana@example.com"}, {"password", "from an older version"}}));
@@ -45,6 +50,7 @@ TEST_F(KeyringTest, SignInIsRememberedThroughTheKeyringAndNeverWrittenToTheFile)
   ASSERT_TRUE(call("set_app_cache", Json{{"payload", {{"saved_username", "bo"}, {"saved_password", "n3w"}}}}, "login",
                    "tarvik://app/index.html")
                   .ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   EXPECT_EQ(home.read_settings()->find("n3w"), std::string::npos);
   EXPECT_FALSE(home.stored().saved_password.has_value());
   EXPECT_EQ(*call("get_saved_login", Json::object(), "login", "tarvik://app/index.html"),
@@ -59,6 +65,7 @@ TEST_F(KeyringTest, WithoutASessionBusThePasswordIsNotRememberedAndOneLineSaysSo
   ASSERT_TRUE(call("set_app_cache", Json{{"payload", {{"saved_username", "ana"}, {"saved_password", "pw"}}}}, "login",
                    "tarvik://app/index.html")
                   .ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   std::string text = err.text();
   EXPECT_EQ(text.rfind("[settings] no keyring answered (", 0), 0u) << text;
   EXPECT_TRUE(text.ends_with("); the saved password is not remembered\n")) << text;

@@ -1,10 +1,16 @@
 // The settings commands as pages call them: get_app_cache, get_saved_login, set_app_cache.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "settings/app_cache_json.hpp"
+#include "settings/geometry_savers.hpp"
+#include "settings/password_keyring.hpp"
 #include "settings/settings_commands.hpp"
+#include "settings/settings_store.hpp"
 #include "settings_test_support.hpp"
 
 namespace tarvik::settings {
@@ -13,6 +19,52 @@ namespace {
 constexpr const char* kLoginPage = "tarvik://app/index.html";
 constexpr const char* kMainPage = "tarvik://app/main.html";
 constexpr const char* kBookmaker = "https://bookmaker.example/live/7";
+// Bound on the wait for the keyring worker; it is never reached unless something hangs.
+constexpr std::chrono::seconds kSettle{20};
+
+// A keyring that answers only once the test lets it, as one that asks the user first. It notes the
+// threads it was asked on and the passwords it stored, in order. Asked on the thread that created
+// it (the event loop of these tests) it refuses at once instead of waiting for ever.
+class WaitingKeyring final : public PasswordKeyring {
+ public:
+  Result<std::optional<std::string>> lookup() override {
+    std::unique_lock<std::mutex> lock(mutex);
+    note_asked();
+    if (std::this_thread::get_id() == event_loop) return make_error("asked on the event loop");
+    answered.wait(lock, [&] { return open; });
+    return stored.empty() ? std::optional<std::string>() : std::optional<std::string>(stored.back());
+  }
+  Status store(const std::string& password) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    note_asked();
+    if (std::this_thread::get_id() == event_loop) return make_error("asked on the event loop");
+    answered.wait(lock, [&] { return open; });
+    stored.push_back(password);
+    return {};
+  }
+  void let_answer() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    answered.notify_all();
+  }
+  bool wait_until_asked(size_t times) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return asked.wait_for(lock, std::chrono::seconds(20), [&] { return threads.size() >= times; });
+  }
+
+  const std::thread::id event_loop = std::this_thread::get_id();
+  std::mutex mutex;
+  std::condition_variable answered, asked;
+  bool open = false;
+  std::vector<std::string> stored;
+  std::vector<std::thread::id> threads;
+
+ private:
+  void note_asked() {
+    threads.push_back(std::this_thread::get_id());
+    asked.notify_all();
+  }
+};
 
 class SettingsCommandsTest : public testing::SettingsFixture {
  protected:
@@ -181,6 +233,7 @@ TEST_F(SettingsCommandsTest, SetAppCacheChecksThenMergesAndTellsEveryWindowOnce)
     testing::StderrCapture err;
     auto answer = call("set_app_cache", Json{{"payload", c.payload}}, c.label,
                        c.url ? std::optional<std::string>(c.url) : std::nullopt);
+    ASSERT_TRUE(settle_password_stores(kSettle));
     EXPECT_EQ(err.text(), c.line) << c.name;
     if (c.error) {
       EXPECT_EQ(answer.error(), *c.error) << c.name;
@@ -203,10 +256,41 @@ TEST_F(SettingsCommandsTest, SetAppCacheRemembersThePasswordInTheKeyring) {
   ASSERT_TRUE(call("set_app_cache", Json{{"payload", {{"saved_username", "ana"}, {"saved_password", "s3cret"}}}},
                    "login", kLoginPage)
                   .ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   EXPECT_EQ(home.keyring->password, "s3cret");
   EXPECT_EQ(home.read_settings()->find("s3cret"), std::string::npos);
   EXPECT_EQ(*call("get_saved_login", Json::object(), "login", kLoginPage),
             (Json{{"username", "ana"}, {"password", "s3cret"}}));
+}
+
+TEST_F(SettingsCommandsTest, TheKeyringIsNeverWaitedForOnTheEventLoopNorUnderTheSettingsLock) {
+  auto keyring = std::make_shared<WaitingKeyring>();
+  set_password_keyring(keyring);
+  // However the test ends, the keyring answers before the workers are joined.
+  std::shared_ptr<void> answer_at_end(nullptr, [&](void*) { keyring->let_answer(); });
+  auto save_sign_in = [&](const char* password) {
+    return call("set_app_cache", Json{{"payload", {{"saved_username", "ana"}, {"saved_password", password}}}}, "login",
+                kLoginPage);
+  };
+  // The keyring waits for the user over the first password; the sign-in is saved meanwhile.
+  ASSERT_TRUE(save_sign_in("first").ok());
+  ASSERT_TRUE(keyring->wait_until_asked(1));
+  EXPECT_EQ(home.stored().saved_username, "ana");
+  // Other writers go on, and two more passwords wait their turn.
+  ASSERT_TRUE(save_stats_overlay_position(app, 1, 2, 3).ok());
+  ASSERT_TRUE(save_sign_in("second").ok());
+  ASSERT_TRUE(save_sign_in("third").ok());
+  EXPECT_FALSE(settle_password_stores(std::chrono::milliseconds(0)));
+
+  keyring->let_answer();
+  ASSERT_TRUE(settle_password_stores(kSettle));
+  // One store at a time, and of the passwords that waited only the newest.
+  EXPECT_EQ(keyring->stored, (std::vector<std::string>{"first", "third"}));
+  EXPECT_EQ(*call("get_saved_login", Json::object(), "login", kLoginPage),
+            (Json{{"username", "ana"}, {"password", "third"}}));
+  // Two stores and the lookup, none of them on the event loop (this test's thread).
+  ASSERT_EQ(keyring->threads.size(), 3u);
+  for (auto id : keyring->threads) EXPECT_NE(id, std::this_thread::get_id());
 }
 
 TEST_F(SettingsCommandsTest, SetAppCacheNeedsItsPayloadArgumentAndReportsStoreErrors) {

@@ -29,6 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ConfigHome;
 
+// Bound on the wait for the keyring worker; it is never reached unless something hangs.
+constexpr std::chrono::seconds kSettle{20};
+
 class SettingsStoreTest : public testing::SettingsFixture {
  protected:
   unsigned mode_of(const fs::path& path) {
@@ -45,19 +48,21 @@ class SettingsStoreTest : public testing::SettingsFixture {
   }
 };
 
-TEST(SettingsPath, FollowsTheConfigurationHomeAndReportsAMissingOne) {
+TEST(SettingsPath, FollowsTheConfigurationHomeWhetherOrNotItExistsYet) {
   ConfigHome home;
+  const std::string under_home = (home.root() / ".config/tarvik-skelmar/_cache.json").string();
   struct Case {
     std::optional<std::string> xdg, user_home;
     std::string expected;  // a path, or the error text
     bool ok;
   } cases[] = {
       {home.config_dir().string(), std::nullopt, (home.config_dir() / "tarvik-skelmar/_cache.json").string(), true},
-      {std::nullopt, home.root().string(), "AppData\\Roaming not found", false},  // no ~/.config yet
-      {"relative/dir", home.root().string(), "AppData\\Roaming not found", false},
+      {std::nullopt, home.root().string(), under_home, true},  // no ~/.config yet
+      {"relative/dir", home.root().string(), under_home, true},
       {"", std::nullopt, "environment variable not found", false},
       {std::nullopt, std::nullopt, "environment variable not found", false},
-      {(home.root() / "missing").string(), std::nullopt, "AppData\\Roaming not found", false},
+      {(home.root() / "missing").string(), std::nullopt, (home.root() / "missing/tarvik-skelmar/_cache.json").string(),
+       true},
       {"/tmp/caf\xC3\xA9\xff\"\\", std::nullopt,
        "environment variable was not valid unicode: \"/tmp/caf\xC3\xA9\\u{ff}\\\"\\\\\"", false},
   };
@@ -110,8 +115,10 @@ TEST_F(SettingsStoreTest, LoadErrorsAreThePathsTheReadsAndTheLocks) {
   EXPECT_EQ(load_cache(app).error(), "Is a directory (os error 21)");
   EXPECT_EQ(load_app_cache_or_default(app), app_cache_default());
 
+  // A configuration home that does not exist yet holds no settings, and reading creates nothing.
   ::setenv("XDG_CONFIG_HOME", (home.root() / "missing").c_str(), 1);
-  EXPECT_EQ(load_cache(app).error(), "AppData\\Roaming not found");
+  EXPECT_EQ(*load_cache(app), app_cache_default());
+  EXPECT_FALSE(fs::exists(home.root() / "missing"));
 
   // A configuration home that is a plain file: nothing can be inside it, so the defaults.
   std::ofstream(home.root() / "plain") << "x";
@@ -138,6 +145,27 @@ TEST_F(SettingsStoreTest, AWriteReplacesTheFileWholeWithPrivateModes) {
   EXPECT_EQ(home.stored(), expected);
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(home.settings_file().parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsStoreTest, TheFirstWriteCreatesAConfigurationHomeThatDoesNotExistYet) {
+  // A fresh account: neither the configuration home nor the folders above it exist.
+  const fs::path config = home.root() / "fresh/account/config";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  ASSERT_TRUE(update_settings(app, [](AppCache& c) { c.language = "pt"; }).ok());
+  for (const fs::path& folder : {home.root() / "fresh", home.root() / "fresh/account", config, config / "tarvik-skelmar"})
+    EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  const fs::path file = config / "tarvik-skelmar/_cache.json";
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(*load_cache(app), [] {
+    AppCache expected;
+    expected.language = "pt";
+    return expected;
+  }());
+
+  // Something in the way that is not a folder: the system's error, and nothing is written.
+  std::ofstream(home.root() / "plain") << "x";
+  ::setenv("XDG_CONFIG_HOME", (home.root() / "plain/config").c_str(), 1);
+  EXPECT_EQ(update_settings(app, [](AppCache& c) { c.language = "es"; }).error(), "Not a directory (os error 20)");
 }
 
 TEST_F(SettingsStoreTest, AFileThatHoldsNoRecordIsKeptAsideBeforeTheFirstWriteReplacesIt) {
@@ -202,6 +230,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   update.saved_username = "ana@example.com";
   update.saved_password = "p\"ss\\w";
   ASSERT_TRUE(save_app_cache(app, std::move(update)).ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   EXPECT_EQ(home.keyring->password, "p\"ss\\w");
   EXPECT_EQ(home.stored().saved_username, "ana@example.com");
   EXPECT_FALSE(home.stored().saved_password.has_value());
@@ -212,6 +241,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   legacy.saved_password = "old secret";
   home.write_settings(app_cache_to_json_pretty(legacy));
   ASSERT_TRUE(save_stats_overlay_position(app, 1, 2, 3).ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   EXPECT_EQ(home.keyring->password, "old secret");
   EXPECT_FALSE(home.stored().saved_password.has_value());
 
@@ -221,6 +251,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   home.write_settings(app_cache_to_json_pretty(legacy));
   testing::StderrCapture err;
   ASSERT_TRUE(save_stats_overlay_position(app, 1, 2, 3).ok());
+  ASSERT_TRUE(settle_password_stores(kSettle));
   EXPECT_EQ(err.text(),
             "[settings] no keyring answered (The name org.freedesktop.secrets was not provided by any .service "
             "files); the saved password is not remembered\n");

@@ -121,7 +121,8 @@ bool is_hex_colour(std::string_view text) {
 void register_settings_commands(CommandTable& table) {
   table.add("get_app_cache", CommandKind::Sync,
             [](App& app, const platform::BridgeCall&) -> Result<Json> { return settings::get_app_cache(app); });
-  table.add("get_saved_login", CommandKind::Sync, [](App& app, const platform::BridgeCall& call) -> Result<Json> {
+  // On a worker: the keyring may ask the user to unlock it before it answers.
+  table.add("get_saved_login", CommandKind::Async, [](App& app, const platform::BridgeCall& call) -> Result<Json> {
     return settings::get_saved_login(app, call.caller);
   });
   table.add("set_app_cache", CommandKind::Sync, [](App& app, const platform::BridgeCall& call) -> Result<Json> {

@@ -58,8 +58,8 @@ Result<std::filesystem::path> cache_path() {
     base = std::string(home) + "/.config";
   }
   if (!is_valid_utf8(base)) return make_error("environment variable was not valid unicode: " + quoted_os_value(base));
-  struct stat info;
-  if (::stat(base.c_str(), &info) != 0) return make_error("AppData\\Roaming not found");
+  // A configuration home that does not exist yet (a fresh account) holds no settings; the first
+  // write creates it.
   return std::filesystem::path(base) / kAppFolder / kSettingsFileName;
 }
 
@@ -85,9 +85,24 @@ Result<std::optional<std::string>> read_settings_bytes(const std::filesystem::pa
   return std::optional<std::string>(std::move(text));
 }
 
+namespace {
+
+// Creates `folder` and every missing folder above it, each with mode 0700, as the XDG base
+// directory rules ask of a configuration home that does not exist yet.
+Status make_private_folders(const std::filesystem::path& folder) {
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return fail_with_errno();
+  }
+  return {};
+}
+
+}  // namespace
+
 Status write_file_atomically(const std::filesystem::path& path, std::string_view text) {
   auto folder = path.parent_path();
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail_with_errno();
+  if (auto made = make_private_folders(folder); !made) return made;
 
   std::string temp = (folder / (path.filename().string() + ".tmp-XXXXXX")).string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600

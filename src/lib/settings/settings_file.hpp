@@ -16,17 +16,18 @@ inline constexpr const char* kSettingsFileName = "_cache.json";
 inline constexpr const char* kBadSettingsSuffix = ".bad";
 
 // The settings file's path, read afresh from the environment on every call. Errors:
-// "environment variable not found" (neither XDG_CONFIG_HOME nor HOME set),
-// "environment variable was not valid unicode: \"...\"", and "AppData\Roaming not found" when the
-// configuration home does not exist. Nothing is created.
+// "environment variable not found" (neither XDG_CONFIG_HOME nor HOME set) and
+// "environment variable was not valid unicode: \"...\"". Nothing is created: a configuration home
+// that does not exist yet simply holds no file until the first write.
 Result<std::filesystem::path> cache_path();
 
 // The whole file as bytes; none when nothing can be found at the path; an error text
 // ("Permission denied (os error 13)") when something is there but cannot be read.
 Result<std::optional<std::string>> read_settings_bytes(const std::filesystem::path& path);
 
-// Replaces `path` with `text` atomically (mode 0600), creating the program's folder (0700) when
-// it is missing. On failure the old file is untouched; the error is the system's text.
+// Replaces `path` with `text` atomically (mode 0600), creating the program's folder and a missing
+// configuration home above it (0700). On failure the old file is untouched; the error is the
+// system's text.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view text);
 
 // "<system description> (os error N)" for an errno value.

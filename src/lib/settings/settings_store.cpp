@@ -1,5 +1,8 @@
 #include "settings/settings_store.hpp"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "core/diagnostics.hpp"
 #include "settings/app_cache_json.hpp"
 #include "settings/app_cache_reader.hpp"
@@ -33,14 +36,55 @@ Result<StoredRecord> read_stored(const std::filesystem::path& path) {
   return stored;
 }
 
+// Passwords on their way to the keyring. A keyring may first ask the user (to unlock it, or to
+// create one) and answers only then, so no store runs on the event loop or under the settings
+// lock: one worker task at a time stores them, and of several waiting only the newest.
+struct PasswordQueue {
+  std::mutex mutex;
+  std::condition_variable settled;
+  std::optional<std::string> waiting;
+  bool storing = false;
+};
+
+PasswordQueue& password_queue() {
+  static PasswordQueue queue;
+  return queue;
+}
+
+void store_waiting_passwords() {
+  auto& queue = password_queue();
+  for (;;) {
+    std::string password;
+    {
+      std::lock_guard<std::mutex> lock(queue.mutex);
+      if (!queue.waiting) {
+        queue.storing = false;
+        queue.settled.notify_all();
+        return;
+      }
+      password = std::move(*queue.waiting);
+      queue.waiting.reset();
+    }
+    auto stored = password_keyring()->store(password);
+    if (!stored)
+      diag::line("[settings] no keyring answered (" + stored.error() + "); the saved password is not remembered");
+  }
+}
+
 // The file form never carries the password: a password in the record (a new one, or one left in
-// the file by an older version) goes to the keyring.
-void move_password_to_keyring(AppCache& record) {
+// the file by an older version) is handed to the keyring.
+void move_password_to_keyring(App& app, AppCache& record) {
   if (!record.saved_password) return;
-  auto stored = password_keyring()->store(*record.saved_password);
-  if (!stored)
-    diag::line("[settings] no keyring answered (" + stored.error() + "); the saved password is not remembered");
+  auto& queue = password_queue();
+  bool start = false;
+  {
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.waiting = std::move(*record.saved_password);
+    start = !queue.storing;
+    queue.storing = true;
+  }
   record.saved_password.reset();
+  if (start) app.workers.spawn(store_waiting_passwords);
 }
 
 template <class Fn>
@@ -81,12 +125,18 @@ Status update_settings(App& app, const std::function<void(AppCache&)>& change, b
                  kBadSettingsSuffix + " and started from the defaults");
     }
     change(stored->record);
-    move_password_to_keyring(stored->record);
+    move_password_to_keyring(app, stored->record);
     if (auto written = write_file_atomically(*path, app_cache_to_json_pretty(stored->record)); !written)
       return written;
     if (notify) emit_event(app, "overlay-settings-changed", nullptr);
     return {};
   });
+}
+
+bool settle_password_stores(std::chrono::milliseconds limit) {
+  auto& queue = password_queue();
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  return queue.settled.wait_for(lock, limit, [&] { return !queue.storing; });
 }
 
 Status save_app_cache(App& app, AppCachePayload update) {

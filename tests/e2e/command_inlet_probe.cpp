@@ -1,0 +1,123 @@
+// Test program: the real program (same start-up, sign-in window, command table, close policy) with
+// one addition, a command inlet on standard input, so that a real-window test can call a command as
+// one of the program's own windows would when that window's page cannot yet make the call itself.
+//
+// Each input line is a JSON object {"id": N, "as": "<window label>", "command": "<name>", "args": {}}.
+// The call goes through the real dispatcher and gate with the named window as caller and that
+// window's current address as the caller's page, exactly as a bridge call from that page would.
+// Each answer is one output line: {"id": N, "ok": true, "value": ...} or {"id": N, "ok": false,
+// "error": "<text>"}. Usage: command_inlet_probe (under a display, with TARVIK_RESOURCE_DIR set).
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "core/app.hpp"
+#include "core/diagnostics.hpp"
+#include "core/setup_hook.hpp"
+#include "core/startup.hpp"
+#include "core/window_events.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+#include "program/command_table.hpp"
+#include "settings/geometry_savers.hpp"
+#include "settings/settings_store.hpp"
+
+namespace {
+
+std::mutex output_mutex;
+
+void write_answer(const tarvik::Json& answer) {
+  std::lock_guard<std::mutex> lock(output_mutex);
+  std::string line = answer.dump(-1, ' ', false, tarvik::Json::error_handler_t::replace);
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void answer_error(const tarvik::Json& id, const std::string& text) {
+  write_answer(tarvik::Json{{"id", id}, {"ok", false}, {"error", text}});
+}
+
+struct Inlet {
+  tarvik::App* app = nullptr;
+  const tarvik::CommandTable* commands = nullptr;
+};
+
+// Runs one input line on the event-loop thread, where bridge calls arrive in the program.
+void run_line(Inlet& inlet, const std::string& line) {
+  auto request = tarvik::Json::parse(line, nullptr, false);
+  if (!request.is_object()) return answer_error(nullptr, "the line is not a JSON object");
+  tarvik::Json id = request.value("id", tarvik::Json(nullptr));
+  if (!request.contains("as") || !request["as"].is_string() || !request.contains("command") ||
+      !request["command"].is_string())
+    return answer_error(id, "the line needs 'as' and 'command' texts");
+  std::string label = request["as"];
+  auto window = inlet.app->platform.find_window(label);
+  if (!window) return answer_error(id, "no window '" + label + "'");
+
+  tarvik::platform::BridgeCall call;
+  call.name = request["command"];
+  call.args = request.contains("args") ? request["args"] : tarvik::Json::object();
+  call.caller.label = label;
+  call.caller.url = window->url();
+  call.respond = [id](tarvik::Result<tarvik::Json> result) {
+    if (result) write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", *result}});
+    else answer_error(id, result.error());
+  };
+  tarvik::handle_bridge_call(*inlet.app, *inlet.commands, std::move(call));
+}
+
+gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
+  auto& inlet = *static_cast<Inlet*>(data);
+  if (condition & G_IO_IN) {
+    gchar* text = nullptr;
+    gsize length = 0;
+    GIOStatus status = g_io_channel_read_line(channel, &text, &length, nullptr, nullptr);
+    if (status == G_IO_STATUS_NORMAL && text) {
+      std::string line(text, length);
+      g_free(text);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      if (!line.empty()) run_line(inlet, line);
+      return G_SOURCE_CONTINUE;
+    }
+    g_free(text);
+    if (status == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
+  }
+  // End of input: the program goes on running until its windows end it.
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static tarvik::SharedState state;
+  auto context = tarvik::build_context_on_big_stack();
+  if (!context) return tarvik::kExitFatal;
+  static tarvik::Workers workers(4);
+  tarvik::platform::gtk::GtkPlatform platform(*context, &argc, &argv);
+  tarvik::App app{platform, *context, state, workers};
+  static tarvik::ProgramServices services(workers);
+  const tarvik::CommandTable commands = tarvik::build_command_table(services);
+  static Inlet inlet;
+  inlet.app = &app;
+  inlet.commands = &commands;
+
+  platform.set_handlers({
+      [&](tarvik::platform::BridgeCall call) { tarvik::handle_bridge_call(app, commands, std::move(call)); },
+      [&](tarvik::platform::Window& window, tarvik::platform::CloseRequest& request) {
+        tarvik::handle_close_request(app, window, request);
+      },
+      [&]() {
+        tarvik::setup_login_window(app, [&] { return tarvik::settings::read_saved_login_position(app); });
+        GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
+        g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, &inlet);
+        g_io_channel_unref(input);
+      },
+  });
+
+  int code = platform.run();
+  (void)tarvik::settings::settle_password_stores(std::chrono::seconds(2));
+  std::fflush(nullptr);
+  _exit(code);
+}

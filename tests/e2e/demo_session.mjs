@@ -1,0 +1,150 @@
+// What the end-to-end tests against the demo service share: the demo service on the build's service
+// address, the program as a child process, its settings file and keyring entry, and signing in on
+// the sign-in page with the keyboard and mouse as a user does.
+import { spawn, execFile } from 'node:child_process';
+import { readFileSync, existsSync } from 'node:fs';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { promisify } from 'node:util';
+
+import { startDemoService } from '../../demo/service.mjs';
+import { click, grab, isColour, key, retype, waitFor } from './desktop_tools.mjs';
+
+// The pages carry the service address fixed at build time, so the demo service must listen on
+// exactly that address: a loopback http address whose port is free.
+export async function startDemoOnBuildAddress(serviceBaseUrl) {
+  const url = new URL(serviceBaseUrl);
+  if (url.protocol !== 'http:' || !['127.0.0.1', 'localhost'].includes(url.hostname) || !url.port) {
+    throw new Error(`the build's service address ${serviceBaseUrl} is not a loopback http address with a port; ` +
+                    'build with scripts/build.sh');
+  }
+  try {
+    // The cross-origin frame listener takes any free port: only the main address is fixed.
+    return await startDemoService({ port: Number(url.port), host: '127.0.0.1', crossPort: 0 });
+  } catch (error) {
+    if (error.code === 'EADDRINUSE') {
+      throw new Error(`port ${url.port} is taken by another program; the end-to-end tests need the build's ` +
+                      `service address ${serviceBaseUrl} free for the demo service`);
+    }
+    throw error;
+  }
+}
+
+// Requests the demo service logged (sign-in, games, proxy-info, scoreboard pages), oldest first.
+export function loggedRequests(demo, pathname) {
+  return demo.ctx.requests.filter((r) => r.path === pathname);
+}
+
+// Starts the program (or a test program built like it) with the test's home and a pipe on its
+// standard input. Answers { child, stderr(), exited } where `exited` resolves to the exit code.
+export function startProgram(executable, resourceDir) {
+  const child = spawn(executable, [], {
+    env: { ...process.env, TARVIK_RESOURCE_DIR: resourceDir, NO_AT_BRIDGE: '1' },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(signal ? signal : code)));
+  return { child, stderr: () => stderr, exited };
+}
+
+export function stopProgram(program) {
+  if (program && program.child.exitCode === null && program.child.signalCode === null) program.child.kill('SIGTERM');
+}
+
+// Calls commands through the inlet of command_inlet_probe: as(label).call(name, args) answers the
+// command's value or rejects with its error text.
+export class CommandInlet {
+  constructor(child) {
+    this.child = child;
+    this.nextId = 1;
+    this.pending = new Map();
+    createInterface({ input: child.stdout }).on('line', (line) => {
+      let answer;
+      try { answer = JSON.parse(line); } catch { return; }  // other output of the process
+      const waiter = answer && this.pending.get(answer.id);
+      if (!waiter) return;
+      this.pending.delete(answer.id);
+      if (answer.ok) waiter.resolve(answer.value);
+      else waiter.reject(new Error(answer.error));
+    });
+  }
+
+  call(as, command, args = {}) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.child.stdin.write(JSON.stringify({ id, as, command, args }) + '\n');
+    });
+  }
+}
+
+export function settingsPath() {
+  return path.join(process.env.XDG_CONFIG_HOME, 'tarvik-skelmar', '_cache.json');
+}
+
+// The settings file as text and as a value, or null when there is none yet.
+export function readSettings() {
+  const file = settingsPath();
+  if (!existsSync(file)) return null;
+  const text = readFileSync(file, 'utf8');
+  return { text, value: JSON.parse(text) };
+}
+
+// The saved sign-in password in the session's keyring, or null when it holds none.
+export async function keyringPassword() {
+  try {
+    const { stdout } = await promisify(execFile)('secret-tool',
+      ['lookup', 'xdg:schema', 'com.tarvik-skelmar.SavedSignIn', 'purpose', 'sign-in']);
+    return stdout;
+  } catch (error) {
+    if (error.code === 1) return null;  // no such item
+    throw error;
+  }
+}
+
+// Places on the sign-in page (index.html at its 524x600 size), relative to the window: the
+// "Login with email" pill and a partner pill of the first view; the username field's left border
+// and the status line of the e-mail view.
+const EMAIL_PILL = { x: 158, y: 336 };
+const PARTNER_PILL = { x: 158, y: 180 };
+const USERNAME_BORDER = { x: 151, y: 180 };
+const STATUS_LINE = { x: 150, y: 285, width: 224, height: 40 };
+const COLOURS = { surface: '#222230', pill: '#f4f4f8', accent: '#00d4aa', error: '#ef4444' };
+
+async function pixel(win, at) {
+  return (await grab({ x: win.x + at.x, y: win.y + at.y, width: 1, height: 1 })).at(0, 0);
+}
+
+// Opens the e-mail view and waits until its username field has the focus. A click that lands
+// before the page's script is listening is lost, so it is repeated while the first view still shows.
+export async function openEmailView(win) {
+  await waitFor('the first view of the sign-in page', async () => isColour(await pixel(win, EMAIL_PILL), COLOURS.surface));
+  let lastClick = 0;
+  await waitFor('the e-mail view with its username field focused', async () => {
+    if (isColour(await pixel(win, USERNAME_BORDER), COLOURS.accent)) return true;
+    if (Date.now() - lastClick > 3000 && isColour(await pixel(win, PARTNER_PILL), COLOURS.pill)) {
+      lastClick = Date.now();
+      await click(win.x + EMAIL_PILL.x, win.y + EMAIL_PILL.y);
+    }
+    return false;
+  });
+}
+
+// Types the credentials into the focused username field and the next one, then presses Enter.
+export async function typeSignIn(username, password) {
+  await retype(username);
+  await key('Tab');
+  await retype(password);
+  await key('Return');
+}
+
+// Number of pixels in the error colour on the e-mail view's status line.
+export async function errorPixelsOnStatusLine(win) {
+  const area = await grab({ x: win.x + STATUS_LINE.x, y: win.y + STATUS_LINE.y, width: STATUS_LINE.width, height: STATUS_LINE.height });
+  let count = 0;
+  for (let y = 0; y < area.height; y++) {
+    for (let x = 0; x < area.width; x++) if (isColour(area.at(x, y), COLOURS.error, 40)) count++;
+  }
+  return count;
+}

@@ -1,0 +1,155 @@
+// Tools of the real-window tests: waiting for conditions, finding X11 windows by their exact title,
+// reading their geometry and properties, reading screen pixels, typing and clicking with xdotool,
+// and screenshots. Everything runs against $DISPLAY (an Xvfb screen started by xvfb-run).
+import { execFile } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+async function tool(command, args, options = {}) {
+  const { stdout } = await run(command, args, { maxBuffer: 64 * 1024 * 1024, encoding: options.encoding ?? 'utf8' });
+  return stdout;
+}
+
+// Polls `check` until it answers a value other than undefined/false, or fails after `timeoutMs`
+// (bounds are generous: the machine may be loaded). `what` names the awaited condition.
+export async function waitFor(what, check, { timeoutMs = 60000, intervalMs = 250 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value !== undefined && value !== false) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}${lastError ? ` (last error: ${lastError.message})` : ''}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, intervalMs));
+  }
+}
+
+function escapeRegex(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+// Ids of the viewable windows whose title is exactly `title`.
+export async function windowsTitled(title) {
+  let ids;
+  try {
+    ids = (await tool('xdotool', ['search', '--onlyvisible', '--name', `^${escapeRegex(title)}$`])).split(/\s+/).filter(Boolean);
+  } catch {
+    return [];  // xdotool answers 1 when nothing matches
+  }
+  const exact = [];
+  for (const id of ids) {
+    try {
+      if ((await tool('xdotool', ['getwindowname', id])).replace(/\n$/, '') === title) exact.push(id);
+    } catch { /* the window went away meanwhile */ }
+  }
+  return exact;
+}
+
+// Waits until exactly one viewable window carries `title` and answers its id.
+export async function waitForWindow(title, options) {
+  return waitFor(`a window titled "${title}"`, async () => {
+    const ids = await windowsTitled(title);
+    return ids.length === 1 ? ids[0] : undefined;
+  }, options);
+}
+
+export async function waitForNoWindow(title, options) {
+  return waitFor(`no window titled "${title}"`, async () => (await windowsTitled(title)).length === 0, options);
+}
+
+// Outer geometry as X11 reports it: { x, y, width, height } in screen pixels.
+export async function geometry(id) {
+  const info = await tool('xwininfo', ['-id', id]);
+  const field = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+}
+
+// One X11 property of a window as xprop prints it ("NAME(TYPE) = value"), or "" when it is not set.
+export async function property(id, name) {
+  const text = (await tool('xprop', ['-id', id, name])).trim();
+  return /not found|no such atom/.test(text) ? '' : text;
+}
+
+let screenSize;
+
+// The part of a rectangle that lies on the screen.
+async function onScreen({ x, y, width, height }) {
+  if (!screenSize) {
+    const [w, h] = (await tool('xdotool', ['getdisplaygeometry'])).trim().split(/\s+/).map(Number);
+    screenSize = { width: w, height: h };
+  }
+  const left = Math.max(0, x);
+  const top = Math.max(0, y);
+  return { x: left, y: top, width: Math.min(x + width, screenSize.width) - left, height: Math.min(y + height, screenSize.height) - top };
+}
+
+// The screen's pixels in a rectangle (its part on the screen): { width, height, at(x, y) → [r, g, b] }
+// in the coordinates of that part.
+export async function grab(rect) {
+  const { x, y, width, height } = await onScreen(rect);
+  const bytes = await tool('import', ['-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage', '-depth', '8', 'rgb:-'],
+    { encoding: 'buffer' });
+  if (bytes.length !== width * height * 3) throw new Error(`screen grab of ${bytes.length} bytes for ${width}x${height}`);
+  return {
+    width,
+    height,
+    at(px, py) {
+      const i = (py * width + px) * 3;
+      return [bytes[i], bytes[i + 1], bytes[i + 2]];
+    },
+  };
+}
+
+// Number of different colours on a grid of points every `step` pixels over a rectangle of the
+// screen: 1 for a window that shows nothing but its background.
+export async function colourCount(rect, step = 8) {
+  const area = await grab(rect);
+  const seen = new Set();
+  for (let y = 0; y < area.height; y += step) {
+    for (let x = 0; x < area.width; x += step) seen.add(area.at(x, y).join(','));
+  }
+  return seen.size;
+}
+
+// Whether a pixel is the CSS colour `hex` ("#rrggbb") within a small tolerance per channel.
+export function isColour([r, g, b], hex, tolerance = 12) {
+  const want = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  return Math.abs(r - want[0]) <= tolerance && Math.abs(g - want[1]) <= tolerance && Math.abs(b - want[2]) <= tolerance;
+}
+
+// Moves the pointer onto the point from elsewhere (a window that appeared under a resting pointer
+// has seen no motion over it yet) and clicks there.
+export async function click(x, y) {
+  await tool('xdotool', ['mousemove', '--sync', String(x + 40), String(y + 40)]);
+  await tool('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1']);
+}
+
+// Replaces the text of the focused field with `text`, typed key by key.
+export async function retype(text) {
+  await tool('xdotool', ['key', 'ctrl+a']);
+  await tool('xdotool', ['type', '--delay', '25', text]);
+}
+
+export async function key(name) {
+  await tool('xdotool', ['key', name]);
+}
+
+export async function moveWindow(id, x, y) {
+  await tool('xdotool', ['windowmove', id, String(x), String(y)]);
+}
+
+// Saves the whole screen as <dir>/<name>.png when TARVIK_E2E_SCREENSHOTS names a directory.
+export async function screenshot(name) {
+  const dir = process.env.TARVIK_E2E_SCREENSHOTS;
+  if (!dir) return;
+  mkdirSync(dir, { recursive: true });
+  await tool('import', ['-window', 'root', path.join(dir, `${name}.png`)]);
+}
