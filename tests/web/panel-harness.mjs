@@ -252,3 +252,29 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
     waitForCalls: (check, what, ms) => waitFor(check, what, ms),
   };
 }
+
+// A games-list row as the core answers it, upcoming in a year unless the
+// fields say otherwise.
+export function gameRow(fields) {
+  const nextYear = new Date().getUTCFullYear() + 1;
+  return coreGameRow({
+    ht: 'Home FC', at: 'Away FC', flag: 'england', gd: `${nextYear}-03-14`, gt: '15:00', league: 'Premier League', prio: 1,
+    live: false, has_finished: false, ...fields,
+  });
+}
+
+// The texts of the rows of a list, one string per row, cells joined by "|".
+export function rowTexts(page, listId = 'gamesList') {
+  return page.$$eval(`#${listId} .row`, (rows) => rows.map((row) => Array.from(row.children, (cell) => cell.innerText.replace(/\s+/g, ' ').trim()).join('|')));
+}
+
+// A promise with its resolve and reject at hand, for answers the test releases.
+export function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
