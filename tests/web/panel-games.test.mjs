@@ -1,6 +1,6 @@
 // The games tab in Chromium: start-up against the demo service, polling,
 // rows, live clocks, kick-off times, opening a game and hostile texts.
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { deferred, gameRow, rowTexts, startPanelEnv } from './panel-harness.mjs';
 
@@ -10,6 +10,9 @@ before(async () => {
 });
 after(async () => {
   await env?.close();
+});
+afterEach(async () => {
+  await env.closePanels();
 });
 
 const listOf = (...rows) => () => ({ games: rows, total: rows.length, limit: 1000, offset: 0 });

@@ -147,6 +147,11 @@ export async function startPanelEnv({ demo: withDemo = false, demoOptions = {} }
 
   return {
     browser, baseUrl, demo, control, login, openPanel,
+    /** Closes every panel opened so far (their connections with them). */
+    async closePanels() {
+      for (const context of contexts) await context.close().catch(() => {});
+      contexts.clear();
+    },
     async close() {
       for (const context of contexts) await context.close().catch(() => {});
       await browser.close().catch(() => {});
