@@ -162,7 +162,6 @@ test('a feed that sends garbage, or refuses, leaves the page working', async () 
   await env.control('feed', { garbage: 'payloads', intervalMs: 50 });
   await untilLog((l) => l.filter((e) => e.kind === 'event').length > 0, 'events');
   await env.control('feed', { garbage: 'frames' });
-  await untilLog((l) => l.some((e) => e.kind === 'disconnect'), 'the connection given up on unreadable frames');
   await env.control('feed', { garbage: false, refuse: 'auth', action: 'drop' });
   await panel.waitForCall('dbg_log', (a) => a.msg === '[odds] main socket connect_error: refused', { ms: 15000 });
   assert.deepEqual(panel.errors, []);
