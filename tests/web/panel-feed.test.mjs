@@ -160,7 +160,8 @@ test('a feed that sends garbage, or refuses, leaves the page working', async () 
   await clickGame(panel, 'Numeric Gid');
   await untilLog((l) => l.some((e) => e.event === 'subscribe_panel'), 'subscribe_panel');
   await env.control('feed', { garbage: 'payloads', intervalMs: 50 });
-  await untilLog((l) => l.filter((e) => e.kind === 'event').length > 0, 'events');
+  // the garbage holds one record for a followed game among the junk; it is relayed as it came
+  await panel.waitForCall('set_game_odds', (a) => a.gameId === 501 && typeof a.odds.o_h === 'object');
   await env.control('feed', { garbage: 'frames' });
   await env.control('feed', { garbage: false, refuse: 'auth', action: 'drop' });
   await panel.waitForCall('dbg_log', (a) => a.msg === '[odds] main socket connect_error: refused', { ms: 15000 });
