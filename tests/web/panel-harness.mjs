@@ -92,7 +92,12 @@ const PAGE_API_STANDIN = `(() => {
   const op = (operation) => (args) => host({ kind: 'window', name: operation, args: args === undefined ? null : args });
   Object.defineProperty(window, 'tarvik', {
     value: Object.freeze({
-      invoke: (name, args) => host({ kind: 'invoke', name: String(name), args: args === undefined ? {} : args }),
+      invoke: (name, args) => {
+        // commands a test answers inside the page itself (a benchmark's large answers)
+        const local = window.__tarvikLocalAnswers;
+        if (local && Object.prototype.hasOwnProperty.call(local, name)) return Promise.resolve().then(() => local[name](args));
+        return host({ kind: 'invoke', name: String(name), args: args === undefined ? {} : args });
+      },
       event: Object.freeze({
         listen: async () => () => {},
         emit: (event, payload) => host({ kind: 'emit', name: String(event), args: payload === undefined ? null : payload }),
@@ -165,8 +170,10 @@ export async function startPanelEnv({ demo: withDemo = false, demoOptions = {} }
 // One panel in its own browser context. `answers`: command name -> value or
 // function(args, calls) giving the answer (a thrown text is the command's
 // error); `settings`: the get_app_cache answer; `storage`: local storage
-// entries set before the page loads; `clock`: install Playwright's clock.
-async function preparePanel({ context, baseUrl, demo, login, answers = {}, settings = {}, storage = null, clock = false, token }) {
+// entries set before the page loads; `clock`: install Playwright's clock;
+// `pageScript`: a script run before the page's own, which may set
+// window.__tarvikLocalAnswers (command name -> function) to answer inside the page.
+async function preparePanel({ context, baseUrl, demo, login, answers = {}, settings = {}, storage = null, clock = false, token, pageScript = null }) {
   const calls = [];
   const errors = [];
   const waiters = new Set();
@@ -207,6 +214,7 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
     }
   });
   await context.addInitScript(PAGE_API_STANDIN);
+  if (pageScript) await context.addInitScript(pageScript);
   const page = await context.newPage();
   page.on('pageerror', (err) => errors.push(err));
   if (clock) await page.clock.install();

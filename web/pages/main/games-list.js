@@ -27,7 +27,7 @@ async function loadGames() {
 
 function showGamesError(err) {
   byId('gamesSummary').textContent = 'Error loading games';
-  byId('gamesList').replaceChildren(el('div', { className: 'message', text: errorText(err, 'Failed to load.') }));
+  showListMessage(byId('gamesList'), errorText(err, 'Failed to load.'));
 }
 
 // The flag cell: the flag's own image, then the other-competitions image,
@@ -99,7 +99,10 @@ function buildGameRow(game, inFolder) {
     const league = cleanLeague(game.league);
     row.append(el('div', { className: 'league', text: league, title: league }));
   }
-  row.append(buildMatchCell(game), buildLiveClock(game), starBtn(game), buildKickoff(game));
+  const liveCell = buildLiveClock(game);
+  // the ticking clock, for a kept row's fresh reading
+  row.liveClock = liveCell.querySelector('.clock[data-base]');
+  row.append(buildMatchCell(game), liveCell, starBtn(game), buildKickoff(game));
   row.addEventListener('click', (event) => {
     if (event.target.closest('.star')) return;
     openGame(game);
@@ -107,33 +110,104 @@ function buildGameRow(game, inFolder) {
   return row;
 }
 
+// What every row of a list depends on beyond its game: a change rebuilds them all.
+function rowContextKey(inFolders) {
+  return [selectedTimezone, appLanguage, inFolders].join('|');
+}
+
+// Rows kept between renders, per list: a poll usually changes a few games of
+// hundreds, and rebuilding every row each 3 s costs the page far more than
+// the few that changed. `rows`: game id -> {key, row}; `ids`: the ids of the
+// rows now in the list, in order.
+const keptRows = new Map();
+
+function keptRowsOf(container, context) {
+  let kept = keptRows.get(container);
+  if (!kept || kept.context !== context) {
+    kept = { context, rows: new Map(), ids: [] };
+    keptRows.set(container, kept);
+  }
+  return kept;
+}
+
+// A kept row takes the latest reading of its ticking clock.
+function refreshLiveClock(row, game) {
+  const node = row.liveClock;
+  if (!node) return;
+  const badge = liveBadge(game, tr('live'));
+  if (badge === null || !badge.ticking) return;
+  node.dataset.base = String(badge.baseSeconds);
+  node.dataset.rendered = String(Date.now());
+  if (node.textContent !== badge.text) node.textContent = badge.text;
+}
+
+// The row of a game: the kept one when nothing it shows has changed.
+function rowFor(kept, next, game, inFolder) {
+  const id = String(game.id);
+  const key = gameRowKey(game, favoriteGames.includes(game.id));
+  const old = kept.rows.get(id);
+  if (next.has(id)) return buildGameRow(game, inFolder);
+  let row;
+  if (old && old.key === key) {
+    row = old.row;
+    refreshLiveClock(row, game);
+  } else {
+    row = buildGameRow(game, inFolder);
+  }
+  next.set(id, { key, row });
+  return row;
+}
+
 // The rows of a list, flat or grouped in league folders.
 function fillGameList(container, games, inFolders, collapsed) {
-  const fragment = document.createDocumentFragment();
+  const kept = keptRowsOf(container, rowContextKey(inFolders));
+  const next = new Map();
   if (!inFolders) {
-    for (const game of games) fragment.append(buildGameRow(game, false));
-  } else {
-    for (const group of groupGamesByLeague(games)) {
-      const open = !collapsed.has(group.league);
-      const arrow = el('span', { className: 'arrow', text: open ? '▼' : '▶' });
-      const body = el('div', { className: 'folder-body' });
-      body.hidden = !open;
-      const head = el('div', { className: 'folder-head' },
-        arrow,
-        flagImg(group.games[0].flag),
-        el('span', { className: 'name', text: cleanLeague(group.league) }),
-        el('span', { className: 'count', text: '(' + gamesCountText(group.games.length, appLanguage) + ')' }));
-      head.addEventListener('click', () => {
-        body.hidden = !body.hidden;
-        arrow.textContent = body.hidden ? '▶' : '▼';
-        if (body.hidden) collapsed.add(group.league);
-        else collapsed.delete(group.league);
+    const rows = games.map((game) => rowFor(kept, next, game, false));
+    const ids = games.map((game) => String(game.id));
+    const sameOrder = ids.length === kept.ids.length && ids.every((id, i) => id === kept.ids[i])
+      && container.children.length === rows.length;
+    if (sameOrder) {
+      rows.forEach((row, i) => {
+        const current = container.children[i];
+        if (current !== row) current.replaceWith(row);
       });
-      for (const game of group.games) body.append(buildGameRow(game, true));
-      fragment.append(head, body);
+    } else {
+      container.replaceChildren(...rows);
     }
+    kept.rows = next;
+    kept.ids = ids;
+    return;
+  }
+  const fragment = document.createDocumentFragment();
+  for (const group of groupGamesByLeague(games)) {
+    const open = !collapsed.has(group.league);
+    const arrow = el('span', { className: 'arrow', text: open ? '▼' : '▶' });
+    const body = el('div', { className: 'folder-body' });
+    body.hidden = !open;
+    const head = el('div', { className: 'folder-head' },
+      arrow,
+      flagImg(group.games[0].flag),
+      el('span', { className: 'name', text: cleanLeague(group.league) }),
+      el('span', { className: 'count', text: '(' + gamesCountText(group.games.length, appLanguage) + ')' }));
+    head.addEventListener('click', () => {
+      body.hidden = !body.hidden;
+      arrow.textContent = body.hidden ? '▶' : '▼';
+      if (body.hidden) collapsed.add(group.league);
+      else collapsed.delete(group.league);
+    });
+    for (const game of group.games) body.append(rowFor(kept, next, game, true));
+    fragment.append(head, body);
   }
   container.replaceChildren(fragment);
+  kept.rows = next;
+  kept.ids = [];
+}
+
+// A list that shows a message instead of rows keeps none.
+function showListMessage(container, text) {
+  keptRows.delete(container);
+  container.replaceChildren(el('div', { className: 'message', text }));
 }
 
 function visibleGames() {
@@ -149,13 +223,13 @@ function renderGames() {
   const list = byId('gamesList');
   if (allGames.length === 0) {
     summary.textContent = '';
-    list.replaceChildren(el('div', { className: 'message', text: tr('noGames') }));
+    showListMessage(list, tr('noGames'));
     return;
   }
   const shown = visibleGames();
   summary.textContent = gamesSummaryText(shown.length, allGames.length);
   if (shown.length === 0) {
-    list.replaceChildren(el('div', { className: 'message', text: tr('noGamesFilter') }));
+    showListMessage(list, tr('noGamesFilter'));
     return;
   }
   fillGameList(list, shown, folderView, collapsedGameFolders);
@@ -168,7 +242,8 @@ function tickLiveClocks() {
     const base = Number(node.dataset.base);
     const rendered = Number(node.dataset.rendered);
     if (!Number.isFinite(base) || !Number.isFinite(rendered)) continue;
-    node.textContent = tickerClockText(base, rendered, now);
+    const text = tickerClockText(base, rendered, now);
+    if (node.textContent !== text) node.textContent = text;
   }
 }
 

@@ -14,7 +14,7 @@ function restoreFromSettings(cache) {
 
 function showNotLoggedIn() {
   byId('gamesSummary').textContent = 'Not logged in.';
-  byId('gamesList').replaceChildren(el('div', { className: 'message', text: 'Please log in from the login window.' }));
+  showListMessage(byId('gamesList'), 'Please log in from the login window.');
 }
 
 async function init() {
@@ -52,7 +52,7 @@ async function init() {
     setInterval(tickLiveClocks, CLOCK_TICK_MS);
   } catch (err) {
     byId('gamesSummary').textContent = 'Error loading games';
-    byId('gamesList').replaceChildren(el('div', { className: 'message', text: errorText(err, 'Failed to load.') }));
+    showListMessage(byId('gamesList'), errorText(err, 'Failed to load.'));
   }
 }
 

@@ -86,7 +86,7 @@ function renderFavorites() {
   byId('favSummary').textContent = favSummaryText(shown.length, appLanguage);
   const list = byId('favList');
   if (shown.length === 0) {
-    list.replaceChildren(el('div', { className: 'message', text: tr('noFavGames') }));
+    showListMessage(list, tr('noFavGames'));
     return;
   }
   fillGameList(list, shown, folderViewFav, collapsedFavFolders);
