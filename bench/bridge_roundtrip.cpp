@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/app.hpp"
-#include "core/dispatcher.hpp"
+#include "program/command_table.hpp"
 #include "core/startup.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
   static tarvik::Workers workers(2);
   tarvik::platform::gtk::GtkPlatform platform(*context, &argc, &argv);
   tarvik::App app{platform, *context, state, workers};
-  auto commands = tarvik::build_command_table();
+  static tarvik::ProgramServices services(workers);
+  auto commands = tarvik::build_command_table(services);
   // A command that answers at once, so the figure is the bridge and dispatcher alone.
   commands.add("bench_echo", tarvik::CommandKind::Sync,
                [](tarvik::App&, const tarvik::platform::BridgeCall&) -> tarvik::Result<tarvik::Json> {

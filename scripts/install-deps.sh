@@ -13,8 +13,8 @@ debian_packages=(
   libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libsecret-1-dev
   # MP3 decoding for event sounds in the webviews
   gstreamer1.0-libav gstreamer1.0-plugins-good
-  # native tests
-  googletest libgtest-dev libgmock-dev
+  # native tests, and clang with its libFuzzer runtime for the fuzz targets
+  googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev
   # real-window tests and the keyring daemon the settings tests talk to
   xvfb xauth xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   # test peers

@@ -22,7 +22,7 @@ fi
 
 if [ -d tests/web ] && compgen -G "tests/web/*.test.mjs" >/dev/null; then
   echo "[tests] page tests in Chromium" >&2
-  node --test tests/web/ || status=1
+  node --test tests/web/*.spec.mjs || status=1
 fi
 
 if [ "$status" -ne 0 ]; then

@@ -7,11 +7,12 @@
 
 #include "core/app.hpp"
 #include "core/diagnostics.hpp"
-#include "core/dispatcher.hpp"
+#include "program/command_table.hpp"
 #include "core/setup_hook.hpp"
 #include "core/startup.hpp"
 #include "core/window_events.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "settings/geometry_savers.hpp"
 
 namespace {
 
@@ -25,14 +26,17 @@ int run(int argc, char** argv) {
   static tarvik::Workers workers(4);
   tarvik::platform::gtk::GtkPlatform platform(*context, &argc, &argv);
   tarvik::App app{platform, *context, state, workers};
-  const tarvik::CommandTable commands = tarvik::build_command_table();
+  static tarvik::ProgramServices services(workers);
+  const tarvik::CommandTable commands = tarvik::build_command_table(services);
 
   platform.set_handlers({
       [&](tarvik::platform::BridgeCall call) { tarvik::handle_bridge_call(app, commands, std::move(call)); },
       [&](tarvik::platform::Window& window, tarvik::platform::CloseRequest& request) {
         tarvik::handle_close_request(app, window, request);
       },
-      [&]() { tarvik::setup_login_window(app, {}); },
+      [&]() {
+        tarvik::setup_login_window(app, [&] { return tarvik::settings::read_saved_login_position(app); });
+      },
   });
 
   int code = platform.run();

@@ -56,6 +56,16 @@ enum class BridgeWorld { AppPage, Private };
 // Which web context (data folder and proxy) a window's webview uses.
 enum class WebContextKind { App, GameDirect, GameProxied };
 
+// The local proxy that game windows with a proxy go through, and the per-run credential with
+// which their webviews answer its authentication request.
+struct ProxySettings {
+  std::string url;  // "http://127.0.0.1:8888"
+  std::string host;
+  uint16_t port = 0;
+  std::string username;
+  std::string password;
+};
+
 struct UserScript {
   std::string source;
   bool all_frames = false;
@@ -70,6 +80,8 @@ struct WindowOptions {
   double width = 800;  // logical inner size
   double height = 600;
   std::optional<Position> position;  // physical outer position
+  double min_width = 0;              // logical; 0: no minimum
+  double min_height = 0;
   bool resizable = true;
   bool decorations = true;
   bool transparent = false;
@@ -177,6 +189,10 @@ class Platform {
   virtual bool is_event_loop_thread() const = 0;
   // Asks the event loop to end; the process then exits with `code`.
   virtual void request_exit(int code) = 0;
+
+  // Sets (or clears) the proxy of the web context of proxied game windows. Windows created later
+  // in that context use it; their webviews answer its authentication with the credential.
+  virtual void set_game_proxy(std::optional<ProxySettings> proxy) = 0;
 
   // Opens an http(s) link in the user's browser, without a shell.
   virtual Status open_uri(const std::string& uri) = 0;

@@ -70,12 +70,19 @@ test('outside pages and their frames cannot reach the bridge; the gate refuses t
     })();`);
 
   const home = mkdtempSync(path.join(tmpdir(), 'tarvik-home-'));
-  const child = spawn(probe, [`http://127.0.0.1:${first.address().port}/page.html`, top, frames, '6'], {
+  // The probe runs until every report has arrived (or its own 60 s limit under a loaded machine).
+  const child = spawn(probe, [`http://127.0.0.1:${first.address().port}/page.html`, top, frames, '60'], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
   });
   let stderr = '';
+  const complete = () =>
+    /open_url answered|open_url was admitted/.test(stderr) && reports.some((r) => r.who === 'page') &&
+    reports.filter((r) => r.who.startsWith('inner-')).length >= 2 &&
+    reports.filter((r) => r.who.startsWith('frames-world-')).length >= 3;
+  const poll = setInterval(() => { if (complete()) child.kill('SIGTERM'); }, 100);
   child.stderr.on('data', (d) => { stderr += d; });
-  const code = await new Promise((resolve) => child.on('exit', resolve));
+  const code = await new Promise((resolve) => child.on('exit', (c, signal) => resolve(signal === 'SIGTERM' ? 0 : c)));
+  clearInterval(poll);
   first.close();
   second.close();
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/app.hpp"
-#include "core/dispatcher.hpp"
+#include "program/command_table.hpp"
 #include "core/startup.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   int gtk_argc = 1;
   tarvik::platform::gtk::GtkPlatform platform(*context, &gtk_argc, &argv);
   tarvik::App app{platform, *context, state, workers};
-  const auto commands = tarvik::build_command_table();
+  static tarvik::ProgramServices services(workers);
+  const auto commands = tarvik::build_command_table(services);
 
   tarvik::platform::WindowOptions options;
   options.label = "probe";

@@ -17,6 +17,12 @@ std::vector<uint8_t> source_file(const std::string& relative) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// A file of the front end made at build time (the game window scripts), or empty.
+std::vector<uint8_t> generated_file(std::string_view key) {
+  std::ifstream in(std::string(TARVIK_GENERATED_PUBLIC_DIR) + std::string(key), std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(Configuration, IdentityVersionAndDeclaredWindow) {
   const auto& c = context();
   EXPECT_EQ(c.package.version.display(), "2.2.16");
@@ -60,12 +66,15 @@ TEST(EmbeddedAssets, EveryFileIsFoundByItsExactKey) {
   for (auto key : keys) {
     auto body = assets.lookup(key);
     ASSERT_TRUE(body.has_value()) << key;
-    if (key != "/app-config.js") EXPECT_EQ(*body, source_file("public" + std::string(key))) << key;
+    if (key == "/scripts/isolation.js" || key == "/scripts/odds-inject.js") EXPECT_EQ(*body, generated_file(key)) << key;
+    else if (key != "/app-config.js") EXPECT_EQ(*body, source_file("public" + std::string(key))) << key;
     std::string changed(key);
     changed.back() = static_cast<char>(changed.back() ^ 1);
     EXPECT_FALSE(assets.contains(changed)) << changed;
   }
   EXPECT_TRUE(assets.contains("/index.html"));
+  EXPECT_TRUE(assets.contains("/scripts/isolation.js"));
+  EXPECT_TRUE(assets.contains("/scripts/odds-inject.js"));
   auto config_script = assets.lookup("/app-config.js");
   ASSERT_TRUE(config_script.has_value());
   std::string text(config_script->begin(), config_script->end());

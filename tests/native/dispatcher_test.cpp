@@ -101,6 +101,8 @@ TEST_F(DispatcherTest, NamesTheCauseOfAnArgumentFailure) {
   EXPECT_EQ(fraction.error(), "invalid args `v` for command `probe_int64`: invalid type: floating point `12.5`, expected i64");
   auto text = call("probe_int64", {{"v", "12"}});
   EXPECT_EQ(text.error(), "invalid args `v` for command `probe_int64`: invalid type: string \"12\", expected i64");
+  EXPECT_EQ(call("probe_text", {{"v", 5}}).error(),
+            "invalid args `v` for command `probe_text`: invalid type: integer `5`, expected a string");
   auto range = call("probe_uint32", {{"v", -1}});
   EXPECT_EQ(range.error(), "invalid args `v` for command `probe_uint32`: invalid value: integer `-1`, expected u32");
 

@@ -1,5 +1,7 @@
 #include "test_support.hpp"
 
+#include "core/window_events.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,7 +20,12 @@ const config::AppContext& test_context() {
   return context;
 }
 
-CoreFixture::CoreFixture() = default;
+CoreFixture::CoreFixture() {
+  // The same close policy the program installs, so closing a fake window behaves as in the program.
+  platform.set_handlers({{}, [this](platform::Window& window, platform::CloseRequest& request) {
+                           handle_close_request(app, window, request);
+                         }, {}});
+}
 CoreFixture::~CoreFixture() { workers.stop(); }
 
 Result<Json> CoreFixture::call(const std::string& name, Json args, const std::string& label,

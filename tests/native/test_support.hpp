@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/app.hpp"
-#include "core/dispatcher.hpp"
+#include "program/command_table.hpp"
 #include "platform/fake/fake_platform.hpp"
 
 namespace tarvik::testing {
@@ -38,7 +38,9 @@ class CoreFixture : public ::testing::Test {
   SharedState state;
   Workers workers{2};
   App app{platform, test_context(), state, workers};
-  CommandTable commands = build_command_table();
+  // The game-window proxy listens on a free port in tests.
+  ProgramServices services{workers, proxy::GameProxyOptions{"127.0.0.1", 0, {}}};
+  CommandTable commands = build_command_table(services);
 };
 
 // Captures what the code under test writes to standard error (file descriptor 2).

@@ -5,7 +5,7 @@
 import { addedTimeGap } from './added-time.mjs';
 import { checkedColour } from './colours.mjs';
 import { cardEventColourTable, mergeStoredEventColours, readStoredSoundSelections } from './event-keys.mjs';
-import { clampNumber, isFiniteNumber, isPlainObject, ownValue } from './own.mjs';
+import { clampNumber, isFiniteNumber, isPlainObject, ownEntries, ownValue } from './own.mjs';
 import { normalizeSectionOrder } from './section-order.mjs';
 
 // The card's state before any settings were read.
@@ -48,6 +48,18 @@ export function iconFormatOf(value) {
   return value === 'png' ? 'png' : 'svg';
 }
 
+// The entries of a stored `event_colors` map whose value is a hex colour, in stored order, each in
+// its "#" form. An entry with any other value is skipped, so it neither paints nor replaces the
+// colour the card already has.
+export function checkedEventColours(stored) {
+  const out = new Map();
+  for (const [name, value] of ownEntries(stored)) {
+    const colour = checkedColour(value, null);
+    if (colour !== null) out.set(name, colour);
+  }
+  return out;
+}
+
 // A new card state from a settings record and the current state. A key is
 // used only when its value has the expected type, otherwise the current value
 // stays; a record that is not an object changes nothing. `statsShown` is the
@@ -69,7 +81,9 @@ export function readCardSettings(record, current = cardSettingsDefaults(), slotI
     if (typeof entry === 'boolean') s.statsShown = entry;
   }
   if (isPlainObject(r('commentary_stats_hidden'))) s.statsHidden = r('commentary_stats_hidden');
-  if (isPlainObject(r('event_colors'))) s.eventColours = mergeStoredEventColours(current.eventColours ?? cardEventColourTable(), r('event_colors'));
+  if (isPlainObject(r('event_colors'))) {
+    s.eventColours = mergeStoredEventColours(current.eventColours ?? cardEventColourTable(), checkedEventColours(r('event_colors')));
+  }
   if (isFiniteNumber(r('event_color_opacity'))) s.eventColourOpacity = r('event_color_opacity');
   s.teamSensitive = r('commentary_team_sensitive') === true;
   s.outward = r('commentary_outward') === true;

@@ -56,3 +56,25 @@ export function checkedSoundFileName(name) {
   }
   return file;
 }
+
+// The parts of a base64 data URL of the given media type ("image", "audio"):
+// {mime, base64}, or null for anything else.
+export function dataUrlParts(value, mediaType) {
+  if (typeof value !== 'string') return null;
+  const m = /^data:([a-z]+)\/([a-z0-9.+-]+);base64,([A-Za-z0-9+/]*={0,2})$/i.exec(value);
+  if (!m || m[1].toLowerCase() !== mediaType) return null;
+  return { mime: m[1].toLowerCase() + '/' + m[2].toLowerCase(), base64: m[3] };
+}
+
+// A reply of the icon or sound command as a Map of name -> data URL: only the reply's own
+// entries whose value is a base64 data URL of the media type are kept. Null for a reply that is
+// not an object.
+export function mediaDataUrlMap(reply, mediaType) {
+  if (reply === null || typeof reply !== 'object' || Array.isArray(reply)) return null;
+  const out = new Map();
+  for (const name of Object.keys(reply)) {
+    const value = reply[name];
+    if (dataUrlParts(value, mediaType)) out.set(name, value);
+  }
+  return out;
+}

@@ -91,3 +91,11 @@ test('popover controls', () => {
   assert.equal(iconFormatOf('png'), 'png');
   assert.equal(cardSettingsDefaults().autoWidth, true);
 });
+
+test('event colours from the settings are checked before they can paint', () => {
+  const s = readCardSettings({ event_colors: { msg_goal: 'red;}html{display:none', msg_corner: '123456', goal: 42, msg_penalty: '#ABC', constructor: '#010203' } });
+  assert.equal(s.eventColours.get('msg_goal'), '#33FFFF', 'a bad colour keeps the colour the card has');
+  assert.equal(s.eventColours.get('msg_corner'), '#123456');
+  assert.equal(s.eventColours.get('msg_penalty'), '#ABC');
+  assert.equal(s.eventColours.get('constructor'), '#010203', 'a key named like a prototype member is an ordinary entry');
+});

@@ -1,17 +1,64 @@
 #include "core/args.hpp"
 
+#include <cmath>
 #include <limits>
 
+#include "core/float_text.hpp"
+
 namespace tarvik {
+
+namespace {
+
+const char kHexDigits[] = "0123456789abcdef";
+
+void append_code_escape(std::string& out, unsigned code) {
+  out += "\\u{";
+  if (code >= 0x10) out += kHexDigits[(code >> 4) & 0xF];
+  out += kHexDigits[code & 0xF];
+  out += '}';
+}
+
+// The received text between double quotes: quote and backslash escaped, tab, carriage return,
+// line feed and NUL as \t \r \n \0, every other control character (C0, DEL, C1) as \u{hex}.
+std::string quoted_text(const std::string& text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\0': out += "\\0"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      append_code_escape(out, c);
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      append_code_escape(out, static_cast<unsigned char>(text[++i]));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
 
 std::string describe_json_value(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::string: return "string " + value.dump();
+    case Json::value_t::string: return "string " + quoted_text(value.get_ref<const std::string&>());
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::number_float: {
+      double d = value.get<double>();
+      return "floating point `" + (std::isfinite(d) ? float_text(d) : value.dump()) + "`";
+    }
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     default: return "value";
@@ -24,9 +71,14 @@ void Args::fail(const char* key, const std::string& cause) {
 }
 
 void Args::mismatch(const char* key, const Json& value, const char* expected) {
-  bool is_integer = value.is_number_integer();
-  fail(key, std::string(is_integer ? "invalid value: " : "invalid type: ") + describe_json_value(value) +
-                ", expected " + expected);
+  fail(key, "invalid type: " + describe_json_value(value) + ", expected " + expected);
+}
+
+void Args::out_of_range(const char* key, const Json& value, const char* expected) {
+  if (value.is_number_integer())
+    fail(key, "invalid value: " + describe_json_value(value) + ", expected " + expected);
+  else
+    mismatch(key, value, expected);
 }
 
 const Json* Args::find(const char* key) {
@@ -97,7 +149,7 @@ int64_t Args::int64(const char* key) {
   const Json* v = find(key);
   if (!v) return 0;
   if (auto i = integer_in_range<int64_t>(*v)) return *i;
-  mismatch(key, *v, "i64");
+  out_of_range(key, *v, "i64");
   return 0;
 }
 
@@ -105,7 +157,7 @@ int32_t Args::int32(const char* key) {
   const Json* v = find(key);
   if (!v) return 0;
   if (auto i = integer_in_range<int32_t>(*v)) return *i;
-  mismatch(key, *v, "i32");
+  out_of_range(key, *v, "i32");
   return 0;
 }
 
@@ -113,7 +165,7 @@ uint32_t Args::uint32(const char* key) {
   const Json* v = find(key);
   if (!v) return 0;
   if (auto i = integer_in_range<uint32_t>(*v)) return *i;
-  mismatch(key, *v, "u32");
+  out_of_range(key, *v, "u32");
   return 0;
 }
 
@@ -174,7 +226,7 @@ std::optional<int64_t> Args::opt_int64(const char* key) {
   const Json* v = find_optional(key);
   if (!v) return std::nullopt;
   if (auto i = integer_in_range<int64_t>(*v)) return i;
-  mismatch(key, *v, "i64");
+  out_of_range(key, *v, "i64");
   return std::nullopt;
 }
 
@@ -182,7 +234,7 @@ std::optional<uint64_t> Args::opt_uint64(const char* key) {
   const Json* v = find_optional(key);
   if (!v) return std::nullopt;
   if (auto i = integer_in_range<uint64_t>(*v)) return i;
-  mismatch(key, *v, "u64");
+  out_of_range(key, *v, "u64");
   return std::nullopt;
 }
 

@@ -55,7 +55,9 @@ class Args {
   // The value of an optional key; null when absent, JSON null, or after a failure.
   const Json* find_optional(const char* key);
   void fail(const char* key, const std::string& cause);
+  // A value of the wrong JSON type ("invalid type"), or an integer out of range ("invalid value").
   void mismatch(const char* key, const Json& value, const char* expected);
+  void out_of_range(const char* key, const Json& value, const char* expected);
 
   const platform::BridgeCall& call_;
   std::optional<Error> error_;

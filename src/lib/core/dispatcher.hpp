@@ -15,25 +15,32 @@ enum class CommandKind { Sync, Async };
 
 using CommandFn = std::function<Result<Json>(App&, const platform::BridgeCall&)>;
 
-struct CommandSpec {
+// Answers a page's call; called exactly once, from any thread (later calls are ignored).
+using Answer = std::function<void(Result<Json>)>;
+
+// An asynchronous command whose answer may come after its body returns: the body runs on a worker,
+// starts its work and hands `answer` on to whatever finishes it. Commands that wait on the network
+// use it, so that a slow service holds no worker while it is awaited.
+using DeferredCommandFn = std::function<void(App&, const platform::BridgeCall&, Answer answer)>;
+
+struct CommandEntry {
   std::string name;
   CommandKind kind = CommandKind::Sync;
   CommandFn run;
+  DeferredCommandFn start;  // set for deferred commands instead of `run`
 };
 
 class CommandTable {
  public:
   void add(std::string name, CommandKind kind, CommandFn run);
-  const CommandSpec* find(std::string_view name) const;
+  void add_deferred(std::string name, DeferredCommandFn start);
+  const CommandEntry* find(std::string_view name) const;
   size_t size() const { return commands_.size(); }
   std::vector<std::string> names() const;
 
  private:
-  std::map<std::string, CommandSpec, std::less<>> commands_;
+  std::map<std::string, CommandEntry, std::less<>> commands_;
 };
-
-// Every command the program has built. Subsystems add theirs in `register_*_commands`.
-CommandTable build_command_table();
 
 // Answers whether `call.name` is a command. For a known command the call is answered (now for a
 // synchronous one, later by its task for an asynchronous one); for an unknown one nothing is done.

@@ -7,28 +7,10 @@
 #include <sstream>
 
 #include "core/diagnostics.hpp"
+#include "core/utf8.hpp"
 
 namespace tarvik {
 namespace {
-
-bool valid_utf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-      auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
 
 Result<std::string> read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,7 +19,7 @@ Result<std::string> read_text(const std::filesystem::path& path) {
   buffer << in.rdbuf();
   if (in.bad()) return make_error("read error");
   std::string text = buffer.str();
-  if (!valid_utf8(text)) return make_error("stream did not contain valid UTF-8");
+  if (!is_valid_utf8(text)) return make_error("stream did not contain valid UTF-8");
   return text;
 }
 

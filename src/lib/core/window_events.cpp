@@ -1,18 +1,177 @@
 #include "core/window_events.hpp"
 
-namespace tarvik {
+#include <charconv>
+#include <limits>
+#include <string>
 
-void handle_close_request(App& app, platform::Window& window, platform::CloseRequest&) {
-  const std::string& label = window.label();
+#include "settings/geometry_savers.hpp"
+#include "settings/settings_store.hpp"
+
+namespace tarvik {
+namespace {
+
+using settings::capture_geometry;
+
+// Digits (with an optional leading sign) of the whole rest of the label, as a number of type T.
+template <class T>
+std::optional<T> parse_suffix(std::string_view label, std::string_view prefix) {
+  if (label.substr(0, prefix.size()) != prefix) return std::nullopt;
+  std::string_view digits = label.substr(prefix.size());
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || (std::is_signed_v<T> && digits.front() == '-'))) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  // Parse the magnitude unsigned so that the most negative value fits.
+  uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (ec != std::errc()) return std::nullopt;
+  if (!negative) {
+    if (magnitude > static_cast<uint64_t>(std::numeric_limits<T>::max())) return std::nullopt;
+    return static_cast<T>(magnitude);
+  }
+  if (magnitude > static_cast<uint64_t>(std::numeric_limits<T>::max()) + 1) return std::nullopt;
+  return static_cast<T>(-static_cast<int64_t>(magnitude - 1) - 1);
+}
+
+void close_if_open(App& app, const std::string& label) {
+  if (auto window = app.platform.find_window(label)) (void)window->close();
+}
+
+// The main window's place is saved through the settings merge, then the program ends, whether or
+// not anything could be saved.
+void close_main(App& app, platform::Window& window) {
+  if (auto g = capture_geometry(window)) {
+    settings::AppCachePayload update;
+    update.main_window = *g;
+    (void)settings::save_app_cache(app, std::move(update));
+  }
+  exit_app_on_main_thread(app);
+}
+
+// The four update fields that remember a statistics or prediction window's place.
+struct PanelFields {
+  settings::OptI32 settings::AppCachePayload::*x;
+  settings::OptI32 settings::AppCachePayload::*y;
+  settings::OptU32 settings::AppCachePayload::*width;
+  settings::OptU32 settings::AppCachePayload::*height;
+};
+
+std::optional<PanelFields> panel_fields(std::string_view label) {
+  using P = settings::AppCachePayload;
+  if (label == "general-stats")
+    return PanelFields{&P::stats_window_x, &P::stats_window_y, &P::stats_window_width, &P::stats_window_height};
+  if (label == "live-stats")
+    return PanelFields{&P::live_stats_x, &P::live_stats_y, &P::live_stats_width, &P::live_stats_height};
+  if (label == "prediction-details")
+    return PanelFields{&P::prediction_popup_x, &P::prediction_popup_y, &P::prediction_popup_width,
+                       &P::prediction_popup_height};
+  return std::nullopt;
+}
+
+// The statistics and prediction windows are never closed: their place is saved and they hide, so
+// that their opener shows the same window again.
+void hide_panel(App& app, platform::Window& window, platform::CloseRequest& request, const PanelFields& fields) {
+  if (auto g = capture_geometry(window)) {
+    settings::AppCachePayload update;
+    update.*fields.x = g->x;
+    update.*fields.y = g->y;
+    update.*fields.width = g->width;
+    update.*fields.height = g->height;
+    (void)settings::save_app_cache(app, std::move(update));
+  }
+  request.prevent();
+  (void)window.hide();
+}
+
+// A momentum window keeps the zoom stored for its slot: the saver changes only the geometry.
+void save_momentum_window(App& app, const platform::Window& window, uint32_t slot) {
+  if (auto g = capture_geometry(window))
+    (void)settings::save_momentum_geometry(app, slot, g->x, g->y, g->width, g->height, std::nullopt);
+}
+
+std::optional<uint32_t> find_slot(GameSlotState& slots, GameId game_id) {
+  auto found = slots.slots.with([&](std::map<GameId, uint32_t>& map) -> std::optional<uint32_t> {
+    auto it = map.find(game_id);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+  });
+  return found ? *found : std::nullopt;
+}
+
+void close_odds_window(App& app, platform::Window& window, GameId game_id) {
+  auto slot = find_slot(app.state.game_slots, game_id);
+  auto g = capture_geometry(window);
+  if (slot && g) (void)settings::save_odds_window_geometry(app, *slot, g->x, g->y, g->width, g->height);
+}
+
+// A game window frees its slot, saves its place and takes its companion windows down with it.
+void close_game_window(App& app, platform::Window& window, GameId game_id) {
+  auto id = std::to_string(game_id);
+  auto slot = remove_window_slot(app.state.game_slots, game_id);
+  if (slot) {
+    if (auto g = capture_geometry(window))
+      (void)settings::save_browser_geometry(app, *slot, g->x, g->y, g->width, g->height);
+  }
+  if (auto commentary = app.platform.find_window("commentary-" + id)) {
+    auto g = capture_geometry(*commentary);
+    if (slot && g) (void)settings::save_browser_geometry(app, *slot, g->x, g->y, g->width, g->height);
+    (void)commentary->close();
+  }
+  if (auto stats = app.platform.find_window("stats-" + id)) {
+    if (slot) {
+      if (auto position = stats->outer_position())
+        (void)settings::save_stats_overlay_position(app, *slot, position->x, position->y);
+    }
+    (void)stats->close();
+  }
+  close_if_open(app, "odds-" + id);
+  if (slot) {
+    if (auto momentum = app.platform.find_window("momentum-" + std::to_string(*slot))) {
+      save_momentum_window(app, *momentum, *slot);
+      (void)momentum->close();
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<uint32_t> label_slot(std::string_view label, std::string_view prefix) {
+  return parse_suffix<uint32_t>(label, prefix);
+}
+
+std::optional<int64_t> label_game_id(std::string_view label, std::string_view prefix) {
+  return parse_suffix<int64_t>(label, prefix);
+}
+
+std::optional<uint32_t> remove_window_slot(GameSlotState& slots, GameId game_id) {
+  auto removed = slots.slots.with([&](std::map<GameId, uint32_t>& map) -> std::optional<uint32_t> {
+    auto it = map.find(game_id);
+    if (it == map.end()) return std::nullopt;
+    uint32_t slot = it->second;
+    map.erase(it);
+    return slot;
+  });
+  return removed ? *removed : std::nullopt;
+}
+
+void handle_close_request(App& app, platform::Window& window, platform::CloseRequest& request) {
+  const std::string label = window.label();
   if (label == "login") {
     // Closing the sign-in window ends the program unless the main window has replaced it.
     if (!app.platform.find_window("main")) exit_app_on_main_thread(app);
     return;
   }
-  if (label == "main") {
-    exit_app_on_main_thread(app);
-    return;
-  }
+  if (label == "main") return close_main(app, window);
+  if (auto fields = panel_fields(label)) return hide_panel(app, window, request, *fields);
+  if (auto slot = label_slot(label, "momentum-")) return save_momentum_window(app, window, *slot);
+  if (auto game = label_game_id(label, "odds-")) return close_odds_window(app, window, *game);
+  if (auto game = label_game_id(label, "commentary-")) return close_if_open(app, "odds-" + std::to_string(*game));
+  if (auto game = label_game_id(label, "game-")) return close_game_window(app, window, *game);
+  // Any other label closes without further ado.
 }
 
 }  // namespace tarvik

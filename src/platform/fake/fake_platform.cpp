@@ -172,17 +172,24 @@ Result<std::optional<Monitor>> FakePlatform::monitor_from_point(double x, double
   return std::optional<Monitor>();
 }
 
-void FakePlatform::post(std::function<void()> closure) { posted_.push_back(std::move(closure)); }
+void FakePlatform::post(std::function<void()> closure) {
+  std::lock_guard<std::mutex> lock(posted_mutex_);
+  posted_.push_back(std::move(closure));
+}
 
 int FakePlatform::run_posted() {
   int count = 0;
-  while (!posted_.empty()) {
-    auto closure = std::move(posted_.front());
-    posted_.pop_front();
+  for (;;) {
+    std::function<void()> closure;
+    {
+      std::lock_guard<std::mutex> lock(posted_mutex_);
+      if (posted_.empty()) return count;
+      closure = std::move(posted_.front());
+      posted_.pop_front();
+    }
     closure();
     ++count;
   }
-  return count;
 }
 
 Status FakePlatform::open_uri(const std::string& uri) {

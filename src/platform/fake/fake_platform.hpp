@@ -2,6 +2,8 @@
 // A recording double of the platform for tests: windows with settable geometry and URL, monitors
 // and a cursor, posted closures run on demand, and a record of everything the core asked for.
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <memory>
 
@@ -76,9 +78,11 @@ class FakePlatform final : public Platform {
   Result<PointF> cursor_position() override;
   Result<std::optional<Monitor>> monitor_from_point(double x, double y) override;
   void post(std::function<void()> closure) override;
-  bool is_event_loop_thread() const override { return true; }
+  // The thread that made the platform plays the event loop; `run_posted` runs its queue.
+  bool is_event_loop_thread() const override { return std::this_thread::get_id() == loop_thread_; }
   void request_exit(int code) override { exit_code = code; }
   Status open_uri(const std::string& uri) override;
+  void set_game_proxy(std::optional<ProxySettings> proxy) override { game_proxy = std::move(proxy); }
   Result<std::filesystem::path> resource_dir() override;
   Result<std::filesystem::path> executable_path() override;
 
@@ -97,6 +101,7 @@ class FakePlatform final : public Platform {
   std::optional<std::filesystem::path> resources;
   std::optional<std::filesystem::path> executable;
   std::optional<int> exit_code;
+  std::optional<ProxySettings> game_proxy;
   std::vector<std::string> opened_uris;
   bool open_uri_fails = false;
   std::vector<std::string> closed_labels;  // in the order their windows went away
@@ -104,6 +109,8 @@ class FakePlatform final : public Platform {
  private:
   Handlers handlers_;
   std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
+  std::thread::id loop_thread_ = std::this_thread::get_id();
+  std::mutex posted_mutex_;  // workers post while a test runs the queue
   std::deque<std::function<void()>> posted_;
 };
 

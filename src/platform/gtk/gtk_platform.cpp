@@ -60,7 +60,27 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
   g_bytes_unref(bytes);
 }
 
+WebKitWebsiteDataManager* manager_of(WebKitWebContext* ctx) { return webkit_web_context_get_website_data_manager(ctx); }
+
+// Loopback hosts never go through the proxy: the program's own servers live there.
+void apply_proxy(WebKitWebsiteDataManager* manager, const std::optional<ProxySettings>& proxy) {
+  if (!proxy) {
+    webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
+    return;
+  }
+  const char* ignored[] = {"localhost", "127.0.0.1", "::1", nullptr};
+  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy->url.c_str(), ignored);
+  webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+  webkit_network_proxy_settings_free(settings);
+}
+
 }  // namespace
+
+void GtkPlatform::set_game_proxy(std::optional<ProxySettings> proxy) {
+  game_proxy_ = std::move(proxy);
+  if (auto it = contexts_.find(WebContextKind::GameProxied); it != contexts_.end())
+    apply_proxy(manager_of(it->second), game_proxy_);
+}
 
 std::filesystem::path app_data_dir() {
   return private_dir(env_dir("XDG_DATA_HOME", ".local/share") / "tarvik-skelmar" / "webview");
@@ -88,6 +108,7 @@ WebKitWebContext* GtkPlatform::web_context(WebContextKind kind) {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, nullptr));
   g_object_unref(manager);
+  if (kind == WebContextKind::GameProxied) apply_proxy(manager_of(ctx), game_proxy_);
   if (kind == WebContextKind::App) {
     webkit_web_context_register_uri_scheme(ctx, std::string(kAppScheme).c_str(), serve_app_scheme, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);

@@ -32,6 +32,8 @@ class GtkPlatform final : public Platform {
   bool is_event_loop_thread() const override { return std::this_thread::get_id() == loop_thread_; }
   void request_exit(int code) override;
   Status open_uri(const std::string& uri) override;
+  void set_game_proxy(std::optional<ProxySettings> proxy) override;
+  const std::optional<ProxySettings>& game_proxy() const { return game_proxy_; }
   Result<std::filesystem::path> resource_dir() override;
   Result<std::filesystem::path> executable_path() override;
 
@@ -50,12 +52,15 @@ class GtkPlatform final : public Platform {
   Handlers handlers_;
   std::map<std::string, std::shared_ptr<GtkWindowImpl>> windows_;
   std::map<WebContextKind, WebKitWebContext*> contexts_;
+  std::optional<ProxySettings> game_proxy_;
   std::thread::id loop_thread_;
   int exit_code_ = 0;
   bool loop_running_ = false;
   bool exit_requested_ = false;
 };
 
+// Game windows share one browser-data folder; proxied ones keep theirs apart (a web context's
+// proxy is set per data manager).
 // Paths of the program's per-user folders, created with mode 0700 on first use.
 std::filesystem::path app_data_dir();
 std::filesystem::path game_webdata_dir();

@@ -101,6 +101,9 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   int height = static_cast<int>(std::lround(options.height));
   if (options.resizable) {
     gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+    if (options.min_width > 0 || options.min_height > 0)
+      gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(options.min_width),
+                                  static_cast<int>(options.min_height));
   } else {
     gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
   }
@@ -109,6 +112,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
     gtk_window_move(GTK_WINDOW(window_), to_logical(options.position->x, scale), to_logical(options.position->y, scale));
   }
 
+  g_signal_connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
@@ -135,29 +139,34 @@ double GtkWindowImpl::scale_factor() const {
   return gtk_widget_get_scale_factor(window_);
 }
 
+std::optional<GdkRectangle> GtkWindowImpl::frame_extents() const {
+  // A decorated, realised window has a frame around it; without one the outer and inner
+  // rectangles are the same.
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!gdk || !gtk_widget_get_realized(window_) || !gtk_window_get_decorated(GTK_WINDOW(window_))) return std::nullopt;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gdk, &frame);
+  return frame;
+}
+
 Result<Position> GtkWindowImpl::outer_position() const {
   if (auto a = alive(); !a) return a.take_error();
   double scale = scale_factor();
-  GdkWindow* gdk = gtk_widget_get_window(window_);
-  if (gdk && gtk_widget_get_realized(window_) && gtk_window_get_decorated(GTK_WINDOW(window_))) {
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
-    return Position{static_cast<int32_t>(frame.x * scale), static_cast<int32_t>(frame.y * scale)};
-  }
   int x = 0, y = 0;
-  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  if (auto frame = frame_extents()) {
+    x = frame->x;
+    y = frame->y;
+  } else {
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  }
   return Position{static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale)};
 }
 
 Result<Size> GtkWindowImpl::outer_size() const {
   if (auto a = alive(); !a) return a.take_error();
   double scale = scale_factor();
-  GdkWindow* gdk = gtk_widget_get_window(window_);
-  if (gdk && gtk_widget_get_realized(window_) && gtk_window_get_decorated(GTK_WINDOW(window_))) {
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
-    return Size{static_cast<uint32_t>(frame.width * scale), static_cast<uint32_t>(frame.height * scale)};
-  }
+  if (auto frame = frame_extents())
+    return Size{static_cast<uint32_t>(frame->width * scale), static_cast<uint32_t>(frame->height * scale)};
   return inner_size();
 }
 
@@ -326,6 +335,26 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {
   window->view_ = nullptr;
   window->window_ = nullptr;
   window->platform_.forget_window(window->label_);  // may drop the last reference: touch nothing after
+}
+
+gboolean GtkWindowImpl::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self) {
+  // Only the program's own proxy is answered, with the per-run credential; every other request
+  // (a site's or another proxy's) falls through to WebKit's default, which asks nobody.
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  const auto& proxy = window->platform_.game_proxy();
+  if (!proxy || !webkit_authentication_request_is_for_proxy(request)) return FALSE;
+  const char* host = webkit_authentication_request_get_host(request);
+  if (!host || proxy->host != host || webkit_authentication_request_get_port(request) != proxy->port) return FALSE;
+  if (webkit_authentication_request_is_retry(request)) {
+    // The credential was refused (an upstream's own challenge passed through): do not loop.
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+  }
+  WebKitCredential* credential = webkit_credential_new(proxy->username.c_str(), proxy->password.c_str(),
+                                                       WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+  webkit_authentication_request_authenticate(request, credential);
+  webkit_credential_free(credential);
+  return TRUE;
 }
 
 gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {

@@ -1,0 +1,97 @@
+#include "games/game_commands.hpp"
+
+#include "core/gate.hpp"
+#include "games/game_stores.hpp"
+#include "settings/geometry_savers.hpp"
+
+namespace tarvik::games {
+namespace {
+
+using platform::BridgeCall;
+using platform::Window;
+
+// The shape of iso_start_drag, iso_minimize_window and iso_close_window: the gate applies only
+// when the target is the sign-in or main window; a missing window is not an error.
+CommandFn window_by_label(const char* name, Status (Window::*operation)()) {
+  return [name = std::string(name), operation](App& app, const BridgeCall& call) -> Result<Json> {
+    Args args(call);
+    auto label = args.text("label");
+    if (!args.ok()) return args.error();
+    if (label == "login" || label == "main") {
+      if (auto allowed = ensure_allowed(call.caller, name, {"main", "login"}); !allowed) return allowed.take_error();
+    }
+    if (auto window = app.platform.find_window(label)) (void)((*window).*operation)();
+    return Json(nullptr);
+  };
+}
+
+bool is_overlay_label(const std::string& label) {
+  for (const char* prefix : {"game-", "commentary-", "stats-"})
+    if (label.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// Closes a game's window with its commentary and statistics overlays, saving their geometry under
+// the game's slot first; the game window's own close request frees the slot and saves its geometry.
+Result<Json> close_game_window(App& app, int64_t game_id) {
+  const std::string id = std::to_string(game_id);
+  auto slot = find_game_slot(app.state.game_slots, game_id);
+  if (auto commentary = app.platform.find_window("commentary-" + id)) {
+    if (auto geometry = settings::capture_geometry(*commentary); geometry && slot)
+      (void)settings::save_browser_geometry(app, *slot, geometry->x, geometry->y, geometry->width, geometry->height);
+    (void)commentary->close();
+  }
+  if (auto stats = app.platform.find_window("stats-" + id)) {
+    if (auto position = stats->outer_position(); position && slot)
+      (void)settings::save_stats_overlay_position(app, *slot, position->x, position->y);
+    (void)stats->close();
+  }
+  auto game = app.platform.find_window("game-" + id);
+  if (!game) return Json(nullptr);
+  if (auto closed = game->close(); !closed) return closed.take_error();
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void register_game_commands(CommandTable& table) {
+  table.add("close_game_window", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
+    Args args(call);
+    auto game_id = args.int64("gameId");
+    if (!args.ok()) return args.error();
+    return close_game_window(app, game_id);
+  });
+
+  table.add("set_game_odds", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
+    Args args(call);
+    auto game_id = args.int64("gameId");
+    auto odds = args.value("odds");
+    if (!args.ok()) return args.error();
+    if (auto allowed = ensure_allowed(call.caller, "set_game_odds", {"main"}); !allowed) return allowed.take_error();
+    auto stored = app.state.game_odds.values.with([&](auto& map) { map[game_id] = std::move(odds); });
+    if (!stored) return stored.take_error();
+    return Json(nullptr);
+  });
+
+  table.add("get_game_odds", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
+    Args args(call);
+    auto game_id = args.int64("gameId");
+    if (!args.ok()) return args.error();
+    return lookup_json_by_game(app.state.game_odds, game_id);
+  });
+
+  table.add("iso_start_drag", CommandKind::Sync, window_by_label("iso_start_drag", &Window::start_drag));
+  table.add("iso_minimize_window", CommandKind::Sync, window_by_label("iso_minimize_window", &Window::minimize));
+  table.add("iso_close_window", CommandKind::Sync, window_by_label("iso_close_window", &Window::close));
+
+  table.add("set_overlay_always_on_top", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
+    Args args(call);
+    bool on_top = args.boolean("alwaysOnTop");
+    if (!args.ok()) return args.error();
+    for (auto& window : app.platform.windows())
+      if (is_overlay_label(window->label())) (void)window->set_always_on_top(on_top);
+    return Json(nullptr);
+  });
+}
+
+}  // namespace tarvik::games

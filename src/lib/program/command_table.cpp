@@ -1,0 +1,25 @@
+#include "program/command_table.hpp"
+
+#include "core/core_commands.hpp"
+#include "games/game_commands.hpp"
+#include "main_window/main_window_commands.hpp"
+#include "media/media_commands.hpp"
+#include "program/open_game.hpp"
+#include "service/service_commands.hpp"
+#include "settings/settings_commands.hpp"
+
+namespace tarvik {
+
+CommandTable build_command_table(ProgramServices& services) {
+  CommandTable table;
+  register_core_commands(table);
+  register_settings_commands(table);
+  register_service_commands(table);
+  main_window::register_main_window_commands(table);
+  games::register_game_commands(table);
+  media::register_media_commands(table);
+  register_open_game(table, services);
+  return table;
+}
+
+}  // namespace tarvik

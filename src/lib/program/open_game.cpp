@@ -1,0 +1,173 @@
+#include "program/open_game.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <thread>
+
+#include "configuration/icon_pixels.hpp"
+#include "core/gate.hpp"
+#include "core/script_loader.hpp"
+#include "core/window_identity.hpp"
+#include "games/game_stores.hpp"
+#include "games/game_window_plan.hpp"
+#include "proxy_server/game_proxy_assignment.hpp"
+#include "proxy_server/proxy_info_reader.hpp"
+#include "service/service_requests.hpp"
+#include "settings/settings_store.hpp"
+
+namespace tarvik {
+namespace {
+
+using platform::BridgeCall;
+
+constexpr auto kRenavigateDelay = std::chrono::milliseconds(600);
+
+struct OpenGameArgs {
+  std::string server_base_url;
+  std::string token;
+  std::string game_url;
+  int64_t game_id = 0;
+  std::optional<std::string> home;
+  std::optional<std::string> away;
+  std::optional<int64_t> pi_id;
+};
+
+template <class T>
+std::optional<T> slot_entry(const std::map<std::string, T>& map, uint32_t slot) {
+  auto it = map.find(std::to_string(slot));
+  if (it == map.end()) return std::nullopt;
+  return it->second;
+}
+
+// Asks the service which upstream proxy the account's game windows use, and makes the local proxy
+// route through it. None: the window opens without a proxy.
+std::optional<platform::ProxySettings> prepare_game_proxy(ProgramServices& services, const std::string& base,
+                                                          const std::string& token) {
+  auto reply = service::perform_transfer(service::signed_in_get(base, proxy::kProxyInfoPath, token),
+                                         service::request_limits());
+  if (!reply) return std::nullopt;
+  auto grant = proxy::grant_for_proxy_info(services.game_proxy, reply->text);
+  auto port = services.game_proxy.port();
+  if (!grant || !port) return std::nullopt;
+  if (grant->started_now) std::this_thread::sleep_for(proxy::kProxyStartWait);
+  return platform::ProxySettings{grant->url, "127.0.0.1", *port, grant->credential.username,
+                                 grant->credential.password};
+}
+
+// A second navigation when the first one left the window blank.
+void navigate_if_blank(platform::Platform& platform, const std::string& label, const std::string& url) {
+  auto window = platform.find_window(label);
+  if (!window) return;
+  auto current = window->url();
+  if (!current || *current == "about:blank" || current->rfind("about:", 0) == 0) (void)window->navigate(url);
+}
+
+// Closes an earlier window of the same game and waits until its close was handled, so that it
+// frees its slot and saves its geometry before the new window takes a slot.
+void close_earlier_window(App& app, const std::string& label) {
+  run_on_event_loop(app.platform, [&] {
+    if (auto earlier = app.platform.find_window(label)) (void)earlier->close();
+  });
+}
+
+Result<Json> open_game(App& app, ProgramServices& services, const BridgeCall& call, const OpenGameArgs& a) {
+  if (auto allowed = ensure_allowed(call.caller, "open_game", {"main"}); !allowed) return allowed.take_error();
+
+  if (a.pi_id) (void)app.state.game_pi_ids.match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; });
+
+  std::string base = games::without_trailing_slashes(a.server_base_url);
+  auto settings = settings::load_app_cache_or_default(app);
+  auto game_url = games::compose_game_url(a.server_base_url, a.game_url, settings.commentary_language);
+  if (!game_url) return game_url.take_error();
+  const std::string label = games::game_label(a.game_id);
+  const std::string title = games::game_title(a.home, a.away);
+
+  auto proxy = prepare_game_proxy(services, base, a.token);
+
+  if (auto kept = app.state.app_state.server_url.with([&](auto& url) { url = a.server_base_url; }); !kept)
+    return kept.take_error();
+
+  close_earlier_window(app, label);
+  auto slot_taken = games::take_game_slot(app.state.game_slots, a.game_id);
+  if (!slot_taken) return slot_taken.take_error();
+  if (!*slot_taken) return make_error("No free slot available. Close a game window to open another.");
+  const uint32_t slot = **slot_taken;
+
+  settings = settings::load_app_cache_or_default(app);
+  auto coords = slot_entry(settings.browser_coords, slot);
+  auto first = games::initial_position(coords, slot);
+  auto saved = games::saved_game_geometry(coords, slot_entry(settings.browser_widths, slot),
+                                          slot_entry(settings.browser_heights, slot), slot);
+
+  if (services.start_commentary_bridge) services.start_commentary_bridge(app);
+
+  platform::WindowOptions options;
+  options.label = label;
+  options.url = "about:blank";
+  options.title = title;
+  options.width = 360;
+  options.height = 640;
+  options.min_width = 200;
+  options.min_height = 150;
+  options.position = platform::Position{first.x, first.y};
+  options.user_agent = std::string(service::kDesktopUserAgent);
+  options.decorations = false;
+  options.transparent = true;
+  options.visible = true;
+  options.always_on_top = settings.overlay_always_on_top.value_or(true);
+  options.identity = platform::Identity::Overlay;
+  options.bridge = platform::BridgeWorld::Private;
+  options.context = proxy ? platform::WebContextKind::GameProxied : platform::WebContextKind::GameDirect;
+  options.scripts.push_back({game_window_script(a.game_id, slot), false, false});
+
+  auto built = run_on_event_loop(app.platform, [&]() -> Status {
+    if (proxy) app.platform.set_game_proxy(proxy);
+    auto created = app.platform.create_window(options);
+    if (!created) return created.take_error();
+    auto window = *created;
+    (void)window->set_icon_rgba(config::kLoginIconSize, config::kLoginIconSize, config::login_icon_rgba());
+    apply_window_identity(app.platform, *window, platform::Identity::Overlay);
+    if (saved) {
+      (void)window->set_inner_size(saved->width / window->scale_factor(), saved->height / window->scale_factor());
+      (void)window->set_outer_position({saved->x, saved->y});
+    }
+    (void)window->navigate(*game_url);
+    return {};
+  });
+  if (!built) {
+    // A window that could not be built gives its slot back at once.
+    games::release_game_slot(app.state.game_slots, a.game_id, slot);
+    return built.take_error();
+  }
+
+  auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), kRenavigateDelay);
+  timer->async_wait([timer, &platform = app.platform, label, url = *game_url](const boost::system::error_code& ec) {
+    if (!ec) platform.post([&platform, label, url] { navigate_if_blank(platform, label, url); });
+  });
+  return Json(nullptr);
+}
+
+}  // namespace
+
+std::string game_window_script(int64_t game_id, uint32_t slot) {
+  return "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=" + std::to_string(game_id) +
+         "; window.__commentarySlotId=" + std::to_string(slot) + ";\n" + script_loader().load("isolation.js") +
+         "\n" + script_loader().load("odds-inject.js");
+}
+
+void register_open_game(CommandTable& table, ProgramServices& services) {
+  table.add("open_game", CommandKind::Async, [&services](App& app, const BridgeCall& call) -> Result<Json> {
+    Args args(call);
+    OpenGameArgs a;
+    a.server_base_url = args.text("serverBaseUrl");
+    a.token = args.text("token");
+    a.game_url = args.text("gameUrl");
+    a.game_id = args.int64("gameId");
+    a.home = args.opt_text("ht");
+    a.away = args.opt_text("at");
+    a.pi_id = args.opt_int64("piId");
+    if (!args.ok()) return args.error();
+    return open_game(app, services, call, a);
+  });
+}
+
+}  // namespace tarvik

@@ -1,0 +1,55 @@
+#pragma once
+// One HTTP request to the service on libcurl: a fresh handle for each request, no connection,
+// cookie or name cache kept from one request to the next, no redirects followed, only http and
+// https. Every request is bounded: a connect time-out, a total time-out and a cap on the reply's
+// size, so that a service that hangs or floods cannot keep a caller waiting or fill the memory.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace tarvik::service {
+
+struct HttpRequest {
+  std::string method = "GET";  // "GET" or "POST"
+  std::string url;             // absolute; checked before anything is sent
+  std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
+  std::optional<std::string> body;
+};
+
+struct HttpLimits {
+  std::chrono::milliseconds connect_timeout{10'000};
+  std::chrono::milliseconds total_timeout{20'000};
+  size_t max_reply_bytes = 8 * 1024 * 1024;
+};
+
+struct HttpReply {
+  long status = 0;
+  std::string text;  // the whole body as text (see reply_text.hpp)
+};
+
+// Error texts of a failed transfer. The kinds of the HTTP client: a request that cannot be built
+// ("builder error", with " for url (...)" when the URL parsed), one that cannot be sent or got no
+// reply ("error sending request for url (...)"), a body that could not be read whole. A request
+// that ran out of time or a reply over the size cap answers a text the page can show as it is.
+inline constexpr const char* kBuilderError = "builder error";
+inline constexpr const char* kSendError = "error sending request";
+inline constexpr const char* kBodyError = "request or response body error";
+inline constexpr const char* kTimedOut = "The service did not answer in time. Please try again.";
+inline constexpr const char* kReplyTooLarge = "The service's reply is too large.";
+
+using TransferDone = std::function<void(Result<HttpReply>)>;
+
+// Starts the request and returns at once; `done` is called exactly once, on the transfer thread,
+// with the reply (any status) or the error text. It must not block for long.
+void start_transfer(const HttpRequest& request, const HttpLimits& limits, TransferDone done);
+
+// Runs the request and waits for its outcome.
+Result<HttpReply> perform_transfer(const HttpRequest& request, const HttpLimits& limits);
+
+}  // namespace tarvik::service

@@ -1,0 +1,97 @@
+#include "settings/settings_store.hpp"
+
+#include "core/diagnostics.hpp"
+#include "settings/app_cache_json.hpp"
+#include "settings/app_cache_reader.hpp"
+#include "settings/merge.hpp"
+#include "settings/password_keyring.hpp"
+#include "settings/settings_file.hpp"
+
+namespace tarvik::settings {
+namespace {
+
+struct StoredRecord {
+  AppCache record;
+  // A file exists but holds no settings record; its bytes are kept aside before a write.
+  bool unusable = false;
+  std::string unusable_bytes;
+};
+
+// Reads the record at `path`. Must run under the settings lock.
+Result<StoredRecord> read_stored(const std::filesystem::path& path) {
+  auto bytes = read_settings_bytes(path);
+  if (!bytes) return bytes.take_error();
+  StoredRecord stored;
+  if (!*bytes) return stored;
+  auto parsed = read_app_cache_text(**bytes);
+  if (parsed) {
+    stored.record = std::move(*parsed);
+  } else {
+    stored.unusable = true;
+    stored.unusable_bytes = std::move(**bytes);
+  }
+  return stored;
+}
+
+// The file form never carries the password: a password in the record (a new one, or one left in
+// the file by an older version) goes to the keyring.
+void move_password_to_keyring(AppCache& record) {
+  if (!record.saved_password) return;
+  auto stored = password_keyring()->store(*record.saved_password);
+  if (!stored)
+    diag::line("[settings] no keyring answered (" + stored.error() + "); the saved password is not remembered");
+  record.saved_password.reset();
+}
+
+template <class Fn>
+auto with_settings_lock(App& app, Fn&& fn) -> decltype(fn()) {
+  auto result = app.state.app_cache_lock.lock.with(std::forward<Fn>(fn));
+  if (!result) return result.take_error();
+  return std::move(*result);
+}
+
+}  // namespace
+
+Result<AppCache> load_cache(App& app) {
+  return with_settings_lock(app, [&]() -> Result<AppCache> {
+    auto path = cache_path();
+    if (!path) return path.take_error();
+    auto stored = read_stored(*path);
+    if (!stored) return stored.take_error();
+    return std::move(stored->record);
+  });
+}
+
+AppCache load_app_cache_or_default(App& app) {
+  auto record = load_cache(app);
+  return record ? std::move(*record) : app_cache_default();
+}
+
+Status update_settings(App& app, const std::function<void(AppCache&)>& change, bool notify) {
+  return with_settings_lock(app, [&]() -> Status {
+    auto path = cache_path();
+    if (!path) return path.take_error();
+    auto stored = read_stored(*path);
+    if (!stored) return stored.take_error();  // something is there but unreadable: leave it alone
+    if (stored->unusable) {
+      auto bad = *path;
+      bad += kBadSettingsSuffix;
+      if (auto kept = write_file_atomically(bad, stored->unusable_bytes); !kept) return kept;
+      diag::line(std::string("[settings] the settings file held no valid settings; kept it as ") + kSettingsFileName +
+                 kBadSettingsSuffix + " and started from the defaults");
+    }
+    change(stored->record);
+    move_password_to_keyring(stored->record);
+    if (auto written = write_file_atomically(*path, app_cache_to_json_pretty(stored->record)); !written)
+      return written;
+    if (notify) emit_event(app, "overlay-settings-changed", nullptr);
+    return {};
+  });
+}
+
+Status save_app_cache(App& app, AppCachePayload update) {
+  return update_settings(
+      app, [&](AppCache& record) { merge_payload(record, std::move(update)); }, true);
+}
+
+}  // namespace tarvik::settings

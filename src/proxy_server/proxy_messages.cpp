@@ -1,0 +1,29 @@
+#include "proxy_server/proxy_messages.hpp"
+
+#include <sodium.h>
+
+namespace tarvik::proxy {
+
+std::string basic_token(std::string_view user, std::string_view password) {
+  std::string plain;
+  plain.reserve(user.size() + 1 + password.size());
+  plain.append(user).append(":").append(password);
+  const std::size_t encoded_size = sodium_base64_encoded_len(plain.size(), sodium_base64_VARIANT_ORIGINAL);
+  std::string encoded(encoded_size, '\0');
+  sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(plain.data()),
+                    plain.size(), sodium_base64_VARIANT_ORIGINAL);
+  sodium_memzero(plain.data(), plain.size());
+  encoded.resize(encoded_size - 1);  // the encoder counts its closing NUL
+  return encoded;
+}
+
+std::string upstream_connect_request(std::string_view target, const UpstreamProxy& upstream) {
+  std::string request;
+  request.append("CONNECT ").append(target).append(" HTTP/1.1\r\n");
+  request.append("Host: ").append(target).append("\r\n");
+  request.append("Proxy-Authorization: Basic ").append(basic_token(upstream.username, upstream.password)).append("\r\n");
+  request.append("Connection: keep-alive\r\n\r\n");
+  return request;
+}
+
+}  // namespace tarvik::proxy

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "games/game_stores.hpp"
+#include "loopback_http_double.hpp"
+#include "settings/settings_store.hpp"
+#include "settings_test_support.hpp"
+
+namespace tarvik {
+namespace {
+
+using platform::Position;
+
+class OpenGameTest : public testing::SettingsFixture {
+ protected:
+  OpenGameTest() {
+    service.reply_with({testing::CannedReply::Mode::Answer, 200, R"({"has_proxy":false,"proxy":null})"});
+    platform.add_window("main", "tarvik://app/main.html");
+  }
+
+  Result<Json> open(int64_t game_id, Json extra = Json::object()) {
+    Json args = {{"serverBaseUrl", service.base_url() + "/"},
+                 {"token", "tok-1"},
+                 {"gameUrl", "/live/" + std::to_string(game_id)},
+                 {"gameId", game_id}};
+    for (auto& [k, v] : extra.items()) args[k] = v;
+    return call("open_game", args, "main", "tarvik://app/main.html");
+  }
+
+  std::shared_ptr<platform::fake::FakeWindow> game(int64_t id) { return platform.fake_window("game-" + std::to_string(id)); }
+
+  testing::LoopbackHttpDouble service;
+};
+
+TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
+  auto answer = open(77, {{"ht", "Home"}, {"at", nullptr}, {"piId", 555}});
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  auto window = game(77);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->options.title, "Tarvik Skelmar - Home vs \xE2\x80\x94");
+  EXPECT_EQ(window->options.url, "about:blank");
+  EXPECT_EQ(window->current_url, service.base_url() + "/live/77");
+  EXPECT_FALSE(window->options.decorations);
+  EXPECT_TRUE(window->options.transparent);
+  EXPECT_TRUE(window->options.always_on_top);
+  EXPECT_EQ(window->options.bridge, platform::BridgeWorld::Private);
+  EXPECT_EQ(window->options.context, platform::WebContextKind::GameDirect);
+  EXPECT_EQ(window->options.width, 360);
+  EXPECT_EQ(window->options.height, 640);
+  EXPECT_EQ(window->position, (Position{500, 500}));
+  ASSERT_EQ(window->options.scripts.size(), 1u);
+  EXPECT_EQ(window->options.scripts[0].source.rfind(
+                "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0;", 0),
+            0u);
+  EXPECT_EQ(games::find_game_slot(state.game_slots, 77), std::optional<uint32_t>(0));
+  EXPECT_EQ(*state.game_pi_ids.match_ids.with([](auto& m) { return m.at(77); }), 555);
+  EXPECT_EQ(*state.app_state.server_url.with([](auto& v) { return v; }), std::optional(service.base_url() + "/"));
+
+  auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/api/user/proxy-info");
+  EXPECT_EQ(requests[0].header("Authorization"), std::optional<std::string>("Bearer tok-1"));
+}
+
+TEST_F(OpenGameTest, OnlyTheMainWindowOpensGames) {
+  testing::StderrCapture err;
+  auto refused = call("open_game", {{"serverBaseUrl", "https://x"}, {"token", "t"}, {"gameUrl", "/g"}, {"gameId", 1}},
+                      "game-9", "https://bookmaker.example/live/9");
+  EXPECT_EQ(refused.error(), "Not allowed from this window.");
+  EXPECT_EQ(game(1), nullptr);
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(OpenGameTest, SlotsPositionsAndTheThirtyThirdGame) {
+  (void)state.game_slots.slots.with([](auto& m) {
+    m[1000] = 0;
+    m[1002] = 2;
+  });
+  ASSERT_TRUE(open(5).ok());
+  EXPECT_EQ(game(5)->position, (Position{530, 530}));
+  for (int64_t id = 2000; id < 2029; ++id) ASSERT_TRUE(open(id).ok()) << id;
+  EXPECT_EQ(open(3000).error(), "No free slot available. Close a game window to open another.");
+  EXPECT_EQ(game(3000), nullptr);
+  game(2010)->close();
+  EXPECT_TRUE(open(3000).ok());
+}
+
+TEST_F(OpenGameTest, RestoresTheSlotsSavedGeometryAndSettings) {
+  ASSERT_TRUE(settings::update_settings(app, [](settings::AppCache& c) {
+                c.browser_coords["0"] = "100, 200";
+                c.browser_widths["0"] = 50;
+                c.browser_heights["0"] = 9000;
+                c.overlay_always_on_top = false;
+                c.commentary_language = "es";
+              }).ok());
+  ASSERT_TRUE(open(8).ok());
+  auto window = game(8);
+  EXPECT_EQ(window->position, (Position{100, 200}));
+  EXPECT_EQ(window->size, (platform::Size{200, 4096}));
+  EXPECT_FALSE(window->options.always_on_top);
+  EXPECT_EQ(window->current_url, service.base_url() + "/live/8?locale=es-es");
+}
+
+TEST_F(OpenGameTest, ReopeningAGameKeepsItsSlotAndGeometry) {
+  ASSERT_TRUE(open(9).ok());
+  game(9)->position = Position{40, 50};
+  game(9)->size = platform::Size{300, 500};
+  ASSERT_TRUE(open(9).ok());
+  EXPECT_EQ(games::find_game_slot(state.game_slots, 9), std::optional<uint32_t>(0));
+  EXPECT_EQ(game(9)->position, (Position{40, 50})) << "the earlier window's geometry was saved before reopening";
+  game(9)->close();
+  EXPECT_EQ(games::find_game_slot(state.game_slots, 9), std::nullopt);
+}
+
+TEST_F(OpenGameTest, AnAssignedProxyIsStartedAndHandedToTheWindow) {
+  testing::LoopbackHttpDouble upstream;
+  auto port = upstream.base_url().substr(upstream.base_url().rfind(':') + 1);
+  service.reply_with({testing::CannedReply::Mode::Answer, 500,
+                      R"({"has_proxy":true,"proxy":{"host":"127.0.0.1","port":)" + port +
+                          R"(,"username":"u","password":"p"}})"});
+  ASSERT_TRUE(open(11).ok());
+  EXPECT_EQ(game(11)->options.context, platform::WebContextKind::GameProxied);
+  ASSERT_TRUE(platform.game_proxy.has_value());
+  EXPECT_EQ(platform.game_proxy->host, "127.0.0.1");
+  EXPECT_EQ(std::optional<uint16_t>(platform.game_proxy->port), services.game_proxy.port());
+  EXPECT_FALSE(platform.game_proxy->password.empty());
+  EXPECT_NE(platform.game_proxy->password, "p") << "webviews get the local proxy's own credential";
+
+  service.reply_with({testing::CannedReply::Mode::Answer, 200, "<html>not json</html>"});
+  ASSERT_TRUE(open(12).ok());
+  EXPECT_EQ(game(12)->options.context, platform::WebContextKind::GameDirect);
+}
+
+TEST_F(OpenGameTest, BadGameAddresses) {
+  EXPECT_EQ(call("open_game", {{"serverBaseUrl", service.base_url()}, {"token", "t"}, {"gameUrl", "   "}, {"gameId", 3}},
+                 "main", "tarvik://app/main.html")
+                .error(),
+            "No game URL");
+  EXPECT_TRUE(open(4, {{"gameUrl", "https://bookmaker.example/a b/\"x\"<y>"}}).ok() ||
+              game(4) == nullptr);
+  EXPECT_EQ(games::find_game_slot(state.game_slots, 3), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+class CloseGameWindowTest : public testing::SettingsFixture {};
+
+TEST_F(CloseGameWindowTest, ClosesTheGameWithItsOverlaysAndSavesTheirGeometry) {
+  (void)state.game_slots.slots.with([](auto& m) { m[7] = 2; });
+  auto game = platform.add_window("game-7", "https://bookmaker.example/live/7");
+  game->position = Position{10, 20};
+  game->size = platform::Size{360, 640};
+  auto commentary = platform.add_window("commentary-7", "tarvik://app/commentary-overlay.html");
+  commentary->position = Position{-5, 6};
+  commentary->size = platform::Size{400, 300};
+  auto stats = platform.add_window("stats-7", "tarvik://app/stats-overlay.html");
+  stats->position = Position{70, 80};
+  EXPECT_EQ(*call("close_game_window", {{"gameId", 7}}), Json(nullptr));
+  EXPECT_EQ(platform.closed_labels, (std::vector<std::string>{"commentary-7", "stats-7", "game-7"}));
+  auto stored = home.stored();
+  EXPECT_EQ(stored.browser_coords.at("2"), "10, 20") << "the game window's own close saved last";
+  EXPECT_EQ(stored.browser_stats_coords.at("2"), "70, 80");
+  EXPECT_EQ(games::find_game_slot(state.game_slots, 7), std::nullopt);
+  EXPECT_EQ(*call("close_game_window", {{"gameId", 7}}), Json(nullptr)) << "nothing open: still null";
+}
+
+TEST_F(CloseGameWindowTest, WithoutASlotTheOverlaysCloseWithoutSaving) {
+  platform.add_window("game-8", "https://bookmaker.example/live/8");
+  platform.add_window("stats-8", "tarvik://app/stats-overlay.html");
+  EXPECT_EQ(*call("close_game_window", {{"gameId", 8}}), Json(nullptr));
+  EXPECT_EQ(platform.closed_labels, (std::vector<std::string>{"stats-8", "game-8"}));
+  EXPECT_FALSE(home.read_settings().has_value()) << "nothing was saved";
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,301 @@
+// The game window's card on the scoreboard fixture: the curtain, the isolation attempts, the card
+// assembled from the page's own nodes and kept together, the title bar and its window commands.
+import { after, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
+
+after(closeSharedEnvironment);
+
+const curtainUp = (gw) => gw.page.evaluate(() => !!document.getElementById('__iso_curtain')
+  && getComputedStyle(document.documentElement).visibility === 'hidden');
+
+describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
+  test('the curtain hides the raw page until the card is built', async () => {
+    const gw = await openGameWindow();
+    try {
+      assert.equal(await curtainUp(gw), true, 'up before the first attempt');
+      await gw.run(599);
+      assert.equal(await curtainUp(gw), true, 'still up 1 ms before the first attempt');
+      await gw.run(1);
+      assert.equal(await curtainUp(gw), false, 'down as soon as the card is built');
+      assert.deepEqual(gw.errors, []);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  for (const [what, odds] of [['without odds', null], ['with the odds bar already drawn', { o_h: '2.10', o_d: '3.30', o_a: '3.60' }]]) {
+    test(`a page without scoreboard markup (${what}): 80 attempts, one report, the raw page after 4 s`, async () => {
+      const gw = await openGameWindow({ query: 'static=1&layout=none', odds });
+      try {
+        const state = () => gw.page.evaluate(() => ({ attempts: window.__isoT, card: !!document.getElementById('__iso_card') }));
+        await gw.run(600 + 3 * 300);
+        assert.deepEqual(await state(), { attempts: 4, card: false });
+        assert.equal((await gw.calls('dbg_log')).length, 0, 'no report before the fifth failure');
+        await gw.run(300);
+        const [report, ...more] = await gw.calls('dbg_log');
+        assert.equal(more.length, 0);
+        assert.match(report.args.msg, /^\[iso\] isolation FAILING on http:\/\/127\.0\.0\.1:\d+\/betting\/\S+layout=none\S*\n\[iso\] KEEP matches: #box_commentaries=0 {2}\.commentary-content=0 {2}\.teamNameWrapperA=0 {2}\.teamNameWrapperB=0 {2}\.topScore=0 {2}span\[data-push='clock'\]=0 {2}#stats_wrapper=0 {2}a\._commentary=0 {2}#__odds_bar=[01] {2}#__stats_toggle=0\n\[iso\] readyState=complete body children=\d+$/);
+        assert.equal(await curtainUp(gw), true, 'blank while the attempts go on');
+        await gw.run(4000 - 1500);
+        assert.equal(await curtainUp(gw), false, 'the raw page shows after 4 s');
+        await gw.run(79 * 300);
+        assert.deepEqual(await state(), { attempts: 80, card: false });
+        await gw.run(3000);
+        assert.deepEqual(await state(), { attempts: 80, card: false }, 'no attempt after the 80th');
+        assert.equal((await gw.calls('dbg_log')).length, 1, 'exactly one report');
+        assert.equal(await gw.page.evaluate(() => getComputedStyle(document.querySelector('.site-header')).display !== 'none'), true,
+          'the page is left as the bookmaker made it');
+      } finally {
+        await gw.close();
+      }
+    });
+  }
+
+  test('markup that arrives late is isolated at the next attempt', async () => {
+    const gw = await openGameWindow({ query: 'static=1&layout=none' });
+    try {
+      await gw.run(600 + 2 * 300);
+      await gw.page.evaluate(() => {
+        const main = document.getElementById('main');
+        const board = document.createElement('div');
+        board.innerHTML = '<div class="teamNameWrapperA">Late FC</div><div class="topScore">0 - 0</div>'
+          + '<div class="teamNameWrapperB">Slow Town</div><span data-push="clock">1st Half - 12:00</span>'
+          + '<div id="box_commentaries"><ul><li><span class="time">11\'58"</span><span class="comment_data">Corner for Late FC</span></li></ul></div>';
+        main.appendChild(board);
+      });
+      await gw.run(300);
+      const card = await gw.page.evaluate(() => [...document.getElementById('__iso_card').children].map((c) => c.id));
+      assert.deepEqual(card, ['box_commentaries', '__iso_scorerow', '__iso_teamrow']);
+      assert.equal(await gw.page.evaluate(() => window.__isoT), 3);
+      assert.equal(await curtainUp(gw), false);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('the card is made of the page\'s own nodes, moved, and everything else is hidden', async () => {
+    const gw = await openGameWindow({ odds: { o_h: '2.10', o_d: '3.30', o_a: '3.60' } });
+    try {
+      const before = await gw.page.evaluate(() => {
+        window.__pageNodes = ['#box_commentaries', '.topScore', "span[data-push='clock']", '.teamNameWrapperA', '.teamNameWrapperB',
+          '#stats_wrapper'].map((s) => document.querySelector(s));
+        return window.__pageNodes.length;
+      });
+      assert.equal(before, 6);
+      await gw.run(600 + 900);
+      const card = await gw.page.evaluate(() => {
+        const c = document.getElementById('__iso_card');
+        const visible = (el) => getComputedStyle(el).display !== 'none';
+        return {
+          children: [...c.children].map((e) => e.id),
+          clockRow: [...document.getElementById('__iso_scorerow').children].map((e) => e.getAttribute('data-push') || e.id),
+          teamRow: [...document.getElementById('__iso_teamrow').children].map((e) => e.className.split(' ')[0] || e.id),
+          sameNodes: window.__pageNodes.every((n) => c.contains(n)),
+          copies: document.querySelectorAll('.topScore').length + document.querySelectorAll('#box_commentaries').length,
+          bodyShown: [...document.body.children].filter(visible).map((e) => e.id),
+          vs: document.getElementById('__iso_vs').textContent,
+          vsShown: visible(document.getElementById('__iso_vs')),
+          classes: [document.querySelector('#box_commentaries').classList.contains('__iso_top'),
+            document.getElementById('bottomContainer').classList.contains('__iso_anc')],
+          styles: ['__iso_style', '__iso_font', '__iso_limit'].map((id) => !!document.getElementById(id)),
+        };
+      });
+      assert.deepEqual(card.children, ['box_commentaries', '__iso_scorerow', '__iso_teamrow', '__odds_bar', 'stats_wrapper']);
+      assert.deepEqual(card.clockRow, ['clock', '__iso_added']);
+      assert.deepEqual(card.teamRow, ['teamNameWrapperA', 'topScore', '__iso_vs', 'teamNameWrapperB']);
+      assert.equal(card.sameNodes, true, 'the live nodes themselves, so the page keeps updating them');
+      assert.equal(card.copies, 2, 'never copies');
+      assert.deepEqual(card.bodyShown.sort(), ['__iso_bar', '__iso_bg', '__iso_card']);
+      assert.equal(card.vs, 'v');
+      assert.equal(card.vsShown, false, 'no "v" while a score shows');
+      assert.deepEqual(card.classes, [true, true]);
+      assert.deepEqual(card.styles, [true, true, true]);
+      assert.deepEqual(gw.errors, []);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('the card holds together while the page changes: new body children, parts rendered elsewhere', async () => {
+    const gw = await openGameWindow();
+    try {
+      await gw.run(600);
+      await gw.page.evaluate(() => {
+        const toast = document.createElement('div');
+        toast.className = 'promo-toast';
+        toast.textContent = 'Bet Builder!';
+        document.body.appendChild(toast);
+        // The page renders a new score elsewhere and drops the clock from the card.
+        document.querySelector('#__iso_card .topScore').remove();
+        const fresh = document.createElement('div');
+        fresh.className = 'topScore';
+        fresh.textContent = '2 - 0';
+        document.getElementById('topContainer').appendChild(fresh);
+        document.getElementById('topContainer').appendChild(document.querySelector("span[data-push='clock']"));
+      });
+      await gw.run(900);
+      const seen = await gw.page.evaluate(() => ({
+        toast: getComputedStyle(document.querySelector('.promo-toast')).display,
+        score: document.querySelector('#__iso_teamrow .topScore')?.textContent,
+        clockInCard: !!document.querySelector("#__iso_scorerow span[data-push='clock']"),
+      }));
+      assert.deepEqual(seen, { toast: 'none', score: '2 - 0', clockInCard: true });
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('the page\'s own script keeps updating the moved nodes', async () => {
+    const gw = await openGameWindow({ game: 1005, query: 'poll=200' });
+    try {
+      await gw.run(600);
+      await demoControl(gw, 'match', { game: 1005, action: 'comment', kind: 'corner', side: 'home', time: "24'10\"" });
+      await demoControl(gw, 'match', { game: 1005, action: 'score', home: 1, away: 0 });
+      await until(async () => {
+        await gw.run(200);
+        return gw.page.evaluate(() => document.querySelector('#__iso_card #box_commentaries li .comment_data').textContent
+          === 'Corner for Leeds United' && document.querySelector('#__iso_teamrow .topScore').textContent === '1 - 0');
+      }, 'the page to write the new row and score into the card');
+    } finally {
+      await gw.close();
+    }
+  });
+
+  for (const [layout, container] of [['content', '.commentary-content'], ['sibling', '#box_commentaries']]) {
+    test(`commentary in the "${layout}" layout`, async () => {
+      const gw = await openGameWindow({ query: `static=1&layout=${layout}` });
+      try {
+        await gw.run(600);
+        const seen = await gw.page.evaluate((sel) => {
+          const box = document.querySelector('#__iso_card ' + sel);
+          return { inCard: !!box, rows: box ? box.querySelectorAll('li').length : 0, firstChild: document.getElementById('__iso_card').firstElementChild === box };
+        }, container);
+        assert.equal(seen.inCard, true);
+        assert.equal(seen.firstChild, true);
+        assert.ok(seen.rows > 5, `the rows are in the card (${seen.rows})`);
+      } finally {
+        await gw.close();
+      }
+    });
+  }
+
+  test('pages that differ: a list filled only when its tab opens, Spanish and Portuguese pages', async () => {
+    const cases = [
+      ['tab=lazy', 1001, (s) => s.rows > 5 && s.added.startsWith('+')],
+      ['static=1&locale=es-es', 1001, (s) => s.clock.startsWith('2º Tiempo') && /^\+\d+:\d\d$/.test(s.added) && s.rows > 5],
+      ['static=1&locale=pt-pt', 1005, (s) => s.clock.startsWith('1ª Parte') && /^\+\d+:\d\d$/.test(s.added) && s.rows > 5],
+    ];
+    for (const [query, game, check] of cases) {
+      const gw = await openGameWindow({ game, query });
+      try {
+        await gw.run(600);
+        await gw.run(900);
+        const seen = await gw.page.evaluate(() => ({
+          rows: document.querySelectorAll('#__iso_card #box_commentaries li').length,
+          clock: document.querySelector("#__iso_scorerow span[data-push='clock']").textContent,
+          added: document.getElementById('__iso_added').textContent,
+        }));
+        assert.ok(check(seen), `${query}: ${JSON.stringify(seen)}`);
+        assert.deepEqual(gw.errors, []);
+      } finally {
+        await gw.close();
+      }
+    }
+  });
+
+  test('the scripts return at once in inner frames, also one holding a scoreboard', async () => {
+    const gw = await openGameWindow({ game: 1026, query: 'static=1' });
+    try {
+      await gw.run(600 + 900);
+      const frame = gw.page.frames().find((f) => f.url().includes('/fixture/frames/stream'));
+      assert.ok(frame, 'the cross-origin frame loaded');
+      const inFrame = await frame.evaluate(() => ({
+        scoreboard: !!document.querySelector('.mini-scoreboard #box_commentaries'),
+        ours: document.querySelectorAll('[id^="__iso"],[id^="__odds"]').length,
+        classes: document.querySelectorAll('.__iso_top,.__iso_anc').length,
+        globals: typeof window.__isoT,
+      }));
+      assert.deepEqual(inFrame, { scoreboard: true, ours: 0, classes: 0, globals: 'undefined' });
+      assert.equal(await gw.page.evaluate(() => !!document.getElementById('__iso_card')), true);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('without the page API the card is still built, and nothing is sent', async () => {
+    const gw = await openGameWindow({ bridge: false });
+    try {
+      await gw.run(600 + 900 * 3);
+      const seen = await gw.page.evaluate(() => ({
+        card: !!document.getElementById('__iso_card'),
+        curtain: !!document.getElementById('__iso_curtain'),
+        bar: [...document.getElementById('__iso_bar').children].map((b) => b.id),
+        odds: !!document.getElementById('__odds_bar'),
+      }));
+      assert.deepEqual(seen, { card: true, curtain: false, bar: ['__stats_toggle', '__iso_cog', '__iso_min', '__iso_close'], odds: false });
+      await gw.page.click('#__iso_close', { force: true });
+      await gw.page.click('#__iso_min', { force: true });
+      assert.deepEqual(gw.errors, []);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('title bar: buttons under the mouse, drag, minimise, close', async () => {
+    const gw = await openGameWindow({ gameId: 1001 });
+    try {
+      await gw.run(600);
+      const look = () => gw.page.evaluate(() => ({
+        // Inline values: the computed ones are mid-transition.
+        bar: document.getElementById('__iso_bar').style.background,
+        opacity: [...document.getElementById('__iso_bar').children].map((b) => b.style.opacity),
+        titles: [...document.getElementById('__iso_bar').children].map((b) => [b.textContent, b.title]),
+      }));
+      const rest = await look();
+      assert.deepEqual(rest.opacity, ['0', '0', '0', '0']);
+      assert.deepEqual(rest.titles, [
+        ['▤', 'Left-click: show/hide stats. Right-click: open stats window.'], ['⚙', 'Settings'], ['–', 'Minimize'], ['✕', 'Close'],
+      ]);
+      await gw.page.mouse.move(100, 14);
+      const hovered = await look();
+      assert.deepEqual(hovered.opacity, ['1', '1', '1', '1']);
+      assert.equal(hovered.bar, 'rgba(255, 202, 24, 0.08)');
+
+      await gw.clearCalls();
+      await gw.page.mouse.down();
+      await gw.page.mouse.up();
+      await gw.page.mouse.down({ button: 'right' });
+      await gw.page.mouse.up({ button: 'right' });
+      await gw.page.click('#__iso_min');
+      await gw.page.click('#__iso_close');
+      const sent = (await gw.calls()).map((c) => [c.name, c.args]);
+      assert.deepEqual(sent, [
+        ['iso_start_drag', { label: 'game-1001' }],
+        ['iso_minimize_window', { label: 'game-1001' }],
+        ['iso_close_window', { label: 'game-1001' }],
+      ], 'a press on a button starts no drag; a right press starts none either');
+
+      await gw.page.mouse.move(200, 300);
+      assert.deepEqual((await look()).opacity, ['0', '0', '0', '0']);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('without a game id the bar falls back on the page API\'s own window calls', async () => {
+    const gw = await openGameWindow({ gameId: null });
+    try {
+      await gw.run(600);
+      await gw.page.mouse.move(100, 14);
+      await gw.page.mouse.down();
+      await gw.page.mouse.up();
+      await gw.page.click('#__iso_min');
+      await gw.page.click('#__iso_close');
+      assert.deepEqual((await gw.calls()).map((c) => c.name).filter((n) => n.startsWith('window.') || n.startsWith('iso_')),
+        ['window.startDragging', 'window.close']);
+    } finally {
+      await gw.close();
+    }
+  });
+});

@@ -1,0 +1,316 @@
+// Match events in the card: the window colour of the newest event, team-sensitive mode, the
+// program's icons, event sounds once per incident, the statistics grid and its window's payload,
+// and the added-time label.
+import { after, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  addRow, closeSharedEnvironment, haveBrowser, openGameWindow, rewriteNewestRow, setRows, soundData,
+} from './inject-harness.mjs';
+
+after(closeSharedEnvironment);
+
+const backdrop = (gw) => gw.page.evaluate(() => document.getElementById('__iso_bg').style.background);
+
+const setClock = (gw, text) => gw.page.evaluate((t) => { document.querySelector("span[data-push='clock']").textContent = t; }, text);
+
+describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
+  test('the window takes the colour of the newest event', async () => {
+    const gw = await openGameWindow({ cache: { event_colors: { dangerous_attack: '#000080', msg_corner: '00143C', msg_goal: 'bad;colour' } } });
+    try {
+      await gw.run(600);
+      const cases = [
+        [{ time: "68'00\"", icon: 'msg_goal', text: 'Goal for Arsenal' }, 'rgb(28, 149, 167)'],
+        [{ time: "68'10\"", icon: 'msg_penalty', text: 'Possible penalty for Arsenal' }, 'rgb(140, 86, 27)'],
+        [{ time: "68'20\"", icon: 'msg_awaydanger', text: 'Dangerous attack by Chelsea' }, 'rgb(0, 9, 97)'],
+        [{ time: "68'30\"", icon: 'msg_corner', text: 'Corner for Chelsea' }, 'transparent'],
+        [{ time: "68'40\"", icon: null, text: 'Throw in for Chelsea' }, 'rgb(0, 20, 60)'],
+        [{ time: "68'50\"", icon: 'msg_commentary', text: 'Shot on target by Chelsea' }, 'rgb(2, 91, 152)'],
+      ];
+      for (const [row, want] of cases) {
+        await addRow(gw, row);
+        await gw.run(900);
+        assert.equal(await backdrop(gw), want, row.text);
+      }
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('team-sensitive mode: the newest event tints its team\'s half and rows move into their halves', async () => {
+    const gw = await openGameWindow({ cache: { commentary_team_sensitive: true, event_color_opacity: 1 } });
+    try {
+      await gw.run(600);
+      await setRows(gw, [
+        { time: "68'00\"", icon: 'msg_corner', text: 'Corner for Chelsea' },
+        { time: "67'00\"", icon: 'msg_goal', text: 'Goal for Arsenal (B. Saka)' },
+        { time: "66'00\"", icon: 'msg_whistle', text: 'Drinks break' },
+      ]);
+      await gw.run(900);
+      const seen = await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li')].map((li) => ({
+        shown: li.querySelector('.comment_data').textContent,
+        full: li.querySelector('.comment_data').getAttribute('data-ft'),
+        justify: li.style.justifyContent,
+        pads: [li.style.paddingLeft !== '0px' && li.style.paddingLeft !== '0', li.style.paddingRight !== '0px' && li.style.paddingRight !== '0'],
+      })));
+      assert.deepEqual(seen, [
+        { shown: 'Corner', full: 'Corner for Chelsea', justify: 'flex-end', pads: [true, false] },
+        { shown: 'Goal', full: 'Goal for Arsenal (B. Saka)', justify: 'flex-start', pads: [false, true] },
+        { shown: 'Drinks break', full: 'Drinks break', justify: 'center', pads: [false, false] },
+      ]);
+      assert.equal(await backdrop(gw), 'linear-gradient(to right, rgb(0, 20, 60) 0px, rgb(0, 20, 60) 50%, rgb(15, 177, 126) 50%, rgb(15, 177, 126) 100%)');
+      // The side is still found from the full text on later passes, and a rewrite by the page is followed.
+      await rewriteNewestRow(gw, 'Corner for Chelsea (second in a row)');
+      await gw.run(900);
+      assert.deepEqual(await gw.page.evaluate(() => {
+        const d = document.querySelector('#box_commentaries li .comment_data');
+        return [d.textContent, d.getAttribute('data-ft')];
+      }), ['Corner', 'Corner for Chelsea (second in a row)']);
+      // Switched off: the alignment goes and the rows get their full text back.
+      await gw.setAnswer('cache', { commentary_team_sensitive: false });
+      await gw.run(1500);
+      assert.deepEqual(await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li')].slice(0, 2)
+        .map((li) => [li.querySelector('.comment_data').textContent, li.style.justifyContent])),
+      [['Corner for Chelsea (second in a row)', ''], ['Goal for Arsenal (B. Saka)', '']]);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('the program\'s icons replace the page\'s in every icon form', async () => {
+    const gw = await openGameWindow({ game: 1026, cache: { icon_type: 'png' } });
+    try {
+      await gw.run(600);
+      const seen = await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li')].map((li) => {
+        const icon = li.querySelector(".comment_icon, .event_icon, [class*='icon']");
+        if (!icon) return 'none';
+        const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
+        const url = img ? img.getAttribute('src') : icon.style.backgroundImage;
+        return url.includes('data:image/png;base64,') ? 'ours' : url.includes('data:image/svg+xml;base64') ? 'page-data' : url || 'empty';
+      }));
+      const counts = seen.reduce((m, v) => ({ ...m, [v]: (m[v] || 0) + 1 }), {});
+      assert.ok(counts.ours > 10, JSON.stringify(counts));
+      // The page's own data icons name no event, and an event without a shipped icon keeps the page's.
+      assert.deepEqual(Object.keys(counts).filter((k) => !['ours', 'page-data', 'empty'].includes(k) && !k.includes('/msg_var.')), [],
+        JSON.stringify(seen));
+      assert.equal((await gw.calls('get_event_icons')).length, 1, 'asked once per format');
+      await gw.run(1500 * 3);
+      assert.equal((await gw.calls('get_event_icons')).length, 1);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('event sounds: once per incident, none for the rows already there, odds announcements', async () => {
+    const sounds = Object.fromEntries(['event 3', 'event 4', 'event 5', 'event 6', 'event 7', 'event 8'].map((n) => [n, soundData(n)]));
+    const gw = await openGameWindow({
+      odds: { o_h: 2, o_d: 3, o_a: 4, rt: '' },
+      sounds,
+      cache: { master_volume: 1.4, sound_selections: { msg_goal: 'event 3', corner: 'event 4', msg_commentary: 'None',
+        msg_homedanger: 'event 8', rt: 'event 5', suspended: 'event 6', var_active: 'event 7', msg_yellowcard: 'event 9' } },
+    });
+    const played = async () => (await gw.played()).map((p) => p.sound);
+    try {
+      await gw.run(600 + 900 * 2);
+      assert.deepEqual(await played(), [], 'the rows present when the window opens never sound');
+      const asks = (await gw.calls('get_event_sounds')).map((c) => c.args.names.sort());
+      assert.deepEqual(asks[0], ['event 3', 'event 4', 'event 5', 'event 6', 'event 7', 'event 8', 'event 9']);
+      assert.equal(asks.length, 2, 'asked again on the next settings read while "event 9" is missing');
+
+      await addRow(gw, { time: "68'00\"", icon: 'msg_goal', text: 'Goal for Arsenal' });
+      await gw.run(900);
+      await rewriteNewestRow(gw, 'Goal for Arsenal (B. Saka)');
+      await gw.run(900);
+      await addRow(gw, { time: "68'00\"", icon: 'msg_corner', text: 'Corner for Arsenal' });
+      await gw.run(900);
+      await addRow(gw, { time: "68'30\"", icon: 'msg_commentary', text: 'Corner for Chelsea' });
+      await gw.run(900);
+      await addRow(gw, { time: "68'40\"", icon: 'msg_awaydanger', text: 'Dangerous attack by Chelsea' });
+      await gw.run(900);
+      await addRow(gw, { time: '', icon: null, text: 'Drop ball' });
+      await gw.run(900);
+      assert.deepEqual(await played(), ['event 3', 'event 4', 'event 4', 'event 8'],
+        'goal once despite the rewrite; a corner in the same second; the text decides past a silent icon; away follows home');
+      assert.ok((await gw.played()).every((p) => p.volume === 1), 'master volume 1.4 plays at 1');
+
+      await gw.setAnswer('odds', { o_h: 2, o_d: 3, o_a: 4, rt: '3' });
+      await gw.run(1000);
+      await gw.setAnswer('odds', { o_h: 2, o_d: 3, o_a: 4, rt: '' });
+      await gw.run(1000);
+      await gw.setAnswer('odds', { o_h: 2, o_d: 3, o_a: 4, rt: '4', susp_on: true });
+      await gw.run(1000);
+      await gw.setAnswer('odds', { o_h: 2, o_d: 3, o_a: 4, rt: '4' });
+      await gw.run(1000);
+      await gw.setAnswer('odds', { o_h: 2, o_d: 3, o_a: 4, rt: '4', susp_on: true, var: true });
+      await gw.run(1000);
+      assert.deepEqual((await played()).slice(4), ['event 5', 'event 5', 'event 6', 'event 7'],
+        'stoppage at 3 and at 4; suspended, false, true within 4 s is one suspension; VAR starts');
+
+      // A choice the core cannot supply stays silent.
+      await addRow(gw, { time: "69'00\"", icon: 'msg_yellowcard', text: 'Yellow Card for B. White (Arsenal)' });
+      await gw.run(900);
+      assert.equal((await played()).length, 8);
+
+      // Sounds switched off: nothing plays, but the incident is remembered.
+      await gw.setAnswer('cache', { enabled_sounds: false, sound_selections: { msg_goal: 'event 3' } });
+      await gw.run(1500);
+      await addRow(gw, { time: "70'00\"", icon: 'msg_goal', text: 'Goal for Chelsea' });
+      await gw.run(900);
+      await gw.setAnswer('cache', { enabled_sounds: true, sound_selections: { msg_goal: 'event 3' } });
+      await gw.run(1500);
+      await rewriteNewestRow(gw, 'Goal for Chelsea (C. Palmer)');
+      await gw.run(900);
+      assert.equal((await played()).length, 8);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('statistics grid, its windows and the payload of the statistics window', async () => {
+    const gw = await openGameWindow({ slotId: 3, cache: { commentary_stats_hidden: { throwIns: true },
+      commentary_show_stats_by_slot: { 1: true } } });
+    const grid = () => gw.page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#__iso_statgrid > div')]
+      .map((cell) => [cell.title, [...cell.querySelectorAll('span')].map((s) => s.textContent).filter((t) => t !== '').join(':')])));
+    try {
+      await gw.run(600);
+      await setRows(gw, [
+        { time: "67'00\"", icon: 'msg_corner', text: 'Corner for Arsenal' },
+        { time: "62'00\"", icon: 'msg_corner', text: 'Corner for Chelsea' },
+        { time: "61'00\"", icon: 'msg_corner', text: 'Corner for Chelsea' },
+        { time: '', icon: 'msg_corner', text: 'Corner for Arsenal' },
+        { time: "50'00\"", icon: 'msg_awaydanger', text: 'Dangerous attack' },
+        { time: "40'00\"", icon: 'msg_dangerousfreekick', text: 'Dangerous free kick for Arsenal' },
+        { time: "30'00\"", icon: 'msg_corner', text: 'Corner for Arsenal after a Chelsea clearance' },
+        { time: "20'00\"", icon: 'msg_penalty', text: 'Possible penalty for Arsenal' },
+      ]);
+      await gw.run(900);
+      assert.equal(await gw.page.evaluate(() => getComputedStyle(document.getElementById('stats_wrapper')).display), 'none');
+      await gw.clearCalls();
+      await gw.page.mouse.move(100, 14);
+      await gw.page.click('#__stats_toggle');
+      assert.deepEqual((await gw.calls('set_app_cache')).map((c) => c.args), [{ payload: { commentary_show_stats_by_slot: { 3: true } } }]);
+      assert.deepEqual((await gw.cache()).commentary_show_stats_by_slot, { 1: true, 3: true }, 'the other slots stay in the store');
+      assert.equal(await gw.page.evaluate(() => getComputedStyle(document.getElementById('stats_wrapper')).display), 'flex');
+      assert.deepEqual(await grid(gw), {
+        shotsOnTarget: '0:0', shotsOffTarget: '0:0', shotsOnWoodwork: '0:0', corners: '2:2', freeKicks: '1:0', goalKicks: '0:0',
+        penalties: '1:0', dangerousAttacks: '0:1',
+      });
+      assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#stats_wrapper [data-stat]')
+        .length === [...document.querySelectorAll('#stats_wrapper [data-stat]')].filter((c) => getComputedStyle(c).display === 'none').length), true,
+      'the page\'s own cells are hidden');
+      await gw.page.click('#__iso_statwin button[data-window="5"]');
+      const five = await grid(gw);
+      assert.equal(five.corners, '2:1', 'a row without a time counts in every window of the grid');
+      assert.equal(five.penalties, '0:0');
+      assert.equal(await gw.page.evaluate(() => document.querySelector('#__iso_statwin button[data-window="5"]').style.background),
+        'rgba(0, 212, 170, 0.25)');
+
+      const menu = await gw.page.evaluate(() => {
+        const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
+        document.getElementById('__stats_toggle').dispatchEvent(event);
+        return event.defaultPrevented;
+      });
+      assert.equal(menu, true, 'no context menu');
+      const [open] = await gw.calls('open_live_stats_window');
+      const { icons, ...payload } = open.args.payload;
+      assert.deepEqual(payload, {
+        gameId: 1001, home: 'Arsenal', away: 'Chelsea', score: '1 - 0', source: 'wh',
+        windows: {
+          5: { corners: { home: 1, away: 1 } },
+          10: { corners: { home: 1, away: 2 } },
+          15: { corners: { home: 1, away: 2 } },
+          30: { corners: { home: 1, away: 2 }, dangerousAttacks: { home: 0, away: 1 }, freeKicks: { home: 1, away: 0 } },
+          all: { corners: { home: 2, away: 2 }, dangerousAttacks: { home: 0, away: 1 }, freeKicks: { home: 1, away: 0 },
+            penalties: { home: 1, away: 0 } },
+        },
+      });
+      assert.deepEqual(Object.keys(icons).sort(), ['corners', 'dangerousAttacks', 'freeKicks', 'goalKicks', 'penalties',
+        'shotsOffTarget', 'shotsOnTarget', 'shotsOnWoodwork', 'throwIns']);
+      await gw.run(900);
+      assert.ok((await gw.calls('update_live_stats_window')).length >= 1, 'kept up to date once opened');
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('added time: prediction in gold, announced time in green, details on a click', async () => {
+    const gw = await openGameWindow({ odds: { o_h: 2, o_d: 3, o_a: 4, rt: '' } });
+    const label = () => gw.page.evaluate(() => {
+      const el = document.getElementById('__iso_added');
+      return [el.textContent, el.style.color, el.style.display];
+    });
+    try {
+      await gw.run(600);
+      await setClock(gw, '1st Half - 30:00');
+      await setRows(gw, [
+        { time: "29'10\"", icon: 'msg_corner', text: 'Corner for Arsenal' },
+        { time: "28'00\"", icon: 'msg_yellowcard', text: 'Yellow Card for B. White (Arsenal)' },
+        { time: "27'00\"", icon: 'msg_throwin', text: 'Throw in for Chelsea' },
+        { time: '20:00', icon: 'msg_goalkick', text: 'Goal kick for Chelsea' },
+        { time: "20'00\"", icon: 'msg_goalkick', text: 'Goal kick for Chelsea' },
+      ]);
+      await gw.run(900);
+      assert.deepEqual(await label(), ['+9:10', 'rgb(236, 198, 113)', 'inline']);
+
+      await gw.setAnswer('cache', { overlay_added_time_gap_seconds: 120 });
+      await gw.run(1500);
+      assert.equal((await label())[0], '+9:10', 'gaps of 130 and 420 s still count');
+      await gw.setAnswer('cache', { overlay_added_time_gap_seconds: 10 });
+      await gw.run(1500);
+      assert.equal((await label())[0], '+10:00');
+
+      // The clock point reads minutes and seconds: 23:45 is 1425 s.
+      await setClock(gw, '1st Half - 23:45');
+      await setRows(gw, [{ time: "22'00\"", icon: 'msg_corner', text: 'Corner for Arsenal' }]);
+      await gw.run(900);
+      assert.equal((await label())[0], '+1:45');
+
+      await setClock(gw, '1st Half - 44:10');
+      await gw.run(900);
+      assert.equal((await label())[0], '+1:45', 'the last prediction carries past minute 44');
+
+      await gw.setAnswer('odds', { o_h: 2, o_d: 3, o_a: 4, rt: '3' });
+      await gw.run(1800); // a poll, then a tick
+      assert.deepEqual(await label(), ['+3', 'rgb(0, 200, 83)', 'inline']);
+
+      await gw.clearCalls();
+      await gw.page.click('#__iso_added');
+      assert.deepEqual((await gw.calls('open_prediction_details_window')).map((c) => c.args), [{
+        payload: { gameId: 1001, totalLabel: '+3', lines: [],
+          rawPayload: { clock: '1st Half - 44:10', commentaries: [{ time: "22'00\"", comment: 'Corner for Arsenal' }] } },
+      }]);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('page text stays text: markup in rows, team names like "constructor", odd icons and times', async () => {
+    const gw = await openGameWindow({ cache: { commentary_team_sensitive: true,
+      sound_selections: { msg_goal: 'event 3' } }, sounds: { 'event 3': soundData('event 3') } });
+    try {
+      await gw.page.evaluate(() => {
+        document.querySelector('.teamNameWrapperA .team_name').textContent = 'constructor';
+        document.querySelector('.teamNameWrapperB .team_name').textContent = '__proto__';
+      });
+      await gw.run(600);
+      await setRows(gw, [
+        { time: '<b>12</b>', icon: 'msg_goal', text: '<img src=x onerror="window.__hit=1"> Goal for constructor' },
+        { time: '', icon: '../icons/msg_corner.svg?v=2#', text: 'Corner for __proto__' },
+        { time: "9'", icon: 'Constructor', text: 'toString valueOf' },
+      ]);
+      await gw.run(900 * 2);
+      const seen = await gw.page.evaluate(() => ({
+        texts: [...document.querySelectorAll('#box_commentaries li .comment_data')].map((d) => d.textContent),
+        elements: document.querySelectorAll('#box_commentaries li .comment_data *').length,
+        hit: window.__hit === 1,
+        justify: [...document.querySelectorAll('#box_commentaries li')].map((li) => li.style.justifyContent),
+      }));
+      assert.deepEqual(seen.texts, ['<img src=x onerror="window.__hit=1"> Goal', 'Corner', 'toString valueOf']);
+      assert.equal(seen.elements, 0);
+      assert.equal(seen.hit, false);
+      assert.deepEqual(seen.justify, ['flex-start', 'flex-end', 'center']);
+      assert.deepEqual(gw.errors, []);
+    } finally {
+      await gw.close();
+    }
+  });
+});

@@ -1,0 +1,64 @@
+// The added-time label beside the clock: the stoppage time announced by the odds feed (green),
+// else a prediction from the pauses between the events of the current half (gold). A click opens
+// the prediction-details window with the raw material of the prediction.
+
+let lastPrediction = null;
+
+// The commentary rows as the prediction reads them: {time, comment}, newest first.
+function predictionRows() {
+  return commentaryRows().map((row) => {
+    const textEl = rowTextElement(row);
+    return { time: trimmedText(rowTimeElement(row)), comment: textEl ? fullTextOf(textEl, false).trim() : '' };
+  });
+}
+
+// A fresh prediction ("1T 2:05"), or null outside a half; the last one carries over while a
+// half has too few events.
+function pagePrediction() {
+  const threshold = window.__addedGap === undefined ? ADDED_GAP_DEFAULT_SECONDS : window.__addedGap;
+  const result = predictAddedTime({ clock: trimmedText(clockElement()), rows: predictionRows(), threshold,
+    lastLabel: lastPrediction, variant: 'card' });
+  lastPrediction = result.lastLabel;
+  return result.label;
+}
+
+function applyAddedTime() {
+  const clockRow = byId('__iso_scorerow');
+  if (!clockRow) return;
+  let label = byId('__iso_added');
+  if (!label) {
+    label = createElement('span', '__iso_added');
+    // Normal priority for the size: the user's size setting overrides it.
+    label.style.cssText = 'font-weight:600;font-size:13px;margin-left:auto !important;white-space:nowrap !important;'
+      + 'cursor:pointer !important;';
+    label.title = 'Added-time prediction — click for details';
+    label.addEventListener('mousedown', (event) => event.stopPropagation());
+    label.addEventListener('click', (event) => {
+      event.stopPropagation();
+      openPredictionDetails();
+    });
+  }
+  if (label.parentElement !== clockRow || clockRow.lastElementChild !== label) clockRow.appendChild(label);
+  const view = addedTimeLabelView(window.__oddsRt, pagePrediction());
+  if (view === null) {
+    setTextIfChanged(label, '');
+    setImportant(label, 'display', 'none');
+    return;
+  }
+  setTextIfChanged(label, view.text);
+  setImportant(label, 'color', view.colour);
+  setImportant(label, 'display', 'inline');
+}
+
+function openPredictionDetails() {
+  if (!canCommandWindow()) return;
+  const prediction = pagePrediction();
+  fire('open_prediction_details_window', {
+    payload: {
+      gameId: predictionGameId(currentGameId()),
+      totalLabel: predictionTotalLabel(window.__oddsRt, prediction),
+      lines: [],
+      rawPayload: predictionRawPayload(trimmedText(clockElement()), predictionRows()),
+    },
+  });
+}

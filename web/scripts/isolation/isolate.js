@@ -1,0 +1,116 @@
+// Isolation: every element of the page is hidden except the scoreboard parts that the card is
+// made of, their contents and the ancestors that hold them. The page keeps updating its own
+// nodes in place, so nothing is restructured here; the card assembly moves the parts later.
+
+// The nodes that survive, in order; the last two are the program's own odds bar and statistics
+// button. Only the page's own markup makes an attempt succeed: the odds bar exists on any page
+// once the odds arrive, and a page without a scoreboard is left as the bookmaker made it.
+const KEEP = ['#box_commentaries', '.commentary-content', '.teamNameWrapperA', '.teamNameWrapperB', '.topScore',
+  CLOCK_SELECTOR, '#stats_wrapper', 'a._commentary', '#__odds_bar', '#__stats_toggle'];
+const PROGRAM_KEEP = ['#__odds_bar', '#__stats_toggle'];
+const UNTOUCHED_TAGS = ['HTML', 'HEAD', 'SCRIPT', 'STYLE', 'META', 'TITLE', 'LINK'];
+const FONT_STYLESHEET = 'https://fonts.googleapis.com/css2?family=Exo+2:wght@400;500;600;700&display=swap';
+const CLICKED_TABS = new WeakSet();
+
+// Brings up the page's commentary tab, once per tab link.
+function clickCommentaryTab() {
+  for (const link of document.querySelectorAll('a._commentary')) {
+    if (CLICKED_TABS.has(link)) continue;
+    CLICKED_TABS.add(link);
+    guarded(() => link.click());
+  }
+}
+
+// True when any of the page's scoreboard markup was found and kept.
+function isolate() {
+  const kept = new Set([document.documentElement, document.body]);
+  let matches = 0;
+  const keepWithAncestors = (el) => {
+    kept.add(el);
+    guarded(() => el.classList.add('__iso_top'));
+    for (const inner of el.querySelectorAll('*')) kept.add(inner);
+    for (let up = el.parentElement; up && up !== document.body && up !== document.documentElement; up = up.parentElement) {
+      kept.add(up);
+      if (!up.classList.contains('__iso_top')) guarded(() => up.classList.add('__iso_anc'));
+    }
+  };
+  for (const selector of KEEP) {
+    let found = [];
+    try {
+      found = document.querySelectorAll(selector);
+    } catch (error) {
+      found = [];
+    }
+    for (const el of found) {
+      if (!PROGRAM_KEEP.includes(selector)) matches += 1;
+      keepWithAncestors(el);
+    }
+  }
+  // A list that the page put right after an empty commentary container belongs to it.
+  const container = document.querySelector('#box_commentaries') || document.querySelector('.commentary-content');
+  const list = commentaryList(container);
+  if (list && !kept.has(list)) keepWithAncestors(list);
+  for (const root of [document.body, document.documentElement]) if (root) guarded(() => root.classList.remove('__iso_anc'));
+  if (matches === 0) return false;
+
+  for (const el of document.getElementsByTagName('*')) {
+    if (UNTOUCHED_TAGS.includes(el.tagName)) continue;
+    if (kept.has(el)) {
+      if (el.style && el.style.display === 'none') el.style.removeProperty('display');
+    } else if (el.style) {
+      el.style.setProperty('display', 'none', 'important');
+    }
+  }
+  addCardStyles();
+  clearPageBackground(commentaryContainer());
+  return true;
+}
+
+// The web font and the card's style sheet, once per document. The bookmaker's page cannot load
+// the program's own font files, so the font comes from the font service.
+function addCardStyles() {
+  const host = styleHost();
+  if (!host) return;
+  if (!byId('__iso_font')) {
+    const link = createElement('link', '__iso_font');
+    link.rel = 'stylesheet';
+    link.href = FONT_STYLESHEET;
+    guarded(() => host.appendChild(link));
+  }
+  if (!byId('__iso_style')) {
+    const style = createElement('style', '__iso_style');
+    style.textContent = cardStyleText();
+    guarded(() => host.appendChild(style));
+  }
+}
+
+// The commentary container and up to 14 of its ancestors lose their backgrounds (the pitch
+// picture and the page's colours), so that only the window colour shows.
+function clearPageBackground(container) {
+  let el = container;
+  for (let i = 0; el && i <= 14 && el !== document.body && el !== document.documentElement; i++, el = el.parentElement) {
+    setImportant(el, 'background', 'transparent');
+    setImportant(el, 'background-image', 'none');
+  }
+}
+
+// One diagnostic line per document when the page's markup keeps missing.
+function reportKeepMiss() {
+  if (window.__isoReported) return;
+  window.__isoReported = true;
+  const counts = KEEP.map((selector) => {
+    let n = 0;
+    try {
+      n = document.querySelectorAll(selector).length;
+    } catch (error) {
+      n = 0;
+    }
+    return selector + '=' + n;
+  }).join('  ');
+  const children = document.body ? document.body.children.length : -1;
+  if (!pageApi()) return;
+  fire('dbg_log', {
+    msg: '[iso] isolation FAILING on ' + location.href + '\n[iso] KEEP matches: ' + counts
+      + '\n[iso] readyState=' + document.readyState + ' body children=' + children,
+  });
+}

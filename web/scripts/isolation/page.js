@@ -1,0 +1,177 @@
+// Shared helpers of the card script: program commands, the window's identity, style changes made
+// only where they differ, and the scoreboard parts of the bookmaker's page.
+
+// The page API of the program's private script world, or null where the program gave none.
+function pageApi() {
+  const api = window.tarvik;
+  return api && typeof api.invoke === 'function' ? api : null;
+}
+
+// A program command: a promise of its answer, rejected without the page API or on failure.
+function command(name, args) {
+  const api = pageApi();
+  if (!api) return Promise.reject(new Error('no page API'));
+  try {
+    return Promise.resolve(api.invoke(name, args));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+// A program command whose answer and failure do not matter.
+function fire(name, args) {
+  command(name, args).catch(() => {});
+}
+
+// The game of this window, set by the initialization script; null when absent.
+function currentGameId() {
+  const id = window.__commentaryGameId;
+  return id === null || id === undefined ? null : id;
+}
+
+// The window's label, "game-" and the game id; null without a game id.
+function windowLabel() {
+  const id = currentGameId();
+  return id === null ? null : 'game-' + id;
+}
+
+// Window commands need both the page API and the window's label.
+function canCommandWindow() {
+  return pageApi() !== null && windowLabel() !== null;
+}
+
+// The window's slot as decimal text, or null when unknown.
+function slotKey() {
+  const slot = window.__commentarySlotId;
+  return slot === null || slot === undefined ? null : String(slot);
+}
+
+// Runs one DOM step; its failure ends only that step.
+function guarded(step) {
+  try {
+    step();
+  } catch (error) {
+    // The bookmaker's page is outside the program: a step that fails waits for the next tick.
+  }
+}
+
+function byId(id) {
+  return document.getElementById(id);
+}
+
+// Where the script's style elements go: the head, or the root element before there is one.
+function styleHost() {
+  return document.head || document.documentElement;
+}
+
+// The style element with the id, created when missing; null while the document has no root.
+function ensureStyleElement(id) {
+  let style = byId(id);
+  if (!style) {
+    const host = styleHost();
+    if (!host) return null;
+    style = document.createElement('style');
+    style.id = id;
+    host.appendChild(style);
+  }
+  return style;
+}
+
+function setTextIfChanged(node, text) {
+  if (node && node.textContent !== text) node.textContent = text;
+}
+
+// Sets a style property with priority important, only when it differs.
+function setImportant(el, property, value) {
+  if (el.style.getPropertyValue(property) !== value || el.style.getPropertyPriority(property) !== 'important') {
+    el.style.setProperty(property, value, 'important');
+  }
+}
+
+// Removes a style property when it is set.
+function clearProperty(el, property) {
+  if (el.style.getPropertyValue(property) !== '') el.style.removeProperty(property);
+}
+
+// Inline declarations from [property, value] pairs, each with priority important.
+function importantStyle(pairs) {
+  return pairs.map(([property, value]) => property + ':' + value + ' !important;').join('');
+}
+
+// A new element with an id and inline style text.
+function createElement(tag, id, cssText) {
+  const el = document.createElement(tag);
+  if (id) el.id = id;
+  if (cssText) el.style.cssText = cssText;
+  return el;
+}
+
+// ---- scoreboard parts of the bookmaker's page
+
+const CLOCK_SELECTOR = "span[data-push='clock']";
+
+// A part of the card, looked up first inside the card (where it was moved) and then in the page.
+function cardPart(selectors) {
+  const card = byId('__iso_card');
+  if (card) {
+    for (const selector of selectors) {
+      const inCard = card.querySelector(selector);
+      if (inCard) return inCard;
+    }
+  }
+  for (const selector of selectors) {
+    const el = document.querySelector(selector);
+    if (el) return el;
+  }
+  return null;
+}
+
+function commentaryContainer() {
+  return cardPart(['#box_commentaries', '.commentary-content']);
+}
+
+// The list of the commentary container: its first list, else a list that the page put right
+// after an empty container.
+function commentaryList(container) {
+  if (!container) return null;
+  const inside = container.querySelector('ul');
+  if (inside) return inside;
+  const next = container.nextElementSibling;
+  return next && next.tagName === 'UL' ? next : null;
+}
+
+// The commentary rows, newest first.
+function commentaryRows(container = commentaryContainer()) {
+  const list = commentaryList(container) || container;
+  return list ? Array.from(list.querySelectorAll('li')) : [];
+}
+
+function clockElement() {
+  return cardPart([CLOCK_SELECTOR]);
+}
+
+function scoreElement() {
+  return cardPart(['.topScore']);
+}
+
+function trimmedText(el) {
+  return el ? String(el.textContent || '').trim() : '';
+}
+
+// The team names as the page writes them, trimmed.
+function teamNames() {
+  return { home: trimmedText(cardPart(['.teamNameWrapperA'])), away: trimmedText(cardPart(['.teamNameWrapperB'])) };
+}
+
+// Elements of a row: time, text and icon.
+function rowTimeElement(row) {
+  return row.querySelector('.time') || row.querySelector("[class*='time']");
+}
+
+function rowTextElement(row) {
+  return row.querySelector('.comment_data') || row.querySelector("[class*='data']");
+}
+
+function rowIconElement(row) {
+  return row.querySelector(".comment_icon, .event_icon, [class*='icon']");
+}

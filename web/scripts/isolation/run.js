@@ -1,0 +1,52 @@
+// The run loop: the curtain first, then isolation attempts until the scoreboard's markup is
+// there, then the card with its 900 ms tick and its 1500 ms settings poll for the life of the
+// document. A navigation or reload makes a new document, where everything starts again.
+
+const FIRST_ATTEMPT_DELAY_MS = 600;
+const ATTEMPT_INTERVAL_MS = 300;
+const MAX_ATTEMPTS = 80;
+const REPORT_AT_ATTEMPT = 5;
+const TICK_MS = 900;
+const SETTINGS_POLL_MS = 1500;
+const PAGE_STATE_DEFAULTS = [['__isoLines', 10], ['__isoBg', CARD_BASE_COLOUR], ['__isoOpacity', 1], ['__isoStats', false],
+  ['__isoLatestScale', 1]];
+
+function tick() {
+  for (const step of [buildCard, applyEventBg, applyCommentLimit, applyAutoHeight, applyAutoWidth, checkSound, checkRtSound,
+    checkSuspendedSound, checkVarSound, applyAddedTime]) {
+    guarded(step);
+  }
+}
+
+function run() {
+  for (const [name, value] of PAGE_STATE_DEFAULTS) if (window[name] === undefined || window[name] === null) window[name] = value;
+  if (window.__isoT === undefined) window.__isoT = 0;
+  guarded(applyCommentLimit);
+  guarded(clickCommentaryTab);
+  let isolated = false;
+  guarded(() => {
+    isolated = document.body !== null && isolate();
+  });
+  if (!isolated) {
+    window.__isoT += 1;
+    if (window.__isoT >= MAX_ATTEMPTS) return;
+    if (window.__isoT === REPORT_AT_ATTEMPT) guarded(reportKeepMiss);
+    setTimeout(run, ATTEMPT_INTERVAL_MS);
+    return;
+  }
+  guarded(addControls);
+  guarded(buildCard);
+  guarded(applyEventBg);
+  curtainDown();
+  guarded(loadIsoSettings);
+  if (!window.__colorInt) window.__colorInt = setInterval(tick, TICK_MS);
+  if (!window.__setInt) window.__setInt = setInterval(() => guarded(loadIsoSettings), SETTINGS_POLL_MS);
+}
+
+curtainUp();
+guarded(watchHandResize);
+if (document.readyState === 'loading') {
+  document.addEventListener('DOMContentLoaded', () => setTimeout(run, FIRST_ATTEMPT_DELAY_MS), { once: true });
+} else {
+  setTimeout(run, FIRST_ATTEMPT_DELAY_MS);
+}

@@ -1,0 +1,89 @@
+// The card follows the settings record, read again every 1.5 s (an outside page receives no
+// events). Each key is used only when its value has the expected type; colours and sizes pass
+// their checks before they become CSS.
+
+// The card's current state in the form that the settings reader updates.
+function currentCardSettings() {
+  return {
+    ...cardSettingsDefaults(),
+    lines: window.__isoLines,
+    opacity: window.__isoOpacity,
+    autoHeight: window.__isoAutoHeight === true,
+    autoWidth: window.__isoAutoWidth !== false,
+    latestScale: window.__isoLatestScale,
+    addedGap: window.__addedGap === undefined ? cardSettingsDefaults().addedGap : window.__addedGap,
+    statsHidden: window.__statsHidden || {},
+    eventColours: EVENT_COLORS,
+    eventColourOpacity: window.__eventColorOpacity,
+    soundSelections: window.__soundSel || null,
+  };
+}
+
+function loadIsoSettings() {
+  if (!pageApi()) return;
+  command('get_app_cache', {}).then((record) => {
+    if (record === null || typeof record !== 'object' || Array.isArray(record)) return;
+    applySettingsRecord(record);
+  }, () => {});
+}
+
+function applySettingsRecord(record) {
+  const s = readCardSettings(record, currentCardSettings(), slotKey());
+  window.__isoLines = s.lines;
+  guarded(applyCommentLimit);
+  window.__isoOpacity = s.opacity;
+  window.__isoAutoHeight = s.autoHeight;
+  window.__isoAutoWidth = s.autoWidth;
+  window.__isoLatestScale = s.latestScale;
+  guarded(applyLatestScale);
+  window.__addedGap = s.addedGap;
+  if (typeof s.statsShown === 'boolean') guarded(() => loadStats(s.statsShown));
+  if (isPlainObject(ownValue(record, 'commentary_stats_hidden'))) {
+    window.__statsHidden = s.statsHidden;
+    guarded(applyStatIcons);
+  }
+  EVENT_COLORS = s.eventColours;
+  window.__eventColorOpacity = s.eventColourOpacity;
+  window.__teamSensitive = s.teamSensitive;
+  window.__commentOutward = s.outward;
+  guarded(applyTeamSides);
+  window.__soundsEnabled = s.soundsEnabled;
+  window.__masterVol = s.masterVolume;
+  if (s.soundSelections !== (window.__soundSel || null)) {
+    window.__soundSel = s.soundSelections;
+    loadSounds();
+  }
+  guarded(() => applyUserSettings(record, s));
+  loadIcons(s.iconType);
+  guarded(applyEventBg);
+  guarded(syncSettings);
+  window.__isoSectionOrder = s.sectionOrder;
+  guarded(applySectionOrder);
+}
+
+// The user's sizes, colours and what to show; the odds colours and preferences for the odds script.
+function applyUserSettings(record, s) {
+  window.__isoShowTeams = s.showTeams;
+  window.__isoShowScore = s.showScore;
+  window.__isoShowClock = s.showClock;
+  guarded(applyVisibility);
+  const style = ensureStyleElement('__iso_user');
+  if (style) setTextIfChanged(style, cardUserStyleText(record));
+  window.__oddsColors = s.oddsColours;
+  window.__oddsPrefs = s.oddsPrefs;
+}
+
+// Team names, score, "v" and clock shown or hidden; the team row itself always stays.
+function applyVisibility() {
+  const showTeams = window.__isoShowTeams !== false;
+  const score = scoreElement();
+  const scoreShown = window.__isoShowScore !== false && score !== null && trimmedText(score) !== '';
+  for (const team of [cardPart(['.teamNameWrapperA']), cardPart(['.teamNameWrapperB'])]) {
+    if (team) setImportant(team, 'display', showTeams ? 'inline-block' : 'none');
+  }
+  if (score) setImportant(score, 'display', scoreShown ? 'inline-block' : 'none');
+  const vs = byId('__iso_vs');
+  if (vs) setImportant(vs, 'display', showTeams && !scoreShown ? 'inline' : 'none');
+  const clock = clockElement();
+  if (clock) setImportant(clock, 'display', window.__isoShowClock === false ? 'none' : 'inline-block');
+}

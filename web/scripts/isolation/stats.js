@@ -1,0 +1,115 @@
+// Live statistics counted from the commentary list: a grid of icons with home and away counts in
+// place of the page's own statistics cells, shown with the statistics button, and the payload of
+// the separate live-statistics window (opened with a right-click on that button).
+
+// The rows as the pure rules read them, newest first.
+function statRows() {
+  return commentaryRows().map((row) => rowFacts(row, true));
+}
+
+function applyStats() {
+  const stats = byId('stats_wrapper');
+  if (stats) setImportant(stats, 'display', window.__isoStats === true ? 'flex' : 'none');
+  updateCardWidth();
+}
+
+function buildLiveStatsPayload() {
+  const names = teamNames();
+  return buildStatsPayload({ gameId: currentGameId(), home: names.home, away: names.away, score: trimmedText(scoreElement()),
+    icons: window.__eventIcons, rows: statRows() });
+}
+
+function statWindowButton(entry) {
+  const button = createElement('button');
+  button.type = 'button';
+  button.textContent = entry.label;
+  button.setAttribute('data-window', String(entry.value));
+  button.addEventListener('mousedown', (event) => event.stopPropagation());
+  button.addEventListener('click', (event) => {
+    event.stopPropagation();
+    window.__statWindow = entry.value;
+    guarded(applyStatIcons);
+  });
+  return button;
+}
+
+function styleStatWindowButton(button, selected) {
+  button.style.cssText = importantStyle([
+    ['border-radius', '999px'], ['padding', '2px 7px'], ['margin', '0'], ['font-weight', '600'], ['font-size', '11px'],
+    ['cursor', 'pointer'], ['line-height', '1.3'],
+    ['border', selected ? '1px solid transparent' : '1px solid #2a2a38'],
+    ['background', selected ? '#00d4aa40' : '#12121a'], ['color', selected ? '#e8e8ed' : '#9a9aab'],
+  ]);
+}
+
+function statCountCell(value) {
+  const span = createElement('span', null, importantStyle([['color', '#ffffff'], ['font-weight', '700'],
+    ['font-size', '12px'], ['min-width', '11px'], ['text-align', 'center'], ['display', 'inline-block']]));
+  span.textContent = String(value);
+  return span;
+}
+
+function applyStatIcons() {
+  const stats = byId('stats_wrapper');
+  if (!stats) return;
+  for (const cell of stats.querySelectorAll('[data-stat]')) setImportant(cell, 'display', 'none');
+  const selected = window.__statWindow === undefined || window.__statWindow === null ? 'all' : window.__statWindow;
+  let column = byId('__iso_ourstats');
+  if (!column || column.parentElement !== stats) {
+    column = column || createElement('div', '__iso_ourstats', importantStyle([['display', 'flex'],
+      ['flex-direction', 'column'], ['gap', '6px'], ['width', '100%']]));
+    stats.appendChild(column);
+  }
+  let buttons = byId('__iso_statwin');
+  if (!buttons) {
+    buttons = createElement('div', '__iso_statwin', importantStyle([['display', 'flex'], ['flex-wrap', 'wrap'], ['gap', '4px']]));
+    for (const entry of STAT_WINDOWS) buttons.appendChild(statWindowButton(entry));
+    column.appendChild(buttons);
+  }
+  for (const button of buttons.children) {
+    styleStatWindowButton(button, button.getAttribute('data-window') === String(selected));
+  }
+  let grid = byId('__iso_statgrid');
+  if (!grid) {
+    grid = createElement('div', '__iso_statgrid', importantStyle([['display', 'flex'], ['flex-wrap', 'wrap'],
+      ['gap', '6px 12px']]));
+    column.appendChild(grid);
+  }
+  grid.textContent = '';
+  const names = teamNames();
+  const counts = computeWindowStats(statRows(), selected, names.home, names.away);
+  for (const cell of statsGridCells(counts, window.__statsHidden || {}, window.__eventIcons)) {
+    const item = createElement('div', null, importantStyle([['display', 'flex'], ['align-items', 'center'], ['gap', '5px']]));
+    item.title = cell.stat;
+    item.setAttribute('data-iso-stat', cell.stat);
+    const icon = createElement('span', null, importantStyle([['display', 'inline-block'], ['width', '15px'], ['height', '15px'],
+      ['background-size', 'contain'], ['background-repeat', 'no-repeat'], ['background-position', 'center']]));
+    icon.style.setProperty('background-image', cell.iconUrl ? 'url("' + cell.iconUrl + '")' : 'none', 'important');
+    item.appendChild(statCountCell(cell.home));
+    item.appendChild(icon);
+    item.appendChild(statCountCell(cell.away));
+    grid.appendChild(item);
+  }
+  if (window.__statsPoppedOut && pageApi()) fire('update_live_stats_window', { payload: buildLiveStatsPayload() });
+}
+
+// The statistics button: shown or hidden, stored for this window's slot, and the height fitted.
+function toggleStats() {
+  window.__isoStats = !(window.__isoStats === true);
+  guarded(applyStats);
+  const slot = slotKey();
+  if (slot !== null) saveCache('commentary_show_stats_by_slot', statsShownBySlot(slot, window.__isoStats));
+  guarded(applyAutoHeight);
+}
+
+// The stored state of this slot: applied, not written back.
+function loadStats(shown) {
+  window.__isoStats = shown === true;
+  applyStats();
+}
+
+function openStatsWindow() {
+  if (!pageApi()) return;
+  window.__statsPoppedOut = true;
+  fire('open_live_stats_window', { payload: buildLiveStatsPayload() });
+}
