@@ -22,7 +22,7 @@ debian_packages=(
   # page tests and the demo service
   nodejs npm chromium
   # asset tools
-  imagemagick librsvg2-bin
+  imagemagick librsvg2-bin sox lame
 )
 
 missing=()

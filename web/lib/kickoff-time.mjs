@@ -3,12 +3,28 @@
 // into instants and shows them in the user's time zone. Every zone is named
 // explicitly, so the results do not depend on the zone the program runs in.
 
+// Formatters of the wall clock, one per zone: making one costs far more than
+// using it, and the games panel reads thousands of kick-off times per render.
+export const WALL_CLOCK_FORMATS = new Map();
+
+// The wall-clock formatter of a zone. Throws RangeError for a zone the
+// platform rejects (nothing is kept for it).
+export function wallClockFormat(timeZone) {
+  const key = String(timeZone);
+  let fmt = WALL_CLOCK_FORMATS.get(key);
+  if (fmt === undefined) {
+    fmt = new Intl.DateTimeFormat('en-US', {
+      timeZone, hourCycle: 'h23', year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit',
+    });
+    WALL_CLOCK_FORMATS.set(key, fmt);
+  }
+  return fmt;
+}
+
 // The wall clock of an instant in a time zone: {year, month, day, hour,
 // minute} (hour 0-23). Throws RangeError for a zone the platform rejects.
 export function wallClockIn(ms, timeZone) {
-  const fmt = new Intl.DateTimeFormat('en-US', {
-    timeZone, hourCycle: 'h23', year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit',
-  });
+  const fmt = wallClockFormat(timeZone);
   const parts = {};
   for (const p of fmt.formatToParts(ms)) parts[p.type] = p.value;
   return {
@@ -20,11 +36,26 @@ export function wallClockIn(ms, timeZone) {
   };
 }
 
+// Instants already worked out, by date and time: every render reads the
+// kick-off of every game, and the list's kick-offs rarely change.
+export const LONDON_INSTANTS = new Map();
+
 // The instant (ms since the epoch) of a London wall-clock date and time, or
 // NaN when the date is not yyyy-mm-dd or the fields do not form a real date
 // and time. London's offset is taken at the instant read as UTC.
 export function londonInstantMs(date, hour, minute) {
   if (typeof date !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(date)) return NaN;
+  const key = date + ' ' + hour + ':' + minute;
+  const known = LONDON_INSTANTS.get(key);
+  if (known !== undefined) return known;
+  const ms = londonInstantUncached(date, hour, minute);
+  if (LONDON_INSTANTS.size >= 5000) LONDON_INSTANTS.clear();
+  LONDON_INSTANTS.set(key, ms);
+  return ms;
+}
+
+// The work of londonInstantMs for a date already checked.
+export function londonInstantUncached(date, hour, minute) {
   if (!/^\d{1,2}$/.test(String(hour)) || !/^\d{1,2}$/.test(String(minute))) return NaN;
   const [y, mo, d] = date.split('-').map(Number);
   const h = Number(hour);

@@ -62,3 +62,14 @@ test('the system zone is a zone the platform accepts', () => {
   assert.doesNotThrow(() => new Intl.DateTimeFormat('en', { timeZone: zone }));
   if (process.env.TZ) assert.equal(zone, process.env.TZ, 'the zone the tests run under');
 });
+
+test('kick-off instants and zone formatters are worked out once and answer the same', async () => {
+  const { londonInstantMs, londonInstantUncached, wallClockFormat } = await import('../lib/kickoff-time.mjs');
+  for (const [date, h, m] of [['2025-07-01', '19', '45'], ['2025-12-01', '19', '45'], ['2025-03-30', '01', '30'], ['2025-02-30', '10', '00']]) {
+    const first = londonInstantMs(date, h, m);
+    assert.deepEqual([londonInstantMs(date, h, m), first], [londonInstantUncached(date, h, m), londonInstantUncached(date, h, m)], date);
+  }
+  assert.equal(wallClockFormat('Asia/Tokyo'), wallClockFormat('Asia/Tokyo'));
+  assert.throws(() => wallClockFormat('Mars/Olympus'), RangeError);
+  assert.throws(() => wallClockFormat('Mars/Olympus'), RangeError, 'a rejected zone is not kept');
+});

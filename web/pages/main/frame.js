@@ -1,0 +1,60 @@
+// The window frame drawn by the page: tab bar (also the window's drag
+// region), the three window buttons, the tabs, and Ctrl + wheel zoom.
+
+let activeTab = 'games';
+
+function isApplePlatform() {
+  const platform = typeof navigator.platform === 'string' && navigator.platform !== '' ? navigator.platform : navigator.userAgent || '';
+  return /Mac|iPhone|iPad|iPod/.test(platform);
+}
+
+function showTab(tab) {
+  activeTab = tab;
+  for (const button of document.querySelectorAll('.tab')) button.classList.toggle('active', button.dataset.tab === tab);
+  for (const panel of document.querySelectorAll('.panel')) panel.hidden = panel.id !== 'panel-' + tab;
+  if (tab === 'leagues') {
+    collapsedCountries.clear();
+    renderLeagues();
+  }
+  if (tab === 'favorites') renderFavorites();
+}
+
+function setupFrame() {
+  for (const button of document.querySelectorAll('.tab')) button.addEventListener('click', () => showTab(button.dataset.tab));
+
+  const logo = byId('brandLogo');
+  const showWordmark = () => {
+    logo.hidden = true;
+    byId('brandWordmark').hidden = false;
+  };
+  logo.addEventListener('error', showWordmark);
+  if (logo.complete && logo.naturalWidth === 0) showWordmark();
+
+  const api = tarvikApi();
+  const windowApi = api && api.window ? api.window : null;
+  byId('tabBar').addEventListener('mousedown', (event) => {
+    if (event.button !== 0 || event.target.closest('button, input, select, a')) return;
+    if (windowApi && typeof windowApi.startDragging === 'function') windowApi.startDragging().catch(() => {});
+  });
+
+  const buttons = [['winMinimize', 'minimize'], ['winMaximize', 'toggleMaximize'], ['winClose', 'close']];
+  if (isApplePlatform()) {
+    for (const [id] of buttons) byId(id).hidden = true;
+    return;
+  }
+  for (const [id, operation] of buttons) {
+    byId(id).addEventListener('click', () => {
+      if (windowApi && typeof windowApi[operation] === 'function') windowApi[operation]().catch(() => {});
+    });
+  }
+}
+
+// Ctrl + wheel zooms the panel; the core applies and stores the zoom.
+function setupZoom() {
+  document.addEventListener('wheel', (event) => {
+    if (!event.ctrlKey) return;
+    event.preventDefault();
+    window.__mainZoom = nextMainZoom(window.__mainZoom, event.deltaY);
+    if (hasBridge()) callCommand('save_main_zoom', { zoom: window.__mainZoom }).catch(() => {});
+  }, { passive: false });
+}

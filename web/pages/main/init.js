@@ -1,0 +1,65 @@
+// Start-up of the games panel: the controls are built, the stored settings
+// restored, the session read, and the polling and the clock ticker started.
+
+function restoreFromSettings(cache) {
+  const c = cache && typeof cache === 'object' ? cache : {};
+  if (typeof c.main_zoom === 'number' && Number.isFinite(c.main_zoom)) window.__mainZoom = c.main_zoom;
+  if (c.selected_leagues && typeof c.selected_leagues === 'object' && !Array.isArray(c.selected_leagues)) {
+    selectedLeagues = leagueSelectionFromSettings(c.selected_leagues);
+  }
+  hadLeaguePrefsAtStartup = selectedLeagues.size > 0;
+  if (Array.isArray(c.favorite_games)) favoriteGames = c.favorite_games.slice();
+  restoreSettings(c);
+}
+
+function showNotLoggedIn() {
+  byId('gamesSummary').textContent = 'Not logged in.';
+  showListMessage(byId('gamesList'), 'Please log in from the login window.');
+}
+
+async function init() {
+  folderView = readStorage('folderView') === '1';
+  folderViewFav = readStorage('folderViewFav') === '1';
+  setViewIcon(byId('viewToggle'), folderView);
+  setViewIcon(byId('favViewToggle'), folderViewFav);
+
+  if (hasBridge()) {
+    try {
+      restoreFromSettings(await callCommand('get_app_cache', {}));
+    } catch {
+      // the controls keep what was restored before the failure
+    }
+  }
+  if (!hasBridge()) {
+    renderGames();
+    return;
+  }
+  try {
+    const session = await callCommand('get_session', {});
+    token = session && typeof session.session_id === 'string' && session.session_id !== '' ? session.session_id : null;
+    if (!token) {
+      showNotLoggedIn();
+      return;
+    }
+    allGames = [];
+    setShowOnlyLive(false);
+    byId('searchInput').value = '';
+    renderGames();
+    await loadGames();
+    setInterval(() => {
+      loadGames().catch(() => {});
+    }, POLL_INTERVAL_MS);
+    setInterval(tickLiveClocks, CLOCK_TICK_MS);
+  } catch (err) {
+    byId('gamesSummary').textContent = 'Error loading games';
+    showListMessage(byId('gamesList'), errorText(err, 'Failed to load.'));
+  }
+}
+
+setupFrame();
+setupZoom();
+setupFilters();
+setupLeaguesAndFavorites();
+setupSettings();
+setupColourPopover();
+init();

@@ -1,0 +1,107 @@
+// The leagues tab (league selection by country), the favourite star of the
+// rows and the favourites tab. Both choices are settings.
+
+// Country folders the user has closed in the leagues tab; the polls rebuild
+// the tab without opening them again, showing the tab opens them all.
+const collapsedCountries = new Set();
+const STAR_PATH = 'M8 1.8l1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z';
+
+function saveLeagueSelection() {
+  if (hasBridge()) callCommand('set_app_cache', { payload: { selected_leagues: leagueSelectionPayload(selectedLeagues) } }).catch(() => {});
+}
+
+function renderLeagues() {
+  const list = byId('leaguesList');
+  const countries = leaguesByCountry(allGames);
+  if (countries.length === 0) {
+    list.replaceChildren(el('div', { className: 'message', text: 'Load games first.' }));
+    return;
+  }
+  const fragment = document.createDocumentFragment();
+  for (const country of countries) {
+    const open = !collapsedCountries.has(country.country);
+    const arrow = el('span', { className: 'arrow', text: open ? '▼' : '▶' });
+    const body = el('div', { className: 'folder-body' });
+    body.hidden = !open;
+    const head = el('div', { className: 'folder-head' },
+      arrow,
+      flagImg(country.flag),
+      el('span', { className: 'name', text: country.country }),
+      el('span', { className: 'count', text: '(' + leagueCountText(country.leagues.length) + ')' }));
+    head.addEventListener('click', () => {
+      body.hidden = !body.hidden;
+      arrow.textContent = body.hidden ? '▶' : '▼';
+      if (body.hidden) collapsedCountries.add(country.country);
+      else collapsedCountries.delete(country.country);
+    });
+    for (const league of country.leagues) {
+      const row = el('div', { className: 'league-row' }, el('span', { className: 'box' }), el('span', { className: 'lname', text: league }));
+      row.classList.toggle('selected', isLeagueShown(selectedLeagues, league));
+      row.addEventListener('click', () => {
+        selectedLeagues = toggleLeague(selectedLeagues, league);
+        row.classList.toggle('selected', isLeagueShown(selectedLeagues, league));
+        saveLeagueSelection();
+        renderGames();
+      });
+      body.append(row);
+    }
+    fragment.append(head, body);
+  }
+  list.replaceChildren(fragment);
+}
+
+function selectAllLeagues(value) {
+  selectedLeagues = setAllLeagues(selectedLeagues, leaguesByCountry(allGames), value);
+  saveLeagueSelection();
+  renderLeagues();
+  renderGames();
+}
+
+function starBtn(game) {
+  const on = favoriteGames.includes(game.id);
+  const button = el('button', {
+    className: on ? 'star on' : 'star',
+    title: on ? 'Remove from favorites' : 'Add to favorites',
+    attrs: { type: 'button', 'aria-pressed': String(on) },
+    on: {
+      click: (event) => {
+        event.stopPropagation();
+        toggleFavorite(game);
+      },
+    },
+  });
+  button.append(svgIcon('', '0 0 16 16', [STAR_PATH]));
+  return button;
+}
+
+function toggleFavorite(game) {
+  favoriteGames = toggleFavoriteId(favoriteGames, game.id);
+  if (hasBridge()) callCommand('set_app_cache', { payload: { favorite_games: favoriteGames.slice() } }).catch(() => {});
+  renderGames();
+  renderFavorites();
+}
+
+function renderFavorites() {
+  const shown = sortGames(filteredFavorites(allGames, favoriteGames, byId('favSearchInput').value, Date.now()));
+  byId('favSummary').textContent = favSummaryText(shown.length, appLanguage);
+  const list = byId('favList');
+  if (shown.length === 0) {
+    showListMessage(list, tr('noFavGames'));
+    return;
+  }
+  fillGameList(list, shown, folderViewFav, collapsedFavFolders);
+}
+
+function setupLeaguesAndFavorites() {
+  byId('selectAllBtn').addEventListener('click', () => selectAllLeagues(true));
+  byId('deselectAllBtn').addEventListener('click', () => selectAllLeagues(false));
+  byId('favSearchInput').addEventListener('input', renderFavorites);
+  byId('favViewToggle').addEventListener('click', () => {
+    folderViewFav = !folderViewFav;
+    collapsedFavFolders.clear();
+    setViewIcon(byId('favViewToggle'), folderViewFav);
+    writeStorage('folderViewFav', folderViewFav ? '1' : '0');
+    renderFavorites();
+  });
+  setViewIcon(byId('favViewToggle'), folderViewFav);
+}

@@ -1,0 +1,34 @@
+// The page's texts in the app language.
+
+// Text keys of the theme select's options.
+const THEME_TEXT_KEYS = Object.freeze({
+  default: 'themeDefault', contrast: 'themeContrast', ocean: 'themeOcean', neon: 'themeNeon', sunset: 'themeSunset',
+  mono: 'themeMono', custom: 'themeCustom',
+});
+
+function applyAppLanguage(lang) {
+  appLanguage = appLanguageOf(lang);
+  document.documentElement.lang = appLanguage;
+  for (const node of document.querySelectorAll('[data-i18n]')) {
+    const text = translateText(appLanguage, node.dataset.i18n);
+    if (text !== undefined) node.textContent = text;
+  }
+  // the note keeps its colour in a code box
+  const note = byId('evTransparencyNote');
+  const noteText = tr('evTransparencyNote');
+  const at = noteText.indexOf('#00143c');
+  if (at === -1) note.replaceChildren(noteText);
+  else note.replaceChildren(noteText.slice(0, at), el('code', { text: '#00143c' }), noteText.slice(at + 7));
+
+  byId('searchInput').placeholder = tr('searchPlaceholder');
+  byId('favSearchInput').placeholder = tr('searchFavPlaceholder');
+  byId('liveFilterText').textContent = tr('live');
+  for (const row of document.querySelectorAll('#evSndColorList .ev-row')) {
+    row.querySelector('.ev-name').textContent = eventDisplayName(row.dataset.key, appLanguage);
+  }
+  for (const option of document.querySelectorAll('#evSndColorList option[value="None"]')) option.textContent = tr('none');
+  for (const option of byId('settingColorTheme').options) {
+    const key = THEME_TEXT_KEYS[option.value];
+    if (key) option.textContent = tr(key);
+  }
+}
