@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -66,8 +67,11 @@ TEST(EmbeddedAssets, EveryFileIsFoundByItsExactKey) {
   for (auto key : keys) {
     auto body = assets.lookup(key);
     ASSERT_TRUE(body.has_value()) << key;
-    if (key == "/scripts/isolation.js" || key == "/scripts/odds-inject.js") EXPECT_EQ(*body, generated_file(key)) << key;
-    else if (key != "/app-config.js") EXPECT_EQ(*body, source_file("public" + std::string(key))) << key;
+    // Files the build makes (pages, scripts, vendored libraries) come from the generated folder,
+    // every other file from public/.
+    bool build_made = std::filesystem::exists(std::string(TARVIK_GENERATED_PUBLIC_DIR) + std::string(key));
+    if (key != "/app-config.js")
+      EXPECT_EQ(*body, build_made ? generated_file(key) : source_file("public" + std::string(key))) << key;
     std::string changed(key);
     changed.back() = static_cast<char>(changed.back() ^ 1);
     EXPECT_FALSE(assets.contains(changed)) << changed;
