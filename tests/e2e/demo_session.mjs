@@ -110,7 +110,9 @@ const EMAIL_PILL = { x: 158, y: 336 };
 const PARTNER_PILL = { x: 158, y: 180 };
 const USERNAME_BORDER = { x: 151, y: 180 };
 const STATUS_LINE = { x: 150, y: 285, width: 224, height: 40 };
-const COLOURS = { surface: '#222230', pill: '#f4f4f8', accent: '#00d4aa', error: '#ef4444' };
+const USERNAME_TEXT = { x: 160, y: 165, width: 210, height: 30 };
+const PASSWORD_TEXT = { x: 160, y: 215, width: 210, height: 30 };
+const COLOURS = { surface: '#222230', pill: '#f4f4f8', accent: '#00d4aa', error: '#ef4444', typed: '#f5f5f5' };
 
 async function pixel(win, at) {
   return (await grab({ x: win.x + at.x, y: win.y + at.y, width: 1, height: 1 })).at(0, 0);
@@ -139,12 +141,23 @@ export async function typeSignIn(username, password) {
   await key('Return');
 }
 
-// Number of pixels in the error colour on the e-mail view's status line.
-export async function errorPixelsOnStatusLine(win) {
-  const area = await grab({ x: win.x + STATUS_LINE.x, y: win.y + STATUS_LINE.y, width: STATUS_LINE.width, height: STATUS_LINE.height });
+// Number of pixels in `colour` in a part of the sign-in window.
+async function pixelsOfColour(win, part, colour) {
+  const area = await grab({ x: win.x + part.x, y: win.y + part.y, width: part.width, height: part.height });
   let count = 0;
   for (let y = 0; y < area.height; y++) {
-    for (let x = 0; x < area.width; x++) if (isColour(area.at(x, y), COLOURS.error, 40)) count++;
+    for (let x = 0; x < area.width; x++) if (isColour(area.at(x, y), colour, 40)) count++;
   }
   return count;
+}
+
+// Number of pixels in the error colour on the e-mail view's status line.
+export function errorPixelsOnStatusLine(win) {
+  return pixelsOfColour(win, STATUS_LINE, COLOURS.error);
+}
+
+// Whether both fields of the e-mail view show typed text (not their placeholders).
+export async function bothFieldsFilled(win) {
+  return (await pixelsOfColour(win, USERNAME_TEXT, COLOURS.typed)) > 20 &&
+         (await pixelsOfColour(win, PASSWORD_TEXT, COLOURS.typed)) > 20;
 }

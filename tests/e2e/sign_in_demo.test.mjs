@@ -14,7 +14,7 @@ import { promisify } from 'node:util';
 
 import { colourCount, geometry, key, property, retype, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled } from './desktop_tools.mjs';
 import {
-  errorPixelsOnStatusLine, keyringPassword, loggedRequests, openEmailView, readSettings, startDemoOnBuildAddress,
+  bothFieldsFilled, errorPixelsOnStatusLine, keyringPassword, loggedRequests, openEmailView, readSettings, startDemoOnBuildAddress,
   startProgram, stopProgram, typeSignIn,
 } from './demo_session.mjs';
 
@@ -88,6 +88,7 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
     const again = await geometry(await waitForWindow('Login'));
     assert.deepEqual([again.x, again.y], [win.x, win.y], 'the sign-in window returns to its saved position');
     await openEmailView(again);
+    await waitFor('the saved sign-in in both fields', () => bothFieldsFilled(again));
     await screenshot('sign-in-prefilled');
     await key('Return');
     await waitForWindow('Tarvik Skelmar');
