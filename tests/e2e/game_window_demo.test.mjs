@@ -87,7 +87,10 @@ test('game windows on the fixture page, their slots and saved places', { timeout
     assert.equal(await property(firstId, 'WM_CLASS'), OVERLAY_CLASS);
     assert.match(await property(firstId, '_MOTIF_WM_HINTS'), /= 0x2, 0x0,/, 'no window decorations');
     assert.match(await property(firstId, '_NET_WM_STATE'), /_NET_WM_STATE_ABOVE/, 'always on top');
-    assert.deepEqual(await geometry(firstId), { x: 500, y: 500, width: 360, height: 640 });
+    // The window opens at its slot's place; its size is then the card's own (the game-window scripts
+    // fit the window to the card), so only the place is fixed here.
+    const place = async (id) => { const g = await geometry(id); return { x: g.x, y: g.y }; };
+    assert.deepEqual(await place(firstId), { x: 500, y: 500 });
 
     const proxyInfo = loggedRequests(demo, '/api/user/proxy-info');
     assert.equal(proxyInfo.length, 1, 'the proxy assignment is asked once');
@@ -108,7 +111,7 @@ test('game windows on the fixture page, their slots and saved places', { timeout
     // The second game takes slot 1, one step down and right.
     assert.equal(await open(second), null);
     const secondId = await waitForWindow(gameTitle(second));
-    assert.deepEqual(await geometry(secondId), { x: 530, y: 530, width: 360, height: 640 });
+    assert.deepEqual(await place(secondId), { x: 530, y: 530 });
 
     // The user moves the first window and closes it: slot 0 is free again and remembers the place.
     await moveWindow(firstId, 240, 160);
@@ -116,12 +119,13 @@ test('game windows on the fixture page, their slots and saved places', { timeout
       const g = await geometry(firstId);
       return g.x === 240 && g.y === 160;
     });
+    const closedSize = await geometry(firstId);
     await promisify(execFile)(closeTool, [firstId]);
     await waitForNoWindow(gameTitle(first));
     const saved = await waitFor('the saved place of slot 0', () => readSettings()?.value.browser_coords?.['0'] && readSettings().value);
     assert.deepEqual(saved.browser_coords['0'].split(',').map(Number), [240, 160]);
-    assert.equal(saved.browser_widths['0'], 360);
-    assert.equal(saved.browser_heights['0'], 640);
+    assert.equal(saved.browser_widths['0'], closedSize.width);
+    assert.equal(saved.browser_heights['0'], closedSize.height);
 
     // The service now assigns an upstream proxy: the program starts its own game proxy, which turns
     // away a client without the program's per-run credential, and the third game's window opens in
@@ -133,8 +137,8 @@ test('game windows on the fixture page, their slots and saved places', { timeout
     // The third game takes the freed slot 0 and opens at its saved place; the second is untouched.
     assert.equal(await open(third), null);
     const thirdId = await waitForWindow(gameTitle(third));
-    assert.deepEqual(await geometry(thirdId), { x: 240, y: 160, width: 360, height: 640 });
-    assert.deepEqual(await geometry(secondId), { x: 530, y: 530, width: 360, height: 640 });
+    assert.deepEqual(await place(thirdId), { x: 240, y: 160 });
+    assert.deepEqual(await place(secondId), { x: 530, y: 530 });
     assert.equal(await firstAnswerLine(GAME_PROXY_PORT, 'CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n\r\n'),
       'HTTP/1.1 407 Proxy Authentication Required');
     await waitFor('the third game\'s page request', () => loggedRequests(demo, third.g_id).length >= 1);
