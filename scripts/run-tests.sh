@@ -20,9 +20,13 @@ if [ "${#node_dirs[@]}" -gt 0 ]; then
   done
 fi
 
-if [ -d tests/web ] && compgen -G "tests/web/*.test.mjs" >/dev/null; then
+if [ -d tests/web ] && compgen -G "tests/web/*.spec.mjs" >/dev/null; then
   echo "[tests] page tests in Chromium" >&2
-  node --test tests/web/*.spec.mjs || status=1
+  # One file at a time: each drives its own Chromium, and a loaded machine makes their fake
+  # clocks and waits less reliable when many run at once.
+  for spec in tests/web/*.spec.mjs; do
+    node --test "$spec" || status=1
+  done
 fi
 
 if [ "$status" -ne 0 ]; then
