@@ -20,7 +20,7 @@ if [ "${#node_dirs[@]}" -gt 0 ]; then
   done
 fi
 
-if [ -d tests/web ] && compgen -G "tests/web/*.test.mjs" >/dev/null; then
+if [ -d tests/web ] && compgen -G "tests/web/*.spec.mjs" >/dev/null; then
   echo "[tests] page tests in Chromium" >&2
   node --test tests/web/*.spec.mjs || status=1
 fi

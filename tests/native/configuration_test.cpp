@@ -17,7 +17,8 @@ std::vector<uint8_t> source_file(const std::string& relative) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// A file of the front end made at build time (the game window scripts), or empty.
+// A file of the front end made at build time (the game window scripts, the assembled pages and
+// the browser libraries they carry), or empty.
 std::vector<uint8_t> generated_file(std::string_view key) {
   std::ifstream in(std::string(TARVIK_GENERATED_PUBLIC_DIR) + std::string(key), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -66,7 +67,9 @@ TEST(EmbeddedAssets, EveryFileIsFoundByItsExactKey) {
   for (auto key : keys) {
     auto body = assets.lookup(key);
     ASSERT_TRUE(body.has_value()) << key;
-    if (key == "/scripts/isolation.js" || key == "/scripts/odds-inject.js") EXPECT_EQ(*body, generated_file(key)) << key;
+    const bool built = key == "/scripts/isolation.js" || key == "/scripts/odds-inject.js" || key == "/main.html"
+                       || key.starts_with("/vendor/");
+    if (built) EXPECT_EQ(*body, generated_file(key)) << key;
     else if (key != "/app-config.js") EXPECT_EQ(*body, source_file("public" + std::string(key))) << key;
     std::string changed(key);
     changed.back() = static_cast<char>(changed.back() ^ 1);
@@ -75,6 +78,8 @@ TEST(EmbeddedAssets, EveryFileIsFoundByItsExactKey) {
   EXPECT_TRUE(assets.contains("/index.html"));
   EXPECT_TRUE(assets.contains("/scripts/isolation.js"));
   EXPECT_TRUE(assets.contains("/scripts/odds-inject.js"));
+  EXPECT_TRUE(assets.contains("/main.html"));
+  EXPECT_TRUE(assets.contains("/vendor/socket.io.min.js"));
   auto config_script = assets.lookup("/app-config.js");
   ASSERT_TRUE(config_script.has_value());
   std::string text(config_script->begin(), config_script->end());
