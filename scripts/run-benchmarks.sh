@@ -16,3 +16,5 @@ for extra in build/bench/*_bench; do
   case "$extra" in */startup_bench) continue ;; esac
   [ -x "$extra" ] && "$extra"
 done
+# the games panel's work per poll, in headless Chromium against the demo service
+node bench/panel-render.mjs

@@ -24,8 +24,8 @@ if [ -d tests/web ] && compgen -G "tests/web/*.spec.mjs" >/dev/null; then
   echo "[tests] page tests in Chromium" >&2
   # One file at a time: each drives its own Chromium, and a loaded machine makes their fake
   # clocks and waits less reliable when many run at once.
-  for spec in tests/web/*.spec.mjs; do
-    node --test "$spec" || status=1
+  for page_test in tests/web/*.spec.mjs; do
+    node --test "$page_test" || status=1
   done
 fi
 

@@ -277,7 +277,13 @@ export function gameRow(fields) {
 }
 
 // The texts of the rows of a list, one string per row, cells joined by "|".
-export function rowTexts(page, listId = 'gamesList') {
+export async function rowTexts(page, listId = 'gamesList') {
+  // Rows that are re-rendered while off the rendering path read as empty text for a moment; wait
+  // (briefly) until every listed row has been laid out before reading them.
+  await page.waitForFunction(
+    (id) => Array.from(document.querySelectorAll(`#${id} .row`)).every((row) => row.innerText.trim() !== ''),
+    listId, { timeout: 3000 },
+  ).catch(() => {});
   return page.$$eval(`#${listId} .row`, (rows) => rows.map((row) => Array.from(row.children, (cell) => cell.innerText.replace(/\s+/g, ' ').trim()).join('|')));
 }
 

@@ -1,211 +1,213 @@
 // The settings tab in Chromium: every change writes the whole payload, the
 // restore from the stored settings, colours and themes, the event list,
 // section order, the app language and the zoom.
-import { after, afterEach, before, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { gameRow, startPanelEnv } from './panel-harness.mjs';
 
-let env;
-before(async () => {
-  env = await startPanelEnv();
-});
-after(async () => {
-  await env?.close();
-});
-afterEach(async () => {
-  await env.closePanels();
-});
+describe('games panel: the settings tab', () => {
+  let env;
+  before(async () => {
+    env = await startPanelEnv();
+  });
+  after(async () => {
+    await env?.close();
+  });
+  afterEach(async () => {
+    await env.closePanels();
+  });
 
-const answers = { fetch_games: () => ({ games: [gameRow({ id: 1, ht: 'Home' })], total: 1, limit: 1000, offset: 0 }) };
+  const answers = { fetch_games: () => ({ games: [gameRow({ id: 1, ht: 'Home' })], total: 1, limit: 1000, offset: 0 }) };
 
-async function openSettings(settings = {}) {
-  const panel = await env.openPanel({ answers, settings });
-  await panel.page.locator('#gamesList .row').first().waitFor();
-  await panel.page.click('.tab[data-tab=settings]');
-  return panel;
-}
-
-// The payloads of the settings saves (those that carry the whole set).
-const saves = (panel) => panel.calls('set_app_cache').map((a) => a.payload).filter((p) => 'overlay_lines' in p);
-async function nextSave(panel, act) {
-  const before = saves(panel).length;
-  await act();
-  await panel.waitForCalls(() => saves(panel).length > before, 'a settings save');
-  return saves(panel).at(-1);
-}
-
-const setRange = (page, id, value) => page.$eval(`#${id}`, (el, v) => {
-  el.value = v;
-  el.dispatchEvent(new Event('input', { bubbles: true }));
-}, String(value));
-
-test('every change writes the whole payload with the bounded values', async () => {
-  const panel = await openSettings();
-  const { page } = panel;
-  const cases = [
-    // [what the user does, payload key, value]
-    [() => page.fill('#settingCommentSpacing', '0').then(() => page.press('#settingCommentSpacing', 'Tab')), 'overlay_comment_spacing', 0],
-    [() => page.fill('#settingCommentarySize', '0').then(() => page.press('#settingCommentarySize', 'Tab')), 'overlay_commentary_size', 8],
-    [() => page.fill('#settingOverlayLines', '').then(() => page.press('#settingOverlayLines', 'Tab')), 'overlay_lines', 10],
-    [() => setRange(page, 'settingEventBgOpacity', 35), 'overlay_event_bg_opacity', 0.35],
-    [() => page.fill('#settingLatestScale', '150').then(() => page.press('#settingLatestScale', 'Tab')), 'overlay_latest_scale', 1.5],
-    [() => setRange(page, 'settingMasterVolume', 0), 'master_volume', 0],
-    [() => page.uncheck('#settingShowClock'), 'overlay_show_clock', false],
-    [() => page.uncheck('input[data-stat=corners]'), 'commentary_stats_hidden', { corners: true }],
-    [() => page.uncheck('input[data-stat=penalties]'), 'commentary_stats_hidden', { corners: true, penalties: true }],
-    [() => page.check('input[data-stat=corners]'), 'commentary_stats_hidden', { penalties: true }],
-    [() => page.selectOption('#settingIconType', 'svg'), 'icon_type', 'svg'],
-    [() => page.selectOption('#settingCommentaryLanguage', 'es'), 'commentary_language', 'es'],
-  ];
-  for (const [act, key, want] of cases) {
-    const payload = await nextSave(panel, act);
-    assert.deepEqual(payload[key], want, `${key} after ${act}`);
-    assert.equal(Object.keys(payload).length, 45, 'the whole set is written');
+  async function openSettings(settings = {}) {
+    const panel = await env.openPanel({ answers, settings });
+    await panel.page.locator('#gamesList .row').first().waitFor();
+    await panel.page.click('.tab[data-tab=settings]');
+    return panel;
   }
-  assert.equal(await page.textContent('#settingEventBgOpacityLabel'), '35%');
-  assert.equal(await page.textContent('#settingMasterVolumeLabel'), '0%');
-  const odds = await nextSave(panel, async () => {
-    await page.selectOption('#settingOddsMode', 'both');
+
+  // The payloads of the settings saves (those that carry the whole set).
+  const saves = (panel) => panel.calls('set_app_cache').map((a) => a.payload).filter((p) => 'overlay_lines' in p);
+  async function nextSave(panel, act) {
+    const before = saves(panel).length;
+    await act();
+    await panel.waitForCalls(() => saves(panel).length > before, 'a settings save');
+    return saves(panel).at(-1);
+  }
+
+  const setRange = (page, id, value) => page.$eval(`#${id}`, (el, v) => {
+    el.value = v;
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  }, String(value));
+
+  test('every change writes the whole payload with the bounded values', async () => {
+    const panel = await openSettings();
+    const { page } = panel;
+    const cases = [
+      // [what the user does, payload key, value]
+      [() => page.fill('#settingCommentSpacing', '0').then(() => page.press('#settingCommentSpacing', 'Tab')), 'overlay_comment_spacing', 0],
+      [() => page.fill('#settingCommentarySize', '0').then(() => page.press('#settingCommentarySize', 'Tab')), 'overlay_commentary_size', 8],
+      [() => page.fill('#settingOverlayLines', '').then(() => page.press('#settingOverlayLines', 'Tab')), 'overlay_lines', 10],
+      [() => setRange(page, 'settingEventBgOpacity', 35), 'overlay_event_bg_opacity', 0.35],
+      [() => page.fill('#settingLatestScale', '150').then(() => page.press('#settingLatestScale', 'Tab')), 'overlay_latest_scale', 1.5],
+      [() => setRange(page, 'settingMasterVolume', 0), 'master_volume', 0],
+      [() => page.uncheck('#settingShowClock'), 'overlay_show_clock', false],
+      [() => page.uncheck('input[data-stat=corners]'), 'commentary_stats_hidden', { corners: true }],
+      [() => page.uncheck('input[data-stat=penalties]'), 'commentary_stats_hidden', { corners: true, penalties: true }],
+      [() => page.check('input[data-stat=corners]'), 'commentary_stats_hidden', { penalties: true }],
+      [() => page.selectOption('#settingIconType', 'svg'), 'icon_type', 'svg'],
+      [() => page.selectOption('#settingCommentaryLanguage', 'es'), 'commentary_language', 'es'],
+    ];
+    for (const [act, key, want] of cases) {
+      const payload = await nextSave(panel, act);
+      assert.deepEqual(payload[key], want, `${key} after ${act}`);
+      assert.equal(Object.keys(payload).length, 45, 'the whole set is written');
+    }
+    assert.equal(await page.textContent('#settingEventBgOpacityLabel'), '35%');
+    assert.equal(await page.textContent('#settingMasterVolumeLabel'), '0%');
+    const odds = await nextSave(panel, async () => {
+      await page.selectOption('#settingOddsMode', 'both');
+    });
+    assert.equal(odds.commentary_odds_preferences.odds_mode, 'both');
+    const px = await nextSave(panel, () => page.fill('#settingSuspBorderPx', '40').then(() => page.press('#settingSuspBorderPx', 'Tab')));
+    assert.equal(px.commentary_odds_preferences.susp_border_px, 15);
+    // each completed save is announced to every window
+    await panel.waitForCalls(() => panel.calls('overlay-settings-changed', 'emit').length >= saves(panel).length, 'the announcements');
+    assert.deepEqual(panel.calls('overlay-settings-changed', 'emit')[0], {});
   });
-  assert.equal(odds.commentary_odds_preferences.odds_mode, 'both');
-  const px = await nextSave(panel, () => page.fill('#settingSuspBorderPx', '40').then(() => page.press('#settingSuspBorderPx', 'Tab')));
-  assert.equal(px.commentary_odds_preferences.susp_border_px, 15);
-  // each completed save is announced to every window
-  await panel.waitForCalls(() => panel.calls('overlay-settings-changed', 'emit').length >= saves(panel).length, 'the announcements');
-  assert.deepEqual(panel.calls('overlay-settings-changed', 'emit')[0], {});
-});
 
-test('always on top follows the option at once', async () => {
-  const panel = await openSettings();
-  await nextSave(panel, () => panel.page.uncheck('#settingOverlayAlwaysOnTop'));
-  assert.equal(saves(panel).at(-1).overlay_always_on_top, false);
-  assert.deepEqual(panel.calls('set_overlay_always_on_top').at(-1), { alwaysOnTop: false });
-});
-
-test('the restore puts stored values into the controls and writes nothing back', async () => {
-  const panel = await openSettings({
-    overlay_commentary_size: 40, master_volume: 0, overlay_lines: 99, enabled_sounds: false, selected_timezone: 'Asia/Kathmandu',
-    commentary_odds_preferences: { odds_pop: true, next_goal: true, under_count: 2 }, event_colors: { goal: '00ff00' },
-    sound_selections: { rt: 'event 5', var_active: 'no such sound' }, overlay_section_order: 'stats,odds', overlay_teams_color: 'abc',
-    commentary_stats_hidden: { corners: true }, language: 'pt', main_zoom: 1.5,
+  test('always on top follows the option at once', async () => {
+    const panel = await openSettings();
+    await nextSave(panel, () => panel.page.uncheck('#settingOverlayAlwaysOnTop'));
+    assert.equal(saves(panel).at(-1).overlay_always_on_top, false);
+    assert.deepEqual(panel.calls('set_overlay_always_on_top').at(-1), { alwaysOnTop: false });
   });
-  const { page } = panel;
-  const values = await page.evaluate(() => ({
-    size: document.getElementById('settingCommentarySize').value,
-    lines: document.getElementById('settingOverlayLines').value,
-    volume: document.getElementById('settingMasterVolume').value,
-    volumeLabel: document.getElementById('settingMasterVolumeLabel').textContent,
-    sounds: document.getElementById('settingEnableSounds').checked,
-    zone: document.getElementById('settingTimezone').value,
-    firstZone: document.getElementById('settingTimezone').options[0].textContent,
-    fx: document.getElementById('settingOddsFx').value,
-    lead: document.getElementById('settingLeadLine').checked,
-    under: document.getElementById('settingUnderCount').value,
-    goal: document.querySelector('.ev-row[data-key=msg_goal] input[type=text]').value,
-    rt: document.querySelector('.ev-row[data-key=rt] select').value,
-    varActive: document.querySelector('.ev-row[data-key=var_active] select').value,
-    order: Array.from(document.querySelectorAll('#settingSectionOrder li'), (li) => li.dataset.key).join(','),
-    teams: document.getElementById('settingTeamsColorHex').value,
-    theme: document.getElementById('settingColorTheme').value,
-    corners: document.querySelector('input[data-stat=corners]').checked,
-    tabs: Array.from(document.querySelectorAll('.tab'), (t) => t.textContent).join(','),
-    live: document.getElementById('liveFilterText').textContent,
-  }));
-  assert.deepEqual(values, {
-    size: '24', lines: '10', volume: '0', volumeLabel: '0%', sounds: false, zone: 'Asia/Kathmandu', firstZone: 'Asia/Kathmandu (local)',
-    fx: 'pop', lead: true, under: '2', goal: '#00ff00', rt: 'event 5', varActive: '', order: 'stats,odds,comments,score,clock,teams',
-    teams: '#abc', theme: 'custom', corners: false, tabs: 'Jogos,Ligas,Favoritos,Configurações', live: 'Live',
+
+  test('the restore puts stored values into the controls and writes nothing back', async () => {
+    const panel = await openSettings({
+      overlay_commentary_size: 40, master_volume: 0, overlay_lines: 99, enabled_sounds: false, selected_timezone: 'Asia/Kathmandu',
+      commentary_odds_preferences: { odds_pop: true, next_goal: true, under_count: 2 }, event_colors: { goal: '00ff00' },
+      sound_selections: { rt: 'event 5', var_active: 'no such sound' }, overlay_section_order: 'stats,odds', overlay_teams_color: 'abc',
+      commentary_stats_hidden: { corners: true }, language: 'pt', main_zoom: 1.5,
+    });
+    const { page } = panel;
+    const values = await page.evaluate(() => ({
+      size: document.getElementById('settingCommentarySize').value,
+      lines: document.getElementById('settingOverlayLines').value,
+      volume: document.getElementById('settingMasterVolume').value,
+      volumeLabel: document.getElementById('settingMasterVolumeLabel').textContent,
+      sounds: document.getElementById('settingEnableSounds').checked,
+      zone: document.getElementById('settingTimezone').value,
+      firstZone: document.getElementById('settingTimezone').options[0].textContent,
+      fx: document.getElementById('settingOddsFx').value,
+      lead: document.getElementById('settingLeadLine').checked,
+      under: document.getElementById('settingUnderCount').value,
+      goal: document.querySelector('.ev-row[data-key=msg_goal] input[type=text]').value,
+      rt: document.querySelector('.ev-row[data-key=rt] select').value,
+      varActive: document.querySelector('.ev-row[data-key=var_active] select').value,
+      order: Array.from(document.querySelectorAll('#settingSectionOrder li'), (li) => li.dataset.key).join(','),
+      teams: document.getElementById('settingTeamsColorHex').value,
+      theme: document.getElementById('settingColorTheme').value,
+      corners: document.querySelector('input[data-stat=corners]').checked,
+      tabs: Array.from(document.querySelectorAll('.tab'), (t) => t.textContent).join(','),
+      live: document.getElementById('liveFilterText').textContent,
+    }));
+    assert.deepEqual(values, {
+      size: '24', lines: '10', volume: '0', volumeLabel: '0%', sounds: false, zone: 'Asia/Kathmandu', firstZone: 'Asia/Kathmandu (local)',
+      fx: 'pop', lead: true, under: '2', goal: '#00ff00', rt: 'event 5', varActive: '', order: 'stats,odds,comments,score,clock,teams',
+      teams: '#abc', theme: 'custom', corners: false, tabs: 'Jogos,Ligas,Favoritos,Configurações', live: 'Live',
+    });
+    assert.deepEqual(saves(panel), [], 'the restore writes nothing');
+    const payload = await nextSave(panel, () => page.check('#settingShowTeams').then(() => page.uncheck('#settingShowTeams')));
+    assert.equal(payload.event_colors.msg_goal, '#00ff00', 'the colour read under its older name is saved under its key');
+    assert.equal(payload.overlay_commentary_size, 24);
+    assert.equal(payload.sound_selections.var_active, '', 'a stored sound that is no choice leaves the select empty');
+    assert.equal(payload.language, 'pt');
+    // a stored zoom of 1.5: the first Ctrl + wheel step up gives 1.65
+    await page.mouse.move(400, 400);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, -100);
+    await page.keyboard.up('Control');
+    const zoom = (await panel.waitForCall('save_main_zoom')).zoom;
+    assert.ok(Math.abs(zoom - 1.65) < 1e-9, String(zoom));
   });
-  assert.deepEqual(saves(panel), [], 'the restore writes nothing');
-  const payload = await nextSave(panel, () => page.check('#settingShowTeams').then(() => page.uncheck('#settingShowTeams')));
-  assert.equal(payload.event_colors.msg_goal, '#00ff00', 'the colour read under its older name is saved under its key');
-  assert.equal(payload.overlay_commentary_size, 24);
-  assert.equal(payload.sound_selections.var_active, '', 'a stored sound that is no choice leaves the select empty');
-  assert.equal(payload.language, 'pt');
-  // a stored zoom of 1.5: the first Ctrl + wheel step up gives 1.65
-  await page.mouse.move(400, 400);
-  await page.keyboard.down('Control');
-  await page.mouse.wheel(0, -100);
-  await page.keyboard.up('Control');
-  const zoom = (await panel.waitForCall('save_main_zoom')).zoom;
-  assert.ok(Math.abs(zoom - 1.65) < 1e-9, String(zoom));
-});
 
-test('event colours and sounds: typing, the popover, the preview', async () => {
-  const panel = await openSettings();
-  const { page } = panel;
-  const goalHex = '.ev-row[data-key=msg_goal] input[type=text]';
-  let payload = await nextSave(panel, () => page.fill(goalHex, 'abc'));
-  assert.equal(payload.event_colors.msg_goal, '#aabbcc');
-  const before = saves(panel).length;
-  await page.fill(goalHex, 'ab');
-  await page.fill('.ev-row[data-key=msg_corner] input[type=text]', 'f0a');
-  await panel.waitForCalls(() => saves(panel).length > before, 'the corner save');
-  assert.equal(saves(panel).length, before + 1, 'two hex digits save nothing');
-  assert.equal(saves(panel).at(-1).event_colors.msg_corner, '#ff00aa');
+  test('event colours and sounds: typing, the popover, the preview', async () => {
+    const panel = await openSettings();
+    const { page } = panel;
+    const goalHex = '.ev-row[data-key=msg_goal] input[type=text]';
+    let payload = await nextSave(panel, () => page.fill(goalHex, 'abc'));
+    assert.equal(payload.event_colors.msg_goal, '#aabbcc');
+    const before = saves(panel).length;
+    await page.fill(goalHex, 'ab');
+    await page.fill('.ev-row[data-key=msg_corner] input[type=text]', 'f0a');
+    await panel.waitForCalls(() => saves(panel).length > before, 'the corner save');
+    assert.equal(saves(panel).length, before + 1, 'two hex digits save nothing');
+    assert.equal(saves(panel).at(-1).event_colors.msg_corner, '#ff00aa');
 
-  await page.click('.ev-row[data-key=msg_penalty] .swatch-btn');
-  assert.equal(await page.isVisible('#evColorPickerPopover'), true);
-  assert.equal(await page.inputValue('#evColorPickerHex'), '#ff3333');
-  payload = await nextSave(panel, async () => {
-    await page.fill('#evColorPickerHex', '#123456');
-    await page.press('#evColorPickerHex', 'Enter');
+    await page.click('.ev-row[data-key=msg_penalty] .swatch-btn');
+    assert.equal(await page.isVisible('#evColorPickerPopover'), true);
+    assert.equal(await page.inputValue('#evColorPickerHex'), '#ff3333');
+    payload = await nextSave(panel, async () => {
+      await page.fill('#evColorPickerHex', '#123456');
+      await page.press('#evColorPickerHex', 'Enter');
+    });
+    assert.equal(payload.event_colors.msg_penalty, '#123456');
+    assert.equal(await page.inputValue('.ev-row[data-key=msg_penalty] input[type=text]'), '#123456');
+    await page.click('#panel-settings h2 >> nth=0');
+    assert.equal(await page.isHidden('#evColorPickerPopover'), true);
+
+    const sound = page.waitForRequest((r) => r.url().endsWith('/Sounds/event%205.mp3'));
+    payload = await nextSave(panel, () => page.selectOption('.ev-row[data-key=rt] select', 'event 5'));
+    assert.equal(payload.sound_selections.rt, 'event 5');
+    await sound;
+    payload = await nextSave(panel, () => page.selectOption('.ev-row[data-key=rt] select', 'None'));
+    assert.equal(payload.sound_selections.rt, 'None');
+    const preview = page.waitForRequest((r) => r.url().endsWith('/Sounds/event%2012.mp3'));
+    await page.selectOption('.ev-row[data-key=msg_goal] select', 'event 12');
+    await page.click('.ev-row[data-key=msg_goal] .play-btn');
+    await preview;
+    assert.deepEqual(panel.errors, []);
   });
-  assert.equal(payload.event_colors.msg_penalty, '#123456');
-  assert.equal(await page.inputValue('.ev-row[data-key=msg_penalty] input[type=text]'), '#123456');
-  await page.click('#panel-settings h2 >> nth=0');
-  assert.equal(await page.isHidden('#evColorPickerPopover'), true);
 
-  const sound = page.waitForRequest((r) => r.url().endsWith('/Sounds/event%205.mp3'));
-  payload = await nextSave(panel, () => page.selectOption('.ev-row[data-key=rt] select', 'event 5'));
-  assert.equal(payload.sound_selections.rt, 'event 5');
-  await sound;
-  payload = await nextSave(panel, () => page.selectOption('.ev-row[data-key=rt] select', 'None'));
-  assert.equal(payload.sound_selections.rt, 'None');
-  const preview = page.waitForRequest((r) => r.url().endsWith('/Sounds/event%2012.mp3'));
-  await page.selectOption('.ev-row[data-key=msg_goal] select', 'event 12');
-  await page.click('.ev-row[data-key=msg_goal] .play-btn');
-  await preview;
-  assert.deepEqual(panel.errors, []);
-});
+  test('colour themes, colour rows and the section order', async () => {
+    const panel = await openSettings();
+    const { page } = panel;
+    assert.equal(await page.inputValue('#settingColorTheme'), 'default');
+    let payload = await nextSave(panel, () => page.selectOption('#settingColorTheme', 'ocean'));
+    assert.equal(payload.overlay_teams_color, '#9ec9e8');
+    assert.equal(payload.overlay_odds_ng_color, '#b794f4');
+    assert.equal(await page.inputValue('#settingColorTheme'), 'ocean');
+    payload = await nextSave(panel, () => page.fill('#settingClockColorHex', '#000000'));
+    assert.equal(payload.overlay_clock_color, '#000000');
+    assert.equal(await page.inputValue('#settingColorTheme'), 'custom');
+    assert.equal(await page.inputValue('#settingClockColor'), '#000000', 'six hex digits move the well');
+    payload = await nextSave(panel, () => page.fill('#settingScoreColorHex', 'not a colour'));
+    assert.equal(payload.overlay_score_color, null, 'a colour the settings would refuse is left out; the rest still saves');
+    assert.equal(await page.getAttribute('#settingScoreColorHex', 'aria-invalid'), 'true');
+    payload = await nextSave(panel, () => page.click('#settingColorReset'));
+    assert.equal(payload.overlay_score_color, '#ffffff');
+    assert.equal(await page.inputValue('#settingColorTheme'), 'default');
 
-test('colour themes, colour rows and the section order', async () => {
-  const panel = await openSettings();
-  const { page } = panel;
-  assert.equal(await page.inputValue('#settingColorTheme'), 'default');
-  let payload = await nextSave(panel, () => page.selectOption('#settingColorTheme', 'ocean'));
-  assert.equal(payload.overlay_teams_color, '#9ec9e8');
-  assert.equal(payload.overlay_odds_ng_color, '#b794f4');
-  assert.equal(await page.inputValue('#settingColorTheme'), 'ocean');
-  payload = await nextSave(panel, () => page.fill('#settingClockColorHex', '#000000'));
-  assert.equal(payload.overlay_clock_color, '#000000');
-  assert.equal(await page.inputValue('#settingColorTheme'), 'custom');
-  assert.equal(await page.inputValue('#settingClockColor'), '#000000', 'six hex digits move the well');
-  payload = await nextSave(panel, () => page.fill('#settingScoreColorHex', 'not a colour'));
-  assert.equal(payload.overlay_score_color, null, 'a colour the settings would refuse is left out; the rest still saves');
-  assert.equal(await page.getAttribute('#settingScoreColorHex', 'aria-invalid'), 'true');
-  payload = await nextSave(panel, () => page.click('#settingColorReset'));
-  assert.equal(payload.overlay_score_color, '#ffffff');
-  assert.equal(await page.inputValue('#settingColorTheme'), 'default');
+    payload = await nextSave(panel, () => page.locator('#settingSectionOrder li[data-key=clock]')
+      .dragTo(page.locator('#settingSectionOrder li[data-key=comments]'), { targetPosition: { x: 20, y: 3 } }));
+    assert.equal(payload.overlay_section_order, 'clock,comments,score,teams,odds,stats');
+    assert.equal(await page.textContent('#settingSectionOrder li:first-child .pos'), '1.');
+    payload = await nextSave(panel, () => page.locator('#settingSectionOrder li[data-key=clock]')
+      .dragTo(page.locator('#settingSectionOrder li[data-key=stats]'), { targetPosition: { x: 20, y: 25 } }));
+    assert.equal(payload.overlay_section_order, 'comments,score,teams,odds,stats,clock');
+  });
 
-  payload = await nextSave(panel, () => page.locator('#settingSectionOrder li[data-key=clock]')
-    .dragTo(page.locator('#settingSectionOrder li[data-key=comments]'), { targetPosition: { x: 20, y: 3 } }));
-  assert.equal(payload.overlay_section_order, 'clock,comments,score,teams,odds,stats');
-  assert.equal(await page.textContent('#settingSectionOrder li:first-child .pos'), '1.');
-  payload = await nextSave(panel, () => page.locator('#settingSectionOrder li[data-key=clock]')
-    .dragTo(page.locator('#settingSectionOrder li[data-key=stats]'), { targetPosition: { x: 20, y: 25 } }));
-  assert.equal(payload.overlay_section_order, 'comments,score,teams,odds,stats,clock');
-});
-
-test('switching the app language renames the page at once', async () => {
-  const panel = await openSettings();
-  const { page } = panel;
-  assert.equal(await page.textContent('#liveFilterText'), 'LIVE', 'no language applied yet');
-  await nextSave(panel, () => page.selectOption('#settingAppLanguage', 'es'));
-  assert.equal(await page.textContent('.tab[data-tab=settings]'), 'Ajustes');
-  assert.equal(await page.textContent('.ev-row[data-key=msg_goal] .ev-name'), 'Gol');
-  assert.equal(await page.textContent('.ev-row[data-key=msg_goal] option[value=None]'), 'Ninguno');
-  assert.equal(await page.getAttribute('#searchInput', 'placeholder'), 'Buscar juegos...');
-  await page.click('.tab[data-tab=favorites]');
-  assert.equal(await page.textContent('#favList'), 'No hay juegos favoritos. Haz clic en la estrella de un juego para añadirlo.');
+  test('switching the app language renames the page at once', async () => {
+    const panel = await openSettings();
+    const { page } = panel;
+    assert.equal(await page.textContent('#liveFilterText'), 'LIVE', 'no language applied yet');
+    await nextSave(panel, () => page.selectOption('#settingAppLanguage', 'es'));
+    assert.equal(await page.textContent('.tab[data-tab=settings]'), 'Ajustes');
+    assert.equal(await page.textContent('.ev-row[data-key=msg_goal] .ev-name'), 'Gol');
+    assert.equal(await page.textContent('.ev-row[data-key=msg_goal] option[value=None]'), 'Ninguno');
+    assert.equal(await page.getAttribute('#searchInput', 'placeholder'), 'Buscar juegos...');
+    await page.click('.tab[data-tab=favorites]');
+    assert.equal(await page.textContent('#favList'), 'No hay juegos favoritos. Haz clic en la estrella de un juego para añadirlo.');
+  });
 });
