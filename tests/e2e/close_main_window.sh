@@ -3,6 +3,7 @@
 # reports it) to the settings file and ends the program with exit code 0, at scale 1 and 2.
 # Usage (under xvfb-run): close_main_window.sh <close_policy_probe> <x11_close_request>
 set -u
+. "$(dirname "$0")/window_tools.sh"
 probe=$1
 close_tool=$2
 work=$(mktemp -d)
@@ -17,19 +18,9 @@ for scale in 1 2; do
   export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data GDK_SCALE=$scale
   "$probe" 200 100 640 480 2>"$home/stderr" &
   pid=$!
-  id=
-  for _ in $(seq 1 80); do
-    id=$(xdotool search --name '^Main probe$' 2>/dev/null | head -n 1)
-    if [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable'; then break; fi
-    id=
-    sleep 0.25
-  done
+  id=$(wait_for_viewable_window 'Main probe')
   [ -n "$id" ] || fail "scale $scale: the main window never became visible"
-  info=$(xwininfo -id "$id")
-  x=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
-  y=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
-  w=$(echo "$info" | awk '/Width:/ {print $2}')
-  h=$(echo "$info" | awk '/Height:/ {print $2}')
+  read_window_geometry "$id"
   [ "$w" = $((640 * scale)) ] || fail "scale $scale: width $w, expected $((640 * scale)) physical pixels"
 
   "$close_tool" "$id" || fail "could not send the close request"

@@ -3,6 +3,7 @@
 # and is centred on the cursor's monitor when the saved position is off every monitor or the
 # settings file does not parse. Usage (under xvfb-run, 1920x1080): login_saved_position.sh <program>
 set -u
+. "$(dirname "$0")/window_tools.sh"
 program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,18 +19,10 @@ run_case() {  # <name> <settings file text> <expected x> <expected y>
   HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
     "$program" 2>"$home/stderr" &
   pid=$!
-  local id=
-  for _ in $(seq 1 80); do
-    id=$(xdotool search --name '^Login$' 2>/dev/null | head -n 1)
-    if [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable'; then break; fi
-    id=
-    sleep 0.25
-  done
+  local id=$(wait_for_viewable_window 'Login')
   [ -n "$id" ] || fail "$name: the sign-in window never became visible"
-  local info x y
-  info=$(xwininfo -id "$id")
-  x=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
-  y=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
+  local x y w h
+  read_window_geometry "$id"
   kill "$pid"
   wait "$pid" 2>/dev/null
   pid=

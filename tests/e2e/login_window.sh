@@ -3,6 +3,7 @@
 # with its window class, and ends with exit code 0 when the window receives a close request.
 # Usage (under xvfb-run with a 1920x1080 screen): login_window.sh <program> <x11_close_request>
 set -u
+. "$(dirname "$0")/window_tools.sh"
 program=$1
 close_tool=$2
 home=$(mktemp -d)
@@ -15,20 +16,10 @@ fail() { echo "FAIL: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit
 xdotool mousemove 960 540
 "$program" 2>"$home/stderr" &
 pid=$!
-id=
-for _ in $(seq 1 80); do
-  id=$(xdotool search --name '^Login$' 2>/dev/null | head -n 1)
-  if [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable'; then break; fi
-  id=
-  sleep 0.25
-done
+id=$(wait_for_viewable_window 'Login')
 [ -n "$id" ] || fail "the sign-in window never became visible"
 
-info=$(xwininfo -id "$id")
-x=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
-y=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
-w=$(echo "$info" | awk '/Width:/ {print $2}')
-h=$(echo "$info" | awk '/Height:/ {print $2}')
+read_window_geometry "$id"
 [ "$w" = 524 ] && [ "$h" = 600 ] || fail "size ${w}x${h}, expected 524x600"
 [ "$x" = 698 ] && [ "$y" = 240 ] || fail "position $x,$y, expected 698,240 (centred on the 1920x1080 monitor)"
 
