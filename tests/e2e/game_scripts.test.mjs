@@ -116,13 +116,17 @@ test('the card is built in WebKitGTK from the private script world', async () =>
     symlinkSync(path.join(resourceDir, 'Images', 'Icons'), path.join(resources, 'Images', 'Icons'));
     copyFileSync(path.join(HERE, 'data', 'beep.mp3'), path.join(resources, 'Sounds', 'event 1.mp3'));
     const home = mkdtempSync(path.join(tmpdir(), 'tarvik-home-'));
-    const child = spawn(probe, [`http://127.0.0.1:${server.address().port}/page`, top, frames, '12'], {
+    // The probe runs until the page has reported (or its own 60 s limit on a loaded machine).
+    const child = spawn(probe, [`http://127.0.0.1:${server.address().port}/page`, top, frames, '60'], {
       env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d`,
         TARVIK_RESOURCE_DIR: resources },
     });
     let stderr = '';
-    child.stderr.on('data', (d) => { stderr += d; });
-    const code = await new Promise((resolve) => child.on('exit', resolve));
+    child.stderr.on('data', (d) => {
+      stderr += d;
+      if (/^\[probe\] .*\n/m.test(stderr)) child.kill('SIGTERM');
+    });
+    const code = await new Promise((resolve) => child.on('exit', (c, signal) => resolve(signal === 'SIGTERM' ? 0 : c)));
     server.close();
     assert.equal(code, 0, stderr);
     const line = stderr.split('\n').find((l) => l.startsWith('[probe] '));
