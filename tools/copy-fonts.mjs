@@ -14,6 +14,10 @@ export const FONT_FILES = [
   { from: '@fontsource-variable/cairo/files/cairo-latin-wght-normal.woff2', to: 'cairo-latin-wght-normal.woff2' },
   { from: '@fontsource-variable/cairo/files/cairo-latin-ext-wght-normal.woff2', to: 'cairo-latin-ext-wght-normal.woff2' },
   { from: '@fontsource-variable/cairo/LICENSE', to: 'Cairo-OFL.txt' },
+  // Exo 2, variable (weights 100 to 900), for the statistics windows.
+  { from: '@fontsource-variable/exo-2/files/exo-2-latin-wght-normal.woff2', to: 'exo-2-latin-wght-normal.woff2' },
+  { from: '@fontsource-variable/exo-2/files/exo-2-latin-ext-wght-normal.woff2', to: 'exo-2-latin-ext-wght-normal.woff2' },
+  { from: '@fontsource-variable/exo-2/LICENSE', to: 'Exo2-OFL.txt' },
 ];
 
 export function fontPaths(projectRoot = root) {

@@ -127,5 +127,43 @@ TEST(Gate, UnreadableCallerUrlFailsWithoutALine) {
   EXPECT_EQ(err.text(), "");
 }
 
+
+TEST(Gate, OutsideCallersActOnlyOnTheirOwnWindowOrGame) {
+  struct OwnCase {
+    const char* label;
+    const char* url;
+    long long game;
+    bool admitted;
+    const char* guard_line;
+  };
+  const OwnCase cases[] = {
+      {"game-7", "https://bookmaker.example/live/7", 7, true, ""},
+      {"game-7", "https://bookmaker.example/live/7", 8, false,
+       "[guard] probe refused for webview 'game-7' at https://bookmaker.example\n"},
+      {"game-7", "https://bookmaker.example/live/7", -7, false,
+       "[guard] probe refused for webview 'game-7' at https://bookmaker.example\n"},
+      {"game-70", "https://bookmaker.example/live/70", 7, false,
+       "[guard] probe refused for webview 'game-70' at https://bookmaker.example\n"},
+      {"main", "tarvik://app/main.html", 8, true, ""},
+      {"live-stats", "tarvik://app/stats-panel.html", 3, true, ""},
+  };
+  for (const auto& c : cases) {
+    platform::Caller caller{c.label, std::string(c.url)};
+    testing::StderrCapture err;
+    Status result = ensure_own_game(caller, "probe", c.game);
+    EXPECT_EQ(result.ok(), c.admitted) << c.label << " for game " << c.game;
+    if (!c.admitted) {
+      EXPECT_EQ(result.error(), "Not allowed from this window.");
+    }
+    EXPECT_EQ(err.text(), c.guard_line) << c.label << " for game " << c.game;
+  }
+  testing::StderrCapture err;
+  platform::Caller no_page{"game-1", make_error("the webview has no URL")};
+  EXPECT_TRUE(ensure_own_window(no_page, "probe", "game-1").ok());
+  auto refused = ensure_own_window(no_page, "probe", "live-stats");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(err.text(), "[guard] probe refused for webview 'game-1' at (unknown)\n");
+}
+
 }  // namespace
 }  // namespace tarvik

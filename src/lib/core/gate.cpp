@@ -41,4 +41,19 @@ bool caller_at_app_origin(const platform::Caller& caller) {
   return url && is_app_origin(*url);
 }
 
+Status ensure_own_window(const platform::Caller& caller, std::string_view guard_name,
+                         std::string_view target_label) {
+  if (caller_at_app_origin(caller) || caller.label == target_label) return {};
+  std::string origin = "(unknown)";
+  if (caller.url) {
+    if (auto url = parse_web_url(*caller.url)) origin = serialize_origin(*url);
+  }
+  diag::line("[guard] " + std::string(guard_name) + " refused for webview '" + caller.label + "' at " + origin);
+  return make_error(kNotAllowed);
+}
+
+Status ensure_own_game(const platform::Caller& caller, std::string_view guard_name, long long game_id) {
+  return ensure_own_window(caller, guard_name, "game-" + std::to_string(game_id));
+}
+
 }  // namespace tarvik

@@ -26,4 +26,13 @@ inline Status ensure_allowed(const platform::Caller& caller, std::string_view gu
 // True when the caller's page is at the app origin (false when its URL cannot be read or parsed).
 bool caller_at_app_origin(const platform::Caller& caller);
 
+// For commands that an outside page's injected script may call: a caller at the app origin may act
+// on any window; any other caller only on the window it lives in (`target_label`). A refusal writes
+// one "[guard] " line and answers kNotAllowed.
+Status ensure_own_window(const platform::Caller& caller, std::string_view guard_name,
+                         std::string_view target_label);
+
+// The same rule for a game: outside the app origin only the window labelled "game-<game_id>".
+Status ensure_own_game(const platform::Caller& caller, std::string_view guard_name, long long game_id);
+
 }  // namespace tarvik
