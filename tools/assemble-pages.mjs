@@ -38,6 +38,22 @@ export const PAGES = Object.freeze([
       'web/pages/main/init.js',
     ],
   },
+  {
+    output: 'commentary-overlay.html',
+    source: 'web/pages/commentary-overlay.html',
+    modules: ['own.mjs', 'colours.mjs', 'event-keys.mjs', 'event-media.mjs', 'commentary-time.mjs', 'overlay-odds.mjs'],
+    parts: [
+      'web/pages/overlay/state.js', 'web/pages/overlay/sounds.js', 'web/pages/overlay/odds-rows.js',
+      'web/pages/overlay/odds-feed.js', 'web/pages/overlay/settings-load.js', 'web/pages/overlay/frame.js',
+      'web/pages/overlay/popover.js', 'web/pages/overlay/odds-mode.js', 'web/pages/overlay/init.js',
+    ],
+  },
+  {
+    output: 'overlay-settings.html',
+    source: 'web/pages/overlay-settings.html',
+    modules: ['own.mjs', 'colours.mjs', 'overlay-settings-form.mjs'],
+    parts: ['web/pages/overlay-settings/form.js', 'web/pages/overlay-settings/init.js'],
+  },
 ]);
 
 // Browser libraries carried in the front end: [source below the project, path below the output].

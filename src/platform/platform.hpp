@@ -71,6 +71,9 @@ struct UserScript {
   bool all_frames = false;
   // Private-world scripts that run in inner frames go to a world without the bridge.
   bool frames_world = false;
+  // Runs in the page's own script world of the top frame instead of the private world, and only
+  // while the page is at the app origin: how the program hands its own pages their start-up globals.
+  bool page_world = false;
 };
 
 struct WindowOptions {

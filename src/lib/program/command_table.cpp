@@ -4,6 +4,7 @@
 #include "games/game_commands.hpp"
 #include "main_window/main_window_commands.hpp"
 #include "media/media_commands.hpp"
+#include "overlay/overlay_commands.hpp"
 #include "program/open_game.hpp"
 #include "service/service_commands.hpp"
 #include "settings/settings_commands.hpp"
@@ -19,6 +20,7 @@ CommandTable build_command_table(ProgramServices& services) {
   games::register_game_commands(table);
   media::register_media_commands(table);
   register_open_game(table, services);
+  overlay::register_overlay_commands(table);
   return table;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/diagnostics.hpp"
+#include "core/web_url.hpp"
 
 namespace tarvik::platform::gtk {
 namespace {
@@ -19,6 +20,13 @@ const char* identity_class(Identity identity) {
 std::string bridge_script(const std::string& page_api, const std::string& label, BridgeWorld bridge) {
   return page_api + "(" + nlohmann::json(label).dump(-1, ' ', true) + ", " +
          (bridge == BridgeWorld::AppPage ? "true" : "false") + ");";
+}
+
+// A page-world script guarded so that it does nothing on a page outside the app origin that the
+// window may come to show: such a page must not see the program's globals.
+std::string app_page_only(const std::string& source) {
+  return "if (window.location.origin === " + nlohmann::json(std::string(kAppOriginUrl)).dump() + ") {\n" + source +
+         "\n}";
 }
 
 int to_logical(int32_t physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
@@ -71,7 +79,9 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   };
   add_script(bridge_script(platform_.context().page_api_script, label_, bridge_), false, world_of(bridge_));
   for (const auto& script : options.scripts) {
-    if (script.all_frames || script.frames_world)
+    if (script.page_world)
+      add_script(app_page_only(script.source), false, nullptr);
+    else if (script.all_frames || script.frames_world)
       add_script(script.source, true, kFramesWorld);
     else
       add_script(script.source, false, kPrivateWorld);

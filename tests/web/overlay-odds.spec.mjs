@@ -1,0 +1,174 @@
+// The overlay page in odds mode (the page of a game's detached odds window)
+// against the demo service's real Socket.IO feed: its own connection for its
+// one game, the odds rows with their colours, suspension and sounds, the
+// panel tint and its settings popover, the drag bar, closing and the menu.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPanelEnv } from './panel-harness.mjs';
+
+describe('overlay page in odds mode', () => {
+  let env;
+  let game;
+  before(async () => {
+    env = await startPanelEnv({ demo: true });
+    await env.control('feed', { intervalMs: 100 });
+    const state = await env.control('state');
+    game = state.games.find((g) => g.page && g.page.startsWith('/') && g.phase !== 'FT');
+    assert.ok(game, 'the demo has a game with a page');
+  });
+  after(async () => {
+    await env?.close();
+  });
+  afterEach(async () => {
+    await env.closePanels();
+    await env.control('odds', { game: game.id, clear: true });
+  });
+
+  const ODDS = {
+    o_h: '1.50', o_d: '3.90', o_a: '6.00', o_h_w: '1.55', o_d_w: 'Suspended', o_a_w: '5.50', ht_h: '', ht_d: '', ht_a: '',
+    mg_val: JSON.stringify({ '2.5': { under: '1.80', over: '2.0' }, '3.5': { under: '1.30' }, '4.5': { under: '1.10' } }),
+    hg_val: '', sc: '2-1', susp_on: false, rt: '', var: false, var_active: false,
+  };
+
+  // Opens the page as the odds window of `game` would show it: the start-up
+  // globals of the window, a stand-in bridge, and sound plays counted.
+  async function openOdds({ settings = {}, answers = {}, globals = {}, viewport = { width: 300, height: 150 } } = {}) {
+    const identity = { __OVERLAY_GAME_ID: game.id, __OVERLAY_SLOT_ID: 2, __OVERLAY_GAME_URL: `${game.page}?locale=pt-pt`,
+      __OVERLAY_HT: game.home, __OVERLAY_AT: game.away, __ODDS_ONLY: true, ...globals };
+    const pageScript = `Object.assign(window, ${JSON.stringify(identity)});
+      window.__plays = [];
+      HTMLMediaElement.prototype.play = function () { window.__plays.push(this.volume); return Promise.resolve(); };`;
+    const overlay = await env.openPanel({ navigate: false, settings, answers, pageScript, viewport });
+    await overlay.page.goto(`${env.baseUrl}/commentary-overlay.html`);
+    return overlay;
+  }
+
+  // The bar's buttons show only while the pointer moves over the bar: move onto one, then click.
+  async function clickBarButton(page, selector) {
+    const box = await page.locator(selector).boundingBox();
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    await page.mouse.move(x - 3, y);
+    await page.mouse.move(x, y);
+    await page.mouse.click(x, y);
+  }
+
+  // A call on the page's own window (these carry no arguments).
+  const windowCall = (overlay, name) =>
+    overlay.waitForCalls(() => overlay.allCalls.some((c) => c.kind === 'window' && c.name === name), `window ${name}`);
+
+  const oddsTexts = (page) => page.$$eval('#oddsLine span', (spans) => spans.map((s) => s.textContent));
+  const waitForTexts = (page, check, what) =>
+    page.waitForFunction(check, undefined, { timeout: 10000 }).catch(() => { throw new Error(`timed out: ${what}`); });
+
+  test('shows the game\'s rows from its own feed connection, in the settings\' colours and size', async () => {
+    await env.control('odds', { game: game.id, set: ODDS });
+    const overlay = await openOdds({ settings: {
+      overlay_odds_match_color: 'ff0000', overlay_odds_wh_color: 'red', overlay_odds_size: 10, odds_panel_scale: 1.5,
+      odds_follow_colors: false, odds_static_color: '#abc', odds_panel_opacity: 0.5,
+      commentary_odds_preferences: { under_count: 2 },
+    } });
+    const { page } = overlay;
+    assert.equal(await page.title(), 'Quillomar Odds');
+    assert.equal(await page.evaluate(() => document.body.classList.contains('odds-only')), true);
+    await waitForTexts(page, () => document.querySelectorAll('#oddsLine span').length === 3, 'three odds rows');
+    assert.deepEqual(await oddsTexts(page), ['1.50 | 3.90 | 6.00', 'Suspended', 'FT U: U3.5 - 1.30 | U4.5 - 1.10']);
+    const look = await page.evaluate(() => ({
+      colours: Array.from(document.querySelectorAll('#oddsLine span'), (s) => s.style.color),
+      size: document.getElementById('oddsLine').style.fontSize,
+      panel: getComputedStyle(document.getElementById('panel')).backgroundColor,
+      header: ['teamSection', 'scoreSection', 'clockSection', 'commentList', 'popoutBtn'].map((id) => document.getElementById(id).hidden),
+    }));
+    assert.deepEqual(look.colours, ['rgb(255, 0, 0)', 'rgb(176, 176, 184)', 'rgb(176, 176, 184)']);
+    assert.equal(look.size, '15px');
+    assert.equal(look.panel, 'rgba(170, 187, 204, 0.5)');
+    assert.deepEqual(look.header, [true, true, true, true, true]);
+
+    // one connection, subscribed with the game's feed key (the language parameter dropped)
+    const feed = await env.control('feed');
+    const mine = feed.log.filter((e) => e.kind === 'event' && e.event === 'subscribe_game' && e.payload.g_id === game.page);
+    assert.ok(mine.length >= 1, 'subscribed with the feed key');
+    assert.equal(overlay.calls('get_websocket_config').length, 1);
+    await overlay.waitForCall('trigger_overlay_redraw', (a) => a.gameId === game.id);
+  });
+
+  test('suspension: the goals row says so, the suspension sound plays once, texts stay text', async () => {
+    await env.control('odds', { game: game.id, set: { ...ODDS, susp_on: true, o_h: '<b>1.5</b>' } });
+    const { page } = await openOdds({ settings: { sound_selections: { suspended: 'event 2' }, master_volume: 0.25 } });
+    await waitForTexts(page, () => document.querySelectorAll('#oddsLine span').length === 3, 'rows');
+    assert.deepEqual(await oddsTexts(page), ['<b>1.5</b> | 3.90 | 6.00', 'Suspended', 'FT U: Suspended']);
+    assert.equal(await page.$('#oddsLine b'), null, 'a price never becomes markup');
+    // the feed repeats the record every 100 ms: one play within the minute
+    await page.waitForFunction(() => window.__plays.length >= 1);
+    await page.waitForTimeout(1000);
+    assert.deepEqual(await page.evaluate(() => window.__plays), [0.25]);
+  });
+
+  test('no token: no connection and no odds, ever', async () => {
+    const before = (await env.control('feed')).log.length;
+    const { page } = await openOdds({ answers: { get_websocket_config: () => ({ server_url: env.demo.baseUrl, token: null }) } });
+    await page.waitForTimeout(1500);
+    const log = (await env.control('feed')).log.slice(before);
+    assert.equal(log.filter((e) => e.kind === 'connect').length, 0);
+    assert.equal(await page.isVisible('#oddsSection'), false, 'the first redraw without a row hides the section');
+  });
+
+  test('drag bar: hover shows the buttons; minimise, close and the context menu act on this window and slot', async () => {
+    await env.control('odds', { game: game.id, set: ODDS });
+    const overlay = await openOdds({ answers: { set_app_cache: null, close_odds_window: null } });
+    const { page } = overlay;
+    assert.equal(await page.isVisible('#closeBtn'), false, 'buttons hidden until the bar is hovered');
+    await page.mouse.move(150, 10);
+    await page.waitForSelector('#closeBtn', { state: 'visible' });
+    await page.waitForSelector('#closeBtn', { state: 'hidden' });  // the pointer rests: the bar clears
+    await clickBarButton(page, '#minimizeBtn');
+    await windowCall(overlay, 'minimize');
+    await page.mouse.move(100, 10);
+    await page.mouse.down();
+    await windowCall(overlay, 'startDragging');
+    await page.mouse.up();
+    await clickBarButton(page, '#closeBtn');
+    assert.deepEqual(await overlay.waitForCall('close_odds_window'), { gameId: game.id });
+
+    await page.mouse.click(295, 145, { button: 'right' });
+    const menu = await page.evaluate(() => {
+      const m = document.getElementById('ctxMenu');
+      return { texts: Array.from(m.children, (c) => c.textContent), left: m.style.left, top: m.style.top };
+    });
+    assert.deepEqual(menu, { texts: ['Mute sounds', 'Hide Odds', 'Hide Stats', 'Close window'], left: '150px', top: '70px' });
+    await page.click('#ctxMenu >> text=Hide Stats');
+    assert.deepEqual(await overlay.waitForCall('set_app_cache'), { payload: { commentary_show_stats_by_slot: { 2: false } } });
+    assert.equal(await page.isVisible('#ctxMenu'), false);
+    await page.mouse.click(20, 80, { button: 'right' });
+    await page.click('#ctxMenu >> text=Hide Odds');
+    assert.deepEqual(await overlay.waitForCall('set_app_cache', undefined, { n: 2 }),
+      { payload: { commentary_show_odds_by_slot: { 2: false } } });
+    assert.equal(await page.locator('#oddsLine span').count(), 3, 'the odds rows do not depend on the flag in odds mode');
+  });
+
+  test('settings popover: applied at once, saved once after the last change, window grown and given back', async () => {
+    const overlay = await openOdds({ answers: { set_app_cache: null, set_overlay_window_size: null } });
+    const { page } = overlay;
+    await clickBarButton(page, 'button[title="Odds window settings"]');
+    const growth = await overlay.waitForCall('set_overlay_window_size');
+    assert.equal(growth.label, `odds-${game.id}`);
+    assert.ok(growth.height > 150 && growth.width === 300, JSON.stringify(growth));
+    assert.equal(await page.isVisible('input[type=color]'), false, 'no static colour while following');
+    const popover = page.locator('.popover');
+    await popover.locator('input[type=range]').first().fill('1.3');
+    await popover.locator('input[type=range]').nth(1).fill('0.4');
+    await popover.locator('input[type=checkbox]').uncheck();
+    assert.equal(await page.isVisible('input[type=color]'), true);
+    assert.deepEqual(await popover.locator('label').allTextContents(),
+      ['Scale 1.30x', 'Background opacity 40%', 'Follow commentary color', 'Static color']);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('panel')).backgroundColor), 'rgba(0, 20, 60, 0.4)');
+    const save = await overlay.waitForCall('set_app_cache');
+    assert.deepEqual(save, { payload: { odds_panel_scale: 1.3, odds_panel_opacity: 0.4, odds_follow_colors: false,
+      odds_static_color: '#00143c' } });
+    await page.waitForTimeout(400);
+    assert.equal(overlay.calls('set_app_cache').length, 1, 'one save for the run of changes');
+    await page.mouse.click(20, 120);
+    const back = await overlay.waitForCall('set_overlay_window_size', undefined, { n: 2 });
+    assert.deepEqual(back, { label: `odds-${game.id}`, width: 300, height: 150 });
+  });
+});

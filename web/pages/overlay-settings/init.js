@@ -1,0 +1,27 @@
+// Start-up: the form shows its defaults, then the stored settings.
+
+async function startOverlaySettings() {
+  buildForm(document.getElementById('form'));
+  showForm();
+  const bridge = api();
+  if (!bridge) return;
+  try {
+    const stored = await bridge.invoke('get_app_cache', {});
+    form = overlayFormFromSettings(stored, form);
+    keepStoredPrefs(stored);
+    showForm();
+  } catch {
+    // the defaults stay in the form
+  }
+  formReady = true;
+  // Another window's save may change the odds preferences this form keeps.
+  bridge.event.listen('overlay-settings-changed', async () => {
+    try {
+      keepStoredPrefs(await bridge.invoke('get_app_cache', {}));
+    } catch {
+      // keep what was read before
+    }
+  }).catch(() => {});
+}
+
+startOverlaySettings();

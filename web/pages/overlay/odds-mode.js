@@ -1,0 +1,79 @@
+// Odds mode: the page of a game's detached odds window. Only the odds show,
+// on a panel that fills the window, with its own scale, opacity and tint.
+
+const ODDS_SAVE_DELAY_MS = 250;
+let oddsControls = null;
+let oddsSaveTimer = null;
+
+function applyOddsTint() {
+  byId('panel').style.background = overlayPanelTint(settings.followColours, settings.staticColour, settings.panelOpacity);
+}
+
+function applyOddsModeLook() {
+  document.body.classList.add('odds-only');
+  document.title = 'Quillomar Odds';
+  for (const id of ['teamSection', 'scoreSection', 'clockSection', 'placeholder', 'commentList', 'statsPanel', 'popoutBtn']) {
+    byId(id).hidden = true;
+  }
+  showOddsWaiting();
+}
+
+function syncOddsControls() {
+  if (oddsControls === null) return;
+  const { scale, opacity, follow, colour } = oddsControls;
+  scale.input.value = String(settings.panelScale);
+  scale.label.textContent = 'Scale ' + settings.panelScale.toFixed(2) + 'x';
+  opacity.input.value = String(settings.panelOpacity);
+  opacity.label.textContent = 'Background opacity ' + Math.round(settings.panelOpacity * 100) + '%';
+  follow.input.checked = settings.followColours;
+  colour.input.value = overlayPickerColour(settings.staticColour);
+  colour.row.hidden = settings.followColours;
+}
+
+function saveOddsSettingsSoon() {
+  if (oddsSaveTimer !== null) clearTimeout(oddsSaveTimer);
+  oddsSaveTimer = setTimeout(() => {
+    oddsSaveTimer = null;
+    callQuietly('set_app_cache', { payload: {
+      odds_panel_scale: settings.panelScale,
+      odds_panel_opacity: settings.panelOpacity,
+      odds_follow_colors: settings.followColours,
+      odds_static_color: settings.staticColour,
+    } });
+  }, ODDS_SAVE_DELAY_MS);
+}
+
+function changeOddsSetting(changes) {
+  settings = { ...settings, ...changes };
+  applyOddsTint();
+  updateOddsDisplay();
+  syncOddsControls();
+  saveOddsSettingsSoon();
+}
+
+function setupOddsWindowSettings() {
+  const popover = addSettingsPopover('Odds window settings');
+  oddsControls = {
+    scale: popoverControl(popover, 'Scale', 'range', { min: '0.6', max: '2', step: '0.05' }),
+    opacity: popoverControl(popover, 'Background opacity', 'range', { min: '0.1', max: '1', step: '0.05' }),
+    follow: popoverControl(popover, 'Follow commentary color', 'checkbox'),
+    colour: popoverControl(popover, 'Static color', 'color'),
+  };
+  oddsControls.scale.input.addEventListener('input', (event) =>
+    changeOddsSetting({ panelScale: overlaySliderNumber(event.target.value, 1) }));
+  oddsControls.opacity.input.addEventListener('input', (event) =>
+    changeOddsSetting({ panelOpacity: overlaySliderNumber(event.target.value, 0.9) }));
+  oddsControls.follow.input.addEventListener('change', (event) => changeOddsSetting({ followColours: event.target.checked }));
+  oddsControls.colour.input.addEventListener('input', (event) =>
+    changeOddsSetting({ staticColour: overlayColour(event.target.value) }));
+  syncOddsControls();
+}
+
+function startOddsMode() {
+  applyOddsModeLook();
+  afterSettingsLoad.push(() => {
+    applyOddsTint();
+    syncOddsControls();
+  });
+  setupOddsWindowSettings();
+}

@@ -1,0 +1,78 @@
+// Settings popovers: a button first in the drag bar toggles one; a click
+// outside both closes it. The window grows while a popover needs more room
+// and gets its size back when the popover closes.
+
+let rememberedViewport = null;
+const openPopovers = new Set();
+
+function overlayWindowSize(width, height) {
+  if (identity.windowLabel === null) return;
+  callQuietly('set_overlay_window_size', { label: identity.windowLabel, width, height });
+}
+
+function growForPopover(popover) {
+  requestAnimationFrame(() => {
+    if (popover.hidden) return;
+    const rect = popover.getBoundingClientRect();
+    const need = overlayPopoverNeed(window.innerWidth, window.innerHeight, rect.width, rect.bottom);
+    if (!need.grow) return;
+    if (rememberedViewport === null) rememberedViewport = { width: window.innerWidth, height: window.innerHeight };
+    overlayWindowSize(need.width, need.height);
+  });
+}
+
+function restoreAfterPopover() {
+  if (rememberedViewport === null) return;
+  overlayWindowSize(rememberedViewport.width, rememberedViewport.height);
+  rememberedViewport = null;
+}
+
+function setPopoverOpen(popover, open) {
+  if (popover.hidden === !open) return;
+  popover.hidden = !open;
+  if (open) {
+    openPopovers.add(popover);
+    growForPopover(popover);
+  } else {
+    openPopovers.delete(popover);
+    restoreAfterPopover();
+  }
+}
+
+// Adds a settings button with its popover; answers the popover element.
+function addSettingsPopover(title) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = '⚙';
+  button.title = title;
+  dragBar().insertBefore(button, dragBar().firstChild);
+  const popover = document.createElement('div');
+  popover.className = 'popover';
+  popover.hidden = true;
+  document.body.appendChild(popover);
+  button.addEventListener('click', () => setPopoverOpen(popover, popover.hidden));
+  document.addEventListener('click', (event) => {
+    if (!popover.hidden && !popover.contains(event.target) && !button.contains(event.target)) {
+      setPopoverOpen(popover, false);
+    }
+  });
+  return popover;
+}
+
+// A labelled control in a popover: answers { row, label, input }.
+function popoverControl(popover, labelText, type, attributes) {
+  const row = document.createElement('div');
+  const label = document.createElement('label');
+  const input = document.createElement('input');
+  input.type = type;
+  for (const [name, value] of Object.entries(attributes || {})) input.setAttribute(name, value);
+  if (type === 'checkbox') {
+    row.className = 'check';
+    row.append(input, label);
+  } else {
+    row.append(label, input);
+  }
+  label.textContent = labelText;
+  popover.appendChild(row);
+  return { row, label, input };
+}

@@ -1,0 +1,18 @@
+// Settings: read at start, every 10 s and whenever some window saved them.
+
+const SETTINGS_POLL_MS = 10000;
+
+async function loadOverlaySettings(reason) {
+  const stored = await callQuietly('get_app_cache');
+  if (stored === undefined || stored === null || typeof stored !== 'object') return;
+  settings = overlayReadSettings(stored, settings, identity.slotText);
+  for (const hook of afterSettingsLoad) hook(reason);
+  updateOddsDisplay();
+}
+
+function startSettingsLoading() {
+  loadOverlaySettings('start');
+  setInterval(() => loadOverlaySettings('poll'), SETTINGS_POLL_MS);
+  const api = bridge();
+  if (api) api.event.listen('overlay-settings-changed', () => loadOverlaySettings('changed')).catch(() => {});
+}

@@ -1,0 +1,39 @@
+// The page's sounds: the chosen sound of an event key, fetched once from the
+// program's own assets (media cannot play from the program's scheme), played
+// at the master volume unless sounds are off, muted or cooling down.
+
+const overlaySoundUrls = new Map();
+const soundLastPlayed = new Map();
+
+async function overlaySoundBlobUrl(url) {
+  let blobUrl = overlaySoundUrls.get(url);
+  if (blobUrl === undefined) {
+    const response = await fetch(url);
+    if (!response.ok) return null;
+    blobUrl = URL.createObjectURL(await response.blob());
+    overlaySoundUrls.set(url, blobUrl);
+  }
+  return blobUrl;
+}
+
+function playEventSound(key) {
+  if (soundsMuted || !settings.enabledSounds) return;
+  const url = soundAssetUrl(settings.soundSelections.get(key));
+  if (url === null) return;
+  const now = Date.now();
+  if (!overlaySoundDue(soundLastPlayed, key, now)) return;
+  soundLastPlayed.set(key, now);
+  overlaySoundBlobUrl(url).then((blobUrl) => {
+    if (blobUrl === null) return;
+    const audio = new Audio(blobUrl);
+    audio.volume = Math.min(1, Math.max(0, settings.masterVolume));
+    return audio.play();
+  }).catch(() => {});
+}
+
+// The stoppage-time and VAR sounds on their rising edges.
+function checkRtAndVarActiveSounds() {
+  const { sounds, next } = overlayStateSounds(stateSoundMemory, oddsRecord);
+  stateSoundMemory = next;
+  for (const key of sounds) playEventSound(key);
+}

@@ -1,0 +1,38 @@
+// The overlay page's state: who it is (read once at start), its settings,
+// the game's merged odds record and the last commentary delivery, which the
+// commentary mode fills and whose clock and score the odds rows use.
+
+const identity = overlayIdentity(window, new URLSearchParams(window.location.search));
+const oddsKey = overlayOddsKey(identity.gameUrl);
+let settings = overlaySettingsDefaults();
+let oddsRecord = Object.create(null);
+let lastDelivery = null;
+let stateSoundMemory = { stoppage: '', varActive: false };
+let soundsMuted = false;
+// Hooks through which a mode adds its own steps to the shared ones.
+const afterSettingsLoad = [];
+const afterOddsRecord = [];
+
+function byId(id) {
+  return document.getElementById(id);
+}
+
+function bridge() {
+  return window.tarvik && typeof window.tarvik.invoke === 'function' ? window.tarvik : null;
+}
+
+// A command call whose failure the page ignores: answers undefined then.
+async function callQuietly(name, args) {
+  const api = bridge();
+  if (!api) return undefined;
+  try {
+    return await api.invoke(name, args || {});
+  } catch {
+    return undefined;
+  }
+}
+
+function deliveryText(field) {
+  const value = lastDelivery && typeof lastDelivery === 'object' ? lastDelivery[field] : undefined;
+  return typeof value === 'string' ? value : '';
+}
