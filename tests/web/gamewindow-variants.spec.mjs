@@ -67,13 +67,14 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     try {
       await gw.run(600);
       await gw.page.evaluate(() => { window.__firstScore = document.querySelector('#__iso_card .topScore'); });
-      // The page draws on each of its updates, the card gathers on each tick: wait for a tick that
-      // gathered the new parts.
-      await runUntil(gw, () => {
-        const card = document.getElementById('__iso_card');
-        const score = card.querySelector('.topScore');
-        return window.__sbRenders >= 2 && score && score !== window.__firstScore && !!card.querySelector("span[data-push='clock']");
-      }, 'the card to take the score the page drew again', 100);
+      await runUntil(gw, () => window.__sbRenders >= 2, 'the page to draw its score again');
+      // The card gathers the new parts before the next paint, not only on its next tick.
+      await gw.page.evaluate(() => {
+        window.__SB_VARIANT_APPLY();
+        window.__drawn = document.querySelector('.teams-row .topScore');
+      });
+      await gw.run(20);
+      assert.equal(await gw.page.evaluate(() => !!window.__drawn && document.querySelector('#__iso_card .topScore') === window.__drawn), true);
       assert.deepEqual((await cardParts(gw)).slice(0, 2), [
         { sel: '.topScore', top: true, position: 'static' },
         { sel: "span[data-push='clock']", top: true, position: 'static' },

@@ -97,6 +97,7 @@ function buildCard() {
   placeChildren(teamRow, [parts.home, parts.score, vs, parts.away]);
   placeChildren(card, [commentary, clockRow, teamRow, oddsBar, stats]);
   if (card.parentElement !== body) body.appendChild(card);
+  guarded(() => watchPartsLeaving([card, clockRow, teamRow]));
 
   guarded(applyStats);
   guarded(applyVisibility);
@@ -107,6 +108,27 @@ function buildCard() {
   guarded(attachIconObserver);
   guarded(applySectionOrder);
   sweepBody(card, stats);
+}
+
+// A site that draws a part again takes the old one out of the card and puts the new one in its
+// own place: the card gathers its parts again before the next paint instead of on the next tick,
+// so that the part does not blink out of the card with every redraw.
+const PARTS_WATCHED = new WeakSet();
+let partsFramePending = false;
+
+function watchPartsLeaving(holders) {
+  for (const holder of holders) {
+    if (PARTS_WATCHED.has(holder)) continue;
+    PARTS_WATCHED.add(holder);
+    new MutationObserver((records) => {
+      if (partsFramePending || !records.some((r) => r.removedNodes.length > 0)) return;
+      partsFramePending = true;
+      requestAnimationFrame(() => {
+        partsFramePending = false;
+        guarded(buildCard);
+      });
+    }).observe(holder, { childList: true });
+  }
 }
 
 // Every other child of body is hidden, also those the page adds later.
