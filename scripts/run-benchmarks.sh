@@ -18,3 +18,5 @@ for extra in build/bench/*_bench; do
 done
 # the games panel's work per poll, in headless Chromium against the demo service
 node bench/panel-render.mjs
+# the game window card's tick and list-change work with 500 commentary rows, in headless Chromium
+node bench/gamewindow-tick.mjs

@@ -20,7 +20,7 @@ export const GAME_WINDOW_SCRIPTS = Object.freeze([
   {
     name: 'isolation.js',
     modules: ['added-time', 'card-settings', 'card-size', 'card-sounds', 'colours', 'event-keys', 'event-media',
-      'event-recognition', 'live-stats', 'section-order'],
+      'event-recognition', 'live-stats', 'section-order', 'tab-link'],
     sources: ['isolation/page.js', 'isolation/curtain.js', 'isolation/card-style.js', 'isolation/isolate.js',
       'isolation/card.js', 'isolation/controls.js', 'isolation/window-size.js', 'isolation/settings.js',
       'isolation/popover.js', 'isolation/events.js', 'isolation/stats.js', 'isolation/added-time.js',

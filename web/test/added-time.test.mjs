@@ -23,7 +23,9 @@ test('card label form: the worked examples', () => {
     ['second half rows above 45:00 only', '2nd Half - 67:12', rows("66'30''", "64'10''", "60'00''", "44'00"), 55, null, '2T 6:30'],
     ['one point is too few', '2nd Half - 67:12', rows("66'30''"), 55, '2T 1:00', '2T 1:00'],
     ['no pause above the threshold gives zero', '2nd Half - 67:12', rows("67'00", "66'50"), 55, '2T 1:00', '2T 0:00'],
-    ['no running time: the last label', '2nd Half 67:12', rows("67'00", "60'00"), 55, null, '2T 0:00'],
+    ['no running time: the last label', '2nd Half', rows("67'00", "60'00"), 55, null, '2T 0:00'],
+    ['a clock without the dash', '2nd Half 67:12', rows("67'00", "60'00"), 55, null, '2T 7:00'],
+    ['a clock with an en dash', '2nd Half \u2013 67:12', rows("67'00", "60'00"), 55, null, '2T 7:00'],
   ];
   for (const [name, clock, list, threshold, lastLabel, want] of cases) {
     assert.equal(predictAddedTime({ clock, rows: list, threshold, lastLabel, variant: 'card' }).label, want, name);
