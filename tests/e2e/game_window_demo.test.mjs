@@ -138,6 +138,7 @@ test('game windows on the fixture page, their slots and saved places', { timeout
       `POST /commentary/${first.id}/0 HTTP/1.1\r\nHost: 127.0.0.1:${COMMENTARY_BRIDGE_PORT}\r\nContent-Length: 2\r\n\r\n{}`),
     'HTTP/1.1 403 Forbidden', 'a delivery without the game\'s token is refused');
     assert.doesNotMatch(running.stderr(), /commentary\/-?\d+\/[0-9a-f]{16}/, 'no delivery token in the diagnostics');
+    await screenshot('game-window-delivering');
 
     // The second game takes slot 1, one step down and right.
     assert.equal(await open(second), null);
