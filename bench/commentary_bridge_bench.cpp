@@ -12,13 +12,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <boost/asio/steady_timer.hpp>
 
 #include "commentary_bridge/commentary_bridge.hpp"
 #include "platform/fake/fake_platform.hpp"
@@ -134,8 +133,8 @@ int main() {
     }
   });
 
-  std::printf("commentary bridge: %d senders, %zu-byte deliveries on loopback, %lld s per run\n", kSenders,
-              body.size(), static_cast<long long>(kRun.count()));
+  std::printf("commentary bridge: %d senders, %zu-byte deliveries on loopback, %lld s per run\n", kSenders, body.size(),
+              static_cast<long long>(kRun.count()));
   // One run: each sender delivers back to back, or paced to `per_sender` deliveries a second.
   auto run = [&](const char* name, int per_sender) {
     worst_worker_stall_us = 0;

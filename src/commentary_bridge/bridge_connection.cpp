@@ -1,13 +1,12 @@
 #include "commentary_bridge/bridge_connection.hpp"
 
 #include <algorithm>
-#include <optional>
-#include <string_view>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <optional>
+#include <string_view>
 
 #include "commentary_bridge/bridge_replies.hpp"
 #include "commentary_bridge/bridge_request.hpp"

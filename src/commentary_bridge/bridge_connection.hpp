@@ -1,12 +1,11 @@
 #pragma once
 // One connection to the bridge: one request, one reply, then the connection is closed.
 #include <atomic>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
 #include <memory>
 #include <string>
-
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/ip/tcp.hpp>
 
 #include "commentary_bridge/bridge_limits.hpp"
 #include "commentary_bridge/delivery_token.hpp"

@@ -5,8 +5,8 @@
 
 namespace tarvik::commentary {
 
-#define TARVIK_BRIDGE_CORS                  \
-  "Access-Control-Allow-Origin: *\r\n"      \
+#define TARVIK_BRIDGE_CORS                          \
+  "Access-Control-Allow-Origin: *\r\n"              \
   "Access-Control-Allow-Methods: POST, OPTIONS\r\n" \
   "Access-Control-Allow-Headers: Content-Type\r\n"
 
@@ -26,8 +26,7 @@ inline constexpr std::string_view kForbiddenReply =
     "HTTP/1.1 403 Forbidden\r\n"
     "Content-Length: 0\r\n" TARVIK_BRIDGE_CORS "\r\n";
 
-inline constexpr std::string_view kPreflightReply =
-    "HTTP/1.1 204 No Content\r\n" TARVIK_BRIDGE_CORS "\r\n";
+inline constexpr std::string_view kPreflightReply = "HTTP/1.1 204 No Content\r\n" TARVIK_BRIDGE_CORS "\r\n";
 
 inline constexpr std::string_view kNotAllowedReply =
     "HTTP/1.1 405 Method Not Allowed\r\n"

@@ -20,7 +20,8 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' |
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trim(std::string_view text) {
@@ -92,7 +93,8 @@ BridgeHead read_bridge_head(std::string_view bytes, std::size_t length_cap) {
       if (auto value = read_length_value(content_length_value(line)))
         head.declared_length = static_cast<std::size_t>(std::min<uint64_t>(*value, length_cap));
     }
-    if (!head.host && line.size() >= kHostName.size() && equals_ignoring_case(line.substr(0, kHostName.size()), kHostName))
+    if (!head.host && line.size() >= kHostName.size() &&
+        equals_ignoring_case(line.substr(0, kHostName.size()), kHostName))
       head.host = std::string(trim(line.substr(kHostName.size())));
   }
   return head;

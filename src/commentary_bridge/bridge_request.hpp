@@ -12,11 +12,11 @@ namespace tarvik::commentary {
 // What a request head says. A head that did not end within the first read, or that is not valid
 // UTF-8, has no text: no method, no path, no declared length.
 struct BridgeHead {
-  std::size_t head_end = 0;          // index just past the first CR LF CR LF; 0 when there is none
-  std::size_t declared_length = 0;   // the first length line's value, lowered to the cap; 0 when none
-  std::string method;                // the request line's first part
-  std::optional<std::string> path;   // its second part
-  std::optional<std::string> host;   // the first Host line's value, white space trimmed
+  std::size_t head_end = 0;         // index just past the first CR LF CR LF; 0 when there is none
+  std::size_t declared_length = 0;  // the first length line's value, lowered to the cap; 0 when none
+  std::string method;               // the request line's first part
+  std::optional<std::string> path;  // its second part
+  std::optional<std::string> host;  // the first Host line's value, white space trimmed
 };
 
 // Reads the head at the start of `bytes` (the first read). `length_cap` lowers a larger declared

@@ -1,8 +1,5 @@
 #include "commentary_bridge/commentary_bridge.hpp"
 
-#include <future>
-#include <mutex>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -11,6 +8,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <future>
+#include <mutex>
 
 #include "commentary_bridge/bridge_connection.hpp"
 #include "commentary_bridge/bridge_request.hpp"

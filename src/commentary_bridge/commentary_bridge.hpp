@@ -6,12 +6,11 @@
 // later start finds it running. The delivery address (with the game's token) is handed to a
 // scraper only while the program's own listener holds the port: when another program holds it,
 // scrapers get no address and nothing is posted there.
+#include <boost/asio/io_context.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <boost/asio/io_context.hpp>
 
 #include "commentary_bridge/bridge_limits.hpp"
 #include "core/app.hpp"

@@ -7,8 +7,8 @@
 namespace tarvik::commentary {
 
 std::string commentary_scrape_script(GameId game_id, uint32_t slot) {
-  return "window.__commentaryGameId=" + std::to_string(game_id) + "; window.__commentarySlotId=" +
-         std::to_string(slot) + "; " + script_loader().load("commentary-scrape.js");
+  return "window.__commentaryGameId=" + std::to_string(game_id) +
+         "; window.__commentarySlotId=" + std::to_string(slot) + "; " + script_loader().load("commentary-scrape.js");
 }
 
 std::string inner_frames_scrape_script(GameId game_id, uint32_t slot, const std::string& delivery_url) {

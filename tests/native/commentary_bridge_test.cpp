@@ -1,10 +1,11 @@
 // The commentary bridge on a free loopback port, with raw sockets as its peers.
+#include "commentary_bridge/commentary_bridge.hpp"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "commentary_bridge/bridge_request.hpp"
-#include "commentary_bridge/commentary_bridge.hpp"
 #include "proxy_test_support.hpp"
 #include "test_support.hpp"
 
@@ -17,12 +18,15 @@ using testing::PeerSocket;
 constexpr std::string_view kCors =
     "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: POST, OPTIONS\r\n"
     "Access-Control-Allow-Headers: Content-Type\r\n";
-const std::string kAccepted = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
-                              "Connection: close\r\n" + std::string(kCors) + "\r\n{}";
+const std::string kAccepted =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+    "Connection: close\r\n" +
+    std::string(kCors) + "\r\n{}";
 const std::string kNotJson = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
 const std::string kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
 const std::string kPreflight = "HTTP/1.1 204 No Content\r\n" + std::string(kCors) + "\r\n";
-const std::string kNotAllowed = "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
+const std::string kNotAllowed =
+    "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
 
 TEST(CommentaryBridgeRequest, HeadReading) {
   struct Case {
@@ -35,7 +39,8 @@ TEST(CommentaryBridgeRequest, HeadReading) {
   };
   const std::size_t cap = 2097152;
   const Case cases[] = {
-      {"POST /commentary HTTP/1.1\r\nContent-Length: 12\r\n\r\n", true, 12, "POST", "/commentary", BridgeRoute::Delivery},
+      {"POST /commentary HTTP/1.1\r\nContent-Length: 12\r\n\r\n", true, 12, "POST", "/commentary",
+       BridgeRoute::Delivery},
       {"post /x/commentary/y?z=1 HTTP/1.1\r\nCONTENT-LENGTH: 5\r\n\r\n", true, 5, "post", "/x/commentary/y?z=1",
        BridgeRoute::Delivery},
       {"OPTIONS /commentary HTTP/1.1\r\nOrigin: x\r\n\r\n", true, 0, "OPTIONS", "/commentary", BridgeRoute::Preflight},
@@ -83,9 +88,9 @@ TEST(CommentaryBridgeRequest, DeliveryAddresses) {
   EXPECT_EQ(read("/commentary/42/abc")->game_id, 42);
   EXPECT_EQ(read("/commentary/-3/abc?x=1")->token, "abc");
   EXPECT_EQ(read("/commentary/-3/abc?x=1")->game_id, -3);
-  for (const char* bad : {"/commentary", "/commentary/42", "/commentary/42/", "/commentary//abc", "/commentary/4x/abc",
-                          "/commentary/42/a/b", "/x/commentary/42/abc", "/commentary/99999999999999999999/abc",
-                          "/commentary/+4/abc"}) {
+  for (const char* bad :
+       {"/commentary", "/commentary/42", "/commentary/42/", "/commentary//abc", "/commentary/4x/abc",
+        "/commentary/42/a/b", "/x/commentary/42/abc", "/commentary/99999999999999999999/abc", "/commentary/+4/abc"}) {
     EXPECT_FALSE(read(bad)) << bad;
   }
   EXPECT_EQ(commentary::delivery_path(-3, "ab"), "/commentary/-3/ab");
@@ -120,8 +125,8 @@ class CommentaryBridgeTest : public testing::CoreFixture {
     return peer.read_to_end();
   }
   std::string post(const std::string& path, const std::string& body, const std::string& extra = "") {
-    return exchange("POST " + path + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/json\r\n" +
-                    extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    return exchange("POST " + path + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/json\r\n" + extra +
+                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   }
 
   // Runs the event loop's queue until an event has arrived (or a second has passed).
@@ -167,7 +172,8 @@ TEST_F(CommentaryBridgeTest, RepliesByMethodAndPath) {
   // The head did not end within the first read.
   EXPECT_EQ(exchange("POST " + path_for(1) + " HTTP/1.1\r\nHost: " + host() + "\r\n"), kNotAllowed);
   // Lower-case method with the delivery address and a query.
-  EXPECT_EQ(exchange("post " + path_for(6) + "?z=1 HTTP/1.1\r\nHost: " + host() + "\r\ncontent-LENGTH: 12\r\n\r\n"
+  EXPECT_EQ(exchange("post " + path_for(6) + "?z=1 HTTP/1.1\r\nHost: " + host() +
+                     "\r\ncontent-LENGTH: 12\r\n\r\n"
                      R"({"gameId":6})"),
             kAccepted);
   EXPECT_EQ(stored(6), (Json{{"gameId", 6}}));
@@ -234,16 +240,23 @@ TEST_F(CommentaryBridgeTest, BodiesInSeveralSegmentsAndCutShort) {
     EXPECT_EQ(peer.read_to_end(), kNotJson);
   }
   // Bytes past the declared length are not part of the body.
-  EXPECT_EQ(post(path_for(79), R"({"gameId":79})" "garbage", "Content-Length: 13\r\n"), kAccepted);
+  EXPECT_EQ(post(path_for(79),
+                 R"({"gameId":79})"
+                 "garbage",
+                 "Content-Length: 13\r\n"),
+            kAccepted);
   // Without a length line the body is what came with the head.
-  EXPECT_EQ(exchange("POST " + path_for(80) + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n" R"({"gameId":80})"),
+  EXPECT_EQ(exchange("POST " + path_for(80) + " HTTP/1.1\r\nHost: " + host() +
+                     "\r\n\r\n"
+                     R"({"gameId":80})"),
             kAccepted);
   EXPECT_EQ(stored(80), (Json{{"gameId", 80}}));
 }
 
 TEST_F(CommentaryBridgeTest, ALargerDeclaredLengthIsLoweredToTheCap) {
   auto peer = PeerSocket::connect_to(port);
-  ASSERT_TRUE(peer.send("POST " + path_for(5) + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3000000\r\n\r\n"));
+  ASSERT_TRUE(
+      peer.send("POST " + path_for(5) + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3000000\r\n\r\n"));
   ASSERT_TRUE(peer.send(std::string(2097152, ' ')));
   EXPECT_EQ(peer.read_to_end(), kNotJson);
 }
@@ -256,7 +269,8 @@ TEST_F(CommentaryBridgeTest, SilentOrSlowPeersAreClosedWithoutAReply) {
   {
     auto peer = PeerSocket::connect_to(port);
     ASSERT_TRUE(peer.send("POST " + path_for(9) + " HTTP/1.1\r\nHost: " + host() +
-                          "\r\nContent-Length: 20\r\n\r\n" R"({"gameId":9})"));
+                          "\r\nContent-Length: 20\r\n\r\n"
+                          R"({"gameId":9})"));
     EXPECT_EQ(peer.read_to_end(), "");
   }
   {

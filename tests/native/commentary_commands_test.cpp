@@ -11,7 +11,8 @@ class CommentaryCommandsTest : public testing::CoreFixture {
  protected:
   CommentaryCommandsTest() { main = platform.add_window("main", "tarvik://app/main.html"); }
 
-  Result<Json> push(Json payload, const std::string& label = "main", const std::string& url = "tarvik://app/main.html") {
+  Result<Json> push(Json payload, const std::string& label = "main",
+                    const std::string& url = "tarvik://app/main.html") {
     return call("push_commentary", {{"payload", std::move(payload)}}, label, url);
   }
   Json latest(GameId id) { return *call("get_latest_commentary", {{"gameId", id}}); }
@@ -61,8 +62,12 @@ TEST_F(CommentaryCommandsTest, ADeliveryIsKeptAndAnnouncedWhole) {
 }
 
 TEST_F(CommentaryCommandsTest, DeliveriesWithoutAGameIdAreOnlyAnnounced) {
-  const Json deliveries[] = {Json{{"gameId", "42"}}, Json{{"gameId", nullptr}}, Json{{"teams", Json::array()}},
-                             Json::parse(R"({"gameId":18446744073709551615})"), Json::array({1, 2}), Json("text"),
+  const Json deliveries[] = {Json{{"gameId", "42"}},
+                             Json{{"gameId", nullptr}},
+                             Json{{"teams", Json::array()}},
+                             Json::parse(R"({"gameId":18446744073709551615})"),
+                             Json::array({1, 2}),
+                             Json("text"),
                              Json(5)};
   for (const auto& delivery : deliveries) {
     main->events.clear();
@@ -87,8 +92,9 @@ TEST_F(CommentaryCommandsTest, ArgumentErrors) {
             "invalid args `gameId` for command `get_latest_commentary`: invalid type: string \"7\", expected i64");
   EXPECT_FALSE(call("get_latest_commentary", {{"gameId", 7.5}}).ok());
   EXPECT_FALSE(call("get_latest_commentary", Json::object()).ok());
-  EXPECT_EQ(call("push_commentary", Json::object()).error(),
-            "invalid args `payload` for command `push_commentary`: command push_commentary missing required key payload");
+  EXPECT_EQ(
+      call("push_commentary", Json::object()).error(),
+      "invalid args `payload` for command `push_commentary`: command push_commentary missing required key payload");
   EXPECT_TRUE(main->events.empty());
 }
 

@@ -132,7 +132,8 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   }
 
   auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), kRenavigateDelay);
-  timer->async_wait([timer, &platform = app.platform, label = plan.label, url = plan.game_url](const boost::system::error_code& ec) {
+  timer->async_wait([timer, &platform = app.platform, label = plan.label,
+                     url = plan.game_url](const boost::system::error_code& ec) {
     if (!ec) platform.post([&platform, label, url] { navigate_if_blank(platform, label, url); });
   });
   return Json(nullptr);
