@@ -47,10 +47,24 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   EXPECT_EQ(window->options.width, 360);
   EXPECT_EQ(window->options.height, 640);
   EXPECT_EQ(window->position, (Position{500, 500}));
-  ASSERT_EQ(window->options.scripts.size(), 1u);
+  ASSERT_EQ(window->options.scripts.size(), 2u);
   EXPECT_EQ(window->options.scripts[0].source.rfind(
-                "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0;", 0),
+                "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0; ", 0),
             0u);
+  EXPECT_FALSE(window->options.scripts[0].all_frames);
+  // The inner frames get the scraper in a world without the command bridge, with the bridge's
+  // address carrying this game's token.
+  const auto& frames = window->options.scripts[1];
+  EXPECT_TRUE(frames.all_frames);
+  EXPECT_TRUE(frames.frames_world);
+  const std::string url = *services.commentary_bridge.delivery_url(77);
+  EXPECT_EQ(url.rfind("http://127.0.0.1:" + std::to_string(*services.commentary_bridge.port()) + "/commentary/77/", 0), 0u);
+  EXPECT_EQ(frames.source.rfind("window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; "
+                                "window.__commentaryBridgeUrl=\"" + url +
+                                    "\"; window.__commentaryGameId=77; window.__commentarySlotId=0; ",
+                                0),
+            0u);
+  EXPECT_EQ(frames.source.find(*services.commentary_bridge.delivery_url(78)), std::string::npos);
   EXPECT_EQ(games::find_game_slot(state.game_slots, 77), std::optional<uint32_t>(0));
   EXPECT_EQ(*state.game_pi_ids.match_ids.with([](auto& m) { return m.at(77); }), 555);
   EXPECT_EQ(*state.app_state.server_url.with([](auto& v) { return v; }), std::optional(service.base_url() + "/"));
@@ -59,6 +73,13 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/api/user/proxy-info");
   EXPECT_EQ(requests[0].header("Authorization"), std::optional<std::string>("Bearer tok-1"));
+}
+
+TEST_F(OpenGameTest, WithoutTheProgramsOwnBridgeTheFramesGetNoScraper) {
+  services.start_commentary_bridge = [](App&, GameId) { return std::optional<std::string>(); };
+  ASSERT_TRUE(open(78).ok());
+  ASSERT_EQ(game(78)->options.scripts.size(), 1u);
+  EXPECT_EQ(game(78)->options.scripts[0].source.find("__commentaryBridgeUrl"), std::string::npos);
 }
 
 TEST_F(OpenGameTest, OnlyTheMainWindowOpensGames) {

@@ -38,8 +38,9 @@ class CoreFixture : public ::testing::Test {
   SharedState state;
   Workers workers{2};
   App app{platform, test_context(), state, workers};
-  // The game-window proxy listens on a free port in tests.
-  ProgramServices services{workers, proxy::GameProxyOptions{"127.0.0.1", 0, {}}};
+  // The game-window proxy and the commentary bridge listen on free ports in tests.
+  ProgramServices services{workers, proxy::GameProxyOptions{"127.0.0.1", 0, {}},
+                           commentary::CommentaryBridgeOptions{"127.0.0.1", 0, {}}};
   CommandTable commands = build_command_table(services);
 };
 

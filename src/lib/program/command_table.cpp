@@ -1,5 +1,6 @@
 #include "program/command_table.hpp"
 
+#include "commentary_bridge/commentary_commands.hpp"
 #include "core/core_commands.hpp"
 #include "games/game_commands.hpp"
 #include "main_window/main_window_commands.hpp"
@@ -21,6 +22,7 @@ CommandTable build_command_table(ProgramServices& services) {
   media::register_media_commands(table);
   register_open_game(table, services);
   overlay::register_overlay_commands(table);
+  commentary::register_commentary_commands(table);
   return table;
 }
 
