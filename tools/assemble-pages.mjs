@@ -38,6 +38,18 @@ export const PAGES = Object.freeze([
       'web/pages/main/init.js',
     ],
   },
+  {
+    output: 'stats-panel.html',
+    source: 'web/pages/stats-panel.html',
+    modules: ['live-stats.mjs'],
+    parts: ['web/pages/stats-panel/panel.js'],
+  },
+  {
+    output: 'prediction-details.html',
+    source: 'web/pages/prediction-details.html',
+    modules: ['added-time.mjs'],
+    parts: ['web/pages/prediction-details/details.js'],
+  },
 ]);
 
 // Browser libraries carried in the front end: [source below the project, path below the output].
