@@ -102,6 +102,12 @@ test('a payload by event: header, windows, nine rows with counts and bars; the s
     assert.deepEqual(colours, ['rgb(4, 149, 227)', 'rgb(0, 212, 170)', 'rgb(255, 202, 24)', 'rgb(126, 200, 240)',
       'rgb(255, 217, 104)', 'rgb(4, 149, 227)', 'rgb(255, 202, 24)']);
     await app.screenshot('live-stats-all');
+    // The carried font is used, and nothing was asked of any other host.
+    assert.equal(await app.page.evaluate(async () => {
+      await document.fonts.ready;
+      return [...document.fonts].some((face) => face.family.replace(/"/g, '') === 'Exo 2' && face.status === 'loaded');
+    }), true);
+    assert.deepEqual(app.blocked, []);
 
     await app.page.click('.windows button[data-window="15"]');
     const last15 = await shown(app.page);

@@ -32,6 +32,6 @@ test('the statistics and prediction pages: one inline script that parses, nothin
     assert.doesNotThrow(() => new Function(inline[0][1]), output);
     assert.deepEqual([...html.matchAll(/<script src=/g)], [], output);
     assert.ok(!/https?:\/\//.test(html.replace(/<script>[\s\S]*<\/script>/, '')), `${output}: no outside address in the markup`);
-    assert.match(html, /url\('\/Fonts\/exo-2-latin-wght-normal\.woff2'\)/, `${output}: the carried font`);
+    assert.match(html, /<link rel="stylesheet" href="\/Fonts\/exo-2\.css">/, `${output}: the carried font`);
   }
 });
