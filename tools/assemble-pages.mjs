@@ -54,6 +54,18 @@ export const PAGES = Object.freeze([
     modules: ['own.mjs', 'colours.mjs', 'overlay-settings-form.mjs'],
     parts: ['web/pages/overlay-settings/form.js', 'web/pages/overlay-settings/init.js'],
   },
+  {
+    output: 'stats-panel.html',
+    source: 'web/pages/stats-panel.html',
+    modules: ['live-stats.mjs'],
+    parts: ['web/pages/stats-panel/panel.js'],
+  },
+  {
+    output: 'prediction-details.html',
+    source: 'web/pages/prediction-details.html',
+    modules: ['added-time.mjs'],
+    parts: ['web/pages/prediction-details/details.js'],
+  },
 ]);
 
 // Browser libraries carried in the front end: [source below the project, path below the output].

@@ -109,6 +109,9 @@ class Window {
   virtual Result<Position> outer_position() const = 0;  // physical pixels
   virtual Result<Size> outer_size() const = 0;          // physical pixels
   virtual Result<Size> inner_size() const = 0;          // physical pixels
+  // The physical pixels (total width, total height) that the window manager's frame adds around
+  // the client area; {0,0} when there is none or it is not known yet.
+  virtual Size frame_extents() const = 0;
   virtual double scale_factor() const = 0;
   virtual bool is_visible() const = 0;
   virtual bool is_minimized() const = 0;

@@ -9,6 +9,7 @@
 #include "program/open_game.hpp"
 #include "service/service_commands.hpp"
 #include "settings/settings_commands.hpp"
+#include "stats_windows/stats_windows_commands.hpp"
 
 namespace tarvik {
 
@@ -23,6 +24,8 @@ CommandTable build_command_table(ProgramServices& services) {
   register_open_game(table, services);
   overlay::register_overlay_commands(table);
   commentary::register_commentary_commands(table);
+  stats_windows::register_live_stats_commands(table);
+  stats_windows::register_prediction_commands(table);
   return table;
 }
 

@@ -149,7 +149,7 @@ double GtkWindowImpl::scale_factor() const {
   return gtk_widget_get_scale_factor(window_);
 }
 
-std::optional<GdkRectangle> GtkWindowImpl::frame_extents() const {
+std::optional<GdkRectangle> GtkWindowImpl::frame_rectangle() const {
   // A decorated, realised window has a frame around it; without one the outer and inner
   // rectangles are the same.
   GdkWindow* gdk = gtk_widget_get_window(window_);
@@ -163,7 +163,7 @@ Result<Position> GtkWindowImpl::outer_position() const {
   if (auto a = alive(); !a) return a.take_error();
   double scale = scale_factor();
   int x = 0, y = 0;
-  if (auto frame = frame_extents()) {
+  if (auto frame = frame_rectangle()) {
     x = frame->x;
     y = frame->y;
   } else {
@@ -175,9 +175,22 @@ Result<Position> GtkWindowImpl::outer_position() const {
 Result<Size> GtkWindowImpl::outer_size() const {
   if (auto a = alive(); !a) return a.take_error();
   double scale = scale_factor();
-  if (auto frame = frame_extents())
+  if (auto frame = frame_rectangle())
     return Size{static_cast<uint32_t>(frame->width * scale), static_cast<uint32_t>(frame->height * scale)};
   return inner_size();
+}
+
+Size GtkWindowImpl::frame_extents() const {
+  if (destroyed_ || !window_) return {};
+  auto frame = frame_rectangle();
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!frame || !gdk) return {};
+  // Until the window manager has framed the window, its frame rectangle is the window's own.
+  int extra_width = frame->width - gdk_window_get_width(gdk);
+  int extra_height = frame->height - gdk_window_get_height(gdk);
+  double scale = scale_factor();
+  return Size{static_cast<uint32_t>(std::max(0, extra_width) * scale),
+              static_cast<uint32_t>(std::max(0, extra_height) * scale)};
 }
 
 Result<Size> GtkWindowImpl::inner_size() const {

@@ -24,6 +24,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Result<Position> outer_position() const override;
   Result<Size> outer_size() const override;
   Result<Size> inner_size() const override;
+  Size frame_extents() const override;
   double scale_factor() const override;
   bool is_visible() const override;
   bool is_minimized() const override;
@@ -59,7 +60,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   Status alive() const;
-  std::optional<GdkRectangle> frame_extents() const;
+  std::optional<GdkRectangle> frame_rectangle() const;
 
   GtkPlatform& platform_;
   std::string label_;
