@@ -3,7 +3,7 @@
 // right one opens the main window, closes the sign-in window, saves the user name with no password
 // in the settings file and the password in the keyring; the next start signs in with the saved
 // credentials alone. The account is a fresh one, whose configuration home does not exist yet.
-// Runs under xvfb-run inside tests/tools/with-keyring.sh.
+// Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node sign_in_demo.test.mjs <program> <x11_close_request> <resource dir> <service base URL>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
