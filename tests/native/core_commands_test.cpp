@@ -85,8 +85,8 @@ TEST_F(CoreCommandsTest, WindowSizeHasAFloorAndGuardsOnlyTheSignInAndMainWindows
   EXPECT_TRUE(call("set_overlay_window_size", {{"label", "login"}, {"width", 600.5}, {"height", 700}}, "login",
                    "tarvik://app/index.html")
                   .ok());
-  EXPECT_TRUE(call("set_overlay_window_size", {{"label", "Login"}, {"width", 1}, {"height", 1}}, "game-9",
-                   "https://bookmaker.example/live/9")
+  EXPECT_TRUE(call("set_overlay_window_size", {{"label", "Login"}, {"width", 1}, {"height", 1}}, "main",
+                   "tarvik://app/main.html")
                   .ok());
   platform.run_posted();
   EXPECT_EQ(login->size, (platform::Size{601, 700}));

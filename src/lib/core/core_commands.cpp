@@ -67,10 +67,8 @@ void register_core_commands(CommandTable& table) {
               double width = args.number("width");
               double height = args.number("height");
               if (!args.ok()) return args.error();
-              if (label == "login" || label == "main") {
-                if (auto allowed = ensure_allowed(call.caller, "set_overlay_window_size", {"main", "login"}); !allowed)
-                  return allowed.take_error();
-              }
+              if (auto allowed = ensure_window_target(call.caller, "set_overlay_window_size", label); !allowed)
+                return allowed.take_error();
               double w = width > 120 ? width : 120;
               double h = height > 60 ? height : 60;
               app.platform.post([&platform = app.platform, label, w, h]() {
