@@ -10,7 +10,7 @@ debian_packages=(
   # windows, webviews and the software GL that the web process needs under Xvfb
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   # core libraries
-  libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libsecret-1-dev
+  libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libsecret-1-dev libidn2-dev
   # MP3 decoding for event sounds in the webviews
   gstreamer1.0-libav gstreamer1.0-plugins-good
   # native tests, and clang with its libFuzzer runtime for the fuzz targets
