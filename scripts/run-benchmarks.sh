@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+  exec bash tests/tools/with-display.sh -s 1920x1080x24 bash "$0" "$@"
 fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

@@ -97,6 +97,12 @@ struct WindowOptions {
   std::optional<std::string> user_agent;
   std::vector<UserScript> scripts;
   double zoom = 1.0;
+  // Ctrl with plus, minus or 0, and Ctrl with the mouse wheel, change the webview's zoom (within
+  // 0.2..10); Handlers::on_zoom_changed reports each new zoom.
+  bool zoom_keys = false;
+  // False: a file or link dragged in from another program is refused, so that a drop can never
+  // navigate the webview away from its page (drags within the page still work).
+  bool drop_navigation = true;
 };
 
 class Window {
@@ -174,6 +180,8 @@ struct Handlers {
   std::function<void(BridgeCall)> on_call;
   std::function<void(Window&, CloseRequest&)> on_close_requested;
   std::function<void()> on_ready;
+  // A window's zoom keys (WindowOptions::zoom_keys) changed its webview's zoom to `zoom`.
+  std::function<void(Window&, double zoom)> on_zoom_changed;
 };
 
 class Platform {

@@ -4,7 +4,7 @@
 // where the closed one was, while the other game window stays as it was.
 // The main page has no games panel yet, so the test calls the commands as the main window through
 // the inlet of command_inlet_probe (the program with a command inlet on standard input).
-// Runs under xvfb-run inside tests/tools/with-keyring.sh.
+// Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node game_window_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

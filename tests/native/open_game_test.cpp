@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "games/game_stores.hpp"
 #include "loopback_http_double.hpp"
 #include "settings/settings_store.hpp"
@@ -15,6 +18,13 @@ class OpenGameTest : public testing::SettingsFixture {
   OpenGameTest() {
     service.reply_with({testing::CannedReply::Mode::Answer, 200, R"({"has_proxy":false,"proxy":null})"});
     platform.add_window("main", "tarvik://app/main.html");
+  }
+
+  Json open_args(int64_t game_id, const std::string& base_url) {
+    return {{"serverBaseUrl", base_url + "/"},
+            {"token", "tok-1"},
+            {"gameUrl", "/live/" + std::to_string(game_id)},
+            {"gameId", game_id}};
   }
 
   Result<Json> open(int64_t game_id, Json extra = Json::object()) {
@@ -149,6 +159,42 @@ TEST_F(OpenGameTest, AnAssignedProxyIsStartedAndHandedToTheWindow) {
   service.reply_with({testing::CannedReply::Mode::Answer, 200, "<html>not json</html>"});
   ASSERT_TRUE(open(12).ok());
   EXPECT_EQ(game(12)->options.context, platform::WebContextKind::GameDirect);
+}
+
+TEST_F(OpenGameTest, OpensWaitingOnTheServiceHoldNoWorker) {
+  std::vector<std::future<Result<Json>>> opens;
+  {
+    testing::LoopbackHttpDouble silent;
+    silent.reply_with({testing::CannedReply::Mode::Stall});
+    for (int64_t id = 1; id <= 4; ++id)
+      opens.push_back(start_call("open_game", open_args(id, silent.base_url()), "main", "tarvik://app/main.html"));
+    for (int i = 0; i < 500 && silent.requests().size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(silent.requests().size(), 4u) << "every open asked the service at once, more than there are workers";
+
+    auto other = call("set_overlay_window_size", {{"label", "main"}, {"width", 300}, {"height", 200}});
+    EXPECT_TRUE(other.ok()) << "another asynchronous command answers while the opens wait: " << other.error();
+  }
+  // The service went away without answering: every game opens without a proxy.
+  for (auto& open : opens) EXPECT_TRUE(await_answer(open).ok());
+  for (int64_t id = 1; id <= 4; ++id) {
+    ASSERT_NE(game(id), nullptr) << id;
+    EXPECT_EQ(game(id)->options.context, platform::WebContextKind::GameDirect);
+  }
+}
+
+TEST_F(OpenGameTest, ADoubleClickLeavesOneWindowWithItsSlot) {
+  for (int round = 0; round < 5; ++round) {
+    auto first = start_call("open_game", open_args(21, service.base_url()), "main", "tarvik://app/main.html");
+    auto second = start_call("open_game", open_args(21, service.base_url()), "main", "tarvik://app/main.html");
+    EXPECT_TRUE(await_answer(first).ok());
+    EXPECT_TRUE(await_answer(second).ok());
+    ASSERT_NE(game(21), nullptr) << round;
+    EXPECT_EQ(games::find_game_slot(state.game_slots, 21), std::optional<uint32_t>(0)) << round;
+    auto labels = platform.windows();
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](auto& w) { return w->label() == "game-21"; }), 1);
+  }
+  game(21)->close();
+  EXPECT_EQ(games::find_game_slot(state.game_slots, 21), std::nullopt);
 }
 
 TEST_F(OpenGameTest, BadGameAddresses) {

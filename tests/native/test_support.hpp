@@ -33,6 +33,12 @@ class CoreFixture : public ::testing::Test {
   Result<Json> call(const std::string& name, Json args, const std::string& label = "main",
                     std::optional<std::string> url = std::string("tarvik://app/main.html"),
                     platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
+  // The same call without waiting: the answer arrives in the future.
+  std::future<Result<Json>> start_call(const std::string& name, Json args, const std::string& label = "main",
+                                       std::optional<std::string> url = std::string("tarvik://app/main.html"),
+                                       platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
+  // Runs posted closures until the answer arrives (at most about five seconds).
+  Result<Json> await_answer(std::future<Result<Json>>& future);
 
   platform::fake::FakePlatform platform;
   SharedState state;

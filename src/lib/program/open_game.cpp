@@ -1,7 +1,7 @@
 #include "program/open_game.hpp"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <thread>
 
 #include "commentary_bridge/scraper_script.hpp"
 #include "configuration/icon_pixels.hpp"
@@ -41,19 +41,23 @@ std::optional<T> slot_entry(const std::map<std::string, T>& map, uint32_t slot) 
   return it->second;
 }
 
-// Asks the service which upstream proxy the account's game windows use, and makes the local proxy
-// route through it. None: the window opens without a proxy.
-std::optional<platform::ProxySettings> prepare_game_proxy(ProgramServices& services, const std::string& base,
-                                                          const std::string& token) {
-  auto reply = service::perform_transfer(service::signed_in_get(base, proxy::kProxyInfoPath, token),
-                                         service::request_limits());
-  if (!reply) return std::nullopt;
+// What the service's proxy-info reply grants the game window: the local proxy's settings for the
+// webview, and whether the listener was started just now (it is then given a moment to listen).
+struct ProxyStep {
+  std::optional<platform::ProxySettings> proxy;
+  bool started_now = false;
+};
+
+// Reads the proxy-info reply and makes the local proxy route through the assigned upstream. None:
+// the window opens without a proxy.
+ProxyStep proxy_step(ProgramServices& services, const Result<service::HttpReply>& reply) {
+  if (!reply) return {};
   auto grant = proxy::grant_for_proxy_info(services.game_proxy, reply->text);
   auto port = services.game_proxy.port();
-  if (!grant || !port) return std::nullopt;
-  if (grant->started_now) std::this_thread::sleep_for(proxy::kProxyStartWait);
-  return platform::ProxySettings{grant->url, "127.0.0.1", *port, grant->credential.username,
-                                 grant->credential.password};
+  if (!grant || !port) return {};
+  return {platform::ProxySettings{grant->url, "127.0.0.1", *port, grant->credential.username,
+                                  grant->credential.password},
+          grant->started_now};
 }
 
 // A second navigation when the first one left the window blank.
@@ -139,22 +143,16 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   return Json(nullptr);
 }
 
-void open_game(App& app, ProgramServices& services, const BridgeCall& call, const OpenGameArgs& a, Answer answer) {
-  if (auto allowed = ensure_allowed(call.caller, "open_game", {"main"}); !allowed) return answer(allowed.take_error());
-
-  if (a.pi_id) (void)app.state.game_pi_ids.match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; });
-
-  std::string base = games::without_trailing_slashes(a.server_base_url);
-  auto settings = settings::load_app_cache_or_default(app);
-  auto game_url = games::compose_game_url(a.server_base_url, a.game_url, settings.commentary_language);
-  if (!game_url) return answer(game_url.take_error());
+// The steps after the proxy is settled: the slot, the commentary bridge, then (after the bridge's
+// start-up wait, on a timer rather than a sleeping worker) the window and its navigation.
+void open_game_window(App& app, ProgramServices& services, const OpenGameArgs& a, const std::string& game_url,
+                      const std::optional<platform::ProxySettings>& proxy, const Answer& answer) {
   GameWindowPlan plan;
   plan.game_id = a.game_id;
-  plan.game_url = *game_url;
+  plan.game_url = game_url;
   plan.label = games::game_label(a.game_id);
   plan.title = games::game_title(a.home, a.away);
-
-  plan.proxy = prepare_game_proxy(services, base, a.token);
+  plan.proxy = proxy;
 
   if (auto kept = app.state.app_state.server_url.with([&](auto& url) { url = a.server_base_url; }); !kept)
     return answer(kept.take_error());
@@ -165,7 +163,7 @@ void open_game(App& app, ProgramServices& services, const BridgeCall& call, cons
   if (!*slot_taken) return answer(make_error("No free slot available. Close a game window to open another."));
   plan.slot = **slot_taken;
 
-  settings = settings::load_app_cache_or_default(app);
+  auto settings = settings::load_app_cache_or_default(app);
   auto coords = slot_entry(settings.browser_coords, plan.slot);
   auto first = games::initial_position(coords, plan.slot);
   plan.first = platform::Position{first.x, first.y};
@@ -174,8 +172,7 @@ void open_game(App& app, ProgramServices& services, const BridgeCall& call, cons
   plan.always_on_top = settings.overlay_always_on_top.value_or(true);
 
   // The bridge is bound (or found taken) before the window's scripts are made, so an address is
-  // handed out only while the program's own listener holds it. The window is built after the
-  // bridge's start-up wait, on a timer rather than on a sleeping worker.
+  // handed out only while the program's own listener holds it.
   if (services.start_commentary_bridge) plan.delivery_url = services.start_commentary_bridge(app, a.game_id);
   auto wait = std::make_shared<boost::asio::steady_timer>(app.workers.io(), kBridgeStartWait);
   wait->async_wait([wait, &app, plan = std::move(plan), answer](const boost::system::error_code& ec) {
@@ -183,8 +180,69 @@ void open_game(App& app, ProgramServices& services, const BridgeCall& call, cons
       games::release_game_slot(app.state.game_slots, plan.game_id, plan.slot);
       return answer(make_error(ec.message()));
     }
-    answer(build_game_window(app, plan));
+    Result<Json> outcome = make_error("open_game failed");
+    try {
+      outcome = build_game_window(app, plan);
+    } catch (const std::exception& e) {
+      games::release_game_slot(app.state.game_slots, plan.game_id, plan.slot);
+      outcome = make_error(e.what());
+    }
+    answer(std::move(outcome));
   });
+}
+
+// Answers with the window step's outcome, also when it failed unexpectedly (it runs as a worker task,
+// where nothing else would catch the failure).
+void finish_open_game(App& app, ProgramServices& services, const OpenGameArgs& a, const std::string& game_url,
+                      const std::optional<platform::ProxySettings>& proxy, const Answer& answer) {
+  try {
+    open_game_window(app, services, a, game_url, proxy, answer);
+  } catch (const std::exception& e) {
+    answer(make_error(e.what()));
+  }
+}
+
+void start_proxy_request(App& app, ProgramServices& services, const OpenGameArgs& a, const Answer& answer) {
+  if (a.pi_id) (void)app.state.game_pi_ids.match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; });
+
+  std::string base = games::without_trailing_slashes(a.server_base_url);
+  auto settings = settings::load_app_cache_or_default(app);
+  auto game_url = games::compose_game_url(a.server_base_url, a.game_url, settings.commentary_language);
+  if (!game_url) return answer(game_url.take_error());
+
+  auto request = service::signed_in_get(base, proxy::kProxyInfoPath, a.token);
+  service::start_transfer(request, service::request_limits(), [&app, &services, a, url = *game_url, answer](
+                                                                  Result<service::HttpReply> reply) {
+    // The transfer thread only hands the reply on; the rest runs as a worker task.
+    boost::asio::post(app.workers.io(), [&app, &services, a, url, answer, reply = std::move(reply)]() {
+      auto step = proxy_step(services, reply);
+      if (!step.started_now) return finish_open_game(app, services, a, url, step.proxy, answer);
+      auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), proxy::kProxyStartWait);
+      timer->async_wait([timer, &app, &services, a, url, answer, proxy = step.proxy](const boost::system::error_code&) {
+        finish_open_game(app, services, a, url, proxy, answer);
+      });
+    });
+  });
+}
+
+// Opens a game: checks the caller, builds the game URL, then asks the service for the account's
+// proxy without holding a worker while the service answers; a proxy started just now gets its
+// start-up moment on a timer, not a sleeping worker. A second open of a game that is still being
+// opened (a double click) answers at once and leaves the first one to make the window, so that
+// the two never race for the game's window and slot.
+void start_open_game(App& app, ProgramServices& services, const BridgeCall& call, const OpenGameArgs& a,
+                     Answer answer) {
+  if (auto allowed = ensure_allowed(call.caller, "open_game", {"main"}); !allowed) return answer(allowed.take_error());
+  if (!services.opening_games.begin(a.game_id)) return answer(Json(nullptr));
+  Answer done = [&services, game_id = a.game_id, answer](Result<Json> outcome) {
+    services.opening_games.finish(game_id);
+    answer(std::move(outcome));
+  };
+  try {
+    start_proxy_request(app, services, a, done);
+  } catch (const std::exception& e) {
+    done(make_error(e.what()));
+  }
 }
 
 }  // namespace
@@ -206,7 +264,7 @@ void register_open_game(CommandTable& table, ProgramServices& services) {
     a.away = args.opt_text("at");
     a.pi_id = args.opt_int64("piId");
     if (!args.ok()) return answer(args.error());
-    open_game(app, services, call, a, std::move(answer));
+    start_open_game(app, services, call, a, std::move(answer));
   });
 }
 

@@ -4,12 +4,32 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <mutex>
+#include <set>
 
 #include "commentary_bridge/commentary_bridge.hpp"
 #include "core/app.hpp"
 #include "proxy_server/game_proxy.hpp"
 
 namespace tarvik {
+
+// The games whose window is being opened right now.
+class OpeningGames {
+ public:
+  // False when the game is already being opened.
+  bool begin(int64_t game_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ids_.insert(game_id).second;
+  }
+  void finish(int64_t game_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ids_.erase(game_id);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<int64_t> ids_;
+};
 
 struct ProgramServices {
   explicit ProgramServices(Workers& workers, proxy::GameProxyOptions proxy_options = {},
@@ -28,6 +48,7 @@ struct ProgramServices {
   // Starts the commentary bridge (a later start finds it running) and answers the address the
   // game's inner frames post to, or none when the program's own listener does not hold the port.
   std::function<std::optional<std::string>(App&, GameId)> start_commentary_bridge;
+  OpeningGames opening_games;
 };
 
 }  // namespace tarvik

@@ -85,6 +85,11 @@ Status FakeWindow::set_zoom(double z) {
   zoom = z;
   return {};
 }
+void FakeWindow::press_zoom_keys(double z) {
+  if (!options.zoom_keys) return;
+  zoom = z;
+  if (platform_.handlers().on_zoom_changed) platform_.handlers().on_zoom_changed(*this, z);
+}
 Status FakeWindow::set_title(const std::string& title) {
   operations.push_back("set_title");
   options.title = title;

@@ -45,6 +45,10 @@ class FakeWindow final : public Window {
   Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
   Status set_icon_file(const std::filesystem::path& file) override;
 
+  // Plays the user's zoom keys: the webview's zoom becomes `zoom` and the handler hears of it
+  // (only for a window built with zoom_keys).
+  void press_zoom_keys(double zoom);
+
   // State a test can set or inspect.
   WindowOptions options;
   std::optional<std::string> current_url;  // none: the URL cannot be read
