@@ -7,6 +7,7 @@
 #include "program/open_game.hpp"
 #include "service/service_commands.hpp"
 #include "settings/settings_commands.hpp"
+#include "updater/update_commands.hpp"
 
 namespace tarvik {
 
@@ -19,6 +20,7 @@ CommandTable build_command_table(ProgramServices& services) {
   games::register_game_commands(table);
   media::register_media_commands(table);
   register_open_game(table, services);
+  updater::register_update_commands(table);
   return table;
 }
 
