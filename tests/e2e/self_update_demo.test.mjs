@@ -15,7 +15,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { geometry, screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
+import { colourCount, geometry, screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
 import { errorPixelsOnStatusLine, openEmailView, startDemoOnBuildAddress, stopProgram, typeSignIn } from './demo_session.mjs';
 
 const [buildDir, serviceBaseUrl] = process.argv.slice(2);
@@ -62,10 +62,11 @@ async function standInRelease(work, name, key) {
   return { manifest, file, bytes: readFileSync(path.join(out, file)) };
 }
 
-function offer(demo, release, { tamper = false } = {}) {
+function offer(demo, release, { tamper = false, delay = 0 } = {}) {
   demo.ctx.updates.manifest = release.manifest;
   demo.ctx.updates.files.set(release.file, release.bytes);
   demo.ctx.updates.tamper = tamper;
+  demo.ctx.updates.delay = delay;
 }
 
 test('the sign-in page installs a signed update at start-up and refuses bad ones', { timeout: 300000 }, async () => {
@@ -81,9 +82,13 @@ test('the sign-in page installs a signed update at start-up and refuses bad ones
   try {
     // A good package: the program hands over to the new version and ends.
     const home = await installedHome(work, 'good');
-    offer(demo, good);
+    // The download is slowed down so that the overlay can be seen.
+    offer(demo, good, { delay: 4000 });
     running = startInstalled(home);
     await waitForWindow('Login');
+    await waitFor('the download to start', () => running.stderr().includes(`[updater] downloading ${NEW_VERSION}`));
+    await new Promise((done) => setTimeout(done, 1500));
+    await screenshot('self-update-overlay');
     assert.equal(await running.exited, 0, `exit code after the update\n${running.stderr()}`);
     await waitFor('the new version to start', () => existsSync(home.marker), { timeoutMs: 20000 });
     assert.equal(readFileSync(home.marker, 'utf8'), `${NEW_VERSION} started\n`);
@@ -111,8 +116,14 @@ test('the sign-in page installs a signed update at start-up and refuses bad ones
       await waitFor('the could-not-update note in the error colour', async () => (await errorPixelsOnStatusLine(win)) > 20);
       await screenshot(`self-update-refused-${c.name}`);
       if (c.name === 'other-key') {
+        const manifestRequests = () => demo.ctx.requests.filter((r) => r.path.endsWith('/latest.json')).length;
+        const checksBefore = manifestRequests();
         await typeSignIn('demo@tarvik.test', 'demo1234');
-        await waitForWindow('Tarvik Skelmar');
+        const main = await geometry(await waitForWindow('Tarvik Skelmar'));
+        await waitFor('the main window to paint its page', async () => (await colourCount(main)) >= 3);
+        // The games panel's own check finds the same offer and shows its update button.
+        await waitFor('the panel\'s update check', () => manifestRequests() > checksBefore);
+        await new Promise((done) => setTimeout(done, 1500));
         await screenshot('self-update-refused-then-signed-in');
       }
       stopProgram(running);
