@@ -66,31 +66,42 @@ describe('games panel: the update indicator', () => {
   });
 
   test('failures keep the icon and slow the pace; a success brings it back to a minute', async () => {
-    const fail = new Error('offline');
-    const panel = await open({ checks: [OFFER, fail, fail, fail, null], random: 0 });
-    const answered = () => panel.page.waitForTimeout(150);
-    const nextCheck = async (n, ms) => {
-      await advance(panel, ms);
-      await panel.waitForCall('update_check', () => true, { n });
-      await answered();
+    // The checks are answered inside the page (no round trip in real time), on a paused clock;
+    // each check notes the page's time, so the gaps between checks are exact.
+    const panel = await env.openPanel({
+      clock: true,
+      pageScript: `Math.random = () => 0;
+        window.__checkTimes = [];
+        window.__tarvikLocalAnswers = { update_check: () => {
+          const answers = ['offer', 'fail', 'fail', 'fail', 'none'];
+          const answer = answers[Math.min(window.__checkTimes.length, answers.length - 1)];
+          window.__checkTimes.push(Date.now());
+          if (answer === 'fail') throw 'offline';
+          return answer === 'offer' ? ${JSON.stringify(OFFER)} : null;
+        } };`,
+    });
+    const { page } = panel;
+    await page.waitForFunction(() => window.__checkTimes.length === 1);
+    await page.clock.pauseAt(await page.evaluate(() => window.__checkTimes[0] + 1000));
+    // runs the clock to `ms` after the first check, then lets the page's promise jobs finish
+    const runTo = async (ms) => {
+      const now = await page.evaluate(() => Date.now() - window.__checkTimes[0]);
+      await page.clock.runFor(ms - now);
+      await page.evaluate(() => Promise.resolve());
     };
-    await answered();
-    assert.equal((await button(panel.page)).hidden, false);
-    await advance(panel, 49000);
-    assert.equal(checksMade(panel), 1, 'not before 50 s (60 s less the jitter)');
-    await nextCheck(2, 1500);
-    await nextCheck(3, 50500);
-    await nextCheck(4, 50500);
-    const after = await button(panel.page);
+    const gaps = () => page.evaluate(() => window.__checkTimes.slice(1).map((t, i) => t - window.__checkTimes[i]));
+
+    assert.equal((await button(page)).hidden, false);
+    await runTo(150100);  // the first check, then three failed ones
+    assert.deepEqual(await gaps(), [50000, 50000, 50000], 'a minute less the jitter between checks');
+    const after = await button(page);
     assert.equal(after.hidden, false, 'failed checks leave the icon');
     assert.equal(after.title, READY.en);
-    await advance(panel, 289000);
-    assert.equal(checksMade(panel), 4, 'after three failures the next check waits 290 s');
-    await nextCheck(5, 1500);
-    assert.equal((await button(panel.page)).hidden, true, 'no update: hidden');
-    await advance(panel, 49000);
-    assert.equal(checksMade(panel), 5, 'a success brings back the one-minute pace');
-    await nextCheck(6, 1500);
+    await runTo(150000 + 290000 + 100);
+    assert.deepEqual(await gaps(), [50000, 50000, 50000, 290000], 'after three failures the next check waits 290 s');
+    assert.equal((await button(page)).hidden, true, 'no update: hidden');
+    await runTo(440000 + 50000 + 100);
+    assert.deepEqual(await gaps(), [50000, 50000, 50000, 290000, 50000], 'a success brings back the one-minute pace');
   });
 
   test('a click installs once; a failure says so and a later check restores the ready text', async () => {
