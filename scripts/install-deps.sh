@@ -11,6 +11,9 @@ debian_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   # core libraries
   libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libsecret-1-dev libidn2-dev
+  # the updater: zlib reads release archives before they are unpacked, tar unpacks them, openssl
+  # makes the demo service's loopback certificate, minisign the demo build's release keys
+  zlib1g-dev tar openssl
   # MP3 decoding for event sounds in the webviews
   gstreamer1.0-libav gstreamer1.0-plugins-good
   # native tests, and clang with its libFuzzer runtime for the fuzz targets

@@ -10,6 +10,7 @@
 #include "service/service_commands.hpp"
 #include "settings/settings_commands.hpp"
 #include "stats_windows/stats_windows_commands.hpp"
+#include "updater/update_commands.hpp"
 
 namespace tarvik {
 
@@ -26,6 +27,7 @@ CommandTable build_command_table(ProgramServices& services) {
   commentary::register_commentary_commands(table);
   stats_windows::register_live_stats_commands(table);
   stats_windows::register_prediction_commands(table);
+  updater::register_update_commands(table);
   return table;
 }
 
