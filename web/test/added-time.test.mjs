@@ -2,7 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   addedTimeGap, addedTimeLabelView, detailsHalfPrefix, dropHalfPrefix, getPredictionDetails, labelForRemainingLines,
-  predictAddedTime, predictionCandidates, predictionGameId, predictionHalfPoints, predictionRawPayload, predictionTotalLabel,
+  predictAddedTime, predictionCandidates, predictionGameId, predictionHalfPoints, predictionRawPayload, predictionTimedCandidates,
+  predictionTotalLabel,
 } from '../lib/added-time.mjs';
 
 const rows = (...times) => times.map((t) => ({ time: t, comment: 'Attack Arsenal' }));
@@ -134,4 +135,13 @@ test('details page relabelling after a line is struck out', () => {
   assert.equal(labelForRemainingLines('2T ', [{ seconds: 120 }, { seconds: 85 }]), '2T 3:25');
   assert.equal(labelForRemainingLines('2T ', []), null);
   assert.equal(labelForRemainingLines('2T ', [{ text: 'no seconds' }]), '2T 0:00');
+});
+
+test('candidates kept from an earlier call give the same prediction as the rows', () => {
+  const list = rows("66'30''", "64'10''", "60'00''", "44'00", "Substitution 63'00");
+  const candidates = predictionTimedCandidates(list, 'card');
+  for (const clock of ['2nd Half - 67:12', '2nd Half 68:40', '1st Half - 30:00', 'Half Time']) {
+    assert.deepEqual(predictAddedTime({ clock, rows: list, threshold: 55, variant: 'card', candidates }),
+      predictAddedTime({ clock, rows: list, threshold: 55, variant: 'card' }), clock);
+  }
 });
