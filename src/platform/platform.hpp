@@ -73,6 +73,22 @@ struct UserScript {
   bool frames_world = false;
 };
 
+// One load of a page in a window's webview. `Started` is reported once the new document is
+// committed, so that a script evaluated then reaches the new page; `Finished` when it has loaded.
+struct PageLoad {
+  enum class Kind { Started, Finished };
+  Kind kind = Kind::Started;
+  std::string url;
+};
+
+// One entry of a window's menu bar; a click reports the entry's id.
+struct MenuEntry {
+  std::string id;
+  std::string text;
+};
+
+class Window;
+
 struct WindowOptions {
   std::string label;
   std::string url;
@@ -94,6 +110,15 @@ struct WindowOptions {
   std::optional<std::string> user_agent;
   std::vector<UserScript> scripts;
   double zoom = 1.0;
+  // Ctrl+plus, Ctrl+minus, Ctrl+0 and Ctrl+wheel change the webview's zoom (a wheel step the page
+  // itself handles, by preventing its default, is left to the page); `Handlers::on_zoom_changed`
+  // reports each change.
+  bool zoom_keys = false;
+  // A menu bar above the webview; clicks reach `on_menu` on the event-loop thread.
+  std::vector<MenuEntry> menu;
+  std::function<void(Window&, const std::string& entry_id)> on_menu;
+  // Every page load of the webview, on the event-loop thread.
+  std::function<void(Window&, const PageLoad&)> on_page_load;
 };
 
 class Window {
@@ -107,6 +132,9 @@ class Window {
   virtual Result<Size> outer_size() const = 0;          // physical pixels
   virtual Result<Size> inner_size() const = 0;          // physical pixels
   virtual double scale_factor() const = 0;
+  // What the window manager's frame adds around the client area (total width, total height) in
+  // physical pixels; {0, 0} when there is no frame or it is not known yet.
+  virtual Size frame_extents() const = 0;
   virtual bool is_visible() const = 0;
   virtual bool is_minimized() const = 0;
   virtual bool is_maximized() const = 0;
@@ -124,9 +152,14 @@ class Window {
   virtual Status set_title(const std::string& title) = 0;
   // Raises the window's close request, as a user's close would; the close policy decides.
   virtual Status close() = 0;
+  // Destroys the window at once, without a close request: the close policy does not run.
+  virtual Status destroy() = 0;
   virtual Status navigate(const std::string& url) = 0;
   // Runs a script in the window's bridge world of its top frame.
   virtual Status evaluate_script(const std::string& source) = 0;
+  // Runs a script in the program's private world of the top frame, whatever the bridge world: the
+  // page's own scripts do not see what it defines.
+  virtual Status evaluate_private_script(const std::string& source) = 0;
   // Hands an event to the page's listeners.
   virtual Status deliver_event(const std::string& event, const Json& payload) = 0;
   // Sets the window's icons from RGBA pixels (8 bits per channel, rows from the top).
@@ -168,6 +201,8 @@ struct Handlers {
   std::function<void(BridgeCall)> on_call;
   std::function<void(Window&, CloseRequest&)> on_close_requested;
   std::function<void()> on_ready;
+  // The zoom of a window with `zoom_keys` changed by a key or a Ctrl+wheel step.
+  std::function<void(Window&, double zoom)> on_zoom_changed;
 };
 
 class Platform {

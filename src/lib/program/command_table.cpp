@@ -3,6 +3,8 @@
 #include "core/core_commands.hpp"
 #include "games/game_commands.hpp"
 #include "main_window/main_window_commands.hpp"
+#include "match_data/match_data_commands.hpp"
+#include "momentum/momentum_commands.hpp"
 #include "media/media_commands.hpp"
 #include "program/open_game.hpp"
 #include "service/service_commands.hpp"
@@ -19,6 +21,8 @@ CommandTable build_command_table(ProgramServices& services) {
   games::register_game_commands(table);
   media::register_media_commands(table);
   register_open_game(table, services);
+  momentum::register_momentum_commands(table);
+  match_data::register_match_data_commands(table);
   return table;
 }
 
