@@ -72,8 +72,10 @@ test('momentum dashboard and match-data window on the widget stand-in', { timeou
     assert.equal(await inlet.call('main', 'open_momentum_dashboard', { matchId, gameId: game.id }), null);
     assert.deepEqual(await windowsTitled('Momentum'), [], 'created hidden');
     const momentumId = await waitForWindow('Momentum', { intervalMs: 50 });
-    const shownAfter = Date.now() - asked;
-    assert.ok(shownAfter < 5500, `shown by the page's report after ${shownAfter} ms`);
+    const shownAt = Date.now();
+    const widgetAt = loggedRequests(demo, '/sportradar/widgets-demo').at(-1)?.t;
+    process.stderr.write(`[e2e] dashboard: widget page asked after ${widgetAt - asked} ms, shown after ${shownAt - asked} ms\n`);
+    assert.ok(shownAt - widgetAt < 4000, `shown ${shownAt - widgetAt} ms after the widget page was asked`);
     const dashboard = await geometry(momentumId);
     assert.deepEqual(dashboard, { x: 500, y: 400, width: 800, height: 500 });
     await waitFor('the isolated widget (no white sidebar)',

@@ -40,13 +40,15 @@ double next_zoom_step(double zoom, bool larger) {
 
 constexpr const char* kMenuIdKey = "tarvik-menu-id";
 
-// A page in a window that is not shown has its timers throttled to about one a second; a window
-// created hidden runs its page on time, since its page decides when the window shows.
-void keep_hidden_page_timers(WebKitSettings* settings) {
+// A page in a window that is not shown has its timers throttled to about one a second and its web
+// process suppressed; a window created hidden runs its page on time, since its page decides when
+// the window shows.
+void keep_hidden_page_running(WebKitSettings* settings) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (g_strcmp0(webkit_feature_get_identifier(feature), "HiddenPageDOMTimerThrottling") == 0)
+    const char* id = webkit_feature_get_identifier(feature);
+    if (g_strcmp0(id, "HiddenPageDOMTimerThrottling") == 0 || g_strcmp0(id, "PageVisibilityBasedProcessSuppression") == 0)
       webkit_settings_set_feature_enabled(settings, feature, FALSE);
   }
   webkit_feature_list_unref(features);
@@ -118,7 +120,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
-  if (!options.visible) keep_hidden_page_timers(settings);
+  if (!options.visible) keep_hidden_page_running(settings);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", platform_.web_context(options.context),
                                        "user-content-manager", content_, "website-policies", policies, "settings",
@@ -442,7 +444,19 @@ GtkWidget* GtkWindowImpl::build_menu_bar(const std::vector<MenuEntry>& entries) 
     g_signal_connect(item, "activate", G_CALLBACK(on_menu_activate), this);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
   }
+  g_signal_connect(bar, "button-release-event", G_CALLBACK(on_menu_bar_release), nullptr);
   return bar;
+}
+
+gboolean GtkWindowImpl::on_menu_bar_release(GtkWidget* bar, GdkEventButton* event, gpointer) {
+  // The entries have no submenus: a click on one acts at once (a menu bar would otherwise take a
+  // quick first click as opening it and act only on a second one).
+  GtkWidget* target = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+  while (target && target != bar && !GTK_IS_MENU_ITEM(target)) target = gtk_widget_get_parent(target);
+  if (!target || target == bar || event->button != 1) return FALSE;
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+  gtk_widget_activate(target);
+  return TRUE;
 }
 
 void GtkWindowImpl::on_menu_activate(GtkMenuItem* item, gpointer self) {

@@ -63,6 +63,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
                                     gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_menu_activate(GtkMenuItem* item, gpointer self);
+  static gboolean on_menu_bar_release(GtkWidget* bar, GdkEventButton* event, gpointer);
   static gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_zoom_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
   Status alive() const;
