@@ -31,7 +31,7 @@ class FakeBackend : public UpdaterBackend {
     done(std::move(found));
   }
 
-  AbandonDownload download(const UpdateRecord& record, DownloadDone done) override {
+  AbandonDownload download(App&, const UpdateRecord& record, DownloadDone done) override {
     std::lock_guard<std::mutex> lock(mutex);
     downloads.push_back(record);
     download_done = std::move(done);
