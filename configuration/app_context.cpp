@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "configuration/build_settings.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik::config {
 

@@ -10,7 +10,7 @@
 
 #include "configuration/assets.hpp"
 #include "configuration/permission_set.hpp"
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 namespace tarvik::config {
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "core/app.hpp"
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "program/command_table.hpp"
 #include "core/setup_hook.hpp"
 #include "core/startup.hpp"
-#include "core/window_events.hpp"
+#include "windows/window_events.hpp"
 #include "main_window/main_window_commands.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "settings/geometry_savers.hpp"

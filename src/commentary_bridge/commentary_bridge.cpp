@@ -14,7 +14,7 @@
 #include "commentary_bridge/bridge_connection.hpp"
 #include "commentary_bridge/bridge_request.hpp"
 #include "commentary_bridge/delivery_token.hpp"
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 
 namespace tarvik::commentary {
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 namespace tarvik::platform {
 

@@ -9,8 +9,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "core/diagnostics.hpp"
-#include "core/result.hpp"
+#include "base/diagnostics.hpp"
+#include "base/result.hpp"
 #include "proxy_server/proxy_listener.hpp"
 #include "proxy_server/proxy_route.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "proxy_server/upstream_proxy.hpp"
 
 namespace tarvik::proxy {

@@ -6,7 +6,7 @@
 #include "core/app.hpp"
 #include "program/command_table.hpp"
 #include "core/startup.hpp"
-#include "core/window_events.hpp"
+#include "windows/window_events.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
 int main(int argc, char** argv) {

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "core/app.hpp"
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "core/setup_hook.hpp"
 #include "core/startup.hpp"
-#include "core/window_events.hpp"
+#include "windows/window_events.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "program/command_table.hpp"
 #include "settings/geometry_savers.hpp"

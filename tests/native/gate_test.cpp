@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gate.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "test_support.hpp"
 
 namespace tarvik {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "configuration/app_context.hpp"
-#include "core/web_url.hpp"
-#include "core/window_events.hpp"
+#include "base/web_url.hpp"
+#include "windows/window_events.hpp"
 #include "service/feed_address.hpp"
 #include "service/machine_id.hpp"
 #include "test_support.hpp"

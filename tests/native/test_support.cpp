@@ -1,6 +1,6 @@
 #include "test_support.hpp"
 
-#include "core/window_events.hpp"
+#include "windows/window_events.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/setup_hook.hpp"
-#include "core/window_events.hpp"
+#include "windows/window_events.hpp"
 #include "settings/app_cache_json.hpp"
 #include "settings/geometry_savers.hpp"
 #include "settings_test_support.hpp"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "core/gate.hpp"
 #include "core/web_link.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/diagnostics.hpp"
-#include "core/web_url.hpp"
+#include "base/diagnostics.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "platform/platform.hpp"
 
 namespace tarvik {

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 namespace tarvik {
 

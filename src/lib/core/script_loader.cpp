@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "core/utf8.hpp"
 
 namespace tarvik {

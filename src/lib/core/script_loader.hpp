@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/guarded.hpp"
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 namespace tarvik {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 
 namespace tarvik {
 

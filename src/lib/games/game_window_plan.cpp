@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik::games {
 

@@ -5,7 +5,7 @@
 #include "configuration/icon_pixels.hpp"
 #include "core/gate.hpp"
 #include "core/placement.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "core/window_identity.hpp"
 #include "settings/geometry_savers.hpp"
 #include "settings/settings_store.hpp"

@@ -2,7 +2,7 @@
 
 #include "core/delayed_task.hpp"
 #include "core/outer_size.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "match_data/stats_widget_navigation.hpp"
 #include "settings/settings_store.hpp"
 

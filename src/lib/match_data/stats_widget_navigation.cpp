@@ -2,7 +2,7 @@
 
 #include "core/delayed_task.hpp"
 #include "core/script_loader.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "match_data/match_data_window.hpp"
 #include "widget_site/widget_site.hpp"
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "media/media_files.hpp"
 
 namespace tarvik::media {

@@ -4,7 +4,7 @@
 
 #include "core/delayed_task.hpp"
 #include "core/outer_size.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "momentum/momentum_page_load.hpp"
 #include "momentum/momentum_placement.hpp"
 #include "settings/settings_store.hpp"

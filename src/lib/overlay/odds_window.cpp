@@ -10,7 +10,7 @@
 #include "core/args.hpp"
 #include "core/gate.hpp"
 #include "core/physical_size.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "core/window_identity.hpp"
 #include "overlay/odds_window_plan.hpp"
 #include "overlay/overlay_commands.hpp"

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik::overlay {
 namespace {

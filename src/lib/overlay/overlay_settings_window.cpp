@@ -2,7 +2,7 @@
 // already open.
 #include "core/app.hpp"
 #include "core/gate.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "overlay/overlay_commands.hpp"
 
 namespace tarvik::overlay {

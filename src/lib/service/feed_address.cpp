@@ -1,6 +1,6 @@
 #include "service/feed_address.hpp"
 
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik::service {
 namespace {

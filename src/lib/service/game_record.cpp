@@ -3,7 +3,7 @@
 #include <cmath>
 #include <variant>
 
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "service/number_text.hpp"
 #include "service/record_reader.hpp"
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/diagnostics.hpp"
-#include "core/web_url.hpp"
+#include "base/diagnostics.hpp"
+#include "base/web_url.hpp"
 #include "service/reply_text.hpp"
 
 namespace tarvik::service {

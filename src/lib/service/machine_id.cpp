@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik::service {
 namespace {

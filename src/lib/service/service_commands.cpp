@@ -1,7 +1,7 @@
 #include "service/service_commands.hpp"
 
 #include "core/gate.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "service/games_reply.hpp"
 #include "service/login_reply.hpp"
 #include "service/service_requests.hpp"

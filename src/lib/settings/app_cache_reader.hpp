@@ -7,7 +7,7 @@
 // is ever returned. The failure texts only tell the cases apart; no caller shows them.
 #include <string_view>
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "settings/app_cache.hpp"
 
 namespace tarvik::settings {

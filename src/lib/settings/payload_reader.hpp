@@ -3,7 +3,7 @@
 // ascending byte order of their keys; a key that names no update field is ignored whatever its
 // value; null leaves a field absent; the first value that its field refuses ends the read with
 // the reader's standard text ("invalid type: string \"x\", expected u32"), naming no key.
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "settings/app_cache.hpp"
 
 namespace tarvik::settings {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "core/gate.hpp"
 #include "settings/app_cache_json.hpp"
 #include "settings/password_keyring.hpp"

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "settings/app_cache_json.hpp"
 #include "settings/app_cache_reader.hpp"
 #include "settings/merge.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/gate.hpp"
-#include "core/window_events.hpp"
+#include "windows/window_events.hpp"
 
 namespace tarvik::stats_windows {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "platform/platform.hpp"
 
 namespace tarvik::stats_windows {

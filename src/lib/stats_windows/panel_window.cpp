@@ -1,7 +1,7 @@
 #include "stats_windows/panel_window.hpp"
 
 #include "configuration/icon_pixels.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik::stats_windows {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "core/shared_state.hpp"
 
 namespace tarvik::stats_windows {

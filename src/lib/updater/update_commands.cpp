@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "core/gate.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "settings/geometry_savers.hpp"
 #include "updater/updater_settings.hpp"
 

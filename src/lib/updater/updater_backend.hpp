@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/app.hpp"
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "updater/update_record.hpp"
 #include "updater/updater_settings.hpp"
 

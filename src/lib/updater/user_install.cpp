@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "updater/archive_check.hpp"
 
 extern char** environ;

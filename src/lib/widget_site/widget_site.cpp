@@ -1,7 +1,7 @@
 #include "widget_site/widget_site.hpp"
 
 #include "configuration/build_settings.hpp"
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik::widget_site {
 namespace {

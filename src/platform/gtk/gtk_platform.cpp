@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "core/web_url.hpp"
+#include "base/web_url.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace tarvik::platform::gtk {

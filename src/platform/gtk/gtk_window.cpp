@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "configuration/icon_pixels.hpp"
-#include "core/diagnostics.hpp"
-#include "core/web_url.hpp"
+#include "base/diagnostics.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvik::platform::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/window_events.hpp"
+#include "windows/window_events.hpp"
 
 #include <algorithm>
 #include <charconv>
