@@ -42,8 +42,7 @@ Status FakeWindow::set_outer_position(Position physical) {
 }
 Status FakeWindow::set_inner_size(double w, double h) {
   operations.push_back("set_inner_size");
-  size = Size{static_cast<uint32_t>(std::lround(w * scale)) + frame.width,
-              static_cast<uint32_t>(std::lround(h * scale)) + frame.height};
+  size = Size{static_cast<uint32_t>(std::lround(w * scale)), static_cast<uint32_t>(std::lround(h * scale))};
   return {};
 }
 Status FakeWindow::show() {
