@@ -25,6 +25,11 @@ class AssetRecord {
   const AssetTable& table_;
 };
 
+// Sent with every app-origin response: the program's pages load no inner frames or plugin objects,
+// so no framed document can reach the command bridge (which every frame of an app page could
+// otherwise call, passing the gate as the page itself).
+inline constexpr std::string_view kAppPagePolicy = "frame-src 'none'; child-src 'none'; object-src 'none'";
+
 struct AssetResponse {
   int status = 200;
   std::string content_type;

@@ -7,6 +7,7 @@
 //   demo.baseUrl, demo.fixtureUrl, demo.crossOriginUrl; await demo.close();
 
 import http from 'node:http';
+import https from 'node:https';
 import { World } from './lib/world.mjs';
 import { Accounts } from './lib/accounts.mjs';
 import { Feed } from './lib/feed.mjs';
@@ -31,6 +32,10 @@ function listen(server, port, host) {
   });
 }
 
+function emptyUpdates() {
+  return { manifest: null, status: null, files: new Map(), delay: 0, hang: false, tamper: false };
+}
+
 function urlHost(host) {
   if (!host || host === '0.0.0.0') return '127.0.0.1';
   if (host === '::' || host === '::1') return '[::1]';
@@ -51,6 +56,29 @@ function logRequest(ctx, req, url, body) {
   if (!Buffer.from(text, 'utf8').equals(body)) entry.bodyBase64 = body.toString('base64');
   ctx.requests.push(entry);
   if (ctx.requests.length > 300) ctx.requests.splice(0, ctx.requests.length - 300);
+}
+
+/**
+ * A release package or file put there by /__control/updates: `delay` ms before the reply, `hang`
+ * (headers then nothing more), `tamper` (one byte of the body changed).
+ */
+async function serveUpdateFile(ctx, req, res, name) {
+  const u = ctx.updates;
+  const file = u.files.get(name);
+  if (!file) return send(res, 404, 'not found', 'text/plain; charset=utf-8');
+  if (u.delay) await sleep(u.delay);
+  let body = file;
+  if (u.tamper) {
+    body = Buffer.from(file);
+    body[body.length >> 1] ^= 0x01;
+  }
+  if (u.hang) {
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': body.length });
+    res.write(body.subarray(0, body.length >> 1));
+    ctx.hung.add({ req });
+    return;
+  }
+  return send(res, 200, body, 'application/octet-stream');
 }
 
 /** Answers a request through the route's knob: delay, hang, closed connection, status, malformed body. */
@@ -114,6 +142,8 @@ async function handle(ctx, req, res) {
     res.writeHead(u.status ?? 204, { 'Content-Length': 0 });
     return res.end();
   }
+  m = /^\/updates\/files\/([^/]+)$/.exec(path);
+  if (m) return serveUpdateFile(ctx, req, res, decodeURIComponent(m[1]));
 
   if (path.startsWith('/fixture-assets/')) {
     const a = fixtureAsset(path);
@@ -191,7 +221,7 @@ function indexPage(ctx) {
  * one when port is 0), seed, speed (match seconds per wall second), htSeconds (half-time break).
  * Answers { baseUrl, fixtureUrl, crossOriginUrl, port, crossPort, ctx, close() }.
  */
-export async function startDemoService({ port = 8787, host = '127.0.0.1', crossPort, seed = 1, speed = 1, htSeconds = 900, verbose = false } = {}) {
+export async function startDemoService({ port = 8787, host = '127.0.0.1', crossPort, seed = 1, speed = 1, htSeconds = 900, verbose = false, tls = null } = {}) {
   const ctx = {
     knobs: defaultKnobs(),
     accounts: new Accounts(),
@@ -202,8 +232,9 @@ export async function startDemoService({ port = 8787, host = '127.0.0.1', crossP
     sso: new Map(),
     pageOptions: new Map(),
     oddsOverride: new Map(),
-    updates: { manifest: null, status: null },
+    updates: emptyUpdates(),
     baseUrl: '',
+    tlsUrl: '',
     crossOriginUrl: '',
   };
   const onError = (res, err) => {
@@ -225,8 +256,23 @@ export async function startDemoService({ port = 8787, host = '127.0.0.1', crossP
     await ctx.feed.close();
     throw err;
   }
+  // The https listener (release manifest and packages), when a certificate is given.
+  let secure = null;
+  let tlsAddr = null;
+  if (tls) {
+    secure = https.createServer({ cert: tls.cert, key: tls.key }, (req, res) => {
+      if (verbose) process.stderr.write(`[demo] https ${req.method} ${req.url}\n`);
+      handle(ctx, req, res).catch(err => onError(res, err));
+    });
+    try { tlsAddr = await listen(secure, tls.port ?? (port === 0 ? 0 : addr.port + 2), host); } catch (err) {
+      await ctx.feed.close();
+      cross.close();
+      throw err;
+    }
+  }
   const h = urlHost(host);
   ctx.baseUrl = `http://${h}:${addr.port}`;
+  ctx.tlsUrl = tlsAddr ? `https://${h}:${tlsAddr.port}` : '';
   ctx.crossOriginUrl = `http://${h}:${crossAddr.port}`;
   const newWorld = () => {
     const w = new World({ now: Date.now(), seed, speed, baseUrl: ctx.baseUrl, htSeconds });
@@ -242,7 +288,7 @@ export async function startDemoService({ port = 8787, host = '127.0.0.1', crossP
     ctx.sso.clear();
     ctx.pageOptions.clear();
     ctx.oddsOverride.clear();
-    ctx.updates = { manifest: null, status: null };
+    ctx.updates = emptyUpdates();
     ctx.requests.length = 0;
     for (const { req } of ctx.hung) req.socket.destroy();
     ctx.hung.clear();
@@ -258,6 +304,8 @@ export async function startDemoService({ port = 8787, host = '127.0.0.1', crossP
     crossOriginUrl: ctx.crossOriginUrl,
     port: addr.port,
     crossPort: crossAddr.port,
+    tlsUrl: ctx.tlsUrl,
+    tlsPort: tlsAddr ? tlsAddr.port : null,
     ctx,
     async close() {
       if (closed) return;
@@ -267,10 +315,12 @@ export async function startDemoService({ port = 8787, host = '127.0.0.1', crossP
       ctx.hung.clear();
       const crossClosed = new Promise(resolve => cross.close(() => resolve()));
       cross.closeAllConnections?.();
+      const secureClosed = secure ? new Promise(resolve => secure.close(() => resolve())) : null;
+      secure?.closeAllConnections?.();
       const mainClosed = new Promise(resolve => { if (!server.listening) resolve(); else server.once('close', resolve); });
       await ctx.feed.close();
       server.closeAllConnections?.();
-      await Promise.all([mainClosed, crossClosed]);
+      await Promise.all([mainClosed, crossClosed, secureClosed]);
     },
   };
 }

@@ -10,13 +10,18 @@ debian_packages=(
   # windows, webviews and the software GL that the web process needs under Xvfb
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   # core libraries
-  libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libsecret-1-dev
+  libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libsecret-1-dev libidn2-dev
+  # the updater: zlib reads release archives before they are unpacked, tar unpacks them, openssl
+  # makes the demo service's loopback certificate, minisign the demo build's release keys
+  zlib1g-dev tar openssl
   # MP3 decoding for event sounds in the webviews
   gstreamer1.0-libav gstreamer1.0-plugins-good
   # native tests, and clang with its libFuzzer runtime for the fuzz targets
   googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev
   # real-window tests and the keyring daemon the settings tests talk to
   xvfb xauth xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
+  # the Wayland-session test: a headless compositor with XWayland
+  weston xwayland
   # test peers
   curl tinyproxy squid apache2-utils minisign
   # page tests and the demo service

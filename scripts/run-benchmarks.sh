@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+  exec bash tests/tools/with-display.sh -s 1920x1080x24 bash "$0" "$@"
 fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -18,3 +18,5 @@ for extra in build/bench/*_bench; do
 done
 # the games panel's work per poll, in headless Chromium against the demo service
 node bench/panel-render.mjs
+# the game window card's tick and list-change work with 500 commentary rows, in headless Chromium
+node bench/gamewindow-tick.mjs

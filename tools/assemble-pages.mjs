@@ -30,12 +30,13 @@ export const PAGES = Object.freeze([
       'own.mjs', 'colours.mjs', 'colour-themes.mjs', 'event-keys.mjs', 'event-media.mjs', 'section-order.mjs',
       'kickoff-time.mjs', 'panel-clock.mjs', 'game-rows.mjs', 'flags.mjs', 'leagues.mjs', 'filters.mjs', 'ordering.mjs',
       'texts.mjs', 'panel-zoom.mjs', 'feed-relay.mjs', 'poll-gate.mjs', 'panel-settings.mjs',
+      'update-indicator.mjs',
     ],
     parts: [
       'web/pages/main/state.js', 'web/pages/main/frame.js', 'web/pages/main/texts.js', 'web/pages/main/games-list.js',
       'web/pages/main/filters-ui.js', 'web/pages/main/leagues-ui.js', 'web/pages/main/odds-relay.js',
       'web/pages/main/event-list.js', 'web/pages/main/section-order.js', 'web/pages/main/settings-ui.js',
-      'web/pages/main/init.js',
+      'web/pages/main/update-button.js', 'web/pages/main/init.js',
     ],
   },
   {
@@ -55,6 +56,18 @@ export const PAGES = Object.freeze([
     source: 'web/pages/overlay-settings.html',
     modules: ['own.mjs', 'colours.mjs', 'overlay-settings-form.mjs'],
     parts: ['web/pages/overlay-settings/form.js', 'web/pages/overlay-settings/init.js'],
+  },
+  {
+    output: 'stats-panel.html',
+    source: 'web/pages/stats-panel.html',
+    modules: ['live-stats.mjs'],
+    parts: ['web/pages/stats-panel/panel.js'],
+  },
+  {
+    output: 'prediction-details.html',
+    source: 'web/pages/prediction-details.html',
+    modules: ['added-time.mjs'],
+    parts: ['web/pages/prediction-details/details.js'],
   },
 ]);
 

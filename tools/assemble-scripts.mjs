@@ -1,10 +1,11 @@
-// Assembles the scripts that the program injects into game windows, isolation.js and
-// odds-inject.js, from the pure modules of web/lib and the page sources of web/scripts.
+// Assembles the scripts that the program injects into game windows, isolation.js, odds-inject.js
+// and commentary-scrape.js, from the pure modules of web/lib and the page sources of web/scripts.
 //
 // Each script is one classic script: an immediately run function holding the modules it needs
 // (with their imports, in dependency order, import lines and the word "export" dropped) and then
 // its page sources, so that nothing leaks onto the page's window. It returns at once outside the
-// top frame and when the initialization script did not set window.__ISOLATE_SCRAPER.
+// top frame and when the initialization script did not set window.__ISOLATE_SCRAPER, except a
+// script marked `everyFrame`, which runs in every frame.
 //
 //   node tools/assemble-scripts.mjs <out-dir> [<out-dir>...]
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -20,7 +21,7 @@ export const GAME_WINDOW_SCRIPTS = Object.freeze([
   {
     name: 'isolation.js',
     modules: ['added-time', 'card-settings', 'card-size', 'card-sounds', 'colours', 'event-keys', 'event-media',
-      'event-recognition', 'live-stats', 'section-order'],
+      'event-recognition', 'live-stats', 'section-order', 'tab-link'],
     sources: ['isolation/page.js', 'isolation/curtain.js', 'isolation/card-style.js', 'isolation/isolate.js',
       'isolation/card.js', 'isolation/controls.js', 'isolation/window-size.js', 'isolation/settings.js',
       'isolation/popover.js', 'isolation/events.js', 'isolation/stats.js', 'isolation/added-time.js',
@@ -30,6 +31,12 @@ export const GAME_WINDOW_SCRIPTS = Object.freeze([
     name: 'odds-inject.js',
     modules: ['odds', 'commentary-time'],
     sources: ['odds/odds-bar.js', 'odds/odds-start.js'],
+  },
+  {
+    name: 'commentary-scrape.js',
+    modules: [],
+    sources: ['commentary/commentary-scrape.js'],
+    everyFrame: true,
   },
 ]);
 
@@ -87,11 +94,11 @@ export function assembleScript(recipe) {
     }
   }
   return [
-    `// ${recipe.name}: injected into the top frame of a game window. Assembled at build time by`,
+    `// ${recipe.name}: injected into ${recipe.everyFrame ? 'every frame' : 'the top frame'} of a game window. Assembled at build time by`,
     '// tools/assemble-scripts.mjs from web/lib and web/scripts; edit those, not this file.',
     ';(function () {',
     "'use strict';",
-    'if (window.top !== window || !window.__ISOLATE_SCRAPER) return;',
+    ...(recipe.everyFrame ? [] : ['if (window.top !== window || !window.__ISOLATE_SCRAPER) return;']),
     ...pieces.map((p) => p.text),
     '})();',
     '',

@@ -195,9 +195,19 @@ export async function handleControl(ctx, req, res, url, body) {
       // the release manifest served at /updates/{target}/latest.json: none (204) by default
       if (b.manifest !== undefined && b.manifest !== null && typeof b.manifest !== 'object') return bad('manifest must be an object or null');
       if (b.status !== undefined && b.status !== null && !Number.isInteger(b.status)) return bad('status must be an integer');
+      if (b.files !== undefined && (typeof b.files !== 'object' || b.files === null)) return bad('files must map names to base64 text');
+      if (b.delay !== undefined && !(Number.isInteger(b.delay) && b.delay >= 0)) return bad('delay must be a non-negative integer');
       if (b.manifest !== undefined) ctx.updates.manifest = b.manifest;
       if (b.status !== undefined) ctx.updates.status = b.status;
-      return ok({ updates: ctx.updates });
+      // packages and signatures served at /updates/files/{name}, and how they are served
+      for (const [name, base64] of Object.entries(b.files ?? {})) {
+        if (base64 === null) ctx.updates.files.delete(name);
+        else ctx.updates.files.set(name, Buffer.from(String(base64), 'base64'));
+      }
+      if (b.delay !== undefined) ctx.updates.delay = b.delay;
+      if (b.hang !== undefined) ctx.updates.hang = !!b.hang;
+      if (b.tamper !== undefined) ctx.updates.tamper = !!b.tamper;
+      return ok({ updates: { ...ctx.updates, files: [...ctx.updates.files.keys()] } });
 
     case '/__control/match': return matchControl(ctx, b, ok, bad);
 

@@ -10,6 +10,10 @@ import { STAT_ROWS } from './match.mjs';
 import { rowText, clockText, timeParts, langOf, TIME_FORMS } from './phrases.mjs';
 import { escapeHtml as esc } from './http-util.mjs';
 import { iconSvg, iconPng, iconUrl } from './icons.mjs';
+import {
+  VARIANT_DEFAULTS, VARIANT_VALUES, VARIANT_NUMBERS, hasVariants, variantBodyClasses, variantConfig, tabLinkHref,
+  nestedTextHtml, paddingRows,
+} from './page-variants.mjs';
 
 const HERE = fileURLToPath(new URL('.', import.meta.url));
 const FIXTURE_DIR = `${HERE}../fixture/`;
@@ -27,6 +31,8 @@ export const PAGE_DEFAULTS = {
   static: '0', // 1: no page script
   poll: '1000', // ms between the page's update polls
   locale: '',
+  // variant pages of real sites (page-variants.mjs)
+  ...VARIANT_DEFAULTS,
 };
 
 const OPTION_VALUES = {
@@ -34,12 +40,13 @@ const OPTION_VALUES = {
   icons: ['style', 'png', 'img', 'imgself', 'class', 'data', 'none', 'mixed'],
   times: [...TIME_FORMS, 'timeclass', 'mixed'],
   text: ['comment_data', 'event_data', 'none', 'mixed'],
-  clock: ['dash', 'plain'],
+  clock: ['dash', 'plain', 'endash'],
   tab: ['hidden', 'open', 'lazy'],
   stats: ['full', 'sparse', 'none'],
   frames: ['1', '0'],
   xframe: ['decoy', 'scoreboard'],
   static: ['0', '1'],
+  ...VARIANT_VALUES,
 };
 
 /** Page options: defaults < catalogue < control API < query parameters. Unknown values are ignored. */
@@ -56,7 +63,7 @@ export function pageOptions(ctx, match, searchParams) {
       if (!(k in PAGE_DEFAULTS) || v == null) continue;
       const s = String(v);
       if (OPTION_VALUES[k] && !OPTION_VALUES[k].includes(s)) continue;
-      if (k === 'poll' && !/^\d+$/.test(s)) continue;
+      if ((k === 'poll' || VARIANT_NUMBERS.includes(k)) && !/^\d+$/.test(s)) continue;
       o[k] = s;
     }
   }
@@ -67,6 +74,7 @@ export function validatePageOptions(given) {
   for (const [k, v] of Object.entries(given)) {
     if (!(k in PAGE_DEFAULTS)) return `unknown page option: ${k}`;
     if (OPTION_VALUES[k] && !OPTION_VALUES[k].includes(String(v))) return `${k} must be one of ${OPTION_VALUES[k].join(', ')}`;
+    if (VARIANT_NUMBERS.includes(k) && !/^\d+$/.test(String(v))) return `${k} must be a whole number`;
   }
   return null;
 }
@@ -116,7 +124,7 @@ export function rowHtml(row, match, opts, baseUrl) {
   const lang = langOf(opts.locale);
   const text = rowText(row, match, lang);
   const tf = textForm(row, opts.text);
-  const body = tf === 'none' ? esc(text) : `<span class="${tf}">${esc(text)}</span>`;
+  const body = tf === 'none' ? esc(text) : opts.nested === '1' ? nestedTextHtml(tf, text) : `<span class="${tf}">${esc(text)}</span>`;
   return `<li class="commentary-item" data-id="${esc(row.id)}">${timeHtml(row, opts.times)}${iconHtml(row, opts.icons, baseUrl)}${body}</li>`;
 }
 
@@ -141,7 +149,7 @@ const HALF_NAMES = lang => ({
 export function scoreText(match) { return match.phase === 'pre' ? '' : `${match.score.home} - ${match.score.away}`; }
 
 function commentaryHtml(match, opts, baseUrl) {
-  const rows = [...match.rows].reverse().map(r => rowHtml(r, match, opts, baseUrl)).join('\n');
+  const rows = [...match.rows].reverse().concat(paddingRows(match, opts)).map(r => rowHtml(r, match, opts, baseUrl)).join('\n');
   const hidden = opts.tab === 'open' ? '' : ' style="display:none"';
   const inner = opts.tab === 'lazy' ? '' : rows;
   switch (opts.layout) {
@@ -193,6 +201,7 @@ export function renderScoreboardPage(ctx, match, opts) {
   const cm = commentaryHtml(match, opts, baseUrl);
   const pollQuery = new URLSearchParams();
   for (const k of ['layout', 'icons', 'times', 'text', 'locale', 'stats']) if (opts[k]) pollQuery.set(k, opts[k]);
+  if (opts.nested !== VARIANT_DEFAULTS.nested) pollQuery.set('nested', opts.nested);
   const config = {
     id: match.id,
     pollUrl: `/fixture-api/match/${match.id}?${pollQuery}`,
@@ -207,6 +216,7 @@ export function renderScoreboardPage(ctx, match, opts) {
     halfNames: HALF_NAMES(lang),
     tab: opts.tab,
     lazyRows: opts.tab === 'lazy' ? cm.rows : undefined,
+    variants: hasVariants(opts) ? variantConfig(opts) : undefined,
   };
   const scoreboard = opts.layout === 'none' ? '<div class="scoreboard-unavailable"><p>The visualisation for this event is not available.</p></div>' : `
 <div id="scoreboard" class="scoreboard">
@@ -222,7 +232,7 @@ export function renderScoreboardPage(ctx, match, opts) {
     <nav class="scoreboard-nav"><ul class="scoreboard-tabs">
       <li data-action="pitch" class="${opts.tab === 'open' ? '' : 'active'}"><a class="_pitch" href="#">Pitch</a></li>
       <li data-action="stats"><a class="_stats" href="#">Stats</a></li>
-      <li data-action="commentaries" class="${opts.tab === 'open' ? 'active' : ''}"><a class="_commentary" href="#">Commentary</a></li>
+      <li data-action="commentaries" class="${opts.tab === 'open' ? 'active' : ''}"><a class="_commentary" href="${opts.tablink === '1' ? esc(tabLinkHref(match.def.pagePath, Object.entries(opts).filter(([k, v]) => v !== PAGE_DEFAULTS[k]))) : '#'}">Commentary</a></li>
     </ul></nav>
     <div id="box_pitch" class="box_pitch"${opts.tab === 'open' ? ' style="display:none"' : ''}><div class="pitch-ticker"><span class="ticker-icon icon-ball"></span><span class="ticker-data">${esc(match.rows.length ? rowText(match.rows[match.rows.length - 1], match, lang) : '')}</span></div></div>
     <div id="box_stats" class="box_stats" style="display:none">${statsHtml(match, opts, baseUrl)}</div>
@@ -236,23 +246,23 @@ export function renderScoreboardPage(ctx, match, opts) {
 </div>`;
   const scripts = opts.static === '1' ? '' : `
 <script>window.__SB_CONFIG = ${JSON.stringify(config).replace(/</g, '\\u003c')};</script>
-<script src="/fixture-assets/scoreboard.js"></script>`;
+<script src="/fixture-assets/scoreboard.js"></script>${hasVariants(opts) ? '\n<script src="/fixture-assets/variants.js"></script>' : ''}`;
   return `<!DOCTYPE html>
 <html lang="${htmlLang}">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${esc(match.def.home)} v ${esc(match.def.away)} - Live In-Play Betting | William Hill (demo fixture)</title>
-<link rel="stylesheet" href="/fixture-assets/wh.css">
+<link rel="stylesheet" href="/fixture-assets/wh.css">${hasVariants(opts) ? '\n<link rel="stylesheet" href="/fixture-assets/variants.css">' : ''}
 <style>${[...new Set(match.rows.map(r => r.key).filter(Boolean))].map(k => `.ico_${k}{background-image:url('${iconUrl(baseUrl, k, 'svg')}')}`).join('')}</style>
 </head>
-<body class="page-event in-play">
+<body class="${['page-event', 'in-play', ...variantBodyClasses(opts)].join(' ')}">
 ${decoyHeader(match)}
 <div class="layout">
 ${decoySidebar(ctx, match)}
 <main class="event-main" id="main">
   <h1 class="event-title">${esc(match.def.home)} v ${esc(match.def.away)}</h1>
-  ${scoreboard}
+  ${opts.mount === 'spa' ? `<template id="sb-view">${scoreboard}</template>\n  <div id="app"></div>` : scoreboard}
   ${decoyMarkets(match)}
   ${frames}
 </main>
@@ -331,6 +341,8 @@ export function fixtureAsset(path) {
     cachedJs ??= readFileSync(`${FIXTURE_DIR}scoreboard.js`);
     return { body: cachedJs, type: 'application/javascript; charset=utf-8' };
   }
+  const variantAsset = { '/fixture-assets/variants.css': 'text/css; charset=utf-8', '/fixture-assets/variants.js': 'application/javascript; charset=utf-8' }[path];
+  if (variantAsset) return { body: readFileSync(`${FIXTURE_DIR}${path.slice('/fixture-assets/'.length)}`), type: variantAsset };
   if (path === '/fixture-assets/pitch.svg') return { body: Buffer.from(PITCH_SVG), type: 'image/svg+xml' };
   const m = /^\/fixture-assets\/icons\/([A-Za-z0-9_]+?)(_sw)?\.(svg|png)$/.exec(path);
   if (m) {

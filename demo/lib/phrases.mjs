@@ -133,7 +133,7 @@ const HALF_NAMES = {
 
 /**
  * The page's clock text: the half, then the minutes and seconds.
- * form "dash": "1st Half - 23:45"; form "plain": "1st Half 23:45".
+ * form "dash": "1st Half - 23:45"; form "plain": "1st Half 23:45"; form "endash": "1st Half – 23:45".
  */
 export function clockText(phase, seconds, lang = 'en', form = 'dash') {
   const names = HALF_NAMES[lang] ?? HALF_NAMES.en;
@@ -141,6 +141,7 @@ export function clockText(phase, seconds, lang = 'en', form = 'dash') {
   if (phase !== '1H' && phase !== '2H') return name;
   const m = Math.floor(seconds / 60), s = seconds % 60;
   const t = `${m}:${String(s).padStart(2, '0')}`;
+  if (form === 'endash') return `${name} \u2013 ${t}`;
   return form === 'plain' ? `${name} ${t}` : `${name} - ${t}`;
 }
 

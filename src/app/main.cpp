@@ -11,6 +11,7 @@
 #include "core/setup_hook.hpp"
 #include "core/startup.hpp"
 #include "core/window_events.hpp"
+#include "main_window/main_window_commands.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "settings/geometry_savers.hpp"
 #include "settings/settings_store.hpp"
@@ -38,6 +39,7 @@ int run(int argc, char** argv) {
       [&]() {
         tarvik::setup_login_window(app, [&] { return tarvik::settings::read_saved_login_position(app); });
       },
+      [&](tarvik::platform::Window& window, double zoom) { tarvik::main_window::keep_zoom_from_keys(app, window, zoom); },
   });
 
   int code = platform.run();
@@ -45,7 +47,8 @@ int run(int argc, char** argv) {
   // soon; a keyring that waits for the user does not hold the end up for long.
   (void)tarvik::settings::settle_password_stores(std::chrono::seconds(2));
   if (code < 0) {
-    tarvik::diag::line("[startup] the application failed to run: the declared window could not be created");
+    tarvik::diag::line(std::string("[startup] the application failed to run: ") +
+                       platform.start_error().value_or("the declared window could not be created"));
     return tarvik::kExitFatal;
   }
   return code;

@@ -97,6 +97,12 @@ struct WindowOptions {
   std::optional<std::string> user_agent;
   std::vector<UserScript> scripts;
   double zoom = 1.0;
+  // Ctrl with plus, minus or 0, and Ctrl with the mouse wheel, change the webview's zoom (within
+  // 0.2..10); Handlers::on_zoom_changed reports each new zoom.
+  bool zoom_keys = false;
+  // False: a file or link dragged in from another program is refused, so that a drop can never
+  // navigate the webview away from its page (drags within the page still work).
+  bool drop_navigation = true;
 };
 
 class Window {
@@ -109,6 +115,9 @@ class Window {
   virtual Result<Position> outer_position() const = 0;  // physical pixels
   virtual Result<Size> outer_size() const = 0;          // physical pixels
   virtual Result<Size> inner_size() const = 0;          // physical pixels
+  // The physical pixels (total width, total height) that the window manager's frame adds around
+  // the client area; {0,0} when there is none or it is not known yet.
+  virtual Size frame_extents() const = 0;
   virtual double scale_factor() const = 0;
   virtual bool is_visible() const = 0;
   virtual bool is_minimized() const = 0;
@@ -171,6 +180,8 @@ struct Handlers {
   std::function<void(BridgeCall)> on_call;
   std::function<void(Window&, CloseRequest&)> on_close_requested;
   std::function<void()> on_ready;
+  // A window's zoom keys (WindowOptions::zoom_keys) changed its webview's zoom to `zoom`.
+  std::function<void(Window&, double zoom)> on_zoom_changed;
 };
 
 class Platform {

@@ -1,7 +1,7 @@
 // Real-window test: an outside page in a program window cannot reach the command bridge from its
 // own scripts or from any inner frame, while the program's own injected script can, and the command
 // gate refuses that script's call of a guarded command, naming the page's origin.
-// Usage (under xvfb-run): node bridge_isolation.test.mjs <bridge_probe>
+// Usage (on an Xvfb screen, tests/tools/with-display.sh): node bridge_isolation.test.mjs <bridge_probe>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';

@@ -1,9 +1,12 @@
 // Test program: opens one window labelled "probe" on an outside page, the way game windows are
 // opened (bridge only in the private world, top frame), with a top-frame script and an all-frames
 // script of the program, dispatches bridge calls with the real command table, and ends after the
-// given number of seconds. Usage: bridge_probe <url> <top-frame-script> <all-frames-script> <seconds>
+// given number of seconds. A tarvik://app/ address opens the window as the program's own pages are
+// opened instead (bridge in the page's world), still with both scripts.
+// Usage: bridge_probe <url> <top-frame-script> <all-frames-script> <seconds>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "core/app.hpp"
 #include "program/command_table.hpp"
@@ -39,8 +42,9 @@ int main(int argc, char** argv) {
   options.title = "probe";
   options.width = 640;
   options.height = 480;
-  options.bridge = tarvik::platform::BridgeWorld::Private;
-  options.context = tarvik::platform::WebContextKind::GameDirect;
+  const bool app_page = std::string_view(argv[1]).rfind("tarvik://app/", 0) == 0;
+  options.bridge = app_page ? tarvik::platform::BridgeWorld::AppPage : tarvik::platform::BridgeWorld::Private;
+  options.context = app_page ? tarvik::platform::WebContextKind::App : tarvik::platform::WebContextKind::GameDirect;
   options.identity = tarvik::platform::Identity::Overlay;
   options.scripts.push_back({read_file(argv[2]), false, false});
   options.scripts.push_back({read_file(argv[3]), true, true});

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Real-window test: closing the main window saves its outer geometry in physical pixels (as X11
 # reports it) to the settings file and ends the program with exit code 0, at scale 1 and 2.
-# Usage (under xvfb-run): close_main_window.sh <close_policy_probe> <x11_close_request>
+# Usage (on an Xvfb screen, tests/tools/with-display.sh): close_main_window.sh <close_policy_probe> <x11_close_request>
 set -u
 . "$(dirname "$0")/window_tools.sh"
 probe=$1

@@ -8,6 +8,7 @@ import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 
 import { startDemoService } from '../../demo/service.mjs';
+import { demoTls } from '../../demo/lib/tls.mjs';
 import { click, grab, isColour, key, retype, waitFor } from './desktop_tools.mjs';
 
 // The pages carry the service address fixed at build time, so the demo service must listen on
@@ -19,8 +20,9 @@ export async function startDemoOnBuildAddress(serviceBaseUrl) {
                     'build with scripts/build.sh');
   }
   try {
-    // The cross-origin frame listener takes any free port: only the main address is fixed.
-    return await startDemoService({ port: Number(url.port), host: '127.0.0.1', crossPort: 0 });
+    // The cross-origin frame listener takes any free port: only the main address is fixed. The
+    // https listener of release updates (port + 2, the build's updater address) answers "no update".
+    return await startDemoService({ port: Number(url.port), host: '127.0.0.1', crossPort: 0, tls: demoTls() });
   } catch (error) {
     if (error.code === 'EADDRINUSE') {
       throw new Error(`port ${url.port} is taken by another program; the end-to-end tests need the build's ` +

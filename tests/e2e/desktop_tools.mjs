@@ -1,6 +1,6 @@
 // Tools of the real-window tests: waiting for conditions, finding X11 windows by their exact title,
 // reading their geometry and properties, reading screen pixels, typing and clicking with xdotool,
-// and screenshots. Everything runs against $DISPLAY (an Xvfb screen started by xvfb-run).
+// and screenshots. Everything runs against $DISPLAY (an Xvfb screen started by tests/tools/with-display.sh).
 import { execFile } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';

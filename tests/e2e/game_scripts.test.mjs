@@ -2,7 +2,7 @@
 // script world of the top frame, on the demo service's scoreboard fixture page, with the real
 // command table. A probe in the same world reports what the card looks like; the page's own world
 // sees none of it.
-// Usage (under xvfb-run): node game_scripts.test.mjs <bridge_probe> <scripts-dir> <resource-dir>
+// Usage (on an Xvfb screen, tests/tools/with-display.sh): node game_scripts.test.mjs <bridge_probe> <scripts-dir> <resource-dir>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';

@@ -4,7 +4,7 @@
 // where the closed one was, while the other game window stays as it was.
 // The main page has no games panel yet, so the test calls the commands as the main window through
 // the inlet of command_inlet_probe (the program with a command inlet on standard input).
-// Runs under xvfb-run inside tests/tools/with-keyring.sh.
+// Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node game_window_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -25,6 +25,7 @@ const OVERLAY_CLASS = 'WM_CLASS(STRING) = "TarvikSkelmar.Overlay.v2", "TarvikSke
 
 const gameTitle = (game) => `Tarvik Skelmar - ${game.ht} vs ${game.at}`;
 const GAME_PROXY_PORT = 8888;
+const COMMENTARY_BRIDGE_PORT = 17889;
 
 function listening(port) {
   return new Promise((resolve, reject) => {
@@ -77,6 +78,12 @@ test('game windows on the fixture page, their slots and saved places', { timeout
       g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/') && /^[\x20-\x7e]+$/.test(g.ht + g.at));
     assert.ok(third, 'the demo games list has three games in play');
 
+    // The first game's page carries a scoreboard in its cross-origin frame too, which delivers
+    // through the commentary bridge.
+    assert.equal(await listening(COMMENTARY_BRIDGE_PORT), false,
+      `port ${COMMENTARY_BRIDGE_PORT} is taken by another program; the commentary bridge needs it free`);
+    await control(demo, 'page', { game: first.id, xframe: 'scoreboard' });
+
     const open = (game) => inlet.call('main', 'open_game', {
       serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
     });
@@ -108,10 +115,36 @@ test('game windows on the fixture page, their slots and saved places', { timeout
     await waitFor('the game window to paint its page', async () => (await colourCount(await geometry(firstId))) >= 3);
     await screenshot('game-window');
 
+    // The scraper delivers the page's scoreboard: the top frame by command (with the statistics
+    // rows), the cross-origin frame through the bridge (its mini scoreboard has none).
+    const seen = { top: null, frame: null };
+    await waitFor('commentary from the top frame and from the inner frame', async () => {
+      const latest = await inlet.call('main', 'get_latest_commentary', { gameId: first.id });
+      if (latest && latest.gameId === first.id && latest.commentaries.length > 0) {
+        if (latest.stats.length > 0) seen.top = latest;
+        else seen.frame = latest;
+      }
+      return Boolean(seen.top && seen.frame);
+    }, { timeoutMs: 30000 });
+    for (const delivery of [seen.top, seen.frame]) {
+      assert.deepEqual(delivery.teams, [first.ht, first.at]);
+      assert.match(delivery.score, /^\d+ ?- ?\d+$/);
+      assert.notEqual(delivery.clock, '');
+      assert.ok(delivery.commentaries.every((row) => typeof row.comment === 'string' && row.comment.length > 0));
+    }
+    assert.ok(seen.frame.commentaries.length <= 5, 'the frame shows the five newest rows');
+    assert.ok(running.stderr().includes('[commentary] Bridge listening on http://127.0.0.1:17889'));
+    assert.equal(await firstAnswerLine(COMMENTARY_BRIDGE_PORT,
+      `POST /commentary/${first.id}/0 HTTP/1.1\r\nHost: 127.0.0.1:${COMMENTARY_BRIDGE_PORT}\r\nContent-Length: 2\r\n\r\n{}`),
+    'HTTP/1.1 403 Forbidden', 'a delivery without the game\'s token is refused');
+    assert.doesNotMatch(running.stderr(), /commentary\/-?\d+\/[0-9a-f]{16}/, 'no delivery token in the diagnostics');
+    await screenshot('game-window-delivering');
+
     // The second game takes slot 1, one step down and right.
     assert.equal(await open(second), null);
     const secondId = await waitForWindow(gameTitle(second));
     assert.deepEqual(await place(secondId), { x: 530, y: 530 });
+    assert.ok(running.stderr().includes('[commentary] Bridge already on 127.0.0.1:17889'), 'a later start finds the bridge');
 
     // The user moves the first window and closes it: slot 0 is free again and remembers the place.
     await moveWindow(firstId, 240, 160);

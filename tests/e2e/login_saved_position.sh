@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Real-window test: the sign-in window returns to a saved position that still lies on the monitor,
 # and is centred on the cursor's monitor when the saved position is off every monitor or the
-# settings file does not parse. Usage (under xvfb-run, 1920x1080): login_saved_position.sh <program>
+# settings file does not parse. Usage (on a 1920x1080 Xvfb screen, tests/tools/with-display.sh): login_saved_position.sh <program>
 set -u
 . "$(dirname "$0")/window_tools.sh"
 program=$1

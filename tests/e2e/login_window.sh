@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Real-window test: the program shows the sign-in window centred on the monitor under the cursor,
 # with its window class, and ends with exit code 0 when the window receives a close request.
-# Usage (under xvfb-run with a 1920x1080 screen): login_window.sh <program> <x11_close_request>
+# Usage (on a 1920x1080 Xvfb screen, tests/tools/with-display.sh): login_window.sh <program> <x11_close_request>
 set -u
 . "$(dirname "$0")/window_tools.sh"
 program=$1

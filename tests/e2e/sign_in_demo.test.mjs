@@ -3,7 +3,7 @@
 // right one opens the main window, closes the sign-in window, saves the user name with no password
 // in the settings file and the password in the keyring; the next start signs in with the saved
 // credentials alone. The account is a fresh one, whose configuration home does not exist yet.
-// Runs under xvfb-run inside tests/tools/with-keyring.sh.
+// Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node sign_in_demo.test.mjs <program> <x11_close_request> <resource dir> <service base URL>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -12,7 +12,7 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { colourCount, geometry, key, property, retype, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled } from './desktop_tools.mjs';
+import { click, colourCount, geometry, grab, isColour, key, property, retype, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled } from './desktop_tools.mjs';
 import {
   bothFieldsFilled, errorPixelsOnStatusLine, keyringPassword, loggedRequests, openEmailView, readSettings, startDemoOnBuildAddress,
   startProgram, stopProgram, typeSignIn,
@@ -71,6 +71,17 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
     assert.deepEqual([main.width, main.height], [1200, 800], 'main window size without a saved one');
     await waitFor('the main window to paint its page', async () => (await colourCount(main)) >= 3);
     await screenshot('main-window');
+
+    // The settings tab: its drop-down lists are drawn dark like the page, with readable text.
+    await click(main.x + 421, main.y + 26);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await screenshot('main-settings');
+    const selectBox = await grab({ x: main.x + 330, y: main.y + 134, width: 4, height: 4 });
+    assert.ok(isColour(selectBox.at(1, 1), '#12121a', 16), `the drop-down list's box is dark: ${selectBox.at(1, 1)}`);
+    await click(main.x + 276, main.y + 146);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await screenshot('main-settings-open-list');
+    await key('Escape');
 
     const saved = readSettings();
     assert.ok(saved, 'a settings file after signing in');

@@ -21,18 +21,22 @@ class KeyringTest : public testing::SettingsFixture {
   KeyringTest() { set_password_keyring(nullptr); }
 };
 
-TEST_F(KeyringTest, TheSecretServiceKeepsAndReplacesThePassword) {
+TEST_F(KeyringTest, TheSecretServiceKeepsAndReplacesThePasswordOfEachAccount) {
   auto keyring = make_secret_service_keyring();
-  auto nothing = keyring->lookup();
+  auto nothing = keyring->lookup("ana");
   ASSERT_TRUE(nothing.ok()) << nothing.error();
   EXPECT_EQ(*nothing, std::nullopt);
 
+  ASSERT_TRUE(keyring->store("bo", "bo's").ok());
   for (const std::string password : {"first", "p\"ss\\w\xC3\xB6rd with spaces", ""}) {
-    ASSERT_TRUE(keyring->store(password).ok());
-    auto found = make_secret_service_keyring()->lookup();
+    ASSERT_TRUE(keyring->store("ana", password).ok());
+    auto found = make_secret_service_keyring()->lookup("ana");
     ASSERT_TRUE(found.ok()) << found.error();
     EXPECT_EQ(*found, password);
   }
+  EXPECT_EQ(*make_secret_service_keyring()->lookup("bo"), "bo's");
+  EXPECT_EQ(*make_secret_service_keyring()->lookup(""), std::nullopt);
+  EXPECT_EQ(*make_secret_service_keyring()->lookup("cy"), std::nullopt);
 }
 
 TEST_F(KeyringTest, SignInIsRememberedThroughTheKeyringAndNeverWrittenToTheFile) {
@@ -60,7 +64,7 @@ TEST_F(KeyringTest, SignInIsRememberedThroughTheKeyringAndNeverWrittenToTheFile)
 // Run in a process of its own: libsecret keeps its first bus connection for the process.
 TEST_F(KeyringTest, WithoutASessionBusThePasswordIsNotRememberedAndOneLineSaysSo) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-  EXPECT_FALSE(make_secret_service_keyring()->lookup().ok());
+  EXPECT_FALSE(make_secret_service_keyring()->lookup("ana").ok());
   testing::StderrCapture err;
   ASSERT_TRUE(call("set_app_cache", Json{{"payload", {{"saved_username", "ana"}, {"saved_password", "pw"}}}}, "login",
                    "tarvik://app/index.html")

@@ -79,6 +79,9 @@ TEST(EmbeddedAssets, EveryFileIsFoundByItsExactKey) {
   EXPECT_TRUE(assets.contains("/index.html"));
   EXPECT_TRUE(assets.contains("/scripts/isolation.js"));
   EXPECT_TRUE(assets.contains("/scripts/odds-inject.js"));
+  EXPECT_TRUE(assets.contains("/stats-panel.html"));
+  EXPECT_TRUE(assets.contains("/prediction-details.html"));
+  EXPECT_TRUE(assets.contains("/Fonts/exo-2-latin-wght-normal.woff2"));
   auto config_script = assets.lookup("/app-config.js");
   ASSERT_TRUE(config_script.has_value());
   std::string text(config_script->begin(), config_script->end());

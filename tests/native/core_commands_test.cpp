@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/web_link.hpp"
+
 #include "core/core_commands.hpp"
 #include "test_support.hpp"
 
@@ -27,6 +29,52 @@ TEST_F(CoreCommandsTest, DbgLogWritesThePageText) {
   EXPECT_EQ(err.text(), "[panel] odds socket connected\n\n");
 }
 
+// Links are read as browsers read them: what must be encoded is encoded, international host names
+// get their ASCII form; only what the URL rules refuse is refused.
+TEST(WebLinkTest, LinksAreReadTheWayBrowsersReadThem) {
+  struct Case {
+    const char* text;
+    const char* href;  // nullptr: refused
+  } cases[] = {
+      {"https://example.com/a b?q=x y#f g", "https://example.com/a%20b?q=x%20y#f%20g"},
+      {"https://example.com/caf\xC3\xA9?s=\xC3\xA9", "https://example.com/caf%C3%A9?s=%C3%A9"},
+      {"https://example.com/a|b?c|d", "https://example.com/a|b?c|d"},
+      {"https://example.com/100%/x?p=5%", "https://example.com/100%/x?p=5%"},
+      {"https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/"},
+      {"https://M\xC3\xBCNCHEN.de", "https://xn--mnchen-3ya.de/"},
+      {"https://example.com/\"q\"<x>`{y}", "https://example.com/%22q%22%3Cx%3E%60%7By%7D"},
+      {"https://example.com/?a='b'", "https://example.com/?a=%27b%27"},
+      {"https://example.com:443/a/./b/../c", "https://example.com/a/c"},
+      {"http://example.com:8080", "http://example.com:8080/"},
+      {"https:\\\\example.com\\x", "https://example.com/x"},
+      {"http:example.com/x", "http://example.com/x"},
+      {"http://0x7f.1/", "http://127.0.0.1/"},
+      {"http://[0:0:0:0:0:0:0:1]:81/", "http://[::1]:81/"},
+      {"https://user:p@ss@example.com/", "https://user:p%40ss@example.com/"},
+      {"https://EXAMPLE.com/P?Q#R", "https://example.com/P?Q#R"},
+      {"https://", nullptr},
+      {"https://exa mple.com/", nullptr},
+      {"https://example.com:99999/", nullptr},
+      {"https://example.com:8a/", nullptr},
+      {"http://1.2.3.256/", nullptr},
+      {"http://[::1/", nullptr},
+      {"https://a<b.com/", nullptr},
+      {"no scheme here", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto link = parse_web_link(c.text);
+    if (!c.href) {
+      EXPECT_TRUE(!link.ok() || link->href.empty()) << c.text << " gave " << (link.ok() ? link->href : "");
+      continue;
+    }
+    ASSERT_TRUE(link.ok()) << c.text << ": " << link.error();
+    EXPECT_EQ(link->href, c.href) << c.text;
+  }
+  auto mail = parse_web_link("mailto:someone@example.com");
+  ASSERT_TRUE(mail.ok());
+  EXPECT_EQ(mail->scheme, "mailto");
+}
+
 TEST_F(CoreCommandsTest, OpenUrlOpensOnlyWebLinks) {
   struct Case {
     const char* url;
@@ -35,7 +83,7 @@ TEST_F(CoreCommandsTest, OpenUrlOpensOnlyWebLinks) {
     const char* line;
   } cases[] = {
       {"  https://Example.COM  ", nullptr, "https://example.com/", ""},
-      {"HTTP://example.com/a b", "Not a valid link.", nullptr, ""},
+      {"HTTP://example.com/a b", nullptr, "http://example.com/a%20b", ""},
       {"HTTPS://example.com/dl?x=1", nullptr, "https://example.com/dl?x=1", ""},
       {"mailto:someone@example.com", "Only http and https links can be opened.", nullptr,
        "[guard] open_url refused a non-web link (mailto)\n"},
@@ -85,8 +133,8 @@ TEST_F(CoreCommandsTest, WindowSizeHasAFloorAndGuardsOnlyTheSignInAndMainWindows
   EXPECT_TRUE(call("set_overlay_window_size", {{"label", "login"}, {"width", 600.5}, {"height", 700}}, "login",
                    "tarvik://app/index.html")
                   .ok());
-  EXPECT_TRUE(call("set_overlay_window_size", {{"label", "Login"}, {"width", 1}, {"height", 1}}, "game-9",
-                   "https://bookmaker.example/live/9")
+  EXPECT_TRUE(call("set_overlay_window_size", {{"label", "Login"}, {"width", 1}, {"height", 1}}, "main",
+                   "tarvik://app/main.html")
                   .ok());
   platform.run_posted();
   EXPECT_EQ(login->size, (platform::Size{601, 700}));

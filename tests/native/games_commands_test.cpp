@@ -36,7 +36,7 @@ TEST_F(GameCommandsTest, WindowsActOnThemselvesByLabelAndTheMainWindowIsGuarded)
   EXPECT_TRUE(game->minimized);
   EXPECT_EQ(*call("iso_start_drag", {{"label", "game-12"}}, "game-12", page), Json(nullptr));
   EXPECT_EQ(game->drag_starts, 1);
-  EXPECT_EQ(*call("iso_start_drag", {{"label", "nothing-here"}}, "game-12", page), Json(nullptr));
+  EXPECT_EQ(*call("iso_start_drag", {{"label", "nothing-here"}}, "main", "tarvik://app/main.html"), Json(nullptr));
 
   testing::StderrCapture err;
   EXPECT_EQ(call("iso_minimize_window", {{"label", "main"}}, "game-12", page).error(), "Not allowed from this window.");
@@ -60,6 +60,61 @@ TEST_F(GameCommandsTest, AlwaysOnTopChangesOnlyTheGameFamily) {
   EXPECT_TRUE(odds->always_on_top);
   EXPECT_FALSE(call("set_overlay_always_on_top", {{"always_on_top", true}}).ok());
   EXPECT_FALSE(a->always_on_top);
+}
+
+// A game window's page is outside the app origin: whatever it asks for, it acts only on its own
+// window and its own game; pages at the app origin keep acting on any of them.
+TEST_F(GameCommandsTest, AnOutsidePageActsOnlyOnItsOwnWindowAndGame) {
+  const std::string page7 = "https://bookmaker.example/live/7";
+  struct Case {
+    const char* command;
+    Json args;
+    const char* target;  // the window that must stay untouched when refused
+  };
+  const std::vector<Case> refused = {
+      {"iso_start_drag", {{"label", "game-8"}}, "game-8"},
+      {"iso_minimize_window", {{"label", "game-8"}}, "game-8"},
+      {"iso_close_window", {{"label", "live-stats"}}, "live-stats"},
+      {"set_overlay_window_size", {{"label", "game-8"}, {"width", 900}, {"height", 900}}, "game-8"},
+      {"close_game_window", {{"gameId", 8}}, "game-8"},
+      {"get_game_odds", {{"gameId", 8}}, nullptr},
+  };
+  auto game7 = platform.add_window("game-7", page7);
+  auto game8 = platform.add_window("game-8", "https://bookmaker.example/live/8");
+  auto stats = platform.add_window("live-stats", "tarvik://app/stats-panel.html");
+  const auto size8 = game8->size;
+  for (const auto& c : refused) {
+    testing::StderrCapture err;
+    EXPECT_EQ(call(c.command, c.args, "game-7", page7).error(), "Not allowed from this window.") << c.command;
+    platform.run_posted();
+    EXPECT_EQ(err.text(), std::string("[guard] ") + c.command +
+                              " refused for webview 'game-7' at https://bookmaker.example\n");
+    if (c.target) {
+      ASSERT_NE(platform.find_window(c.target), nullptr) << c.command << " closed " << c.target;
+      EXPECT_TRUE(platform.fake_window(c.target)->visible) << c.command;
+    }
+    EXPECT_FALSE(game8->minimized) << c.command;
+    EXPECT_EQ(game8->drag_starts, 0) << c.command;
+    EXPECT_EQ(game8->size, size8) << c.command;
+  }
+
+  // Its own window and game stay reachable.
+  EXPECT_TRUE(call("get_game_odds", {{"gameId", 7}}, "game-7", page7).ok());
+  EXPECT_TRUE(call("set_overlay_window_size", {{"label", "game-7"}, {"width", 300}, {"height", 200}}, "game-7", page7).ok());
+  platform.run_posted();
+  EXPECT_EQ(game7->size, (platform::Size{300, 200}));
+
+  // Always-on-top from a game window switches only that game's windows.
+  game7->always_on_top = game8->always_on_top = true;
+  EXPECT_TRUE(call("set_overlay_always_on_top", {{"alwaysOnTop", false}}, "game-7", page7).ok());
+  EXPECT_FALSE(game7->always_on_top);
+  EXPECT_TRUE(game8->always_on_top);
+
+  // From the app origin every window is reachable, as before.
+  EXPECT_TRUE(call("iso_minimize_window", {{"label", "game-8"}}, "live-stats", "tarvik://app/stats-panel.html").ok());
+  EXPECT_TRUE(game8->minimized);
+  EXPECT_TRUE(call("close_game_window", {{"gameId", 8}}, "main", "tarvik://app/main.html").ok());
+  EXPECT_EQ(platform.find_window("game-8"), nullptr);
 }
 
 }  // namespace

@@ -86,6 +86,35 @@ TEST_F(MainWindowTest, RestoresTheSavedGeometryAndZoom) {
   EXPECT_EQ(main->zoom, 1.25);
 }
 
+TEST_F(MainWindowTest, AHandEditedZoomReachesTheWebviewWithinItsRange) {
+  for (auto [stored, applied] : {std::pair{0.0, 0.2}, std::pair{-3.0, 0.2}, std::pair{50.0, 10.0}, std::pair{0.5, 0.5}}) {
+    login();
+    ASSERT_TRUE(settings::update_settings(app, [&](settings::AppCache& c) { c.main_zoom = stored; }).ok());
+    ASSERT_TRUE(call("open_main_window", {{"sessionId", "s"}, {"username", "u"}}, "login", "tarvik://app/index.html").ok());
+    auto main = platform.fake_window("main");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->zoom, applied) << stored;
+    platform.set_handlers({});
+    (void)main->close();
+  }
+}
+
+TEST_F(MainWindowTest, ItsZoomKeysWorkItsZoomIsKeptAndADropCannotNavigateIt) {
+  login();
+  platform.set_handlers({{}, {}, {}, [this](platform::Window& w, double zoom) {
+                           main_window::keep_zoom_from_keys(app, w, zoom);
+                         }});
+  ASSERT_TRUE(call("open_main_window", {{"sessionId", "s"}, {"username", "u"}}, "login", "tarvik://app/index.html").ok());
+  auto main = platform.fake_window("main");
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(main->options.zoom_keys);
+  EXPECT_FALSE(main->options.drop_navigation);
+  main->press_zoom_keys(1.1);
+  EXPECT_EQ(home.stored().main_zoom, std::optional<double>(1.1));
+  main->press_zoom_keys(40);
+  EXPECT_EQ(home.stored().main_zoom, std::optional<double>(10.0));
+}
+
 TEST_F(MainWindowTest, OnlyTheSignInWindowMayOpenIt) {
   platform.add_window("main", "tarvik://app/main.html");
   testing::StderrCapture err;

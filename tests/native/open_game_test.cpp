@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "games/game_stores.hpp"
 #include "loopback_http_double.hpp"
 #include "settings/settings_store.hpp"
@@ -15,6 +18,13 @@ class OpenGameTest : public testing::SettingsFixture {
   OpenGameTest() {
     service.reply_with({testing::CannedReply::Mode::Answer, 200, R"({"has_proxy":false,"proxy":null})"});
     platform.add_window("main", "tarvik://app/main.html");
+  }
+
+  Json open_args(int64_t game_id, const std::string& base_url) {
+    return {{"serverBaseUrl", base_url + "/"},
+            {"token", "tok-1"},
+            {"gameUrl", "/live/" + std::to_string(game_id)},
+            {"gameId", game_id}};
   }
 
   Result<Json> open(int64_t game_id, Json extra = Json::object()) {
@@ -47,10 +57,24 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   EXPECT_EQ(window->options.width, 360);
   EXPECT_EQ(window->options.height, 640);
   EXPECT_EQ(window->position, (Position{500, 500}));
-  ASSERT_EQ(window->options.scripts.size(), 1u);
+  ASSERT_EQ(window->options.scripts.size(), 2u);
   EXPECT_EQ(window->options.scripts[0].source.rfind(
-                "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0;", 0),
+                "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0; ", 0),
             0u);
+  EXPECT_FALSE(window->options.scripts[0].all_frames);
+  // The inner frames get the scraper in a world without the command bridge, with the bridge's
+  // address carrying this game's token.
+  const auto& frames = window->options.scripts[1];
+  EXPECT_TRUE(frames.all_frames);
+  EXPECT_TRUE(frames.frames_world);
+  const std::string url = *services.commentary_bridge.delivery_url(77);
+  EXPECT_EQ(url.rfind("http://127.0.0.1:" + std::to_string(*services.commentary_bridge.port()) + "/commentary/77/", 0), 0u);
+  EXPECT_EQ(frames.source.rfind("window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; "
+                                "window.__commentaryBridgeUrl=\"" + url +
+                                    "\"; window.__commentaryGameId=77; window.__commentarySlotId=0; ",
+                                0),
+            0u);
+  EXPECT_EQ(frames.source.find(*services.commentary_bridge.delivery_url(78)), std::string::npos);
   EXPECT_EQ(games::find_game_slot(state.game_slots, 77), std::optional<uint32_t>(0));
   EXPECT_EQ(*state.game_pi_ids.match_ids.with([](auto& m) { return m.at(77); }), 555);
   EXPECT_EQ(*state.app_state.server_url.with([](auto& v) { return v; }), std::optional(service.base_url() + "/"));
@@ -59,6 +83,13 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/api/user/proxy-info");
   EXPECT_EQ(requests[0].header("Authorization"), std::optional<std::string>("Bearer tok-1"));
+}
+
+TEST_F(OpenGameTest, WithoutTheProgramsOwnBridgeTheFramesGetNoScraper) {
+  services.start_commentary_bridge = [](App&, GameId) { return std::optional<std::string>(); };
+  ASSERT_TRUE(open(78).ok());
+  ASSERT_EQ(game(78)->options.scripts.size(), 1u);
+  EXPECT_EQ(game(78)->options.scripts[0].source.find("__commentaryBridgeUrl"), std::string::npos);
 }
 
 TEST_F(OpenGameTest, OnlyTheMainWindowOpensGames) {
@@ -128,6 +159,42 @@ TEST_F(OpenGameTest, AnAssignedProxyIsStartedAndHandedToTheWindow) {
   service.reply_with({testing::CannedReply::Mode::Answer, 200, "<html>not json</html>"});
   ASSERT_TRUE(open(12).ok());
   EXPECT_EQ(game(12)->options.context, platform::WebContextKind::GameDirect);
+}
+
+TEST_F(OpenGameTest, OpensWaitingOnTheServiceHoldNoWorker) {
+  std::vector<std::future<Result<Json>>> opens;
+  {
+    testing::LoopbackHttpDouble silent;
+    silent.reply_with({testing::CannedReply::Mode::Stall});
+    for (int64_t id = 1; id <= 4; ++id)
+      opens.push_back(start_call("open_game", open_args(id, silent.base_url()), "main", "tarvik://app/main.html"));
+    for (int i = 0; i < 500 && silent.requests().size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(silent.requests().size(), 4u) << "every open asked the service at once, more than there are workers";
+
+    auto other = call("set_overlay_window_size", {{"label", "main"}, {"width", 300}, {"height", 200}});
+    EXPECT_TRUE(other.ok()) << "another asynchronous command answers while the opens wait: " << other.error();
+  }
+  // The service went away without answering: every game opens without a proxy.
+  for (auto& open : opens) EXPECT_TRUE(await_answer(open).ok());
+  for (int64_t id = 1; id <= 4; ++id) {
+    ASSERT_NE(game(id), nullptr) << id;
+    EXPECT_EQ(game(id)->options.context, platform::WebContextKind::GameDirect);
+  }
+}
+
+TEST_F(OpenGameTest, ADoubleClickLeavesOneWindowWithItsSlot) {
+  for (int round = 0; round < 5; ++round) {
+    auto first = start_call("open_game", open_args(21, service.base_url()), "main", "tarvik://app/main.html");
+    auto second = start_call("open_game", open_args(21, service.base_url()), "main", "tarvik://app/main.html");
+    EXPECT_TRUE(await_answer(first).ok());
+    EXPECT_TRUE(await_answer(second).ok());
+    ASSERT_NE(game(21), nullptr) << round;
+    EXPECT_EQ(games::find_game_slot(state.game_slots, 21), std::optional<uint32_t>(0)) << round;
+    auto labels = platform.windows();
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](auto& w) { return w->label() == "game-21"; }), 1);
+  }
+  game(21)->close();
+  EXPECT_EQ(games::find_game_slot(state.game_slots, 21), std::nullopt);
 }
 
 TEST_F(OpenGameTest, BadGameAddresses) {

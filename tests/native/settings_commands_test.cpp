@@ -27,14 +27,14 @@ constexpr std::chrono::seconds kSettle{20};
 // it (the event loop of these tests) it refuses at once instead of waiting for ever.
 class WaitingKeyring final : public PasswordKeyring {
  public:
-  Result<std::optional<std::string>> lookup() override {
+  Result<std::optional<std::string>> lookup(const std::string&) override {
     std::unique_lock<std::mutex> lock(mutex);
     note_asked();
     if (std::this_thread::get_id() == event_loop) return make_error("asked on the event loop");
     answered.wait(lock, [&] { return open; });
     return stored.empty() ? std::optional<std::string>() : std::optional<std::string>(stored.back());
   }
-  Status store(const std::string& password) override {
+  Status store(const std::string&, const std::string& password) override {
     std::unique_lock<std::mutex> lock(mutex);
     note_asked();
     if (std::this_thread::get_id() == event_loop) return make_error("asked on the event loop");
@@ -116,12 +116,22 @@ TEST_F(SettingsCommandsTest, GetSavedLoginAnswersOnlyTheSignInWindow) {
   AppCache stored;
   stored.saved_username = "ana@example.com";
   home.write_settings(app_cache_to_json_pretty(stored));
-  home.keyring->password = "p\"\\ss \xC3\xA9";
+  home.keyring->passwords["ana@example.com"] = "p\"\\ss \xC3\xA9";
   EXPECT_EQ(*call("get_saved_login", Json::object(), "login", kLoginPage),
             (Json{{"username", "ana@example.com"}, {"password", "p\"\\ss \xC3\xA9"}}));
 
+  // Another account's password is never answered: a fresh profile on the same keyring has no
+  // saved user name, and a different saved user name has no password of its own.
+  home.keyring->passwords["bo@example.com"] = "bo's";
+  for (std::optional<std::string> username : {std::optional<std::string>(), std::optional<std::string>("cy")}) {
+    AppCache other;
+    other.saved_username = username;
+    home.write_settings(app_cache_to_json_pretty(other));
+    EXPECT_EQ((*call("get_saved_login", Json::object(), "login", kLoginPage))["password"], nullptr);
+  }
+
   // A password that an older version left in the file answers while the keyring holds none.
-  home.keyring->password.reset();
+  home.keyring->passwords.clear();
   stored.saved_password = "legacy";
   home.write_settings(app_cache_to_json_pretty(stored));
   EXPECT_EQ((*call("get_saved_login", Json::object(), "login", kLoginPage))["password"], "legacy");
@@ -229,7 +239,7 @@ TEST_F(SettingsCommandsTest, SetAppCacheChecksThenMergesAndTellsEveryWindowOnce)
   for (const auto& c : cases) {
     std::filesystem::remove(home.settings_file());
     main_window->events.clear();
-    home.keyring->password.reset();
+    home.keyring->passwords.clear();
     testing::StderrCapture err;
     auto answer = call("set_app_cache", Json{{"payload", c.payload}}, c.label,
                        c.url ? std::optional<std::string>(c.url) : std::nullopt);
@@ -249,7 +259,7 @@ TEST_F(SettingsCommandsTest, SetAppCacheChecksThenMergesAndTellsEveryWindowOnce)
     EXPECT_EQ(change_events(), 1u) << c.name;
     EXPECT_TRUE(game_window->events.empty()) << "outside pages receive no events";
   }
-  EXPECT_EQ(home.keyring->password, std::nullopt);
+  EXPECT_TRUE(home.keyring->passwords.empty());
 }
 
 TEST_F(SettingsCommandsTest, SetAppCacheRemembersThePasswordInTheKeyring) {
@@ -257,7 +267,7 @@ TEST_F(SettingsCommandsTest, SetAppCacheRemembersThePasswordInTheKeyring) {
                    "login", kLoginPage)
                   .ok());
   ASSERT_TRUE(settle_password_stores(kSettle));
-  EXPECT_EQ(home.keyring->password, "s3cret");
+  EXPECT_EQ(home.keyring->passwords, (std::map<std::string, std::string>{{"ana", "s3cret"}}));
   EXPECT_EQ(home.read_settings()->find("s3cret"), std::string::npos);
   EXPECT_EQ(*call("get_saved_login", Json::object(), "login", kLoginPage),
             (Json{{"username", "ana"}, {"password", "s3cret"}}));

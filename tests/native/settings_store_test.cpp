@@ -231,7 +231,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   update.saved_password = "p\"ss\\w";
   ASSERT_TRUE(save_app_cache(app, std::move(update)).ok());
   ASSERT_TRUE(settle_password_stores(kSettle));
-  EXPECT_EQ(home.keyring->password, "p\"ss\\w");
+  EXPECT_EQ(home.keyring->password_of("ana@example.com"), "p\"ss\\w");
   EXPECT_EQ(home.stored().saved_username, "ana@example.com");
   EXPECT_FALSE(home.stored().saved_password.has_value());
   EXPECT_EQ(home.read_settings()->find("p\\\"ss"), std::string::npos);
@@ -242,12 +242,12 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   home.write_settings(app_cache_to_json_pretty(legacy));
   ASSERT_TRUE(save_stats_overlay_position(app, 1, 2, 3).ok());
   ASSERT_TRUE(settle_password_stores(kSettle));
-  EXPECT_EQ(home.keyring->password, "old secret");
+  EXPECT_EQ(home.keyring->password_of(""), "old secret") << "an older file had no user name with it";
   EXPECT_FALSE(home.stored().saved_password.has_value());
 
   // Without a keyring the password is not remembered, and one line says so.
   home.keyring->answers = false;
-  home.keyring->password.reset();
+  home.keyring->passwords.clear();
   home.write_settings(app_cache_to_json_pretty(legacy));
   testing::StderrCapture err;
   ASSERT_TRUE(save_stats_overlay_position(app, 1, 2, 3).ok());

@@ -8,17 +8,24 @@
 
 namespace tarvik::testing {
 
-Result<std::optional<std::string>> MemoryKeyring::lookup() {
+Result<std::optional<std::string>> MemoryKeyring::lookup(const std::string& username) {
   std::lock_guard<std::mutex> lock(mutex);
   if (!answers) return make_error("The name org.freedesktop.secrets was not provided by any .service files");
-  return password;
+  auto it = passwords.find(username);
+  return it == passwords.end() ? std::optional<std::string>() : std::optional<std::string>(it->second);
 }
 
-Status MemoryKeyring::store(const std::string& value) {
+Status MemoryKeyring::store(const std::string& username, const std::string& value) {
   std::lock_guard<std::mutex> lock(mutex);
   if (!answers) return make_error("The name org.freedesktop.secrets was not provided by any .service files");
-  password = value;
+  passwords[username] = value;
   return {};
+}
+
+std::optional<std::string> MemoryKeyring::password_of(const std::string& username) {
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = passwords.find(username);
+  return it == passwords.end() ? std::optional<std::string>() : std::optional<std::string>(it->second);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // fresh temporary folder), an in-memory keyring in place of the Secret Service, and access to the
 // settings file's bytes.
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,11 +16,13 @@ namespace tarvik::testing {
 
 class MemoryKeyring final : public settings::PasswordKeyring {
  public:
-  Result<std::optional<std::string>> lookup() override;
-  Status store(const std::string& password) override;
+  Result<std::optional<std::string>> lookup(const std::string& username) override;
+  Status store(const std::string& username, const std::string& password) override;
+  // The password held for the user name, none when there is none.
+  std::optional<std::string> password_of(const std::string& username);
 
   std::mutex mutex;
-  std::optional<std::string> password;
+  std::map<std::string, std::string> passwords;  // by sign-in user name
   bool answers = true;  // false: behaves like a session without a keyring
 };
 

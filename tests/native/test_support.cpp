@@ -28,8 +28,8 @@ CoreFixture::CoreFixture() {
 }
 CoreFixture::~CoreFixture() { workers.stop(); }
 
-Result<Json> CoreFixture::call(const std::string& name, Json args, const std::string& label,
-                               std::optional<std::string> url, platform::BridgeCall::Kind kind) {
+std::future<Result<Json>> CoreFixture::start_call(const std::string& name, Json args, const std::string& label,
+                                                  std::optional<std::string> url, platform::BridgeCall::Kind kind) {
   auto promise = std::make_shared<std::promise<Result<Json>>>();
   auto future = promise->get_future();
   platform::BridgeCall call;
@@ -40,9 +40,16 @@ Result<Json> CoreFixture::call(const std::string& name, Json args, const std::st
   call.caller.url = url ? Result<std::string>(*url) : Result<std::string>(make_error("the webview has no URL"));
   auto answered = std::make_shared<std::atomic<int>>(0);
   call.respond = [promise, answered](Result<Json> answer) {
-    if (answered->fetch_add(1) == 0) promise->set_value(std::move(answer));
+    if (answered->fetch_add(1) == 0)
+      promise->set_value(std::move(answer));
+    else
+      ADD_FAILURE() << "a call must be answered exactly once";
   };
   handle_bridge_call(app, commands, std::move(call));
+  return future;
+}
+
+Result<Json> CoreFixture::await_answer(std::future<Result<Json>>& future) {
   for (int i = 0; i < 500; ++i) {
     platform.run_posted();
     if (future.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
@@ -50,8 +57,13 @@ Result<Json> CoreFixture::call(const std::string& name, Json args, const std::st
   platform.run_posted();
   if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     return make_error("test: no answer arrived");
-  EXPECT_EQ(answered->load(), 1) << "a call must be answered exactly once";
   return future.get();
+}
+
+Result<Json> CoreFixture::call(const std::string& name, Json args, const std::string& label,
+                               std::optional<std::string> url, platform::BridgeCall::Kind kind) {
+  auto future = start_call(name, std::move(args), label, std::move(url), kind);
+  return await_answer(future);
 }
 
 StderrCapture::StderrCapture() {

@@ -33,13 +33,20 @@ class CoreFixture : public ::testing::Test {
   Result<Json> call(const std::string& name, Json args, const std::string& label = "main",
                     std::optional<std::string> url = std::string("tarvik://app/main.html"),
                     platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
+  // The same call without waiting: the answer arrives in the future.
+  std::future<Result<Json>> start_call(const std::string& name, Json args, const std::string& label = "main",
+                                       std::optional<std::string> url = std::string("tarvik://app/main.html"),
+                                       platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
+  // Runs posted closures until the answer arrives (at most about five seconds).
+  Result<Json> await_answer(std::future<Result<Json>>& future);
 
   platform::fake::FakePlatform platform;
   SharedState state;
   Workers workers{2};
   App app{platform, test_context(), state, workers};
-  // The game-window proxy listens on a free port in tests.
-  ProgramServices services{workers, proxy::GameProxyOptions{"127.0.0.1", 0, {}}};
+  // The game-window proxy and the commentary bridge listen on free ports in tests.
+  ProgramServices services{workers, proxy::GameProxyOptions{"127.0.0.1", 0, {}},
+                           commentary::CommentaryBridgeOptions{"127.0.0.1", 0, {}}};
   CommandTable commands = build_command_table(services);
 };
 

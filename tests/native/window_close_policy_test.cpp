@@ -136,6 +136,27 @@ TEST_F(ClosePolicyTest, MainWindowEndsTheProgramEvenWhenItsPlaceCannotBeRead) {
   EXPECT_FALSE(home.read_settings().has_value());
 }
 
+TEST_F(ClosePolicyTest, ClosingTheMainWindowSavesThePlacesOfTheOpenGameWindows) {
+  open("main", {5, 6}, {1000, 700});
+  give_slot(7, 0);
+  give_slot(8, 3);
+  open("game-7", {10, 20}, {360, 640});
+  open("game-8", {-30, 40}, {300, 500});
+  open("momentum-3", {50, 60}, {700, 400});
+  open("live-stats", {70, 80}, {420, 380});
+  close("main");
+  EXPECT_EQ(platform.exit_code, 0);
+  auto saved = stored();
+  EXPECT_EQ(saved.main_window, (MainWindowGeometry{5, 6, 1000, 700}));
+  EXPECT_EQ(saved.browser_coords, (std::map<std::string, std::string>{{"0", "10, 20"}, {"3", "-30, 40"}}));
+  EXPECT_EQ(saved.browser_widths.at("3"), 300u);
+  EXPECT_EQ(saved.browser_heights.at("0"), 640u);
+  ASSERT_TRUE(saved.momentum_by_slot.count("3"));
+  EXPECT_EQ(saved.momentum_by_slot.at("3").x, 50);
+  EXPECT_EQ(saved.live_stats_x, 70);
+  EXPECT_TRUE(slots().empty());
+}
+
 TEST_F(ClosePolicyTest, HiddenPanelsStillHideWhenTheirPlaceCannotBeSaved) {
   auto stats = open("live-stats", {1, 2}, {3, 4});
   stats->size.reset();

@@ -5,3 +5,4 @@ import './gamewindow-card.spec.mjs';
 import './gamewindow-settings.spec.mjs';
 import './gamewindow-odds.spec.mjs';
 import './gamewindow-events.spec.mjs';
+import './gamewindow-variants.spec.mjs';

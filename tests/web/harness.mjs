@@ -20,6 +20,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { mkdirSync, readFile } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { PAGES, assemblePage } from '../../tools/assemble-pages.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const PROJECT_ROOT = path.resolve(here, '..', '..');
@@ -55,13 +56,19 @@ export function appConfigScript(serviceBaseUrl) {
   return `window.TARVIK_BUILD = Object.freeze({ serviceBaseUrl: ${JSON.stringify(serviceBaseUrl)} });\n`;
 }
 
-// Serves public/ and a stand-in /app-config.js over http on loopback.
+// Serves public/, the pages the build assembles and a stand-in /app-config.js over http on loopback.
 export function startFileServer({ root = PUBLIC_DIR, serviceBaseUrl = SERVICE_BASE_URL } = {}) {
+  const assembled = new Map(PAGES.map((page) => ['/' + page.output, page]));
   const server = http.createServer((req, res) => {
     const { pathname } = new URL(req.url, 'http://127.0.0.1');
     if (pathname === '/app-config.js') {
       res.writeHead(200, { 'Content-Type': CONTENT_TYPES['.js'] });
       res.end(appConfigScript(serviceBaseUrl));
+      return;
+    }
+    if (assembled.has(pathname)) {
+      res.writeHead(200, { 'Content-Type': CONTENT_TYPES['.html'] });
+      res.end(assemblePage(assembled.get(pathname)));
       return;
     }
     const file = path.join(root, decodeURIComponent(pathname === '/' ? '/index.html' : pathname));

@@ -22,7 +22,8 @@ describe('games panel: the games tab', () => {
     const panel = await env.openPanel();
     const { page } = panel;
     await page.locator('#gamesList .row').first().waitFor();
-    const order = panel.allCalls.filter((c) => c.kind === 'invoke').slice(0, 3).map((c) => c.name);
+    // (the update button's own check runs beside the start-up)
+    const order = panel.allCalls.filter((c) => c.kind === 'invoke' && c.name !== 'update_check').slice(0, 3).map((c) => c.name);
     assert.deepEqual(order, ['get_app_cache', 'get_session', 'fetch_games']);
     assert.deepEqual(panel.calls('fetch_games')[0], { serverBaseUrl: env.demo.baseUrl, token: panel.token });
     const rows = await rowTexts(page);

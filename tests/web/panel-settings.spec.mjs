@@ -163,10 +163,23 @@ describe('games panel: the settings tab', () => {
     await sound;
     payload = await nextSave(panel, () => page.selectOption('.ev-row[data-key=rt] select', 'None'));
     assert.equal(payload.sound_selections.rt, 'None');
+    // Previews play through Web Audio, never through a media element (which could leave the page
+    // stuck where there is no audio output).
+    await page.evaluate(() => {
+      window.__played = { media: 0, buffers: 0 };
+      const mediaPlay = HTMLMediaElement.prototype.play;
+      HTMLMediaElement.prototype.play = function (...args) { window.__played.media += 1; return mediaPlay.apply(this, args); };
+      const start = AudioBufferSourceNode.prototype.start;
+      AudioBufferSourceNode.prototype.start = function (...args) { window.__played.buffers += 1; return start.apply(this, args); };
+    });
     const preview = page.waitForRequest((r) => r.url().endsWith('/Sounds/event%2012.mp3'));
     await page.selectOption('.ev-row[data-key=msg_goal] select', 'event 12');
     await page.click('.ev-row[data-key=msg_goal] .play-btn');
     await preview;
+    await page.waitForFunction(() => window.__played.buffers >= 2, null, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => window.__played.media), 0, 'no media element plays a sound');
+    await page.click('.ev-row[data-key=msg_goal] .play-btn');
+    await page.waitForFunction(() => window.__played.buffers >= 3, null, { timeout: 10000 });
     assert.deepEqual(panel.errors, []);
   });
 

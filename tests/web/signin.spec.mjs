@@ -484,13 +484,14 @@ test('missing credentials: a click says both are required, Enter does nothing', 
   ];
   await forEachCase(cases, (c) => ({ answers: { update_check: { value: null }, login: { error: 'must not be called' } } }), async (app, c) => {
     const { page } = app;
+    const versionAsks = app.bridge.callsOf('get_app_version').length;
     await typeCredentials(page, c.username, c.password);
     if (c.action === 'click') await page.click('#loginBtn');
     else await page.press(c.action === 'Enter in password' ? '#password' : '#username', 'Enter');
     await statusIs(page, '#loginStatus', c.status);
     if (c.status) assert.equal(await classOf(page, '#loginStatus'), 'error');
     assert.deepEqual(app.bridge.callsOf('login'), [], JSON.stringify(c));
-    assert.deepEqual(app.bridge.callsOf('get_app_version').length, 1, 'only the chips asked for the version');
+    assert.equal(app.bridge.callsOf('get_app_version').length, versionAsks, 'a refused sign-in does not ask for the version');
   });
 });
 

@@ -206,3 +206,60 @@ export function labelForRemainingLines(prefix, lines) {
   const total = lines.reduce((sum, l) => sum + (isFiniteNumber(l?.seconds) ? l.seconds : 0), 0);
   return prefix + Math.floor(total / 60) + ':' + String(total % 60).padStart(2, '0');
 }
+
+// ---- the prediction details page (prediction-details.html) ----
+
+export const DETAILS_NO_DATA_TEXT = 'No prediction data. Click the predicted added time (yellow) on the overlay when a prediction is shown.';
+export const DETAILS_NO_EVENTS_TEXT = 'No events';
+export const DETAILS_EMPTY_LABEL = '—';
+export const DETAILS_ODD_LINE_COLOUR = '#ffca18';
+export const DETAILS_EVEN_LINE_COLOUR = '#ffffff';
+
+// What the page draws for a details object: the label (`totalLabel`, else `total_label`, trimmed;
+// "—" when empty), the half prefix kept for striking out, and a working copy of the lines
+// ({text, seconds}; a missing text reads "", a missing seconds 0).
+export function detailsView(details) {
+  const given = details?.totalLabel ?? details?.total_label;
+  const label = String(given ?? '').trim() || DETAILS_EMPTY_LABEL;
+  const lines = Array.isArray(details?.lines)
+    ? details.lines.map((line) => ({ text: line?.text ?? '', seconds: line?.seconds ?? 0 }))
+    : [];
+  return { label, prefix: detailsHalfPrefix(label), lines };
+}
+
+// One list item: "<text> = <seconds>".
+export function detailsLineText(line) {
+  return String(line.text) + ' = ' + String(line.seconds);
+}
+
+// The colour of the item at `index` (0-based): the first, third, ... yellow, the others white.
+export function detailsLineColour(index) {
+  return index % 2 === 0 ? DETAILS_ODD_LINE_COLOUR : DETAILS_EVEN_LINE_COLOUR;
+}
+
+// What an answer of get_prediction_details_data draws, or null for nothing: the details form
+// recomputed from its raw material (`rawPayload`, else `raw_payload`) when that gives one, else
+// the answer itself when it has a label or lines.
+export function detailsToDraw(answer, threshold) {
+  if (answer === null || typeof answer !== 'object') return null;
+  const raw = answer.rawPayload ?? answer.raw_payload;
+  if (raw !== null && typeof raw === 'object') {
+    const details = getPredictionDetails(raw, threshold);
+    if (details) return details;
+  }
+  const label = answer.totalLabel ?? answer.total_label;
+  const hasLabel = label !== null && label !== undefined && String(label) !== '';
+  const hasLines = Array.isArray(answer.lines) && answer.lines.length > 0;
+  return hasLabel || hasLines ? answer : null;
+}
+
+// What an event's payload draws: the details form of a truthy `rawPayload` when it gives one, else
+// the payload itself; null for a payload that is not an object.
+export function detailsFromEvent(payload, threshold) {
+  if (payload === null || typeof payload !== 'object') return null;
+  if (payload.rawPayload) {
+    const details = getPredictionDetails(payload.rawPayload, threshold);
+    if (details) return details;
+  }
+  return payload;
+}

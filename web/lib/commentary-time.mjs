@@ -35,13 +35,15 @@ export function commentSeconds(value) {
   return m ? Number(m[0]) * 60 : null;
 }
 
-// The running time of the match clock ("2nd Half - 67:12"): the first white
-// space, "-", optional white space, one or two minute digits, ":" and two
-// second digits. Answers {minutes, seconds, minuteText, secondText, total} or
-// null when the clock carries no such time.
+// The running time of the match clock: one or two minute digits, ":" and two
+// second digits after the half's name, separated from it by a dash ("-", "–"
+// or "—") with or without white space around it, or by white space alone:
+// "2nd Half - 67:12", "1st Half 30:00", "1st Half – 30:00". Answers
+// {minutes, seconds, minuteText, secondText, total} or null when the clock
+// carries no such time.
 export function clockRunningTime(clock) {
   if (typeof clock !== 'string') return null;
-  const m = /\s-\s*(\d{1,2}):(\d{2})/.exec(clock);
+  const m = /(?:\s*[-\u2013\u2014]\s*|\s+)(\d{1,2}):(\d{2})/.exec(clock);
   if (!m) return null;
   const minutes = Number(m[1]);
   const seconds = Number(m[2]);

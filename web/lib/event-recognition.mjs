@@ -123,8 +123,17 @@ export function sideOf(row, homeName, awayName) {
 // text after it, trimmed.
 export function shortCommentText(fullText) {
   const text = String(fullText ?? '');
+  const cut = shortCommentCut(text);
+  return (cut === null ? text : text.slice(0, cut)).trim();
+}
+
+// Where team-sensitive mode cuts a text: the index of the white space before
+// that "by" or "for", or null when the text is not shortened (no such word,
+// or nothing but white space before it).
+export function shortCommentCut(fullText) {
+  const text = String(fullText ?? '');
   const m = /\s(?:by|for)\s+(?=\S)/i.exec(text);
-  return (m ? text.slice(0, m.index) : text).trim();
+  return m && text.slice(0, m.index).trim() !== '' ? m.index : null;
 }
 
 // The gutter between the halves in team-sensitive mode, in px.

@@ -5,7 +5,7 @@
 // event-recognition.mjs); team names are given as the page writes them.
 import { commentSeconds } from './commentary-time.mjs';
 import { commentKey, sideOf } from './event-recognition.mjs';
-import { hasOwnEntry, ownValue } from './own.mjs';
+import { hasOwnEntry, isPlainObject, ownValue } from './own.mjs';
 
 // The statistics shown, in order, with the event key whose icon stands for each.
 export const OUR_STATS = Object.freeze([
@@ -141,4 +141,77 @@ export function buildStatsPayload({ gameId, home, away, score, icons, rows }) {
 // The settings write of the statistics button: {slot as decimal text: shown}.
 export function statsShownBySlot(slotId, shown) {
   return { [String(slotId)]: Boolean(shown) };
+}
+
+// ---- the live-statistics window (stats-panel.html) ----
+
+// Row labels of the statistics window, by stat key.
+export const STAT_ROW_LABELS = Object.freeze(new Map([
+  ['shotsOnTarget', 'Shots on target'], ['shotsOffTarget', 'Shots off target'],
+  ['shotsOnWoodwork', 'Shots on woodwork'], ['corners', 'Corners'], ['freeKicks', 'Free kicks'],
+  ['goalKicks', 'Goal kicks'], ['throwIns', 'Throw-ins'], ['penalties', 'Penalties'],
+  ['dangerousAttacks', 'Dangerous attacks'],
+]));
+
+export const STATS_WAITING_TEXT = 'À espera de dados…';
+
+// An icon is used only as a base64 data URL of an SVG, PNG, GIF or JPEG picture, so that a value
+// from the payload can never leave the CSS url() it is put in.
+export const STAT_ICON_DATA_URL = /^data:image\/(svg\+xml|png|gif|jpeg);base64,[A-Za-z0-9+/]+={0,2}$/;
+
+export function statIconUrl(icons, stat) {
+  const url = ownValue(icons, stat);
+  return typeof url === 'string' && STAT_ICON_DATA_URL.test(url) ? url : null;
+}
+
+// The two parts of a row's bar in whole percent: home = h / (h + a) x 100 rounded half up, away
+// the rest; 50 / 50 when both are 0. Counted in integers, so that halves are exact.
+export function statsBarSplit(home, away) {
+  const total = home + away;
+  if (!(total > 0)) return { home: 50, away: 50 };
+  const homePart = Math.floor((200 * home + total) / (2 * total));
+  return { home: homePart, away: 100 - homePart };
+}
+
+// The line under the header: "Todo o jogo" for the whole match, else "Últimos 15 min".
+export function statsSubLine(selected) {
+  return selected === 'all' ? 'Todo o jogo' : 'Últimos ' + selected + ' min';
+}
+
+// A count of the payload: a number of at least 0, else 0 (as a missing one).
+export function statCountValue(value) {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : 0;
+}
+
+// Whether a payload has anything to draw (else the page shows the waiting line).
+export function statsPayloadReady(data) {
+  return isPlainObject(data) && isPlainObject(ownValue(data, 'windows'));
+}
+
+// A header text: the payload's text, or the fallback when it is empty or missing.
+export function statsHeaderText(value, fallback) {
+  return value === null || value === undefined || value === '' ? fallback : String(value);
+}
+
+// The header of the window: both team names (or "Home" / "Away") and the score (or nothing).
+export function statsHeader(data) {
+  const score = ownValue(data, 'score');
+  return {
+    home: statsHeaderText(ownValue(data, 'home'), 'Home'),
+    score: score === null || score === undefined ? '' : String(score),
+    away: statsHeaderText(ownValue(data, 'away'), 'Away'),
+  };
+}
+
+// The nine rows for the selected window ("5", "10", "15", "30" or "all"): counts (missing: 0),
+// bar parts, label and the checked icon URL.
+export function statsPanelRows(data, selected) {
+  const counts = ownValue(ownValue(data, 'windows'), String(selected));
+  const icons = ownValue(data, 'icons');
+  return OUR_STATS.map(({ stat }) => {
+    const c = ownValue(counts, stat);
+    const home = statCountValue(ownValue(c, 'home'));
+    const away = statCountValue(ownValue(c, 'away'));
+    return { stat, label: STAT_ROW_LABELS.get(stat), home, away, bar: statsBarSplit(home, away), iconUrl: statIconUrl(icons, stat) };
+  });
 }

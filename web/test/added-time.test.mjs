@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import {
   addedTimeGap, addedTimeLabelView, detailsHalfPrefix, dropHalfPrefix, getPredictionDetails, labelForRemainingLines,
   predictAddedTime, predictionCandidates, predictionGameId, predictionHalfPoints, predictionRawPayload, predictionTotalLabel,
+  detailsFromEvent, detailsLineColour, detailsLineText, detailsToDraw, detailsView,
 } from '../lib/added-time.mjs';
 
 const rows = (...times) => times.map((t) => ({ time: t, comment: 'Attack Arsenal' }));
@@ -23,7 +24,9 @@ test('card label form: the worked examples', () => {
     ['second half rows above 45:00 only', '2nd Half - 67:12', rows("66'30''", "64'10''", "60'00''", "44'00"), 55, null, '2T 6:30'],
     ['one point is too few', '2nd Half - 67:12', rows("66'30''"), 55, '2T 1:00', '2T 1:00'],
     ['no pause above the threshold gives zero', '2nd Half - 67:12', rows("67'00", "66'50"), 55, '2T 1:00', '2T 0:00'],
-    ['no running time: the last label', '2nd Half 67:12', rows("67'00", "60'00"), 55, null, '2T 0:00'],
+    ['no running time: the last label', '2nd Half', rows("67'00", "60'00"), 55, null, '2T 0:00'],
+    ['a clock without the dash', '2nd Half 67:12', rows("67'00", "60'00"), 55, null, '2T 7:00'],
+    ['a clock with an en dash', '2nd Half \u2013 67:12', rows("67'00", "60'00"), 55, null, '2T 7:00'],
   ];
   for (const [name, clock, list, threshold, lastLabel, want] of cases) {
     assert.equal(predictAddedTime({ clock, rows: list, threshold, lastLabel, variant: 'card' }).label, want, name);
@@ -132,4 +135,36 @@ test('details page relabelling after a line is struck out', () => {
   assert.equal(labelForRemainingLines('2T ', [{ seconds: 120 }, { seconds: 85 }]), '2T 3:25');
   assert.equal(labelForRemainingLines('2T ', []), null);
   assert.equal(labelForRemainingLines('2T ', [{ text: 'no seconds' }]), '2T 0:00');
+});
+
+test('details page: what an answer or an event draws', () => {
+  const raw = { clock: '2nd Half - 67:12', commentaries: [{ time: "66'30''", comment: 'a' }, { time: "64'10''", comment: 'b' }] };
+  const recomputed = { totalLabel: '2T 2:20', lines: [{ text: "64'10'' b // 66'30'' a", seconds: 140 }] };
+  const cases = [
+    [null, null], ['text', null], [{}, null], [{ totalLabel: '', lines: [] }, null],
+    [{ totalLabel: '+4', lines: [], rawPayload: raw }, recomputed],
+    [{ totalLabel: '+4', lines: [], rawPayload: null, raw_payload: raw }, recomputed],
+    [{ totalLabel: '+4', lines: [], rawPayload: { clock: 'HT' } }, 'self'],
+    [{ total_label: '1T 1:00', lines: [] }, 'self'],
+    [{ totalLabel: '', lines: [{ text: 'x', seconds: 70 }] }, 'self'],
+    [{ totalLabel: 0, lines: null }, 'self'],
+  ];
+  for (const [answer, want] of cases) {
+    assert.deepEqual(detailsToDraw(answer, 55), want === 'self' ? answer : want, JSON.stringify(answer));
+  }
+  assert.deepEqual(detailsFromEvent({ totalLabel: '+4', lines: [], rawPayload: raw }, 55), recomputed);
+  const plain = { totalLabel: '+4', lines: [], rawPayload: 'not material' };
+  assert.equal(detailsFromEvent(plain, 55), plain);
+  assert.equal(detailsFromEvent(null, 55), null);
+  assert.equal(detailsFromEvent(7, 55), null);
+});
+
+test('details page: label, half prefix and the working copy of the lines', () => {
+  assert.deepEqual(detailsView({ totalLabel: ' 1T 2:30 ', lines: [{ text: 'a', seconds: 70 }, { seconds: 5 }, null, { text: 'b' }] }), {
+    label: '1T 2:30', prefix: '1T ', lines: [{ text: 'a', seconds: 70 }, { text: '', seconds: 5 }, { text: '', seconds: 0 }, { text: 'b', seconds: 0 }],
+  });
+  assert.deepEqual(detailsView({ totalLabel: null, total_label: '+3:25', lines: 'x' }), { label: '+3:25', prefix: '2T ', lines: [] });
+  assert.deepEqual(detailsView({ totalLabel: '  ', total_label: '1T 1:00' }), { label: '—', prefix: '2T ', lines: [] });
+  assert.equal(detailsLineText({ text: "45'10'' a // 46'20'' b", seconds: 145 }), "45'10'' a // 46'20'' b = 145");
+  assert.deepEqual([0, 1, 2, 3].map(detailsLineColour), ['#ffca18', '#ffffff', '#ffca18', '#ffffff']);
 });

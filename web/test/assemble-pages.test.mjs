@@ -23,3 +23,15 @@ test('a name declared twice stops the build', () => {
   assert.throws(() => pageScript({ modules: [], parts: [part, part] }), /declared in both/);
   assert.throws(() => pageScript({ modules: ['panel-clock.mjs'], parts: ['web/pages/main/state.js', 'web/pages/main/games-list.js', 'web/pages/main/games-list.js'] }), /declared in both/);
 });
+
+test('the statistics and prediction pages: one inline script that parses, nothing loaded from elsewhere', () => {
+  for (const output of ['stats-panel.html', 'prediction-details.html']) {
+    const html = assemblePage(PAGES.find((p) => p.output === output));
+    const inline = [...html.matchAll(/<script>\n([\s\S]*?)<\/script>/g)];
+    assert.equal(inline.length, 1, output);
+    assert.doesNotThrow(() => new Function(inline[0][1]), output);
+    assert.deepEqual([...html.matchAll(/<script src=/g)], [], output);
+    assert.ok(!/https?:\/\//.test(html.replace(/<script>[\s\S]*<\/script>/, '')), `${output}: no outside address in the markup`);
+    assert.match(html, /<link rel="stylesheet" href="\/Fonts\/exo-2\.css">/, `${output}: the carried font`);
+  }
+});

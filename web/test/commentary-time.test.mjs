@@ -21,8 +21,11 @@ test('time parser of the statistics', () => {
 
 test('running time of the match clock', () => {
   const cases = [
-    ['2nd Half - 67:12', 4032], ['1st Half -23:45', 1425], ['1st Half - 5:00', 300], ['2nd Half 47:42', null], ['67:12', null],
+    ['2nd Half - 67:12', 4032], ['1st Half -23:45', 1425], ['1st Half - 5:00', 300], ['67:12', null],
     ['HT', null], ['', null], [null, null],
+    // the dash is not promised: white space alone, an en or em dash, a dash without spaces
+    ['2nd Half 47:42', 2862], ['1st Half 30:00', 1800], ['1st Half \u2013 30:00', 1800], ['2\u00ba Tiempo\u201467:12', 4032],
+    ['1st Half-23:45', 1425], ['1st Half 123:45', null], ['Half Time 45', null],
   ];
   for (const [clock, want] of cases) assert.equal(clockRunningTime(clock)?.total ?? null, want, String(clock));
   assert.deepEqual(clockRunningTime('1st Half - 05:07'), { minutes: 5, seconds: 7, minuteText: '05', secondText: '07', total: 307 });

@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   OUR_STATS, STAT_WINDOWS, buildStatsPayload, computeAllWindows, computeWindowStats, newestCommentSeconds, statsGridCells, statsShownBySlot,
+  statIconUrl, statsBarSplit, statsHeader, statsPanelRows, statsPayloadReady, statsSubLine,
 } from '../lib/live-stats.mjs';
 
 const HOME = 'Arsenal';
@@ -82,4 +83,43 @@ test('payload of the live-statistics window', () => {
       30: { corners: { home: 1, away: 0 } }, all: { corners: { home: 1, away: 0 } } },
   });
   assert.deepEqual(statsShownBySlot(3, true), { 3: true });
+});
+
+test('statistics window: bar parts in whole percent, halves rounded up', () => {
+  const cases = [[0, 0, 50], [1, 2, 33], [1, 1, 50], [2, 1, 67], [1, 7, 13], [7, 1, 88], [1, 39, 3], [3, 5, 38], [0, 4, 0], [4, 0, 100]];
+  for (const [home, away, want] of cases) {
+    assert.deepEqual(statsBarSplit(home, away), { home: want, away: 100 - want }, `${home}/${away}`);
+  }
+});
+
+test('statistics window: sub-line, header and the rows of the selected window', () => {
+  assert.deepEqual(['all', '5', '15', '30'].map(statsSubLine), ['Todo o jogo', 'Últimos 5 min', 'Últimos 15 min', 'Últimos 30 min']);
+  assert.deepEqual(statsHeader({ home: 'A', score: '1 - 0', away: 'B' }), { home: 'A', score: '1 - 0', away: 'B' });
+  assert.deepEqual(statsHeader({ home: '', away: null }), { home: 'Home', score: '', away: 'Away' });
+  for (const data of [null, 5, [], {}, { windows: null }, { windows: [] }]) assert.equal(statsPayloadReady(data), false, JSON.stringify(data));
+  assert.equal(statsPayloadReady({ windows: {} }), true);
+
+  const data = { windows: { 15: { corners: { home: 2 }, penalties: { home: 'x', away: -1 }, throwIns: { home: 1, away: 1 } } } };
+  const rows = statsPanelRows(data, '15');
+  assert.deepEqual(rows.map((r) => r.stat), OUR_STATS.map((s) => s.stat));
+  assert.deepEqual(rows.map((r) => r.label), ['Shots on target', 'Shots off target', 'Shots on woodwork', 'Corners', 'Free kicks',
+    'Goal kicks', 'Throw-ins', 'Penalties', 'Dangerous attacks']);
+  const byStat = Object.fromEntries(rows.map((r) => [r.stat, [r.home, r.away, r.bar.home]]));
+  assert.deepEqual(byStat.corners, [2, 0, 100]);
+  assert.deepEqual(byStat.throwIns, [1, 1, 50]);
+  assert.deepEqual(byStat.penalties, [0, 0, 50], 'counts that are not numbers of at least 0 read 0');
+  assert.deepEqual(statsPanelRows(data, '5').map((r) => r.home + r.away), OUR_STATS.map(() => 0), 'a missing window reads 0');
+});
+
+test('statistics window: only base64 data URLs of pictures are used as icons', () => {
+  const ok = 'data:image/svg+xml;base64,PHN2Zy8+';
+  const cases = [
+    [ok, ok], ['data:image/png;base64,iVBORw0KGgo=', 'data:image/png;base64,iVBORw0KGgo='],
+    ['data:image/jpeg;base64,/9j/4AAQ', 'data:image/jpeg;base64,/9j/4AAQ'],
+    ['javascript:alert(1)', null], ['data:text/html;base64,PHNjcmlwdD4=', null], ['data:image/png;base64,AA")x', null],
+    ['data:image/webp;base64,UklGRg==', null], ['data:image/png,rawtext', null], ['https://cdn.example/icon.png', null],
+    ['', null], [42, null], [undefined, null],
+  ];
+  for (const [value, want] of cases) assert.equal(statIconUrl({ corners: value }, 'corners'), want, String(value));
+  assert.equal(statIconUrl(Object.create({ corners: ok }), 'corners'), null, 'only own entries');
 });

@@ -23,9 +23,9 @@ void Workers::stop() {
   threads_.clear();
 }
 
-void emit_event(App& app, const std::string& event, const Json& payload,
+void emit_event(App& app, const std::string& event, Json payload,
                 const std::optional<std::string>& target) {
-  app.platform.post([&platform = app.platform, event, payload, target]() {
+  app.platform.post([&platform = app.platform, event, payload = std::move(payload), target]() {
     for (auto& window : platform.windows()) {
       if (target && window->label() != *target) continue;
       platform::Caller page{window->label(), window->url()};

@@ -46,7 +46,7 @@ struct App {
 
 // Sends an event to every window whose page is at the app origin (or to the one window `target`
 // names). Safe from any thread: the delivery is queued on the event loop and never waited for.
-void emit_event(App& app, const std::string& event, const Json& payload,
+void emit_event(App& app, const std::string& event, Json payload,
                 const std::optional<std::string>& target = std::nullopt);
 
 // Ends the event loop with exit code 0, from the event-loop thread.

@@ -4,6 +4,7 @@
 
 #include "core/diagnostics.hpp"
 #include "core/gate.hpp"
+#include "core/web_link.hpp"
 #include "core/web_url.hpp"
 
 namespace tarvik {
@@ -34,13 +35,13 @@ std::string page_log_text(std::string_view message) {
 
 Result<Json> open_url(App& app, const platform::Caller& caller, const std::string& url) {
   if (auto allowed = ensure_allowed(caller, "open_url", {"login", "main"}); !allowed) return allowed.take_error();
-  auto parsed = parse_web_url(trim_unicode_whitespace(url));
+  auto parsed = parse_web_link(trim_unicode_whitespace(url));
   if (!parsed) return make_error("Not a valid link.");
   if (parsed->scheme != "http" && parsed->scheme != "https") {
     diag::line("[guard] open_url refused a non-web link (" + parsed->scheme + ")");
     return make_error("Only http and https links can be opened.");
   }
-  if (!app.platform.open_uri(parsed->serialize())) return make_error("IO error");
+  if (!app.platform.open_uri(parsed->href)) return make_error("IO error");
   return Json(nullptr);
 }
 
@@ -67,10 +68,8 @@ void register_core_commands(CommandTable& table) {
               double width = args.number("width");
               double height = args.number("height");
               if (!args.ok()) return args.error();
-              if (label == "login" || label == "main") {
-                if (auto allowed = ensure_allowed(call.caller, "set_overlay_window_size", {"main", "login"}); !allowed)
-                  return allowed.take_error();
-              }
+              if (auto allowed = ensure_window_target(call.caller, "set_overlay_window_size", label); !allowed)
+                return allowed.take_error();
               double w = width > 120 ? width : 120;
               double h = height > 60 ? height : 60;
               app.platform.post([&platform = app.platform, label, w, h]() {

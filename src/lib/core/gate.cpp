@@ -52,6 +52,12 @@ Status ensure_own_window(const platform::Caller& caller, std::string_view guard_
   return make_error(kNotAllowed);
 }
 
+Status ensure_window_target(const platform::Caller& caller, std::string_view guard_name,
+                            std::string_view target_label) {
+  if (target_label == "login" || target_label == "main") return ensure_allowed(caller, guard_name, {"main", "login"});
+  return ensure_own_window(caller, guard_name, target_label);
+}
+
 Status ensure_own_game(const platform::Caller& caller, std::string_view guard_name, long long game_id) {
   return ensure_own_window(caller, guard_name, "game-" + std::to_string(game_id));
 }

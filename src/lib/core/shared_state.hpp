@@ -2,7 +2,6 @@
 // The twelve shared state objects. `SharedState` creates them once, in their fixed order, before
 // the first window exists; they live for the whole process and each guards itself.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -13,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/guarded.hpp"
+#include "updater/cancel_notify.hpp"
+#include "updater/update_record.hpp"
 
 namespace tarvik {
 
@@ -70,9 +71,9 @@ struct AppCacheLock {
   GuardLock lock;
 };
 
-// The update found by the last check, as the manifest described it.
+// The update found by the last check, kept for a later install.
 struct PendingUpdate {
-  Guarded<std::optional<Json>> update;
+  Guarded<std::optional<updater::UpdateRecord>> update;
 };
 
 struct UpdateInstalling {
@@ -80,10 +81,11 @@ struct UpdateInstalling {
 };
 
 // The install state of a running update and the notification that wakes a waiting install.
+enum class UpdateState : uint8_t { Idle = 0, Downloading = 1, CancelRequested = 2, Installing = 3 };
+
 struct UpdateControl {
-  std::atomic<uint8_t> state{0};
-  std::mutex wake_mutex;
-  std::condition_variable wake;
+  std::atomic<UpdateState> state{UpdateState::Idle};
+  updater::CancelNotify cancel_notify;
 };
 
 struct SharedState {

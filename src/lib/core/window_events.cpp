@@ -1,5 +1,6 @@
 #include "core/window_events.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -41,14 +42,35 @@ void close_if_open(App& app, const std::string& label) {
   if (auto window = app.platform.find_window(label)) (void)window->close();
 }
 
-// The main window's place is saved through the settings merge, then the program ends, whether or
-// not anything could be saved.
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The windows whose close saves their place.
+bool saves_place_on_close(std::string_view label) {
+  return starts_with(label, "game-") || starts_with(label, "odds-") || starts_with(label, "momentum-") ||
+         label == "live-stats" || label == "general-stats" || label == "prediction-details";
+}
+
+// Closes the windows that keep a place through the close policy, game windows first (each takes
+// its companion windows with it), so that each saves its place as its own close would.
+void close_windows_that_save(App& app) {
+  auto others = app.platform.windows();
+  std::stable_partition(others.begin(), others.end(),
+                        [](const platform::WindowPtr& w) { return starts_with(w->label(), "game-"); });
+  for (auto& other : others) {
+    if (!saves_place_on_close(other->label())) continue;
+    if (app.platform.find_window(other->label()) == other) (void)other->close();
+  }
+}
+
+// The main window's place is saved through the settings merge, the other windows save theirs,
+// then the program ends, whether or not anything could be saved.
 void close_main(App& app, platform::Window& window) {
   if (auto g = capture_geometry(window)) {
     settings::AppCachePayload update;
     update.main_window = *g;
     (void)settings::save_app_cache(app, std::move(update));
   }
+  close_windows_that_save(app);
   exit_app_on_main_thread(app);
 }
 

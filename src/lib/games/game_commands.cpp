@@ -10,16 +10,15 @@ namespace {
 using platform::BridgeCall;
 using platform::Window;
 
-// The shape of iso_start_drag, iso_minimize_window and iso_close_window: the gate applies only
-// when the target is the sign-in or main window; a missing window is not an error.
+// The shape of iso_start_drag, iso_minimize_window and iso_close_window: the sign-in and main
+// windows are acted on only from those two windows at the app origin; any other window only from
+// the app origin or from that window itself. A missing window is not an error.
 CommandFn window_by_label(const char* name, Status (Window::*operation)()) {
   return [name = std::string(name), operation](App& app, const BridgeCall& call) -> Result<Json> {
     Args args(call);
     auto label = args.text("label");
     if (!args.ok()) return args.error();
-    if (label == "login" || label == "main") {
-      if (auto allowed = ensure_allowed(call.caller, name, {"main", "login"}); !allowed) return allowed.take_error();
-    }
+    if (auto allowed = ensure_window_target(call.caller, name, label); !allowed) return allowed.take_error();
     if (auto window = app.platform.find_window(label)) (void)((*window).*operation)();
     return Json(nullptr);
   };
@@ -29,6 +28,23 @@ bool is_overlay_label(const std::string& label) {
   for (const char* prefix : {"game-", "commentary-", "stats-"})
     if (label.rfind(prefix, 0) == 0) return true;
   return false;
+}
+
+// The windows one always-on-top switch reaches: every game window and overlay for a caller at the
+// app origin; for a game window's own page only that game's windows.
+Result<std::function<bool(const std::string&)>> on_top_scope(const BridgeCall& call) {
+  if (caller_at_app_origin(call.caller))
+    return std::function<bool(const std::string&)>([](const std::string& label) { return is_overlay_label(label); });
+  const std::string& caller = call.caller.label;
+  if (caller.rfind("game-", 0) != 0) {
+    // Any other window outside the app origin has no game windows of its own.
+    if (auto refused = ensure_own_window(call.caller, "set_overlay_always_on_top", "game-"); !refused)
+      return refused.take_error();
+  }
+  std::string id = caller.substr(std::string_view("game-").size());
+  return std::function<bool(const std::string&)>([id](const std::string& label) {
+    return label == "game-" + id || label == "commentary-" + id || label == "stats-" + id;
+  });
 }
 
 // Closes a game's window with its commentary and statistics overlays, saving their geometry under
@@ -59,6 +75,8 @@ void register_game_commands(CommandTable& table) {
     Args args(call);
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
+    if (auto allowed = ensure_own_game(call.caller, "close_game_window", game_id); !allowed)
+      return allowed.take_error();
     return close_game_window(app, game_id);
   });
 
@@ -77,6 +95,7 @@ void register_game_commands(CommandTable& table) {
     Args args(call);
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
+    if (auto allowed = ensure_own_game(call.caller, "get_game_odds", game_id); !allowed) return allowed.take_error();
     return lookup_json_by_game(app.state.game_odds, game_id);
   });
 
@@ -88,8 +107,10 @@ void register_game_commands(CommandTable& table) {
     Args args(call);
     bool on_top = args.boolean("alwaysOnTop");
     if (!args.ok()) return args.error();
+    auto reaches = on_top_scope(call);
+    if (!reaches) return reaches.take_error();
     for (auto& window : app.platform.windows())
-      if (is_overlay_label(window->label())) (void)window->set_always_on_top(on_top);
+      if ((*reaches)(window->label())) (void)window->set_always_on_top(on_top);
     return Json(nullptr);
   });
 }

@@ -75,7 +75,10 @@ Result<Json> open_main_window(App& app, const BridgeCall& call, const std::strin
       // The saved values are physical pixels; the window takes them at the monitor's scale.
       options.position = plan.position;
     }
-    if (settings.main_zoom) options.zoom = *settings.main_zoom;
+    // A hand-edited file may hold any number; the webview gets one within the zoom range.
+    if (settings.main_zoom) options.zoom = clamp_main_zoom(*settings.main_zoom);
+    options.zoom_keys = true;
+    options.drop_navigation = false;
     auto created = app.platform.create_window(options);
     if (!created) return created.take_error();
 
@@ -106,6 +109,12 @@ Result<Json> save_main_zoom(App& app, double zoom) {
 }
 
 }  // namespace
+
+void keep_zoom_from_keys(App& app, platform::Window& window, double zoom) {
+  if (window.label() != "main") return;
+  double clamped = clamp_main_zoom(zoom);
+  (void)settings::update_settings(app, [&](settings::AppCache& record) { record.main_zoom = clamped; });
+}
 
 void register_main_window_commands(CommandTable& table) {
   table.add("open_main_window", CommandKind::Async, [](App& app, const BridgeCall& call) -> Result<Json> {

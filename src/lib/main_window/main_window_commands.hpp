@@ -22,6 +22,10 @@ MainWindowPlacement plan_main_window(const std::optional<platform::Position>& sa
 
 double clamp_main_zoom(double zoom);
 
+// Keeps the zoom that the main window's zoom keys set (clamped), so that it survives restarts;
+// other windows' zoom keys are not kept here.
+void keep_zoom_from_keys(App& app, platform::Window& window, double zoom);
+
 void register_main_window_commands(CommandTable& table);
 
 }  // namespace tarvik::main_window

@@ -1,5 +1,6 @@
 #include "program/command_table.hpp"
 
+#include "commentary_bridge/commentary_commands.hpp"
 #include "core/core_commands.hpp"
 #include "games/game_commands.hpp"
 #include "main_window/main_window_commands.hpp"
@@ -8,6 +9,8 @@
 #include "program/open_game.hpp"
 #include "service/service_commands.hpp"
 #include "settings/settings_commands.hpp"
+#include "stats_windows/stats_windows_commands.hpp"
+#include "updater/update_commands.hpp"
 
 namespace tarvik {
 
@@ -21,6 +24,10 @@ CommandTable build_command_table(ProgramServices& services) {
   media::register_media_commands(table);
   register_open_game(table, services);
   overlay::register_overlay_commands(table);
+  commentary::register_commentary_commands(table);
+  stats_windows::register_live_stats_commands(table);
+  stats_windows::register_prediction_commands(table);
+  updater::register_update_commands(table);
   return table;
 }
 

@@ -1,8 +1,9 @@
 #include "program/open_game.hpp"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <thread>
 
+#include "commentary_bridge/scraper_script.hpp"
 #include "configuration/icon_pixels.hpp"
 #include "core/gate.hpp"
 #include "core/script_loader.hpp"
@@ -20,6 +21,8 @@ namespace {
 using platform::BridgeCall;
 
 constexpr auto kRenavigateDelay = std::chrono::milliseconds(600);
+// How long open_game lets the commentary bridge settle before it builds the window.
+constexpr auto kBridgeStartWait = std::chrono::milliseconds(400);
 
 struct OpenGameArgs {
   std::string server_base_url;
@@ -38,19 +41,23 @@ std::optional<T> slot_entry(const std::map<std::string, T>& map, uint32_t slot) 
   return it->second;
 }
 
-// Asks the service which upstream proxy the account's game windows use, and makes the local proxy
-// route through it. None: the window opens without a proxy.
-std::optional<platform::ProxySettings> prepare_game_proxy(ProgramServices& services, const std::string& base,
-                                                          const std::string& token) {
-  auto reply = service::perform_transfer(service::signed_in_get(base, proxy::kProxyInfoPath, token),
-                                         service::request_limits());
-  if (!reply) return std::nullopt;
+// What the service's proxy-info reply grants the game window: the local proxy's settings for the
+// webview, and whether the listener was started just now (it is then given a moment to listen).
+struct ProxyStep {
+  std::optional<platform::ProxySettings> proxy;
+  bool started_now = false;
+};
+
+// Reads the proxy-info reply and makes the local proxy route through the assigned upstream. None:
+// the window opens without a proxy.
+ProxyStep proxy_step(ProgramServices& services, const Result<service::HttpReply>& reply) {
+  if (!reply) return {};
   auto grant = proxy::grant_for_proxy_info(services.game_proxy, reply->text);
   auto port = services.game_proxy.port();
-  if (!grant || !port) return std::nullopt;
-  if (grant->started_now) std::this_thread::sleep_for(proxy::kProxyStartWait);
-  return platform::ProxySettings{grant->url, "127.0.0.1", *port, grant->credential.username,
-                                 grant->credential.password};
+  if (!grant || !port) return {};
+  return {platform::ProxySettings{grant->url, "127.0.0.1", *port, grant->credential.username,
+                                  grant->credential.password},
+          grant->started_now};
 }
 
 // A second navigation when the first one left the window blank.
@@ -69,56 +76,45 @@ void close_earlier_window(App& app, const std::string& label) {
   });
 }
 
-Result<Json> open_game(App& app, ProgramServices& services, const BridgeCall& call, const OpenGameArgs& a) {
-  if (auto allowed = ensure_allowed(call.caller, "open_game", {"main"}); !allowed) return allowed.take_error();
+// What the game window is built from, worked out before the bridge's start-up wait.
+struct GameWindowPlan {
+  int64_t game_id = 0;
+  uint32_t slot = 0;
+  std::string label;
+  std::string title;
+  std::string game_url;
+  platform::Position first;
+  std::optional<games::SavedGeometry> saved;
+  bool always_on_top = true;
+  std::optional<platform::ProxySettings> proxy;
+  std::optional<std::string> delivery_url;  // where the inner frames post their commentary
+};
 
-  if (a.pi_id) (void)app.state.game_pi_ids.match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; });
-
-  std::string base = games::without_trailing_slashes(a.server_base_url);
-  auto settings = settings::load_app_cache_or_default(app);
-  auto game_url = games::compose_game_url(a.server_base_url, a.game_url, settings.commentary_language);
-  if (!game_url) return game_url.take_error();
-  const std::string label = games::game_label(a.game_id);
-  const std::string title = games::game_title(a.home, a.away);
-
-  auto proxy = prepare_game_proxy(services, base, a.token);
-
-  if (auto kept = app.state.app_state.server_url.with([&](auto& url) { url = a.server_base_url; }); !kept)
-    return kept.take_error();
-
-  close_earlier_window(app, label);
-  auto slot_taken = games::take_game_slot(app.state.game_slots, a.game_id);
-  if (!slot_taken) return slot_taken.take_error();
-  if (!*slot_taken) return make_error("No free slot available. Close a game window to open another.");
-  const uint32_t slot = **slot_taken;
-
-  settings = settings::load_app_cache_or_default(app);
-  auto coords = slot_entry(settings.browser_coords, slot);
-  auto first = games::initial_position(coords, slot);
-  auto saved = games::saved_game_geometry(coords, slot_entry(settings.browser_widths, slot),
-                                          slot_entry(settings.browser_heights, slot), slot);
-
-  if (services.start_commentary_bridge) services.start_commentary_bridge(app);
-
+Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   platform::WindowOptions options;
-  options.label = label;
+  options.label = plan.label;
   options.url = "about:blank";
-  options.title = title;
+  options.title = plan.title;
   options.width = 360;
   options.height = 640;
   options.min_width = 200;
   options.min_height = 150;
-  options.position = platform::Position{first.x, first.y};
+  options.position = plan.first;
   options.user_agent = std::string(service::kDesktopUserAgent);
   options.decorations = false;
   options.transparent = true;
   options.visible = true;
-  options.always_on_top = settings.overlay_always_on_top.value_or(true);
+  options.always_on_top = plan.always_on_top;
   options.identity = platform::Identity::Overlay;
   options.bridge = platform::BridgeWorld::Private;
-  options.context = proxy ? platform::WebContextKind::GameProxied : platform::WebContextKind::GameDirect;
-  options.scripts.push_back({game_window_script(a.game_id, slot), false, false});
+  options.context = plan.proxy ? platform::WebContextKind::GameProxied : platform::WebContextKind::GameDirect;
+  options.scripts.push_back({game_window_script(plan.game_id, plan.slot), false, false});
+  if (plan.delivery_url)
+    options.scripts.push_back(
+        {commentary::inner_frames_scrape_script(plan.game_id, plan.slot, *plan.delivery_url), true, true});
 
+  const auto& proxy = plan.proxy;
+  const auto& saved = plan.saved;
   auto built = run_on_event_loop(app.platform, [&]() -> Status {
     if (proxy) app.platform.set_game_proxy(proxy);
     auto created = app.platform.create_window(options);
@@ -130,32 +126,134 @@ Result<Json> open_game(App& app, ProgramServices& services, const BridgeCall& ca
       (void)window->set_inner_size(saved->width / window->scale_factor(), saved->height / window->scale_factor());
       (void)window->set_outer_position({saved->x, saved->y});
     }
-    (void)window->navigate(*game_url);
+    (void)window->navigate(plan.game_url);
     return {};
   });
   if (!built) {
     // A window that could not be built gives its slot back at once.
-    games::release_game_slot(app.state.game_slots, a.game_id, slot);
+    games::release_game_slot(app.state.game_slots, plan.game_id, plan.slot);
     return built.take_error();
   }
 
   auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), kRenavigateDelay);
-  timer->async_wait([timer, &platform = app.platform, label, url = *game_url](const boost::system::error_code& ec) {
+  timer->async_wait([timer, &platform = app.platform, label = plan.label,
+                     url = plan.game_url](const boost::system::error_code& ec) {
     if (!ec) platform.post([&platform, label, url] { navigate_if_blank(platform, label, url); });
   });
   return Json(nullptr);
 }
 
+// The steps after the proxy is settled: the slot, the commentary bridge, then (after the bridge's
+// start-up wait, on a timer rather than a sleeping worker) the window and its navigation.
+void open_game_window(App& app, ProgramServices& services, const OpenGameArgs& a, const std::string& game_url,
+                      const std::optional<platform::ProxySettings>& proxy, const Answer& answer) {
+  GameWindowPlan plan;
+  plan.game_id = a.game_id;
+  plan.game_url = game_url;
+  plan.label = games::game_label(a.game_id);
+  plan.title = games::game_title(a.home, a.away);
+  plan.proxy = proxy;
+
+  if (auto kept = app.state.app_state.server_url.with([&](auto& url) { url = a.server_base_url; }); !kept)
+    return answer(kept.take_error());
+
+  close_earlier_window(app, plan.label);
+  auto slot_taken = games::take_game_slot(app.state.game_slots, a.game_id);
+  if (!slot_taken) return answer(slot_taken.take_error());
+  if (!*slot_taken) return answer(make_error("No free slot available. Close a game window to open another."));
+  plan.slot = **slot_taken;
+
+  auto settings = settings::load_app_cache_or_default(app);
+  auto coords = slot_entry(settings.browser_coords, plan.slot);
+  auto first = games::initial_position(coords, plan.slot);
+  plan.first = platform::Position{first.x, first.y};
+  plan.saved = games::saved_game_geometry(coords, slot_entry(settings.browser_widths, plan.slot),
+                                          slot_entry(settings.browser_heights, plan.slot), plan.slot);
+  plan.always_on_top = settings.overlay_always_on_top.value_or(true);
+
+  // The bridge is bound (or found taken) before the window's scripts are made, so an address is
+  // handed out only while the program's own listener holds it.
+  if (services.start_commentary_bridge) plan.delivery_url = services.start_commentary_bridge(app, a.game_id);
+  auto wait = std::make_shared<boost::asio::steady_timer>(app.workers.io(), kBridgeStartWait);
+  wait->async_wait([wait, &app, plan = std::move(plan), answer](const boost::system::error_code& ec) {
+    if (ec) {
+      games::release_game_slot(app.state.game_slots, plan.game_id, plan.slot);
+      return answer(make_error(ec.message()));
+    }
+    Result<Json> outcome = make_error("open_game failed");
+    try {
+      outcome = build_game_window(app, plan);
+    } catch (const std::exception& e) {
+      games::release_game_slot(app.state.game_slots, plan.game_id, plan.slot);
+      outcome = make_error(e.what());
+    }
+    answer(std::move(outcome));
+  });
+}
+
+// Answers with the window step's outcome, also when it failed unexpectedly (it runs as a worker task,
+// where nothing else would catch the failure).
+void finish_open_game(App& app, ProgramServices& services, const OpenGameArgs& a, const std::string& game_url,
+                      const std::optional<platform::ProxySettings>& proxy, const Answer& answer) {
+  try {
+    open_game_window(app, services, a, game_url, proxy, answer);
+  } catch (const std::exception& e) {
+    answer(make_error(e.what()));
+  }
+}
+
+void start_proxy_request(App& app, ProgramServices& services, const OpenGameArgs& a, const Answer& answer) {
+  if (a.pi_id) (void)app.state.game_pi_ids.match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; });
+
+  std::string base = games::without_trailing_slashes(a.server_base_url);
+  auto settings = settings::load_app_cache_or_default(app);
+  auto game_url = games::compose_game_url(a.server_base_url, a.game_url, settings.commentary_language);
+  if (!game_url) return answer(game_url.take_error());
+
+  auto request = service::signed_in_get(base, proxy::kProxyInfoPath, a.token);
+  service::start_transfer(request, service::request_limits(), [&app, &services, a, url = *game_url, answer](
+                                                                  Result<service::HttpReply> reply) {
+    // The transfer thread only hands the reply on; the rest runs as a worker task.
+    boost::asio::post(app.workers.io(), [&app, &services, a, url, answer, reply = std::move(reply)]() {
+      auto step = proxy_step(services, reply);
+      if (!step.started_now) return finish_open_game(app, services, a, url, step.proxy, answer);
+      auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), proxy::kProxyStartWait);
+      timer->async_wait([timer, &app, &services, a, url, answer, proxy = step.proxy](const boost::system::error_code&) {
+        finish_open_game(app, services, a, url, proxy, answer);
+      });
+    });
+  });
+}
+
+// Opens a game: checks the caller, builds the game URL, then asks the service for the account's
+// proxy without holding a worker while the service answers; a proxy started just now gets its
+// start-up moment on a timer, not a sleeping worker. A second open of a game that is still being
+// opened (a double click) answers at once and leaves the first one to make the window, so that
+// the two never race for the game's window and slot.
+void start_open_game(App& app, ProgramServices& services, const BridgeCall& call, const OpenGameArgs& a,
+                     Answer answer) {
+  if (auto allowed = ensure_allowed(call.caller, "open_game", {"main"}); !allowed) return answer(allowed.take_error());
+  if (!services.opening_games.begin(a.game_id)) return answer(Json(nullptr));
+  Answer done = [&services, game_id = a.game_id, answer](Result<Json> outcome) {
+    services.opening_games.finish(game_id);
+    answer(std::move(outcome));
+  };
+  try {
+    start_proxy_request(app, services, a, done);
+  } catch (const std::exception& e) {
+    done(make_error(e.what()));
+  }
+}
+
 }  // namespace
 
 std::string game_window_script(int64_t game_id, uint32_t slot) {
-  return "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=" + std::to_string(game_id) +
-         "; window.__commentarySlotId=" + std::to_string(slot) + ";\n" + script_loader().load("isolation.js") +
-         "\n" + script_loader().load("odds-inject.js");
+  return "window.__ISOLATE_SCRAPER=true; " + commentary::commentary_scrape_script(game_id, slot) + "\n" +
+         script_loader().load("isolation.js") + "\n" + script_loader().load("odds-inject.js");
 }
 
 void register_open_game(CommandTable& table, ProgramServices& services) {
-  table.add("open_game", CommandKind::Async, [&services](App& app, const BridgeCall& call) -> Result<Json> {
+  table.add_deferred("open_game", [&services](App& app, const BridgeCall& call, Answer answer) {
     Args args(call);
     OpenGameArgs a;
     a.server_base_url = args.text("serverBaseUrl");
@@ -165,8 +263,8 @@ void register_open_game(CommandTable& table, ProgramServices& services) {
     a.home = args.opt_text("ht");
     a.away = args.opt_text("at");
     a.pi_id = args.opt_int64("piId");
-    if (!args.ok()) return args.error();
-    return open_game(app, services, call, a);
+    if (!args.ok()) return answer(args.error());
+    start_open_game(app, services, call, a, std::move(answer));
   });
 }
 

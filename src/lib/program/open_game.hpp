@@ -7,7 +7,8 @@
 namespace tarvik {
 
 // The script that every game window's top frame receives (in the program's private world): the
-// page globals of the game, then the scoreboard and odds scripts from the resource directory.
+// page globals of the game with the commentary scraper, then the scoreboard and odds scripts from
+// the resource directory.
 std::string game_window_script(int64_t game_id, uint32_t slot);
 
 void register_open_game(CommandTable& table, ProgramServices& services);

@@ -1,20 +1,54 @@
 #pragma once
 // The program's long-lived services that commands reach besides the shared state: the local proxy
-// of the game windows, and the start of the commentary bridge once that subsystem is present.
+// of the game windows and the commentary bridge.
 #include <functional>
+#include <optional>
+#include <string>
+#include <mutex>
+#include <set>
 
+#include "commentary_bridge/commentary_bridge.hpp"
 #include "core/app.hpp"
 #include "proxy_server/game_proxy.hpp"
 
 namespace tarvik {
 
+// The games whose window is being opened right now.
+class OpeningGames {
+ public:
+  // False when the game is already being opened.
+  bool begin(int64_t game_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ids_.insert(game_id).second;
+  }
+  void finish(int64_t game_id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ids_.erase(game_id);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<int64_t> ids_;
+};
+
 struct ProgramServices {
-  explicit ProgramServices(Workers& workers, proxy::GameProxyOptions proxy_options = {})
-      : game_proxy(workers.io(), std::move(proxy_options)) {}
+  explicit ProgramServices(Workers& workers, proxy::GameProxyOptions proxy_options = {},
+                           commentary::CommentaryBridgeOptions bridge_options = {})
+      : game_proxy(workers.io(), std::move(proxy_options)), commentary_bridge(workers.io(), std::move(bridge_options)) {
+    start_commentary_bridge = [this](App& app, GameId game_id) -> std::optional<std::string> {
+      if (!commentary_bridge.start(app)) return std::nullopt;
+      return commentary_bridge.delivery_url(game_id);
+    };
+  }
+  ProgramServices(const ProgramServices&) = delete;
+  ProgramServices& operator=(const ProgramServices&) = delete;
 
   proxy::GameProxy game_proxy;
-  // Starts the commentary bridge (a second start finds it running); empty until that server exists.
-  std::function<void(App&)> start_commentary_bridge;
+  commentary::CommentaryBridge commentary_bridge;
+  // Starts the commentary bridge (a later start finds it running) and answers the address the
+  // game's inner frames post to, or none when the program's own listener does not hold the port.
+  std::function<std::optional<std::string>(App&, GameId)> start_commentary_bridge;
+  OpeningGames opening_games;
 };
 
 }  // namespace tarvik

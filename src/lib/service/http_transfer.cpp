@@ -23,6 +23,8 @@ struct Transfer {
   std::string received;
   size_t max_bytes = 0;
   bool too_large = false;
+  bool raw_body = false;
+  std::shared_ptr<const std::atomic<bool>> abandon;
   TransferDone done;
 
   Transfer() = default;
@@ -45,6 +47,12 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// Called by curl during the transfer: a set abandon flag ends it.
+int check_abandoned(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  return transfer->abandon && transfer->abandon->load() ? 1 : 0;
+}
+
 // A header value may not hold control characters (tab excepted): they would split the request.
 bool valid_header_value(const std::string& value) {
   for (char c : value) {
@@ -62,7 +70,7 @@ Result<std::unique_ptr<Transfer>> build_transfer(const HttpRequest& request, con
   // Error texts name the URL without any credentials it carries.
   WebUrl shown = *parsed;
   shown.userinfo.clear();
-  if (parsed->scheme != "http" && parsed->scheme != "https")
+  if ((parsed->scheme != "http" || request.https_only) && parsed->scheme != "https")
     return make_error(std::string(kBuilderError) + " for url (" + shown.serialize() + ")");
   for (const auto& [name, value] : request.headers)
     if (!valid_header_value(value)) return make_error(kBuilderError);
@@ -70,6 +78,8 @@ Result<std::unique_ptr<Transfer>> build_transfer(const HttpRequest& request, con
   auto transfer = std::make_unique<Transfer>();
   transfer->url = shown.serialize();
   transfer->max_bytes = limits.max_reply_bytes;
+  transfer->raw_body = request.raw_body;
+  transfer->abandon = request.abandon;
   transfer->easy = curl_easy_init();
   if (!transfer->easy) return make_error(kBuilderError);
   for (const auto& [name, value] : request.headers) {
@@ -83,9 +93,21 @@ Result<std::unique_ptr<Transfer>> build_transfer(const HttpRequest& request, con
 
   CURL* easy = transfer->easy;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.https_only ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  if (request.https_only && request.max_redirects > 0) {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, request.max_redirects);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  }
+  if (!request.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, request.ca_file.c_str());
+  if (request.abandon) {
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, check_abandoned);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+  }
   curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
@@ -111,6 +133,7 @@ Result<std::unique_ptr<Transfer>> build_transfer(const HttpRequest& request, con
 Result<HttpReply> outcome_of(Transfer& transfer, CURLcode code) {
   long status = 0;
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (code == CURLE_OK && transfer.raw_body) return HttpReply{status, std::move(transfer.received)};
   if (code == CURLE_OK) {
     char* content_type = nullptr;
     curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &content_type);
@@ -118,6 +141,7 @@ Result<HttpReply> outcome_of(Transfer& transfer, CURLcode code) {
   }
   if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) return make_error(kReplyTooLarge);
   if (code == CURLE_OPERATION_TIMEDOUT) return make_error(kTimedOut);
+  if (code == CURLE_ABORTED_BY_CALLBACK) return make_error(kAbandoned);
   if (status != 0) return make_error(kBodyError);  // the reply began, its body did not arrive whole
   return make_error(std::string(kSendError) + " for url (" + transfer.url + ")");
 }

@@ -3,9 +3,11 @@
 // cookie or name cache kept from one request to the next, no redirects followed, only http and
 // https. Every request is bounded: a connect time-out, a total time-out and a cap on the reply's
 // size, so that a service that hangs or floods cannot keep a caller waiting or fill the memory.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +22,14 @@ struct HttpRequest {
   std::string url;             // absolute; checked before anything is sent
   std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
   std::optional<std::string> body;
+  // For release downloads: https only (redirects too, at most `max_redirects`), an own trust file
+  // when not empty (else the system's), the body kept as raw bytes, and a flag that abandons the
+  // transfer once set.
+  bool https_only = false;
+  long max_redirects = 0;
+  std::string ca_file;
+  bool raw_body = false;
+  std::shared_ptr<const std::atomic<bool>> abandon;
 };
 
 struct HttpLimits {
@@ -30,7 +40,7 @@ struct HttpLimits {
 
 struct HttpReply {
   long status = 0;
-  std::string text;  // the whole body as text (see reply_text.hpp)
+  std::string text;  // the whole body as text (see reply_text.hpp), or its raw bytes when asked
 };
 
 // Error texts of a failed transfer. The kinds of the HTTP client: a request that cannot be built
@@ -42,6 +52,7 @@ inline constexpr const char* kSendError = "error sending request";
 inline constexpr const char* kBodyError = "request or response body error";
 inline constexpr const char* kTimedOut = "The service did not answer in time. Please try again.";
 inline constexpr const char* kReplyTooLarge = "The service's reply is too large.";
+inline constexpr const char* kAbandoned = "The transfer was abandoned.";
 
 using TransferDone = std::function<void(Result<HttpReply>)>;
 

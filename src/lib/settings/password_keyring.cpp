@@ -11,7 +11,9 @@ const SecretSchema* saved_sign_in_schema() {
   static const SecretSchema schema = {
       "com.tarvik-skelmar.SavedSignIn",
       SECRET_SCHEMA_NONE,
-      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   return &schema;
 }
@@ -26,10 +28,10 @@ Error take_error(GError* error, const char* fallback) {
 
 class SecretServiceKeyring final : public PasswordKeyring {
  public:
-  Result<std::optional<std::string>> lookup() override {
+  Result<std::optional<std::string>> lookup(const std::string& username) override {
     GError* error = nullptr;
-    gchar* password =
-        secret_password_lookup_sync(saved_sign_in_schema(), nullptr, &error, "purpose", kPurpose, nullptr);
+    gchar* password = secret_password_lookup_sync(saved_sign_in_schema(), nullptr, &error, "purpose", kPurpose,
+                                                  "username", username.c_str(), nullptr);
     if (error) return take_error(error, "the keyring did not answer");
     if (!password) return std::optional<std::string>();
     std::string value(password);
@@ -37,11 +39,11 @@ class SecretServiceKeyring final : public PasswordKeyring {
     return std::optional<std::string>(std::move(value));
   }
 
-  Status store(const std::string& password) override {
+  Status store(const std::string& username, const std::string& password) override {
     GError* error = nullptr;
     gboolean stored = secret_password_store_sync(saved_sign_in_schema(), SECRET_COLLECTION_DEFAULT,
                                                  "Tarvik Skelmar saved sign-in", password.c_str(), nullptr, &error,
-                                                 "purpose", kPurpose, nullptr);
+                                                 "purpose", kPurpose, "username", username.c_str(), nullptr);
     if (!stored || error) return take_error(error, "the keyring refused the password");
     return {};
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Where the saved sign-in password lives: the desktop's Secret Service keyring, never the settings
-// file. One item per user account holds the password of the last e-mail sign-in.
+// file. One item per desktop user and sign-in account holds that account's password, so a password
+// is only ever answered together with the user name it was saved for.
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +13,11 @@ namespace tarvik::settings {
 class PasswordKeyring {
  public:
   virtual ~PasswordKeyring() = default;
-  // The stored password; none when the keyring holds none; the keyring's error text when no
-  // keyring answers.
-  virtual Result<std::optional<std::string>> lookup() = 0;
-  // Stores (or replaces) the password.
-  virtual Status store(const std::string& password) = 0;
+  // The password stored for the sign-in user name; none when the keyring holds none for it; the
+  // keyring's error text when no keyring answers.
+  virtual Result<std::optional<std::string>> lookup(const std::string& username) = 0;
+  // Stores (or replaces) the user name's password.
+  virtual Status store(const std::string& username, const std::string& password) = 0;
 };
 
 // The Secret Service keyring reached through libsecret on the session bus.

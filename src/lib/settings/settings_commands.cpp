@@ -83,14 +83,17 @@ Result<Json> get_app_cache(App& app) {
   return Json::parse(app_cache_to_json_compact(*record));
 }
 
-// The saved user name from the file; the password from the keyring (a password that an older
-// version left in the file answers until the next write moves it to the keyring).
+// The saved user name from the file; the password the keyring holds for that user name, none
+// without one (a password that an older version left in the file answers until the next write
+// moves it to the keyring).
 Result<Json> get_saved_login(App& app, const platform::Caller& caller) {
   if (auto allowed = ensure_allowed(caller, "get_saved_login", {"login"}); !allowed) return allowed.take_error();
   auto record = load_cache(app);
   if (!record) return record.take_error();
   std::optional<std::string> password = record->saved_password;
-  if (auto kept = password_keyring()->lookup(); kept && *kept) password = **kept;
+  if (record->saved_username) {
+    if (auto kept = password_keyring()->lookup(*record->saved_username); kept && *kept) password = **kept;
+  }
   Json answer = Json::object();
   answer["username"] = record->saved_username ? Json(*record->saved_username) : Json(nullptr);
   answer["password"] = password ? Json(*password) : Json(nullptr);

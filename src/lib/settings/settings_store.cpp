@@ -42,7 +42,7 @@ Result<StoredRecord> read_stored(const std::filesystem::path& path) {
 struct PasswordQueue {
   std::mutex mutex;
   std::condition_variable settled;
-  std::optional<std::string> waiting;
+  std::optional<std::pair<std::string, std::string>> waiting;  // user name, password
   bool storing = false;
 };
 
@@ -54,7 +54,7 @@ PasswordQueue& password_queue() {
 void store_waiting_passwords() {
   auto& queue = password_queue();
   for (;;) {
-    std::string password;
+    std::pair<std::string, std::string> sign_in;
     {
       std::lock_guard<std::mutex> lock(queue.mutex);
       if (!queue.waiting) {
@@ -62,24 +62,24 @@ void store_waiting_passwords() {
         queue.settled.notify_all();
         return;
       }
-      password = std::move(*queue.waiting);
+      sign_in = std::move(*queue.waiting);
       queue.waiting.reset();
     }
-    auto stored = password_keyring()->store(password);
+    auto stored = password_keyring()->store(sign_in.first, sign_in.second);
     if (!stored)
       diag::line("[settings] no keyring answered (" + stored.error() + "); the saved password is not remembered");
   }
 }
 
 // The file form never carries the password: a password in the record (a new one, or one left in
-// the file by an older version) is handed to the keyring.
+// the file by an older version) is handed to the keyring, under the record's saved user name.
 void move_password_to_keyring(App& app, AppCache& record) {
   if (!record.saved_password) return;
   auto& queue = password_queue();
   bool start = false;
   {
     std::lock_guard<std::mutex> lock(queue.mutex);
-    queue.waiting = std::move(*record.saved_password);
+    queue.waiting = std::pair{record.saved_username.value_or(""), std::move(*record.saved_password)};
     start = !queue.storing;
     queue.storing = true;
   }

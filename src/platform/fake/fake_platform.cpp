@@ -11,7 +11,10 @@ FakeWindow::FakeWindow(FakePlatform& platform, WindowOptions opts)
   zoom = options.zoom;
   always_on_top = options.always_on_top;
   if (options.position) position = options.position;
-  size = Size{static_cast<uint32_t>(std::lround(options.width)), static_cast<uint32_t>(std::lround(options.height))};
+  scale = platform.window_scale;
+  if (options.decorations) frame = platform.window_frame;
+  size = Size{static_cast<uint32_t>(std::lround(options.width * scale)),
+              static_cast<uint32_t>(std::lround(options.height * scale))};
 }
 
 Result<std::string> FakeWindow::url() const {
@@ -24,9 +27,12 @@ Result<Position> FakeWindow::outer_position() const {
 }
 Result<Size> FakeWindow::outer_size() const {
   if (!size) return make_error("size unavailable");
+  return Size{size->width + frame.width, size->height + frame.height};
+}
+Result<Size> FakeWindow::inner_size() const {
+  if (!size) return make_error("size unavailable");
   return *size;
 }
-Result<Size> FakeWindow::inner_size() const { return outer_size(); }
 
 Status FakeWindow::set_outer_position(Position physical) {
   operations.push_back("set_outer_position");
@@ -78,6 +84,11 @@ Status FakeWindow::set_zoom(double z) {
   operations.push_back("set_zoom");
   zoom = z;
   return {};
+}
+void FakeWindow::press_zoom_keys(double z) {
+  if (!options.zoom_keys) return;
+  zoom = z;
+  if (platform_.handlers().on_zoom_changed) platform_.handlers().on_zoom_changed(*this, z);
 }
 Status FakeWindow::set_title(const std::string& title) {
   operations.push_back("set_title");

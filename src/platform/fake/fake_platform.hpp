@@ -22,6 +22,7 @@ class FakeWindow final : public Window {
   Result<Position> outer_position() const override;
   Result<Size> outer_size() const override;
   Result<Size> inner_size() const override;
+  Size frame_extents() const override { return frame; }
   double scale_factor() const override { return scale; }
   bool is_visible() const override { return visible; }
   bool is_minimized() const override { return minimized; }
@@ -44,11 +45,16 @@ class FakeWindow final : public Window {
   Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
   Status set_icon_file(const std::filesystem::path& file) override;
 
+  // Plays the user's zoom keys: the webview's zoom becomes `zoom` and the handler hears of it
+  // (only for a window built with zoom_keys).
+  void press_zoom_keys(double zoom);
+
   // State a test can set or inspect.
   WindowOptions options;
   std::optional<std::string> current_url;  // none: the URL cannot be read
   std::optional<Position> position = Position{0, 0};  // none: the read fails
-  std::optional<Size> size;                           // none: the read fails
+  std::optional<Size> size;                           // none: the read fails (the client area)
+  Size frame;  // what a window manager's frame adds: the outer size is the client area's plus this
   double scale = 1.0;
   bool visible = false;
   bool minimized = false;
@@ -96,6 +102,10 @@ class FakePlatform final : public Platform {
   const Handlers& handlers() const { return handlers_; }
 
   std::vector<Monitor> monitor_list{{0, 0, 1920, 1080, 1.0}};
+  // What windows created from now on start with: their scale factor, and the frame that their
+  // window manager adds (decorated windows only).
+  double window_scale = 1.0;
+  Size window_frame;
   std::optional<std::string> monitors_error;
   std::optional<PointF> cursor = PointF{960, 540};
   std::optional<std::filesystem::path> resources;

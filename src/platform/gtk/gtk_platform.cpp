@@ -53,6 +53,7 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAppOriginUrl).c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", std::string(config::kAppPagePolicy).c_str());
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
@@ -91,7 +92,18 @@ std::filesystem::path game_webdata_dir() {
 }
 
 GtkPlatform::GtkPlatform(const config::AppContext& context, int* argc, char*** argv) : context_(context) {
-  gtk_init(argc, argv);
+  // Only the X11 backend can place windows, keep them on top and name their class; on a Wayland
+  // desktop it runs through XWayland.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(argc, argv)) {
+    const char* display = std::getenv("DISPLAY");
+    start_error_ = std::string("cannot open a display: an X11 or XWayland display is needed (DISPLAY=") +
+                   (display && *display ? display : "unset") + ")";
+  } else if (GtkSettings* settings = gtk_settings_get_default()) {
+    // Every page of the program is dark; the lists that the desktop draws for them (a drop-down's
+    // open list) follow.
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  }
   loop_thread_ = std::this_thread::get_id();
 }
 
@@ -222,6 +234,7 @@ Result<std::filesystem::path> GtkPlatform::resource_dir() {
 }
 
 int GtkPlatform::run() {
+  if (start_error_) return -1;
   for (const auto& declared : context_.config.windows) {
     WindowOptions options;
     options.label = declared.label;
@@ -233,6 +246,9 @@ int GtkPlatform::run() {
     options.decorations = declared.decorations;
     options.transparent = declared.transparent;
     options.visible = declared.visible;
+    options.zoom_keys = declared.zoom_hotkeys;
+    // A file or link dropped on the program's own page must not navigate it away.
+    options.drop_navigation = false;
     options.identity = Identity::Main;
     auto created = create_window(options);
     if (!created) return -1;

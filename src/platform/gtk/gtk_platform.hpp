@@ -38,8 +38,11 @@ class GtkPlatform final : public Platform {
   Result<std::filesystem::path> executable_path() override;
 
   // Creates the declared windows, runs the ready handler once the loop runs, and runs the loop
-  // until an exit is requested. Answers the exit code.
+  // until an exit is requested. Answers the exit code, or -1 when the loop could not start
+  // (start_error() then says why, when it was the display).
   int run();
+  // Why GTK could not start: no X11 display could be opened. None once GTK runs.
+  const std::optional<std::string>& start_error() const { return start_error_; }
 
   // Used by the windows.
   const Handlers& handlers() const { return handlers_; }
@@ -57,6 +60,7 @@ class GtkPlatform final : public Platform {
   int exit_code_ = 0;
   bool loop_running_ = false;
   bool exit_requested_ = false;
+  std::optional<std::string> start_error_;
 };
 
 // Game windows share one browser-data folder; proxied ones keep theirs apart (a web context's

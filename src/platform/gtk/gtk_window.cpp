@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "configuration/icon_pixels.hpp"
 #include "core/diagnostics.hpp"
 #include "core/web_url.hpp"
 
@@ -51,6 +52,8 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   gtk_window_set_resizable(GTK_WINDOW(window_), options.resizable);
   gtk_window_set_keep_above(GTK_WINDOW(window_), options.always_on_top);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), options.skip_taskbar);
+  // The program's default icon, for every window that sets none of its own.
+  (void)set_icon_rgba(config::kDefaultIconSize, config::kDefaultIconSize, config::default_icon_rgba());
 
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window_);
@@ -123,6 +126,15 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   }
 
   g_signal_connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
+  if (options.zoom_keys) {
+    // On the window, so that the keys are seen before the page; the wheel before the webview.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_zoom_key), this);
+    g_signal_connect(view_, "scroll-event", G_CALLBACK(on_zoom_wheel), this);
+  }
+  if (!options.drop_navigation) {
+    g_signal_connect(view_, "drag-motion", G_CALLBACK(on_outside_drag_motion), nullptr);
+    g_signal_connect(view_, "drag-drop", G_CALLBACK(on_outside_drag_drop), nullptr);
+  }
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
@@ -149,7 +161,7 @@ double GtkWindowImpl::scale_factor() const {
   return gtk_widget_get_scale_factor(window_);
 }
 
-std::optional<GdkRectangle> GtkWindowImpl::frame_extents() const {
+std::optional<GdkRectangle> GtkWindowImpl::frame_rectangle() const {
   // A decorated, realised window has a frame around it; without one the outer and inner
   // rectangles are the same.
   GdkWindow* gdk = gtk_widget_get_window(window_);
@@ -163,7 +175,7 @@ Result<Position> GtkWindowImpl::outer_position() const {
   if (auto a = alive(); !a) return a.take_error();
   double scale = scale_factor();
   int x = 0, y = 0;
-  if (auto frame = frame_extents()) {
+  if (auto frame = frame_rectangle()) {
     x = frame->x;
     y = frame->y;
   } else {
@@ -175,9 +187,22 @@ Result<Position> GtkWindowImpl::outer_position() const {
 Result<Size> GtkWindowImpl::outer_size() const {
   if (auto a = alive(); !a) return a.take_error();
   double scale = scale_factor();
-  if (auto frame = frame_extents())
+  if (auto frame = frame_rectangle())
     return Size{static_cast<uint32_t>(frame->width * scale), static_cast<uint32_t>(frame->height * scale)};
   return inner_size();
+}
+
+Size GtkWindowImpl::frame_extents() const {
+  if (destroyed_ || !window_) return {};
+  auto frame = frame_rectangle();
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!frame || !gdk) return {};
+  // Until the window manager has framed the window, its frame rectangle is the window's own.
+  int extra_width = frame->width - gdk_window_get_width(gdk);
+  int extra_height = frame->height - gdk_window_get_height(gdk);
+  double scale = scale_factor();
+  return Size{static_cast<uint32_t>(std::max(0, extra_width) * scale),
+              static_cast<uint32_t>(std::max(0, extra_height) * scale)};
 }
 
 Result<Size> GtkWindowImpl::inner_size() const {
@@ -331,6 +356,73 @@ Status GtkWindowImpl::set_icon_file(const std::filesystem::path& file) {
   gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
   g_list_free_full(icons, g_object_unref);
   return {};
+}
+
+namespace {
+
+constexpr double kZoomStep = 1.1;
+constexpr double kMinZoom = 0.2;
+constexpr double kMaxZoom = 10.0;
+
+// A drag that started in another program (no source widget in this process): a file or a link.
+bool from_outside(GdkDragContext* context) { return gtk_drag_get_source_widget(context) == nullptr; }
+
+}  // namespace
+
+void GtkWindowImpl::zoom_by(double factor) {
+  if (destroyed_ || !view_) return;
+  double zoom = factor == 0 ? 1.0 : std::clamp(webkit_web_view_get_zoom_level(view_) * factor, kMinZoom, kMaxZoom);
+  webkit_web_view_set_zoom_level(view_, zoom);
+  if (platform_.handlers().on_zoom_changed) platform_.handlers().on_zoom_changed(*this, zoom);
+}
+
+gboolean GtkWindowImpl::on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+  if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK &&
+      (event->state & gtk_accelerator_get_default_mod_mask()) != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
+    return FALSE;
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      window->zoom_by(kZoomStep);
+      return TRUE;
+    case GDK_KEY_minus:
+    case GDK_KEY_underscore:
+    case GDK_KEY_KP_Subtract:
+      window->zoom_by(1 / kZoomStep);
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      window->zoom_by(0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+gboolean GtkWindowImpl::on_zoom_wheel(GtkWidget*, GdkEventScroll* event, gpointer self) {
+  if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  double dy = 0;
+  if (event->direction == GDK_SCROLL_UP) dy = -1;
+  else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+  else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
+  if (dy == 0) return TRUE;
+  window->zoom_by(dy < 0 ? kZoomStep : 1 / kZoomStep);
+  return TRUE;
+}
+
+gboolean GtkWindowImpl::on_outside_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!from_outside(context)) return FALSE;
+  gdk_drag_status(context, GdkDragAction(0), time);
+  return TRUE;
+}
+
+gboolean GtkWindowImpl::on_outside_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!from_outside(context)) return FALSE;
+  gtk_drag_finish(context, FALSE, FALSE, time);
+  return TRUE;
 }
 
 gboolean GtkWindowImpl::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {

@@ -24,6 +24,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Result<Position> outer_position() const override;
   Result<Size> outer_size() const override;
   Result<Size> inner_size() const override;
+  Size frame_extents() const override;
   double scale_factor() const override;
   bool is_visible() const override;
   bool is_minimized() const override;
@@ -55,11 +56,17 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_zoom_wheel(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static gboolean on_outside_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
+  static gboolean on_outside_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
+  // Applies a zoom step from the zoom keys (factor 0: back to 1) and reports the new zoom.
+  void zoom_by(double factor);
   static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   Status alive() const;
-  std::optional<GdkRectangle> frame_extents() const;
+  std::optional<GdkRectangle> frame_rectangle() const;
 
   GtkPlatform& platform_;
   std::string label_;

@@ -3,9 +3,37 @@
 
 const SOUND_ICON = ['M2.5 6h2.5l3.5-3v10l-3.5-3H2.5z', 'M11 5.5a3.5 3.5 0 0 1 0 5', 'M12.8 3.5a6.2 6.2 0 0 1 0 9'];
 let popoverKey = null;
-// Sound files already fetched, as blob addresses: media cannot load from the
-// program's own scheme, so each file is fetched once and played from memory.
-const soundUrls = new Map();
+// Sounds play through Web Audio from buffers decoded once per file (media
+// cannot load from the program's own scheme, so each file is fetched). A media
+// element per preview could leave the whole page stuck inside the media library
+// where the machine has no audio output; Web Audio plays on without one.
+let soundContext = null;
+const soundBuffers = new Map();
+
+function soundPlayer() {
+  if (soundContext === null) {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return null;
+    soundContext = new Context();
+  }
+  return soundContext;
+}
+
+function decodedSound(context, url) {
+  let decoded = soundBuffers.get(url);
+  if (decoded === undefined) {
+    decoded = fetch(url)
+      .then((response) => {
+        if (!response.ok) throw new Error('no sound file');
+        return response.arrayBuffer();
+      })
+      .then((bytes) => context.decodeAudioData(bytes));
+    soundBuffers.set(url, decoded);
+    // a file that could not be had is tried again next time
+    decoded.catch(() => soundBuffers.delete(url));
+  }
+  return decoded;
+}
 
 function eventRow(key) {
   return document.querySelector('#evSndColorList .ev-row[data-key="' + key + '"]');
@@ -27,16 +55,17 @@ async function playSound(choice) {
   const url = soundAssetUrl(choice);
   if (url === null) return;
   try {
-    let blobUrl = soundUrls.get(url);
-    if (blobUrl === undefined) {
-      const response = await fetch(url);
-      if (!response.ok) return;
-      blobUrl = URL.createObjectURL(await response.blob());
-      soundUrls.set(url, blobUrl);
-    }
-    const audio = new Audio(blobUrl);
-    audio.volume = Math.min(1, Math.max(0, Number(byId('settingMasterVolume').value) / 100));
-    await audio.play();
+    const context = soundPlayer();
+    if (context === null) return;
+    const buffer = await decodedSound(context, url);
+    if (context.state === 'suspended') context.resume().catch(() => {});
+    const source = context.createBufferSource();
+    source.buffer = buffer;
+    const gain = context.createGain();
+    gain.gain.value = Math.min(1, Math.max(0, Number(byId('settingMasterVolume').value) / 100));
+    source.connect(gain);
+    gain.connect(context.destination);
+    source.start();
   } catch {
     // a sound that cannot be played is skipped
   }

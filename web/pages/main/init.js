@@ -62,4 +62,5 @@ setupFilters();
 setupLeaguesAndFavorites();
 setupSettings();
 setupColourPopover();
+setupUpdateButton();
 init();

@@ -4,20 +4,25 @@
 
 let lastPrediction = null;
 
+const predictionRowsMemo = listMemo();
+
 // The commentary rows as the prediction reads them: {time, comment}, newest first.
 function predictionRows() {
-  return commentaryRows().map((row) => {
+  return predictionRowsMemo([], () => commentaryRows().map((row) => {
     const textEl = rowTextElement(row);
     return { time: trimmedText(rowTimeElement(row)), comment: textEl ? fullTextOf(textEl, false).trim() : '' };
-  });
+  }));
 }
 
 // A fresh prediction ("1T 2:05"), or null outside a half; the last one carries over while a
 // half has too few events.
+const predictionMemo = listMemo();
+
 function pagePrediction() {
   const threshold = window.__addedGap === undefined ? ADDED_GAP_DEFAULT_SECONDS : window.__addedGap;
-  const result = predictAddedTime({ clock: trimmedText(clockElement()), rows: predictionRows(), threshold,
-    lastLabel: lastPrediction, variant: 'card' });
+  const clock = trimmedText(clockElement());
+  const result = predictionMemo([clock, threshold, lastPrediction], () => predictAddedTime({ clock, rows: predictionRows(),
+    threshold, lastLabel: lastPrediction, variant: 'card' }));
   lastPrediction = result.lastLabel;
   return result.label;
 }

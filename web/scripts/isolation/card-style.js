@@ -10,6 +10,10 @@ const TEAMS = ['.teamNameWrapperA', '.teamNameWrapperB'];
 const ROW_ICON_SELECTOR = "#box_commentaries [class*='icon'],.commentary-content [class*='icon'],"
   + '#box_commentaries .comment_icon,#box_commentaries .event_icon';
 const ROW_IMAGE_SELECTOR = "#box_commentaries [class*='icon'] img,#box_commentaries li img,.commentary-content li img";
+// The rows' icons have a size of their own, whatever element carries them: a page may size them
+// only through an element outside the list, whose rules no longer reach them in the card. The
+// selector weighs less than the user style sheet's, so a saved icon size still wins.
+const ROW_ICON_SIZE_SELECTOR = ":where(#box_commentaries li [class*='icon']),:where(.commentary-content li [class*='icon'])";
 
 // Every combination of the prefixes and the suffixes, as one selector list.
 function selectorList(prefixes, suffixes) {
@@ -60,6 +64,7 @@ function cardStyleText() {
     cssRule([rowTime, rowText].join(',').split(',').map((s) => s + ' *').concat(TEAMS.map((t) => t + ' *')).join(','),
       ['font-size:inherit', 'color:inherit', 'font-weight:inherit']),
     cssRule(ROW_ICON_SELECTOR, ['flex:0 0 auto']),
+    cssRule(ROW_ICON_SIZE_SELECTOR, ['width:18px', 'height:18px']),
     cssRule(ROW_IMAGE_SELECTOR, ['width:18px', 'height:18px', 'object-fit:contain']),
     cssRule(TEAMS.join(','), ['display:inline-block', 'color:#b0b0b8', 'font-weight:600', 'font-size:13px', 'line-height:1.3',
       'text-align:left', 'background:transparent', 'width:auto', 'float:none', 'border:0', 'box-shadow:none', 'outline:0',

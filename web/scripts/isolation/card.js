@@ -22,30 +22,82 @@ function findOrCreate(id, tag, parent) {
   return el;
 }
 
+// Where the card took each part from: the page's own parent of it at that moment.
+const PART_ORIGINS = new WeakMap();
+// The parts of the card and the selectors that find them, in the order the page description gives.
+const CARD_PARTS = [
+  ['commentary', ['#box_commentaries', '.commentary-content']],
+  ['score', ['.topScore']],
+  ['clock', [CLOCK_SELECTOR]],
+  ['home', ['.teamNameWrapperA']],
+  ['away', ['.teamNameWrapperB']],
+  ['stats', ['#stats_wrapper']],
+];
+
+// The first element under root that a selector finds, the selectors tried in order, leaving out
+// the card's own nodes when `outside` is the card.
+function firstMatch(root, selectors, outside = null) {
+  for (const selector of selectors) {
+    if (!outside) {
+      const el = root.querySelector(selector);
+      if (el) return el;
+      continue;
+    }
+    for (const el of root.querySelectorAll(selector)) if (!outside.contains(el)) return el;
+  }
+  return null;
+}
+
+// The page's current node of a part. A part in the card stays there, unless the page has drawn a
+// new one in the place the card took it from, or has dropped that place from the document (a site
+// that mounts its view again): then the card's node is stale and the page's current one replaces
+// it. Answers {node, stale}: stale is the card's node that is to go, or null.
+function currentPart(selectors, card) {
+  const inCard = firstMatch(card, selectors);
+  if (!inCard) return { node: firstMatch(document, selectors), stale: null };
+  const origin = PART_ORIGINS.get(inCard);
+  if (!origin) return { node: inCard, stale: null };
+  const renewed = firstMatch(origin.isConnected ? origin : document, selectors, card);
+  return renewed ? { node: renewed, stale: inCard } : { node: inCard, stale: null };
+}
+
+// A part that comes into the card, whenever it arrived: it takes the card's layout (the class of
+// the kept nodes, its inline hiding cleared) and its origin is remembered.
+function adoptPart(node, card) {
+  if (card.contains(node)) return;
+  PART_ORIGINS.set(node, node.parentElement);
+  if (!node.classList.contains('__iso_top')) node.classList.add('__iso_top');
+  if (node.style && node.style.display === 'none') node.style.removeProperty('display');
+}
+
 function buildCard() {
   const body = document.body;
   if (!body) return;
   const card = findOrCreate('__iso_card', 'div', null);
-  const commentary = commentaryContainer();
+  const parts = {};
+  for (const [name, selectors] of CARD_PARTS) {
+    const { node, stale } = currentPart(selectors, card);
+    if (stale) guarded(() => stale.remove());
+    if (node) guarded(() => adoptPart(node, card));
+    parts[name] = node;
+  }
+  const commentary = parts.commentary;
   // A list that the page keeps right after an empty container is taken into it, so that the
   // card's rules and the comment limit apply to it.
   const list = commentaryList(commentary);
   if (commentary && list && !commentary.contains(list)) commentary.appendChild(list);
-  const score = scoreElement();
-  const clock = clockElement();
-  const home = cardPart(['.teamNameWrapperA']);
-  const away = cardPart(['.teamNameWrapperB']);
   const oddsBar = byId('__odds_bar');
-  const stats = byId('stats_wrapper');
+  const stats = parts.stats;
   const clockRow = findOrCreate('__iso_scorerow', 'div', null);
   const teamRow = findOrCreate('__iso_teamrow', 'div', null);
   const vs = findOrCreate('__iso_vs', 'span', null);
   if (!vs.textContent) vs.textContent = 'v';
 
-  placeChildren(clockRow, [clock]);
-  placeChildren(teamRow, [home, score, vs, away]);
+  placeChildren(clockRow, [parts.clock]);
+  placeChildren(teamRow, [parts.home, parts.score, vs, parts.away]);
   placeChildren(card, [commentary, clockRow, teamRow, oddsBar, stats]);
   if (card.parentElement !== body) body.appendChild(card);
+  guarded(() => watchPartsLeaving([card, clockRow, teamRow]));
 
   guarded(applyStats);
   guarded(applyVisibility);
@@ -56,6 +108,27 @@ function buildCard() {
   guarded(attachIconObserver);
   guarded(applySectionOrder);
   sweepBody(card, stats);
+}
+
+// A site that draws a part again takes the old one out of the card and puts the new one in its
+// own place: the card gathers its parts again before the next paint instead of on the next tick,
+// so that the part does not blink out of the card with every redraw.
+const PARTS_WATCHED = new WeakSet();
+let partsFramePending = false;
+
+function watchPartsLeaving(holders) {
+  for (const holder of holders) {
+    if (PARTS_WATCHED.has(holder)) continue;
+    PARTS_WATCHED.add(holder);
+    new MutationObserver((records) => {
+      if (partsFramePending || !records.some((r) => r.removedNodes.length > 0)) return;
+      partsFramePending = true;
+      requestAnimationFrame(() => {
+        partsFramePending = false;
+        guarded(buildCard);
+      });
+    }).observe(holder, { childList: true });
+  }
 }
 
 // Every other child of body is hidden, also those the page adds later.

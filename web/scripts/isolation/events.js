@@ -5,33 +5,88 @@
 const ISO_RADIUS = '8px';
 // Event key -> colour; grows and changes with each settings read, never loses an entry.
 let EVENT_COLORS = cardEventColourTable();
-// Per element: the icon key read from an icon, the icon address applied, the text the card shows
-// in place of the page's (team-sensitive mode), the rows laid out by side, observed containers.
+// Per element: the icon key read from an icon, the icon address applied, the text nodes that
+// team-sensitive mode cut (text node -> {page: the page's text, shown: what the card shows}), the
+// rows laid out by side, observed containers.
 const ICON_KEYS = new WeakMap();
 const APPLIED_ICONS = new WeakMap();
-const SHOWN_TEXTS = new WeakMap();
+const TEXT_CUTS = new WeakMap();
 const LAID_OUT = new WeakSet();
 const OBSERVED = new WeakSet();
 const ICONS_BY_FORMAT = new Map();
 const ICONS_ASKED = new Set();
 let observerFramePending = false;
 
+// The text nodes of an element, in document order.
+function textNodesOf(el) {
+  const out = [];
+  const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) out.push(node);
+  return out;
+}
+
+// The text of a text element as the page wrote it: where team-sensitive mode cut a text node and
+// the node still shows the cut, the page's own text of it.
+function pageTextOf(textEl) {
+  const cuts = TEXT_CUTS.get(textEl);
+  if (!cuts) return textEl.textContent || '';
+  let text = '';
+  for (const node of textNodesOf(textEl)) {
+    const cut = cuts.get(node);
+    text += cut && node.nodeValue === cut.shown ? cut.page : node.nodeValue;
+  }
+  return text;
+}
+
 // The full text of a row's text element, kept in its data-ft attribute the first time it is
 // asked for (team-sensitive mode may shorten what is shown). When the page rewrites the text
 // (a goal gains its scorer), the attribute follows the page's new text.
 function fullTextOf(textEl, store) {
-  const current = textEl.textContent || '';
+  const current = pageTextOf(textEl);
   const kept = textEl.getAttribute('data-ft');
   if (kept === null || kept === '') {
     if (store) textEl.setAttribute('data-ft', current);
     return current;
   }
-  if (current !== kept && current !== SHOWN_TEXTS.get(textEl)) {
+  if (current !== kept) {
     textEl.setAttribute('data-ft', current);
-    SHOWN_TEXTS.delete(textEl);
     return current;
   }
   return kept;
+}
+
+// Shows a text element's text up to `cut` (an index into the page's text; null shows all of it)
+// by changing only the text nodes that reach past it, so that the page's own markup of the row
+// stays and its later writes into that markup still land. Nodes cut earlier whose cut is no
+// longer wanted get the page's text back.
+function showTextUpTo(textEl, cut) {
+  let cuts = TEXT_CUTS.get(textEl);
+  if (!cuts && cut === null) return;
+  if (!cuts) {
+    cuts = new Map();
+    TEXT_CUTS.set(textEl, cuts);
+  }
+  let offset = 0;
+  const nodes = textNodesOf(textEl);
+  // Nodes that the page has taken out of the element are forgotten.
+  for (const node of cuts.keys()) if (!nodes.includes(node)) cuts.delete(node);
+  for (const node of nodes) {
+    const held = cuts.get(node);
+    const page = held && node.nodeValue === held.shown ? held.page : node.nodeValue;
+    const start = offset;
+    offset += page.length;
+    const shown = cut === null || offset <= cut ? page : start >= cut ? '' : page.slice(0, cut - start);
+    if (shown === page) {
+      if (held) {
+        if (node.nodeValue !== page) node.nodeValue = page;
+        cuts.delete(node);
+      }
+      continue;
+    }
+    cuts.set(node, { page, shown });
+    if (node.nodeValue !== shown) node.nodeValue = shown;
+  }
+  if (cuts.size === 0) TEXT_CUTS.delete(textEl);
 }
 
 // The text that recognition reads: the text element's full text, else the whole row's text.
@@ -41,12 +96,22 @@ function rowText(row, store = false) {
   return text.trim() !== '' ? text : row.textContent || '';
 }
 
+// Icon elements that gave no key, with the attributes they had then: asked again only when the
+// page changes them (reading the computed style of hundreds of rows costs a style pass each time).
+const NO_ICON_KEY = new WeakMap();
+
+function iconAttributesText(icon) {
+  const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
+  return [icon.getAttribute('class'), icon.getAttribute('style'), img ? img.getAttribute('src') : null].join('\n');
+}
+
 // The event key of a row's icon: the file name of its address, cached on the icon element
 // (once the program's icon is applied the element carries a data URL without a name).
 function rowIconKey(row) {
   const icon = rowIconElement(row);
   if (!icon) return null;
   if (ICON_KEYS.has(icon)) return ICON_KEYS.get(icon);
+  if (NO_ICON_KEY.has(icon) && NO_ICON_KEY.get(icon) === iconAttributesText(icon)) return null;
   let url = cssUrlOf(icon.getAttribute('style'));
   if (!url) {
     const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
@@ -55,6 +120,7 @@ function rowIconKey(row) {
   if (!url) url = cssUrlOf(getComputedStyle(icon).backgroundImage);
   const key = iconKeyFromUrl(url);
   if (key) ICON_KEYS.set(icon, key);
+  else NO_ICON_KEY.set(icon, iconAttributesText(icon));
   return key;
 }
 
@@ -73,44 +139,44 @@ function rowEventColour(row) {
   return checkedColour(eventHexOf(rowFacts(row), EVENT_COLORS), null);
 }
 
+const teamSidesMemo = listMemo();
+
+// The rows laid out by side; gone through again only after the list, the mode, the halves'
+// paddings, the alignment or the team names changed.
 function applyTeamSides() {
   updateCardWidth();
-  const rows = commentaryRows();
   if (!window.__teamSensitive) {
-    for (const row of rows) {
-      if (!LAID_OUT.has(row)) continue;
-      // A row shortened by the mode gets its full text back, unless the page has rewritten it.
-      const textEl = rowTextElement(row);
-      if (textEl && SHOWN_TEXTS.has(textEl)) {
-        if (textEl.textContent === SHOWN_TEXTS.get(textEl)) textEl.textContent = textEl.getAttribute('data-ft') || '';
-        SHOWN_TEXTS.delete(textEl);
+    teamSidesMemo(['off'], () => {
+      for (const row of commentaryRows()) {
+        if (!LAID_OUT.has(row)) continue;
+        // A row shortened by the mode gets the page's text back where the page has not rewritten it.
+        const textEl = rowTextElement(row);
+        if (textEl) showTextUpTo(textEl, null);
+        for (const property of ['padding-left', 'padding-right', 'justify-content', 'text-align']) clearProperty(row, property);
+        LAID_OUT.delete(row);
       }
-      for (const property of ['padding-left', 'padding-right', 'justify-content', 'text-align']) clearProperty(row, property);
-      LAID_OUT.delete(row);
-    }
+      return true;
+    });
     return;
   }
-  let box = null;
-  if (rows.length > 0) box = rows[0].getBoundingClientRect();
-  const paddings = teamSidePaddings(box, window.innerWidth / 2);
+  const first = commentaryRows()[0];
+  const paddings = teamSidePaddings(first ? first.getBoundingClientRect() : null, window.innerWidth / 2);
   const names = teamNames();
-  for (const row of rows) {
-    const side = rowSide(row, names);
-    const textEl = rowTextElement(row);
-    if (textEl) {
-      const short = shortCommentText(fullTextOf(textEl, true));
-      if (short !== '' && short !== textEl.textContent) {
-        SHOWN_TEXTS.set(textEl, short);
-        textEl.textContent = short;
-      }
+  const outward = window.__commentOutward === true;
+  teamSidesMemo(['on', paddings.home, paddings.away, outward, names.home, names.away], () => {
+    for (const row of commentaryRows()) {
+      const side = rowSide(row, names);
+      const textEl = rowTextElement(row);
+      if (textEl) showTextUpTo(textEl, shortCommentCut(fullTextOf(textEl, true)));
+      const align = teamSideAlignment(side, outward, paddings);
+      setImportant(row, 'padding-left', align.paddingLeft);
+      setImportant(row, 'padding-right', align.paddingRight);
+      setImportant(row, 'justify-content', align.justifyContent);
+      setImportant(row, 'text-align', align.textAlign);
+      LAID_OUT.add(row);
     }
-    const align = teamSideAlignment(side, window.__commentOutward === true, paddings);
-    setImportant(row, 'padding-left', align.paddingLeft);
-    setImportant(row, 'padding-right', align.paddingRight);
-    setImportant(row, 'justify-content', align.justifyContent);
-    setImportant(row, 'text-align', align.textAlign);
-    LAID_OUT.add(row);
-  }
+    return true;
+  });
 }
 
 // The backdrop: the newest event's colour over the window colour, or its team's half of the
@@ -171,8 +237,18 @@ function iconUrlOf(key) {
   return typeof url === 'string' ? url : null;
 }
 
-// The program's icon in place of the page's, on every row with a known event.
+const appliedIconsMemo = listMemo();
+
+// The program's icon in place of the page's, on every row with a known event; the rows are gone
+// through again only after the list or the icons changed.
 function applyIcons() {
+  appliedIconsMemo([window.__eventIcons], () => {
+    applyIconsToRows();
+    return true;
+  });
+}
+
+function applyIconsToRows() {
   for (const row of commentaryRows()) {
     const url = iconUrlOf(rowIconKey(row));
     if (!url) continue;

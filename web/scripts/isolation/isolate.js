@@ -17,7 +17,28 @@ function clickCommentaryTab() {
   for (const link of document.querySelectorAll('a._commentary')) {
     if (CLICKED_TABS.has(link)) continue;
     CLICKED_TABS.add(link);
-    guarded(() => link.click());
+    guarded(() => clickInPlace(link));
+  }
+}
+
+// Clicks a link without leaving the page. Where the page's own handlers do not take the click (a
+// plain link whose handler the page attaches later), following it would load another document, in
+// which this script would click again without end: the navigation is cancelled once the page's
+// handlers have seen the click. The window's listener runs after every listener of the page's
+// elements and of the document.
+function clickInPlace(link) {
+  const stay = (event) => {
+    if (event.target !== link || event.defaultPrevented) return;
+    if (linkLeavesPage({ href: link.getAttribute('href'), baseUrl: document.baseURI, pageUrl: location.href,
+      target: link.getAttribute('target') || '', download: link.hasAttribute('download') })) {
+      event.preventDefault();
+    }
+  };
+  window.addEventListener('click', stay);
+  try {
+    link.click();
+  } finally {
+    window.removeEventListener('click', stay);
   }
 }
 

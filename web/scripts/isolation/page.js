@@ -163,6 +163,36 @@ function teamNames() {
   return { home: trimmedText(cardPart(['.teamNameWrapperA'])), away: trimmedText(cardPart(['.teamNameWrapperB'])) };
 }
 
+// Changes of the commentary list: a counter that moves whenever the page or the card adds, removes
+// or rewrites rows or their texts (style and attribute changes do not count), so that the work
+// over every row is done again only after such a change. A new container starts a new count.
+let listWatch = { container: null, observer: null, version: 0 };
+
+function listVersion(container = commentaryContainer()) {
+  if (listWatch.container !== container) {
+    if (listWatch.observer) listWatch.observer.disconnect();
+    const observer = container ? new MutationObserver(() => { listWatch.version += 1; }) : null;
+    if (observer) observer.observe(container, { childList: true, subtree: true, characterData: true });
+    listWatch = { container, observer, version: listWatch.version + 1 };
+  } else if (listWatch.observer && listWatch.observer.takeRecords().length > 0) {
+    listWatch.version += 1;
+  }
+  return listWatch.version;
+}
+
+// A value computed from the commentary list, kept until the list or one of the other inputs
+// (compared by identity) changes.
+function listMemo() {
+  let held = null;
+  return (inputs, compute) => {
+    const key = [listVersion(), ...inputs];
+    if (held && held.key.length === key.length && held.key.every((v, i) => v === key[i])) return held.value;
+    const value = compute();
+    held = { key, value };
+    return value;
+  };
+}
+
 // Elements of a row: time, text and icon.
 function rowTimeElement(row) {
   return row.querySelector('.time') || row.querySelector("[class*='time']");

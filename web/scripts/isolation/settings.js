@@ -27,7 +27,15 @@ function loadIsoSettings() {
   }, () => {});
 }
 
+let lastSettingsText = null;
+
 function applySettingsRecord(record) {
+  // Changed settings may change the card's widths (sizes, team-sensitive layout, newest comment).
+  const settingsText = JSON.stringify(record);
+  if (settingsText !== lastSettingsText) {
+    lastSettingsText = settingsText;
+    widthInputsChanged();
+  }
   const s = readCardSettings(record, currentCardSettings(), slotKey());
   window.__isoLines = s.lines;
   guarded(applyCommentLimit);

@@ -2,9 +2,14 @@
 // place of the page's own statistics cells, shown with the statistics button, and the payload of
 // the separate live-statistics window (opened with a right-click on that button).
 
+const statRowsMemo = listMemo();
+const statCountsMemo = listMemo();
+// What the grid shows now, so that it is built again only when that changes.
+let shownStatGrid = null;
+
 // The rows as the pure rules read them, newest first.
 function statRows() {
-  return commentaryRows().map((row) => rowFacts(row, true));
+  return statRowsMemo([], () => commentaryRows().map((row) => rowFacts(row, true)));
 }
 
 function applyStats() {
@@ -75,10 +80,18 @@ function applyStatIcons() {
       ['gap', '6px 12px']]));
     column.appendChild(grid);
   }
-  grid.textContent = '';
   const names = teamNames();
-  const counts = computeWindowStats(statRows(), selected, names.home, names.away);
-  for (const cell of statsGridCells(counts, window.__statsHidden || {}, window.__eventIcons)) {
+  const counts = statCountsMemo([selected, names.home, names.away],
+    () => computeWindowStats(statRows(), selected, names.home, names.away));
+  const cells = statsGridCells(counts, window.__statsHidden || {}, window.__eventIcons);
+  const shown = JSON.stringify(cells);
+  if (grid.childElementCount === cells.length && shownStatGrid && shownStatGrid.grid === grid && shownStatGrid.text === shown) {
+    if (window.__statsPoppedOut && pageApi()) fire('update_live_stats_window', { payload: buildLiveStatsPayload() });
+    return;
+  }
+  shownStatGrid = { grid, text: shown };
+  grid.textContent = '';
+  for (const cell of cells) {
     const item = createElement('div', null, importantStyle([['display', 'flex'], ['align-items', 'center'], ['gap', '5px']]));
     item.title = cell.stat;
     item.setAttribute('data-iso-stat', cell.stat);

@@ -4,6 +4,78 @@
 
 let popoverRestoreHeight = null;
 
+// The comment list's unwrapped width: the widest row while nothing wraps. Each row is measured
+// once, and again only after its texts or nodes change; the window's size, the fonts and the
+// settings measure every row again. Making the whole list not wrap lays out every row twice, which
+// with hundreds of rows was most of a tick's work; a new row alone costs the layout of that row.
+let widthInputsVersion = 0;
+let rowWidths = new WeakMap();
+let rowWidthWatch = { container: null, observer: null, inputs: -1 };
+
+function widthInputsChanged() {
+  widthInputsVersion += 1;
+}
+
+// The rows whose texts or nodes the page or the card changed since the last look.
+function changedRows(records, dirty) {
+  for (const record of records) {
+    const node = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+    const row = node ? node.closest('li') : null;
+    if (row) dirty.add(row);
+  }
+}
+
+function watchRowWidths(container) {
+  if (rowWidthWatch.container === container && rowWidthWatch.inputs === widthInputsVersion) {
+    const dirty = new Set();
+    changedRows(rowWidthWatch.observer.takeRecords(), dirty);
+    for (const row of dirty) rowWidths.delete(row);
+    return;
+  }
+  if (rowWidthWatch.observer) rowWidthWatch.observer.disconnect();
+  rowWidths = new WeakMap();
+  const observer = new MutationObserver((records) => {
+    const dirty = new Set();
+    changedRows(records, dirty);
+    for (const row of dirty) rowWidths.delete(row);
+  });
+  observer.observe(container, { childList: true, subtree: true, characterData: true });
+  rowWidthWatch = { container, observer, inputs: widthInputsVersion };
+}
+
+// Sets white-space nowrap on the elements for one read of the layout, then gives them their own
+// white-space back.
+function withoutWrapping(elements, read) {
+  const saved = elements.map((el) => [el, el.style.getPropertyValue('white-space'), el.style.getPropertyPriority('white-space')]);
+  for (const el of elements) el.style.setProperty('white-space', 'nowrap', 'important');
+  try {
+    return read();
+  } finally {
+    for (const [el, value, priority] of saved) {
+      if (value) el.style.setProperty('white-space', value, priority);
+      else el.style.removeProperty('white-space');
+    }
+  }
+}
+
+function unwrappedListWidth(container) {
+  watchRowWidths(container);
+  const rows = commentaryRows(container);
+  const unmeasured = rows.filter((row) => !rowWidths.has(row));
+  if (unmeasured.length > 0) {
+    // Many rows at once: the whole list in one layout; a few: only those rows.
+    const targets = unmeasured.length > rows.length / 4 ? [container] : unmeasured;
+    withoutWrapping(targets, () => {
+      for (const row of unmeasured) rowWidths.set(row, row.scrollWidth);
+    });
+  }
+  let widest = 0;
+  for (const row of rows) widest = Math.max(widest, rowWidths.get(row) || 0);
+  if (widest === 0 || rows.length === 0) return 0;
+  // The container's own room around its rows (its padding, the list's indent).
+  return widest + Math.max(0, container.clientWidth - rows[0].offsetWidth);
+}
+
 function setWindowSize(width, height) {
   fire('set_overlay_window_size', { label: windowLabel(), width, height });
 }
@@ -25,14 +97,8 @@ function applyAutoHeight() {
 function applyAutoWidth() {
   if (window.__isoAutoWidth === false || window.__isoUserW || !canCommandWindow()) return;
   const container = commentaryContainer();
-  if (!container || commentaryRows(container).length === 0) return;
-  // One measurement of the unwrapped list, then the container's own white-space comes back.
-  const previous = container.style.getPropertyValue('white-space');
-  const priority = container.style.getPropertyPriority('white-space');
-  container.style.setProperty('white-space', 'nowrap', 'important');
-  const unwrapped = container.scrollWidth;
-  if (previous) container.style.setProperty('white-space', previous, priority);
-  else container.style.removeProperty('white-space');
+  if (!container || !(commentaryList(container) || container).querySelector('li')) return;
+  const unwrapped = unwrappedListWidth(container);
   const target = autoWidthTarget(unwrapped, window.innerWidth);
   if (target === null || !(window.innerHeight > 0)) return;
   window.__isoOwnW = target;
@@ -52,7 +118,11 @@ function watchHandResize() {
       ownTime: window.__isoOwnT, now: Date.now() });
     window.__isoLastW = newWidth;
     if (origin === 'user') window.__isoUserW = true;
+    widthInputsChanged();
   });
+  if (document.fonts && typeof document.fonts.addEventListener === 'function') {
+    document.fonts.addEventListener('loadingdone', widthInputsChanged);
+  }
 }
 
 // Lends the open popover the height it needs; it cannot paint outside the window.

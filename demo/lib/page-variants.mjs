@@ -1,0 +1,110 @@
+// Variant scoreboard pages: the ways real bookmaker sites differ from the plain fixture page that
+// the game window's scripts must survive. Each is a page option (query parameter or `page` knob)
+// beside the fixture's own; the page side lives in fixture/variants.js and fixture/variants.css.
+//
+//   tablink=1     the commentary tab is a plain link to another document; the page's own handler
+//                 for it attaches only 3 s after the page loaded
+//   parts=late    the score, the clock and the commentary arrive 2.5 s after the page loaded, as
+//                 new elements; the page positions its score and clock absolutely
+//   parts=rerender  on every update the page replaces its score and clock with new elements
+//   mount=spa     a single-page site: the scoreboard is mounted by script into #app and mounted
+//                 again (new nodes, the old view dropped) every `remount` ms (default 10000)
+//   nested=1      row texts with nested markup (event, link word, team, goal scorer in spans);
+//                 the page writes a goal's scorer later into its own span
+//   iconsize=outer  the page sizes the event icons only through an element outside the list
+//   rows=N        the list holds at least N rows (older rows added below the match's own)
+// The clock form `clock=endash` ("1st Half – 30:00") belongs to the fixture's clock option.
+import { escapeHtml as esc } from './http-util.mjs';
+
+export const VARIANT_DEFAULTS = {
+  tablink: '0',
+  parts: 'page',
+  mount: 'static',
+  remount: '10000',
+  nested: '0',
+  iconsize: 'own',
+  rows: '0',
+};
+
+export const VARIANT_VALUES = {
+  tablink: ['0', '1'],
+  parts: ['page', 'late', 'rerender'],
+  mount: ['static', 'spa'],
+  nested: ['0', '1'],
+  iconsize: ['own', 'outer'],
+};
+
+// Options whose value is a whole number.
+export const VARIANT_NUMBERS = ['remount', 'rows'];
+
+const LATE_PARTS_MS = 2500;
+const LATE_TAB_HANDLER_MS = 3000;
+const MAX_ROWS = 2000;
+
+export function hasVariants(opts) {
+  return Object.keys(VARIANT_DEFAULTS).some((k) => opts[k] !== VARIANT_DEFAULTS[k]);
+}
+
+/** Classes of `body` that switch on the variants' page styles. */
+export function variantBodyClasses(opts) {
+  const out = [];
+  if (opts.parts !== 'page') out.push('v-parts');
+  if (opts.iconsize === 'outer') out.push('v-icons-outer');
+  return out;
+}
+
+/** The variants' settings for the page script. */
+export function variantConfig(opts) {
+  return {
+    tablink: opts.tablink === '1',
+    tabHandlerMs: LATE_TAB_HANDLER_MS,
+    parts: opts.parts,
+    lateMs: LATE_PARTS_MS,
+    spa: opts.mount === 'spa',
+    remountMs: Math.max(500, Number(opts.remount) || 10000),
+    nested: opts.nested === '1',
+  };
+}
+
+/** The page's own address with one more query parameter, for the commentary tab's plain link. */
+export function tabLinkHref(pagePath, searchParams) {
+  const q = new URLSearchParams(searchParams ?? '');
+  q.set('view', 'commentary');
+  return `${pagePath}?${q}`;
+}
+
+/**
+ * A row's text element with nested markup: the event, the word "for" or "by", the team and the
+ * goal scorer each in a span of their own, with white space between them as templates leave it.
+ */
+export function nestedTextHtml(textClass, text) {
+  const m = /^(.*?)\s(for|by)\s(.*)$/.exec(text);
+  let ev = text;
+  let link = '';
+  let team = '';
+  let scorer = '';
+  if (m) {
+    [, ev, link, team] = m;
+    const s = /^(.*?)\s(\(.*\))$/.exec(team);
+    if (s) [, team, scorer] = s;
+  }
+  const parts = [`<span class="ev">${esc(ev)}</span>`];
+  if (link) parts.push(`<span class="link">${esc(link)}</span> <span class="team">${esc(team)}</span>`);
+  parts.push(`<span class="scorer">${esc(scorer)}</span>`);
+  return `<span class="${textClass}">\n    ${parts.join('\n    ')}\n  </span>`;
+}
+
+/** Older rows below the match's own, so that the list holds `opts.rows` rows. */
+export function paddingRows(match, opts) {
+  const want = Math.min(MAX_ROWS, Number(opts.rows) || 0);
+  const own = match.rows;
+  if (own.length === 0 || own.length >= want) return [];
+  const out = [];
+  let clock = own[0].clock;
+  for (let i = 0; i < want - own.length; i++) {
+    const template = own[i % own.length];
+    clock = Math.max(0, clock - 9);
+    out.push({ ...template, id: `${match.id}-old-${i + 1}`, seq: 1000000 + i, clock, phase: '1H', params: { ...template.params } });
+  }
+  return out;
+}

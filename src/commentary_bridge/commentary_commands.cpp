@@ -1,0 +1,42 @@
+#include "commentary_bridge/commentary_commands.hpp"
+
+#include "commentary_bridge/commentary_delivery.hpp"
+#include "core/gate.hpp"
+
+namespace tarvik::commentary {
+namespace {
+
+using platform::BridgeCall;
+
+// A bookmaker page may call push_commentary from its game window, but only for that window's own
+// game: outside the app origin a delivery must carry the game id of the caller's `game-<id>` label.
+Status admit_delivery(const BridgeCall& call, std::optional<GameId> game_id) {
+  if (game_id) return ensure_own_game(call.caller, "push_commentary", *game_id);
+  // No window is labelled with the empty text, so only app-origin callers pass.
+  return ensure_own_window(call.caller, "push_commentary", "");
+}
+
+Result<Json> push_commentary(App& app, const BridgeCall& call) {
+  Args args(call);
+  Json payload = args.value("payload");
+  if (!args.ok()) return args.error();
+  if (auto admitted = admit_delivery(call, delivery_game_id(payload)); !admitted) return admitted.take_error();
+  deliver_commentary(app, payload);
+  return null_answer();
+}
+
+Result<Json> get_latest_commentary(App& app, const BridgeCall& call) {
+  Args args(call);
+  const int64_t game_id = args.int64("gameId");
+  if (!args.ok()) return args.error();
+  return lookup_json_by_game(app.state.commentary, game_id);
+}
+
+}  // namespace
+
+void register_commentary_commands(CommandTable& table) {
+  table.add("push_commentary", CommandKind::Sync, push_commentary);
+  table.add("get_latest_commentary", CommandKind::Sync, get_latest_commentary);
+}
+
+}  // namespace tarvik::commentary

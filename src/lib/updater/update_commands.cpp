@@ -1,0 +1,207 @@
+#include "updater/update_commands.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/diagnostics.hpp"
+#include "core/gate.hpp"
+#include "core/web_url.hpp"
+#include "settings/geometry_savers.hpp"
+#include "updater/updater_settings.hpp"
+
+namespace tarvik::updater {
+namespace {
+
+constexpr const char* kSessionOpen = "A session is already open.";
+constexpr const char* kNothingPending = "No update is waiting to be installed.";
+constexpr const char* kAlreadyInstalling = "An update is already being installed.";
+
+struct Services {
+  std::shared_ptr<UpdaterBackend> backend;
+  std::function<nlohmann::ordered_json(App&)> plugins;
+};
+
+bool main_window_open(App& app) {
+  return run_on_event_loop(app.platform, [&app] { return app.platform.find_window("main") != nullptr; });
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
+                                                std::tolower(static_cast<unsigned char>(y)); });
+}
+
+void start_update_check(const Services& services, App& app, const platform::BridgeCall& call, Answer answer) {
+  Args args(call);
+  auto requested = args.opt_uint64("timeoutSecs");
+  if (!args.ok()) return answer(args.error());
+  if (auto allowed = ensure_allowed(call.caller, "update_check", {"login", "main"}); !allowed)
+    return answer(allowed.take_error());
+
+  // A check clears what an earlier attempt left, a stale cancel request included.
+  app.state.update_control.state.exchange(UpdateState::Idle);
+
+  auto plugins = services.plugins(app);
+  if (!updater_pubkey_is_set(plugins)) {
+    diag::raw("[updater] plugins.updater.pubkey is not set to a real key; update check skipped\n");
+    return answer(null_answer());
+  }
+  uint64_t seconds = requested.value_or(20);
+  seconds = std::clamp<uint64_t>(seconds, 1, 60);
+  App* handle = &app;
+  auto built = build_updater(plugins, app.context.config.version, std::chrono::seconds(seconds),
+                             [handle] { settings::save_main_window_geometry(*handle); });
+  if (!built) {
+    diag::raw("[updater] could not build the updater: " + built.error() + "\n");
+    return answer(built.take_error());
+  }
+  services.backend->check(*built, [&app, answer](Result<std::optional<UpdateRecord>> outcome) {
+    if (!outcome) {
+      diag::raw("[updater] check failed: " + outcome.error() + "\n");
+      return answer(outcome.take_error());
+    }
+    auto& pending = app.state.pending_update.update;
+    if (!*outcome) {
+      (void)pending.with([](auto& stored) { stored.reset(); });
+      return answer(null_answer());
+    }
+    UpdateRecord& record = **outcome;
+    Json info = {{"version", record.version},
+                 {"current_version", record.current_version},
+                 {"notes", record.notes ? Json(*record.notes) : Json(nullptr)}};
+    diag::raw("[updater] update available: " + record.current_version + " -> " + record.version + "\n");
+    (void)pending.with([&](auto& stored) { stored = std::move(record); });
+    answer(std::move(info));
+  });
+}
+
+// One install's race between its download and a cancel request: whichever comes first decides.
+struct DownloadRace {
+  std::atomic<bool> decided{false};
+  std::mutex mutex;
+  AbandonDownload abandon;
+  bool cancelled = false;
+  uint64_t waiter = 0;
+};
+
+// Steps after the download: the second session check, the move to Installing, the install.
+void finish_install(const Services& services, App& app, bool from_login, const UpdateRecord& record,
+                    const std::string& package, const Answer& answer) {
+  if (from_login && main_window_open(app)) return answer(reset_install_state(app, kSessionOpen));
+  auto expected = UpdateState::Downloading;
+  if (!app.state.update_control.state.compare_exchange_strong(expected, UpdateState::Installing))
+    return answer(reset_install_state(app, "cancelled"));
+  diag::raw("[updater] installing " + record.version + "\n");
+  if (auto installed = services.backend->install(app, record, package); !installed)
+    return answer(reset_install_state(app, installed.error()));
+  // The new version runs: this one ends without answering.
+  exit_app_on_main_thread(app);
+}
+
+void start_update_install(const Services& services, App& app, const platform::BridgeCall& call, Answer answer) {
+  Args args(call);
+  auto requested = args.opt_uint64("downloadTimeoutSecs");
+  if (!args.ok()) return answer(args.error());
+  if (auto allowed = ensure_allowed(call.caller, "update_install", {"login", "main"}); !allowed)
+    return answer(allowed.take_error());
+  bool from_login = call.caller.label == "login";
+  if (from_login && main_window_open(app)) return answer(make_error(kSessionOpen));
+
+  auto stored = app.state.pending_update.update.with([](auto& pending) { return pending; });
+  if (!stored) return answer(stored.take_error());
+  if (!*stored) return answer(make_error(kNothingPending));
+  UpdateRecord record = std::move(**stored);
+  record.headers = download_headers(record.url, std::move(record.headers), config::built_in_service_base_url());
+  record.timeout = std::chrono::seconds(requested ? std::clamp<uint64_t>(*requested, 30, 1800) : 900);
+
+  auto& control = app.state.update_control;
+  if (app.state.update_installing.running.exchange(true)) return answer(make_error(kAlreadyInstalling));
+  diag::raw("[updater] downloading " + record.version + "\n");
+
+  auto race = std::make_shared<DownloadRace>();
+  race->waiter = control.cancel_notify.wait([race, &app, answer] {
+    if (race->decided.exchange(true)) return;
+    AbandonDownload abandon;
+    {
+      std::lock_guard<std::mutex> lock(race->mutex);
+      race->cancelled = true;
+      abandon = race->abandon;
+    }
+    if (abandon) abandon();
+    answer(reset_install_state(app, "cancelled"));
+  });
+
+  auto expected = UpdateState::Idle;
+  if (!control.state.compare_exchange_strong(expected, UpdateState::Downloading)) {
+    race->decided.store(true);
+    control.cancel_notify.forget(race->waiter);
+    return answer(reset_install_state(app, expected == UpdateState::CancelRequested ? "cancelled" : "busy"));
+  }
+
+  auto abandon = services.backend->download(
+      record, [services, &app, race, from_login, record, answer](Result<std::string> package) {
+        if (race->decided.exchange(true)) return;  // a cancel request came first
+        app.state.update_control.cancel_notify.forget(race->waiter);
+        if (!package) return answer(reset_install_state(app, package.error()));
+        auto bytes = std::make_shared<std::string>(std::move(package).value());
+        app.workers.spawn([services, &app, from_login, record, bytes, answer] {
+          finish_install(services, app, from_login, record, *bytes, answer);
+        });
+      });
+  bool cancelled;
+  {
+    std::lock_guard<std::mutex> lock(race->mutex);
+    race->abandon = abandon;
+    cancelled = race->cancelled;
+  }
+  if (cancelled && abandon) abandon();
+}
+
+Result<Json> run_update_cancel(App& app, const platform::BridgeCall& call) {
+  if (auto allowed = ensure_allowed(call.caller, "update_cancel", {"login", "main"}); !allowed)
+    return allowed.take_error();
+  auto& control = app.state.update_control;
+  for (;;) {
+    UpdateState seen = control.state.load();
+    if (seen == UpdateState::Installing) return Json("too_late");
+    if (control.state.compare_exchange_strong(seen, UpdateState::CancelRequested)) {
+      control.cancel_notify.notify_all();
+      return Json("cancelled");
+    }
+  }
+}
+
+}  // namespace
+
+Error reset_install_state(App& app, const std::string& message) {
+  app.state.update_installing.running.store(false);
+  app.state.update_control.state.store(UpdateState::Idle);
+  diag::raw("[updater] install not done: " + message + "\n");
+  return make_error(message);
+}
+
+std::vector<std::pair<std::string, std::string>> download_headers(
+    const std::string& url, std::vector<std::pair<std::string, std::string>> headers,
+    std::string_view service_base_url) {
+  auto target = parse_web_url(url);
+  auto service = parse_web_url(service_base_url);
+  bool keep = target && service && target->scheme == "https" && target->host && service->host &&
+              *target->host == *service->host;
+  if (!keep)
+    std::erase_if(headers, [](const auto& header) { return ascii_iequals(header.first, "Authorization"); });
+  return headers;
+}
+
+void register_update_commands(CommandTable& table, UpdaterSetup setup) {
+  Services services{setup.backend ? setup.backend : make_release_backend(), setup.plugins};
+  if (!services.plugins) services.plugins = [](App& app) { return app.context.config.plugins; };
+  table.add_deferred("update_check", [services](App& app, const platform::BridgeCall& call, Answer answer) {
+    start_update_check(services, app, call, answer);
+  });
+  table.add_deferred("update_install", [services](App& app, const platform::BridgeCall& call, Answer answer) {
+    start_update_install(services, app, call, answer);
+  });
+  table.add("update_cancel", CommandKind::Sync, run_update_cancel);
+}
+
+}  // namespace tarvik::updater

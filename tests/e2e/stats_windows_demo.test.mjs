@@ -1,0 +1,146 @@
+// Real-window test: signed in against the demo service with a game open, a right-click on the game
+// window's statistics button opens the framed "Match stats" window with that game's counts, which
+// follow the game's new events; a click on the added-time label opens the "Added time prediction"
+// window with the pauses it counts. Closing either hides it and saves its place; the next open shows
+// the same window again.
+// The main page has no games panel yet, so the test opens the game through the inlet of
+// command_inlet_probe; everything in the game window is done with the mouse.
+// Runs under xvfb-run inside tests/tools/with-keyring.sh.
+// Usage: node stats_windows_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+
+import { colourCount, geometry, grab, isColour, property, screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
+import { CommandInlet, openEmailView, readSettings, startDemoOnBuildAddress, startProgram, stopProgram, typeSignIn } from './demo_session.mjs';
+
+const run = promisify(execFile);
+const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
+const MAIN_CLASS = 'WM_CLASS(STRING) = "TarvikSkelmar.Main.v2", "TarvikSkelmar.Main.v2"';
+const GAME_ID = 1001;  // in its second half in the demo's match, with pauses in its commentary
+
+async function control(demo, route, body) {
+  const reply = await fetch(`${demo.baseUrl}/__control/${route}`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+  });
+  const answer = await reply.json();
+  assert.equal(answer.ok, true, `control ${route}: ${answer.error}`);
+}
+
+async function mouse(...args) {
+  await run('xdotool', args.map(String));
+}
+
+// The points of a window whose colour is `hex`: { count, x, y } with the mean position on the screen.
+async function colourSpot(win, hex, tolerance = 10) {
+  const area = await grab(win);
+  let count = 0; let sx = 0; let sy = 0;
+  for (let y = 0; y < area.height; y += 1) {
+    for (let x = 0; x < area.width; x += 1) {
+      if (isColour(area.at(x, y), hex, tolerance)) { count += 1; sx += x; sy += y; }
+    }
+  }
+  return count === 0 ? { count } : { count, x: win.x + Math.round(sx / count), y: win.y + Math.round(sy / count) };
+}
+
+// The statistics button is the first of the four buttons at the right end of the card's title strip.
+// A card still settling may miss the first click, so the click is tried again a few times.
+async function rightClickStatisticsButton(gameWindow) {
+  for (let attempt = 1; ; attempt += 1) {
+    // The card fits its window to its content, so the window is measured again each time.
+    const card = await geometry(gameWindow);
+    await mouse('mousemove', '--sync', card.x + card.width / 2, card.y + 200);
+    await mouse('mousemove', '--sync', card.x + card.width - 95, card.y + 14);
+    await mouse('click', '3');
+    process.stderr.write(`[e2e] right-click ${attempt} at ${new Date().toISOString()}\n`);
+    try {
+      return await waitForWindow('Match stats', { timeoutMs: 15000 });
+    } catch (error) {
+      if (attempt === 4) {
+        await screenshot('statistics-button-missed');
+        throw error;
+      }
+    }
+  }
+}
+
+test('statistics and prediction windows opened from a game window', { timeout: 300000 }, async () => {
+  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
+  let running;
+  try {
+    running = startProgram(probe, resourceDir);
+    const inlet = new CommandInlet(running.child);
+    await openEmailView(await geometry(await waitForWindow('Login')));
+    await typeSignIn('demo@tarvik.test', 'demo1234');
+    await waitForWindow('Tarvik Skelmar');
+    const token = (await inlet.call('main', 'get_session')).session_id;
+    const list = await inlet.call('main', 'fetch_games', { serverBaseUrl: serviceBaseUrl, token });
+    const game = list.games.find((g) => g.id === GAME_ID);
+    assert.ok(game, 'the demo lists the game');
+    assert.equal(await inlet.call('main', 'open_game', {
+      serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
+    }), null);
+    const gameWindow = await waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
+    await waitFor('the card and its added-time label', async () => {
+      const g = await geometry(gameWindow);
+      return (await colourCount(g)) >= 3 && (await colourSpot(g, '#ecc671', 24)).count > 20 && g;
+    });
+
+    const statsWindow = await rightClickStatisticsButton(gameWindow);
+    assert.equal(await property(statsWindow, 'WM_CLASS'), MAIN_CLASS);
+    const stats = await geometry(statsWindow);
+    assert.deepEqual([stats.width, stats.height], [520, 380]);
+    const shown = await inlet.call('main', 'get_live_stats_data');
+    assert.equal(shown.gameId, GAME_ID);
+    assert.deepEqual([shown.home, shown.away], [game.ht, game.at]);
+    const corners = (payload) => payload.windows.all.corners?.home ?? 0;
+    // The page draws the home name and the home bars in their blue, the away ones in their yellow.
+    await waitFor('the statistics drawn', async () => (await colourSpot(stats, '#0495E3')).count > 200
+      && (await colourSpot(stats, '#FFCA18')).count > 200);
+    await screenshot('live-stats-window');
+
+    // A new home corner in the match: the window follows the game's next delivery.
+    const before = corners(shown);
+    await control(demo, 'match', { game: GAME_ID, action: 'comment', kind: 'corner', side: 'home' });
+    const next = await waitFor('the new corner in the window\'s data', async () => {
+      const data = await inlet.call('main', 'get_live_stats_data');
+      return corners(data) > before && data;
+    });
+    assert.equal(corners(next), before + 1);
+    await screenshot('live-stats-window-updated');
+
+    // Closing hides the window and saves its place; a new right-click shows the same window.
+    await run(closeTool, [statsWindow]);
+    await waitFor('the statistics window hidden', async () => (await run('xdotool', ['search', '--onlyvisible', '--name', '^Match stats$']).catch(() => ({ stdout: '' }))).stdout.trim() === '');
+    const saved = await waitFor('the saved place', () => readSettings()?.value.live_stats_width && readSettings().value);
+    assert.deepEqual([saved.live_stats_width, saved.live_stats_height], [520, 380]);
+    assert.equal(await rightClickStatisticsButton(gameWindow), statsWindow);
+
+    // The added-time label (gold) opens the prediction window with the pauses of the second half.
+    const label = await colourSpot(await geometry(gameWindow), '#ecc671', 24);
+    await mouse('mousemove', '--sync', label.x, label.y);
+    await mouse('click', '1');
+    const detailsWindow = await waitForWindow('Added time prediction');
+    assert.equal(await property(detailsWindow, 'WM_CLASS'), MAIN_CLASS);
+    const details = await geometry(detailsWindow);
+    assert.deepEqual([details.width, details.height], [750, 400]);
+    const request = await inlet.call('main', 'get_prediction_details_data');
+    assert.match(request.totalLabel, /^\+\d+:\d\d$/);
+    assert.ok(Array.isArray(request.rawPayload.commentaries) && request.rawPayload.commentaries.length > 5);
+    // The header and every other pause in yellow: the page recomputed the lines.
+    await waitFor('the pauses listed', async () => (await colourSpot(details, '#ffca18')).count > 300);
+    await screenshot('prediction-details-window');
+
+    await run(closeTool, [detailsWindow]);
+    await waitFor('the prediction window\'s place saved', () => readSettings()?.value.prediction_popup_width === 750);
+    await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
+    assert.equal(await running.exited, 0, 'exit code after closing the main window');
+  } catch (error) {
+    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
+    throw error;
+  } finally {
+    stopProgram(running);
+    await demo.close();
+  }
+});

@@ -1,0 +1,321 @@
+// The commentary bridge on a free loopback port, with raw sockets as its peers.
+#include "commentary_bridge/commentary_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "commentary_bridge/bridge_request.hpp"
+#include "proxy_test_support.hpp"
+#include "test_support.hpp"
+
+namespace tarvik {
+namespace {
+
+using commentary::BridgeRoute;
+using testing::PeerSocket;
+
+constexpr std::string_view kCors =
+    "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: POST, OPTIONS\r\n"
+    "Access-Control-Allow-Headers: Content-Type\r\n";
+const std::string kAccepted =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+    "Connection: close\r\n" +
+    std::string(kCors) + "\r\n{}";
+const std::string kNotJson = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
+const std::string kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
+const std::string kPreflight = "HTTP/1.1 204 No Content\r\n" + std::string(kCors) + "\r\n";
+const std::string kNotAllowed =
+    "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
+
+TEST(CommentaryBridgeRequest, HeadReading) {
+  struct Case {
+    std::string bytes;
+    bool ended;  // the head ends within the bytes
+    std::size_t declared;
+    std::string method;
+    std::optional<std::string> path;
+    BridgeRoute route;
+  };
+  const std::size_t cap = 2097152;
+  const Case cases[] = {
+      {"POST /commentary HTTP/1.1\r\nContent-Length: 12\r\n\r\n", true, 12, "POST", "/commentary",
+       BridgeRoute::Delivery},
+      {"post /x/commentary/y?z=1 HTTP/1.1\r\nCONTENT-LENGTH: 5\r\n\r\n", true, 5, "post", "/x/commentary/y?z=1",
+       BridgeRoute::Delivery},
+      {"OPTIONS /commentary HTTP/1.1\r\nOrigin: x\r\n\r\n", true, 0, "OPTIONS", "/commentary", BridgeRoute::Preflight},
+      {"options  \t /commentary\r\n\r\n", true, 0, "options", "/commentary", BridgeRoute::Preflight},
+      {"POST /Commentary HTTP/1.1\r\n\r\n", true, 0, "POST", "/Commentary", BridgeRoute::Other},
+      {"GET /commentary HTTP/1.1\r\n\r\n", true, 0, "GET", "/commentary", BridgeRoute::Other},
+      {"POST\r\n\r\n", true, 0, "POST", std::nullopt, BridgeRoute::Other},
+      // No end of the head in the first read: nothing of it counts.
+      {"POST /commentary HTTP/1.1\r\nContent-Length: 5\r\n", false, 0, "", std::nullopt, BridgeRoute::Other},
+      {"\r\n\r", false, 0, "", std::nullopt, BridgeRoute::Other},
+      // A head that is not UTF-8 has no text.
+      {"POST /commentary\xff HTTP/1.1\r\nContent-Length: 5\r\n\r\n", true, 0, "", std::nullopt, BridgeRoute::Other},
+      // Length lines: the first one counts, "+" allowed, unreadable values read as none, the cap lowers.
+      {"POST /commentary\r\nContent-Length: +12\r\n\r\n", true, 12, "POST", "/commentary", BridgeRoute::Delivery},
+      {"POST /commentary\r\ncontent-length: 7\r\nContent-Length: 9\r\n\r\n", true, 7, "POST", "/commentary",
+       BridgeRoute::Delivery},
+      {"POST /commentary\r\ncontent-length: x\r\nContent-Length: 9\r\n\r\n", true, 0, "POST", "/commentary",
+       BridgeRoute::Delivery},
+      {"POST /commentary\r\ncontent-length:\r\nContent-Length: 9\r\n\r\n", true, 9, "POST", "/commentary",
+       BridgeRoute::Delivery},
+      {"POST /commentary\r\nContent-Length: 3000000\r\n\r\n", true, cap, "POST", "/commentary", BridgeRoute::Delivery},
+      {"POST /commentary\r\nContent-Length: -4\r\n\r\n", true, 0, "POST", "/commentary", BridgeRoute::Delivery},
+      {"POST /commentary\r\nContent-Length: 99999999999999999999999\r\n\r\n", true, 0, "POST", "/commentary",
+       BridgeRoute::Delivery},
+      // The request line is examined too.
+      {"content-length: 4\r\n\r\n", true, 4, "content-length:", "4", BridgeRoute::Other},
+  };
+  for (const auto& c : cases) {
+    const auto head = commentary::read_bridge_head(c.bytes, cap);
+    EXPECT_EQ(head.head_end, c.ended ? c.bytes.find("\r\n\r\n") + 4 : 0) << c.bytes;
+    EXPECT_EQ(head.declared_length, c.declared) << c.bytes;
+    EXPECT_EQ(head.method, c.method) << c.bytes;
+    EXPECT_EQ(head.path, c.path) << c.bytes;
+    EXPECT_EQ(commentary::route_of(head), c.route) << c.bytes;
+  }
+  EXPECT_EQ(commentary::content_length_value("Content-Length: 12 "), " 12 ");
+  EXPECT_EQ(commentary::content_length_value("Content-Length:"), "");
+  EXPECT_EQ(commentary::read_bridge_head("POST /c\r\nHost:  127.0.0.1:9 \r\nhost: other\r\n\r\n", cap).host,
+            std::optional<std::string>("127.0.0.1:9"));
+}
+
+TEST(CommentaryBridgeRequest, DeliveryAddresses) {
+  auto read = commentary::read_delivery_address;
+  ASSERT_TRUE(read("/commentary/42/abc"));
+  EXPECT_EQ(read("/commentary/42/abc")->game_id, 42);
+  EXPECT_EQ(read("/commentary/-3/abc?x=1")->token, "abc");
+  EXPECT_EQ(read("/commentary/-3/abc?x=1")->game_id, -3);
+  for (const char* bad :
+       {"/commentary", "/commentary/42", "/commentary/42/", "/commentary//abc", "/commentary/4x/abc",
+        "/commentary/42/a/b", "/x/commentary/42/abc", "/commentary/99999999999999999999/abc", "/commentary/+4/abc"}) {
+    EXPECT_FALSE(read(bad)) << bad;
+  }
+  EXPECT_EQ(commentary::delivery_path(-3, "ab"), "/commentary/-3/ab");
+}
+
+class CommentaryBridgeTest : public testing::CoreFixture {
+ protected:
+  CommentaryBridgeTest() {
+    main = platform.add_window("main", "tarvik://app/main.html");
+    commentary::BridgeLimits limits;
+    limits.request_time = std::chrono::milliseconds(400);
+    limits.max_connections = 4;
+    bridge = std::make_unique<commentary::CommentaryBridge>(
+        workers.io(), commentary::CommentaryBridgeOptions{"127.0.0.1", 0, limits});
+    testing::StderrCapture err;
+    EXPECT_TRUE(bridge->start(app));
+    EXPECT_EQ(err.text(), "[commentary] Bridge listening on http://127.0.0.1:0\n");
+    port = *bridge->port();
+  }
+  ~CommentaryBridgeTest() override { bridge->stop(); }
+
+  std::string path_for(GameId id) {
+    auto url = *bridge->delivery_url(id);
+    return url.substr(url.find("/commentary/"));
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+
+  // Sends `bytes` and answers everything the bridge wrote before it closed the connection.
+  std::string exchange(std::string_view bytes) {
+    auto peer = PeerSocket::connect_to(port);
+    EXPECT_TRUE(peer.send(bytes));
+    return peer.read_to_end();
+  }
+  std::string post(const std::string& path, const std::string& body, const std::string& extra = "") {
+    return exchange("POST " + path + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/json\r\n" + extra +
+                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+
+  // Runs the event loop's queue until an event has arrived (or a second has passed).
+  void settle_events(std::size_t count) {
+    for (int i = 0; i < 100 && main->events.size() < count; ++i) {
+      platform.run_posted();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    platform.run_posted();
+  }
+  Json stored(GameId id) { return lookup_json_by_game(state.commentary, id); }
+
+  std::shared_ptr<platform::fake::FakeWindow> main;
+  std::unique_ptr<commentary::CommentaryBridge> bridge;
+  uint16_t port = 0;
+};
+
+TEST_F(CommentaryBridgeTest, ADeliveryIsStoredAnsweredThenAnnounced) {
+  const std::string body = R"({"gameId":42,"teams":["A","B"],"commentaries":[]})";
+  EXPECT_EQ(post(path_for(42), body), kAccepted);
+  EXPECT_EQ(stored(42), Json::parse(body));
+  settle_events(1);
+  ASSERT_EQ(main->events.size(), 1u);
+  EXPECT_EQ(main->events[0].first, "commentary-items-42");
+  EXPECT_EQ(main->events[0].second, Json::parse(body));
+
+  // A body without a game id: answered and announced, not stored.
+  EXPECT_EQ(post(path_for(42), " 5 "), kAccepted);
+  settle_events(2);
+  ASSERT_EQ(main->events.size(), 2u);
+  EXPECT_EQ(main->events[1].first, "commentary-items");
+  EXPECT_EQ(main->events[1].second, Json(5));
+  EXPECT_EQ(stored(42), Json::parse(body));
+}
+
+TEST_F(CommentaryBridgeTest, RepliesByMethodAndPath) {
+  EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\nOrigin: https://x.example\r\n"
+                     "Access-Control-Request-Method: POST\r\n\r\n"),
+            kPreflight);
+  EXPECT_EQ(exchange("options /x/commentary/y?z=1 HTTP/1.1\r\n\r\n"), kPreflight);
+  EXPECT_EQ(exchange("GET " + path_for(1) + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"), kNotAllowed);
+  EXPECT_EQ(exchange("POST /Commentary/1/x HTTP/1.1\r\n\r\n{}"), kNotAllowed);
+  // The head did not end within the first read.
+  EXPECT_EQ(exchange("POST " + path_for(1) + " HTTP/1.1\r\nHost: " + host() + "\r\n"), kNotAllowed);
+  // Lower-case method with the delivery address and a query.
+  EXPECT_EQ(exchange("post " + path_for(6) + "?z=1 HTTP/1.1\r\nHost: " + host() +
+                     "\r\ncontent-LENGTH: 12\r\n\r\n"
+                     R"({"gameId":6})"),
+            kAccepted);
+  EXPECT_EQ(stored(6), (Json{{"gameId", 6}}));
+}
+
+TEST_F(CommentaryBridgeTest, BodiesThatAreNotOneJsonValue) {
+  for (const std::string body : {std::string(), std::string("{"), std::string(R"({"gameId":1} {})"), std::string("nul"),
+                                 std::string("[1,]"), std::string(200, '[')}) {
+    EXPECT_EQ(post(path_for(1), body), kNotJson) << body;
+  }
+  // Nesting beyond the reader's depth limit is refused, not recursed into.
+  EXPECT_EQ(post(path_for(1), std::string(5000, '[') + std::string(5000, ']')), kNotJson);
+  settle_events(1);
+  EXPECT_TRUE(main->events.empty());
+  EXPECT_EQ(stored(1), Json(nullptr));
+}
+
+TEST_F(CommentaryBridgeTest, AuthenticationOfDeliveries) {
+  const std::string body = R"({"gameId":42})";
+  const std::string good = path_for(42);
+  std::string wrong = good;
+  wrong.back() = wrong.back() == '0' ? '1' : '0';
+  struct Case {
+    std::string request;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"POST /commentary HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 13\r\n\r\n" + body, "no token"},
+      {"POST " + wrong + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 13\r\n\r\n" + body, "wrong token"},
+      {"POST " + path_for(43) + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 13\r\n\r\n" + body,
+       "another game's token"},
+      {"POST " + good + " HTTP/1.1\r\nHost: rebound.example:" + std::to_string(port) +
+           "\r\nContent-Length: 13\r\n\r\n" + body,
+       "foreign host"},
+      {"POST " + good + " HTTP/1.1\r\nContent-Length: 13\r\n\r\n" + body, "no host"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exchange(c.request), kForbidden) << c.why;
+  settle_events(1);
+  EXPECT_TRUE(main->events.empty());
+  EXPECT_EQ(stored(42), Json(nullptr));
+  EXPECT_EQ(stored(43), Json(nullptr));
+  EXPECT_EQ(post(good, body), kAccepted);
+}
+
+TEST_F(CommentaryBridgeTest, BodiesInSeveralSegmentsAndCutShort) {
+  {
+    auto peer = PeerSocket::connect_to(port);
+    const std::string body = R"({"gameId":77,"clock":"12:34"})";
+    ASSERT_TRUE(peer.send("POST " + path_for(77) + " HTTP/1.1\r\nHost: " + host() +
+                          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    for (std::size_t at = 0; at < body.size(); at += 7) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(peer.send(body.substr(at, 7)));
+    }
+    EXPECT_EQ(peer.read_to_end(), kAccepted);
+    EXPECT_EQ(stored(77), Json::parse(body));
+  }
+  {
+    // Declares 100 bytes, sends 60 and ends its sending side: the 60 are read, and are not JSON.
+    auto peer = PeerSocket::connect_to(port);
+    ASSERT_TRUE(peer.send("POST " + path_for(78) + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 100\r\n\r\n" +
+                          R"({"gameId":78,"x":")" + std::string(42, 'a')));
+    peer.shutdown_send();
+    EXPECT_EQ(peer.read_to_end(), kNotJson);
+  }
+  // Bytes past the declared length are not part of the body.
+  EXPECT_EQ(post(path_for(79),
+                 R"({"gameId":79})"
+                 "garbage",
+                 "Content-Length: 13\r\n"),
+            kAccepted);
+  // Without a length line the body is what came with the head.
+  EXPECT_EQ(exchange("POST " + path_for(80) + " HTTP/1.1\r\nHost: " + host() +
+                     "\r\n\r\n"
+                     R"({"gameId":80})"),
+            kAccepted);
+  EXPECT_EQ(stored(80), (Json{{"gameId", 80}}));
+}
+
+TEST_F(CommentaryBridgeTest, ALargerDeclaredLengthIsLoweredToTheCap) {
+  auto peer = PeerSocket::connect_to(port);
+  ASSERT_TRUE(
+      peer.send("POST " + path_for(5) + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3000000\r\n\r\n"));
+  ASSERT_TRUE(peer.send(std::string(2097152, ' ')));
+  EXPECT_EQ(peer.read_to_end(), kNotJson);
+}
+
+TEST_F(CommentaryBridgeTest, SilentOrSlowPeersAreClosedWithoutAReply) {
+  {
+    auto peer = PeerSocket::connect_to(port);
+    EXPECT_EQ(peer.read_to_end(), "");
+  }
+  {
+    auto peer = PeerSocket::connect_to(port);
+    ASSERT_TRUE(peer.send("POST " + path_for(9) + " HTTP/1.1\r\nHost: " + host() +
+                          "\r\nContent-Length: 20\r\n\r\n"
+                          R"({"gameId":9})"));
+    EXPECT_EQ(peer.read_to_end(), "");
+  }
+  {
+    auto peer = PeerSocket::connect_to(port);
+    peer.shutdown_send();
+    EXPECT_EQ(peer.read_to_end(), "");
+  }
+  settle_events(1);
+  EXPECT_TRUE(main->events.empty());
+  EXPECT_EQ(stored(9), Json(nullptr));
+}
+
+TEST_F(CommentaryBridgeTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+  std::vector<PeerSocket> held;
+  for (int i = 0; i < 4; ++i) held.push_back(PeerSocket::connect_to(port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto extra = PeerSocket::connect_to(port);
+  extra.send("OPTIONS /commentary HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(extra.read_to_end(), "");
+  // Once the held connections have timed out, new ones are served again.
+  for (auto& peer : held) EXPECT_EQ(peer.read_to_end(), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n\r\n"), kPreflight);
+}
+
+TEST_F(CommentaryBridgeTest, LaterStartsFindTheListenerRunning) {
+  testing::StderrCapture err;
+  EXPECT_TRUE(bridge->start(app));
+  EXPECT_EQ(err.text(), "[commentary] Bridge already on 127.0.0.1:0\n");
+  EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n\r\n"), kPreflight);
+}
+
+TEST_F(CommentaryBridgeTest, AnotherProgramOnThePortGetsNoAddress) {
+  commentary::CommentaryBridge second(workers.io(), commentary::CommentaryBridgeOptions{"127.0.0.1", port, {}});
+  testing::StderrCapture err;
+  EXPECT_FALSE(second.start(app));
+  EXPECT_EQ(err.text(), "[commentary] Bridge already on 127.0.0.1:" + std::to_string(port) + "\n");
+  EXPECT_EQ(second.delivery_url(1), std::nullopt);
+  EXPECT_EQ(second.port(), std::nullopt);
+
+  commentary::CommentaryBridge unbindable(workers.io(), commentary::CommentaryBridgeOptions{"203.0.113.9", 0, {}});
+  testing::StderrCapture err2;
+  EXPECT_FALSE(unbindable.start(app));
+  EXPECT_EQ(err2.text().rfind("[commentary] Bridge bind failed: ", 0), 0u) << err2.text();
+}
+
+}  // namespace
+}  // namespace tarvik

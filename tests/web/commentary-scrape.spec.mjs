@@ -1,0 +1,207 @@
+// The commentary scraper on the demo service's scoreboard fixture in Chromium: the top frame
+// delivers by the command bridge (a stand-in that records calls), the inner frames post to a
+// stand-in of the loopback bridge with the address they were given. Covers the page layouts, the
+// lazily filled commentary tab, sparse statistics rows, frames with and without a scoreboard, and
+// a second run of the script in one document. Real time: the scraper's own timers run as written.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { startDemoService } from '../../demo/service.mjs';
+import { GAME_WINDOW_SCRIPTS, assembleScript } from '../../tools/assemble-scripts.mjs';
+import { haveBrowser, until } from './inject-harness.mjs';
+
+const GAME = 1001;
+const SLOT = 4;
+const scraper = assembleScript(GAME_WINDOW_SCRIPTS.find((r) => r.name === 'commentary-scrape.js'));
+
+let demo;
+let browser;
+let bridge;
+const posts = [];
+
+// Answers like the program's bridge: a preflight with the cross-origin block, a delivery with {}.
+function startStandInBridge() {
+  const cors = {
+    'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods': 'POST, OPTIONS', 'Access-Control-Allow-Headers': 'Content-Type',
+  };
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.on('data', (chunk) => { body += chunk; });
+    req.on('end', () => {
+      if (req.method === 'OPTIONS') { res.writeHead(204, cors); res.end(); return; }
+      posts.push({ path: req.url, body: JSON.parse(body), type: req.headers['content-type'] });
+      res.writeHead(200, { ...cors, 'Content-Type': 'application/json' });
+      res.end('{}');
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// A recording command bridge in the top frame, and a record of the intervals its scripts start.
+const STAND_IN = `if (window.top === window) {
+  window.__calls = [];
+  window.__intervals = [];
+  const realSetInterval = window.setInterval;
+  window.setInterval = function (fn, ms) { window.__intervals.push(ms); return realSetInterval.apply(window, arguments); };
+  window.tarvik = { invoke(name, args) { window.__calls.push({ name, args: JSON.parse(JSON.stringify(args)) }); return Promise.resolve(null); } };
+}`;
+
+// The top frame's copy, as the program's private world gets it.
+function topFrameScript(gameId) {
+  return `if (window.top === window) {
+    window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=${gameId}; window.__commentarySlotId=${SLOT}; ${scraper}
+  }`;
+}
+
+// The inner frames' copy: no command bridge, the delivery address instead.
+function framesScript(gameId, url) {
+  return `window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; window.__commentaryBridgeUrl=${JSON.stringify(url)}; `
+    + `window.__commentaryGameId=${gameId}; window.__commentarySlotId=${SLOT}; ${scraper}`;
+}
+
+async function fixtureUrl(query) {
+  const state = await (await fetch(`${demo.baseUrl}/__control/state`)).json();
+  const row = state.games.find((g) => g.id === GAME);
+  const where = row.g_id ?? row.page;
+  const base = where.startsWith('http') ? where : demo.baseUrl + where;
+  return base + (query ? (base.includes('?') ? '&' : '?') + query : '');
+}
+
+async function openPage(query, { twice = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 900 } });
+  await context.route('**/*', (route) => {
+    const u = new URL(route.request().url());
+    return u.hostname === '127.0.0.1' ? route.continue() : route.abort();
+  });
+  const page = await context.newPage();
+  const deliveryUrl = `http://127.0.0.1:${bridge.address().port}/commentary/${GAME}/token-of-the-game`;
+  await page.addInitScript(STAND_IN);
+  await page.addInitScript(topFrameScript(GAME));
+  if (twice) await page.addInitScript(topFrameScript(GAME));
+  await page.addInitScript(framesScript(GAME, deliveryUrl));
+  posts.length = 0;
+  await page.goto(await fixtureUrl(query));
+  const deliveries = () => page.evaluate(() => window.__calls.filter((c) => c.name === 'push_commentary').map((c) => c.args.payload));
+  return { page, context, deliveries };
+}
+
+describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
+  before(async () => {
+    demo = await startDemoService({ port: 0, speed: 0 });
+    const { chromium } = await import('playwright-core');
+    browser = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
+    });
+    bridge = await startStandInBridge();
+  });
+  after(async () => {
+    await browser?.close();
+    await demo?.close();
+    bridge?.close();
+  });
+
+  test('the top frame delivers by command, the scoreboard frame by post, the other frame not at all', async () => {
+    const gw = await openPage('xframe=scoreboard&tab=open');
+    try {
+      await until(async () => (await gw.deliveries()).length >= 1, 'a delivery by command');
+      const [first] = await gw.deliveries();
+      assert.deepEqual(Object.keys(first), ['teams', 'score', 'clock', 'commentaries', 'stats', 'gameId']);
+      assert.equal(first.gameId, GAME);
+      assert.equal(first.teams.length, 2);
+      assert.ok(first.teams.every((t) => t.length > 0 && t === t.trim()));
+      assert.match(first.score, /\d+\s*-\s*\d+/);
+      assert.notEqual(first.clock, '');
+      assert.ok(first.commentaries.length > 0, 'rows');
+      assert.ok(first.commentaries.every((r) => typeof r.iconStyle === 'string' && typeof r.time === 'string' && r.comment.length > 0));
+      assert.ok(first.commentaries.some((r) => r.iconStyle.includes('url(')));
+      assert.ok(first.stats.length > 0 && first.stats.every((s) => s.label !== ''));
+      assert.equal(await gw.page.title(), 'Quillomar - Live Match Feed');
+
+      await until(() => posts.length >= 1, 'a post from the scoreboard frame');
+      assert.equal(posts[0].path, `/commentary/${GAME}/token-of-the-game`);
+      assert.equal(posts[0].type, 'application/json');
+      assert.equal(posts[0].body.gameId, GAME);
+      assert.deepEqual(posts[0].body.teams, first.teams);
+      assert.ok(posts[0].body.commentaries.length > 0);
+      // Only the cross-origin frame has a scoreboard; the bet slip frame delivers nothing.
+      await new Promise((r) => setTimeout(r, 3200));
+      const frames = gw.page.frames().filter((f) => f !== gw.page.mainFrame());
+      assert.equal(frames.length, 2);
+      for (const frame of frames) assert.notEqual(await frame.title(), 'Quillomar - Live Match Feed');
+      assert.ok(posts.every((p) => p.body.teams.length === 2), 'no empty delivery from a frame without a scoreboard');
+      assert.ok(posts.length >= 2, 'the frame keeps delivering');
+    } finally {
+      await gw.context.close();
+    }
+  });
+
+  test('page forms', async () => {
+    const cases = [
+      ['layout=sibling&tab=open&frames=0', (d) => assert.ok(d.commentaries.length > 0, 'rows of the list after the box')],
+      ['layout=content&tab=open&frames=0', (d) => assert.deepEqual(d.commentaries, [], 'no list without the box')],
+      ['text=none&tab=open&frames=0', (d) => {
+        assert.ok(d.commentaries.length > 0);
+        for (const row of d.commentaries) assert.ok(row.comment.includes(row.time.trim()) || row.time === '', 'whole item text');
+      }],
+      ['stats=sparse&frames=0', (d) => {
+        const bare = d.stats.find((s) => s.label === 'expectedGoals');
+        assert.deepEqual(bare, { label: 'expectedGoals', home: '', away: '' });
+        assert.ok(d.stats.some((s) => /^[a-z][A-Za-z]+$/.test(s.label) && s.home !== ''), 'a row labelled by its data-stat');
+      }],
+      ['stats=none&frames=0', (d) => assert.deepEqual(d.stats, [])],
+    ];
+    for (const [query, check] of cases) {
+      const gw = await openPage(query);
+      try {
+        await until(async () => (await gw.deliveries()).length >= 1, `a delivery (${query})`);
+        check((await gw.deliveries())[0]);
+      } finally {
+        await gw.context.close();
+      }
+    }
+  });
+
+  test('no scoreboard: no delivery and no click', async () => {
+    const gw = await openPage('layout=none&frames=0');
+    try {
+      await new Promise((r) => setTimeout(r, 3500));
+      assert.deepEqual(await gw.deliveries(), []);
+      assert.ok(await gw.page.evaluate(() => window.__commentaryPollTries) > 5, 'still polling');
+      assert.notEqual(await gw.page.title(), 'Quillomar - Live Match Feed');
+    } finally {
+      await gw.context.close();
+    }
+  });
+
+  test('a lazily filled commentary tab is read once the scraper opened it', async () => {
+    const gw = await openPage('tab=lazy&frames=0&static=0');
+    try {
+      await until(async () => (await gw.deliveries()).some((d) => d.commentaries.length > 0), 'rows after the tab was opened');
+      const deliveries = await gw.deliveries();
+      assert.deepEqual(deliveries[0].commentaries, [], 'the first delivery came before the rows');
+      assert.equal(await gw.page.evaluate(() => document.querySelector('a._commentary').__clicked), true);
+      // A change of the list is delivered at once by the observer.
+      const before = (await gw.deliveries()).length;
+      await gw.page.evaluate(() => {
+        const li = document.createElement('li');
+        li.innerHTML = '<span class="time">70:00</span><span class="comment_data">Scraper probe row</span>';
+        document.querySelector('#box_commentaries ul').prepend(li);
+      });
+      await until(async () => (await gw.deliveries()).slice(before).some((d) => d.commentaries[0]?.comment === 'Scraper probe row'),
+        'the change delivered', 1000);
+    } finally {
+      await gw.context.close();
+    }
+  });
+
+  test('a second run of the script in one document stops at once', async () => {
+    const gw = await openPage('frames=0', { twice: true });
+    try {
+      await until(async () => (await gw.deliveries()).length >= 1, 'a delivery');
+      assert.deepEqual(await gw.page.evaluate(() => window.__intervals.filter((ms) => ms === 1500)), [1500]);
+    } finally {
+      await gw.context.close();
+    }
+  });
+});

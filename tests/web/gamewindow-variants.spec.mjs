@@ -1,0 +1,255 @@
+// The game window's card on scoreboard pages that behave like real sites rather than like the plain
+// fixture: a commentary tab that is a plain link, parts that arrive late or are drawn again as new
+// elements, a single-page site that mounts its view again, rows with nested markup, icons sized from
+// outside the list, clocks without the dash, and the automatic width measured only after a change.
+import { after, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
+
+after(closeSharedEnvironment);
+
+// Runs the fake clock in steps until the check holds: for page work that also waits on the network.
+async function runUntil(gw, check, what, step = 300) {
+  await until(async () => {
+    await gw.run(step);
+    return gw.page.evaluate(check);
+  }, what, 10000);
+}
+
+// Where each part of the card is and how it is laid out.
+const cardParts = (gw) => gw.page.evaluate(() => {
+  const card = document.getElementById('__iso_card');
+  return ['.topScore', "span[data-push='clock']", '#box_commentaries'].map((sel) => {
+    const el = card.querySelector(sel);
+    return el ? { sel, top: el.classList.contains('__iso_top'), position: getComputedStyle(el).position } : { sel, missing: true };
+  });
+});
+
+describe('game window card on real-site page variants', { skip: !haveBrowser && 'no chromium' }, () => {
+  test('a commentary tab that is a plain link is clicked without leaving the page', async () => {
+    const gw = await openGameWindow({ query: 'tablink=1' });
+    let loads = 0;
+    gw.page.on('framenavigated', (frame) => { if (frame === gw.page.mainFrame()) loads += 1; });
+    try {
+      await gw.run(600);
+      // A navigation would show within a moment; give it real time to start.
+      await new Promise((resolve) => setTimeout(resolve, 700));
+      await gw.run(900);
+      assert.equal(loads, 0, 'the page was not replaced');
+      assert.equal(new URL(gw.page.url()).searchParams.get('view'), null);
+      assert.equal(await gw.page.evaluate(() => !!document.querySelector('#__iso_card #box_commentaries li')), true);
+      assert.deepEqual(gw.errors, []);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('parts that arrive after isolation get the card\'s layout', async () => {
+    const gw = await openGameWindow({ query: 'parts=late' });
+    try {
+      await gw.run(600);
+      assert.deepEqual(await gw.page.evaluate(() => [...document.getElementById('__iso_card').children].map((c) => c.id)),
+        ['__iso_scorerow', '__iso_teamrow', 'stats_wrapper'], 'built from the parts there at first');
+      await gw.run(2500);
+      await gw.run(900);
+      assert.deepEqual(await cardParts(gw), [
+        { sel: '.topScore', top: true, position: 'static' },
+        { sel: "span[data-push='clock']", top: true, position: 'static' },
+        { sel: '#box_commentaries', top: true, position: 'static' },
+      ]);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('parts that the page draws again as new elements keep the card\'s layout', async () => {
+    const gw = await openGameWindow({ query: 'parts=rerender&poll=1000' });
+    try {
+      await gw.run(600);
+      await gw.page.evaluate(() => { window.__firstScore = document.querySelector('#__iso_card .topScore'); });
+      await runUntil(gw, () => window.__sbRenders >= 2, 'the page to draw its score again');
+      // The card gathers the new parts before the next paint, not only on its next tick.
+      await gw.page.evaluate(() => {
+        window.__SB_VARIANT_APPLY();
+        window.__drawn = document.querySelector('.teams-row .topScore');
+      });
+      await gw.run(20);
+      assert.equal(await gw.page.evaluate(() => !!window.__drawn && document.querySelector('#__iso_card .topScore') === window.__drawn), true);
+      assert.deepEqual((await cardParts(gw)).slice(0, 2), [
+        { sel: '.topScore', top: true, position: 'static' },
+        { sel: "span[data-push='clock']", top: true, position: 'static' },
+      ]);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('a single-page site that mounts its view again: the card follows the page\'s current parts', async () => {
+    const gw = await openGameWindow({ query: 'mount=spa&remount=3000&poll=1000' });
+    try {
+      await gw.run(600);
+      await gw.page.evaluate(() => {
+        const card = document.getElementById('__iso_card');
+        window.__old = ['.topScore', "span[data-push='clock']", '#box_commentaries'].map((s) => card.querySelector(s));
+        // Another score elsewhere on the page (a widget added at the end of the page) is not the card's.
+        const decoy = document.createElement('div');
+        decoy.className = 'topScore';
+        decoy.textContent = '7 - 7';
+        document.body.appendChild(decoy);
+      });
+      await gw.run(900);
+      assert.equal(await gw.page.evaluate(() => document.querySelector('#__iso_card .topScore') === window.__old[0]), true,
+        'a part still current stays in the card');
+      await runUntil(gw, () => window.__sbMounts >= 2, 'the page to mount its view again');
+      await gw.run(900);
+      const seen = await gw.page.evaluate(() => {
+        const card = document.getElementById('__iso_card');
+        const now = ['.topScore', "span[data-push='clock']", '#box_commentaries'].map((s) => card.querySelector(s));
+        return {
+          replaced: now.map((el, i) => !!el && el !== window.__old[i]),
+          oldGone: window.__old.map((el) => el.isConnected),
+          scores: document.querySelectorAll('#__iso_card .topScore').length,
+        };
+      });
+      assert.deepEqual(seen, { replaced: [true, true, true], oldGone: [false, false, false], scores: 1 });
+      // The page keeps writing into its current view, which the card now shows.
+      await demoControl(gw, 'match', { game: 1001, action: 'score', home: 4, away: 4 });
+      await runUntil(gw, () => document.querySelector('#__iso_teamrow .topScore').textContent === '4 - 4', 'the new score in the card');
+      assert.deepEqual(gw.errors, []);
+    } finally {
+      await demoControl(gw, 'reset', {});
+      await gw.close();
+    }
+  });
+
+  test('team-sensitive mode keeps the rows\' nested markup, and the page\'s later writes reach them', async () => {
+    const gw = await openGameWindow({ query: 'nested=1&poll=1000', cache: { commentary_team_sensitive: true } });
+    try {
+      await gw.run(600);
+      await gw.run(900);
+      const rows = await gw.page.evaluate(() => [...document.querySelectorAll('#__iso_card #box_commentaries li')].map((li) => {
+        const d = li.querySelector('.comment_data');
+        return { spans: d.querySelectorAll('.ev').length, shown: d.textContent.replace(/\s+/g, ' ').trim(), full: d.getAttribute('data-ft') };
+      }));
+      assert.ok(rows.length > 10);
+      assert.deepEqual(rows.filter((r) => r.spans !== 1), [], 'every row keeps its spans');
+      const corner = rows.find((r) => /^Corner for /.test(r.full.replace(/\s+/g, ' ').trim()));
+      assert.equal(corner.shown, 'Corner', 'a row with a team is still shortened');
+
+      // A goal arrives; the page writes its scorer a moment later into the scorer's span.
+      await demoControl(gw, 'match', { game: 1001, action: 'comment', kind: 'goal', side: 'home', time: "68'00\"", score: false });
+      await runUntil(gw, () => /Goal/.test(document.querySelector('#__iso_card #box_commentaries li').textContent), 'the goal row');
+      await demoControl(gw, 'match', { game: 1001, action: 'rewrite', scorer: 'B. Saka' });
+      await runUntil(gw, () => /B\. Saka/.test(document.querySelector('#__iso_card #box_commentaries li .comment_data').getAttribute('data-ft')),
+        'the scorer in the row');
+      const goal = await gw.page.evaluate(() => {
+        const d = document.querySelector('#__iso_card #box_commentaries li .comment_data');
+        return { shown: d.textContent.replace(/\s+/g, ' ').trim(), scorer: d.querySelector('.scorer')?.textContent ?? null };
+      });
+      assert.equal(goal.shown, 'Goal');
+      // Switched off, the row shows everything the page wrote, in the page's own spans.
+      await gw.setAnswer('cache', { commentary_team_sensitive: false });
+      await gw.run(1500);
+      assert.deepEqual(await gw.page.evaluate(() => {
+        const d = document.querySelector('#__iso_card #box_commentaries li .comment_data');
+        return [d.textContent.replace(/\s+/g, ' ').trim(), d.querySelector('.scorer').textContent];
+      }), ['Goal for Arsenal (B. Saka)', '(B. Saka)']);
+    } finally {
+      await demoControl(gw, 'reset', {});
+      await gw.close();
+    }
+  });
+
+  test('team-sensitive mode leaves a row alone that it does not shorten', async () => {
+    const gw = await openGameWindow({ query: 'static=1&nested=1', cache: { commentary_team_sensitive: true } });
+    try {
+      await gw.run(600);
+      const before = await gw.page.evaluate(() => {
+        const li = document.querySelector('#__iso_card #box_commentaries li');
+        const d = li.querySelector('.comment_data');
+        d.innerHTML = '\n  <span class="ev">GOAL</span>\n  <span class="scorer"></span>\n';
+        window.__row = d;
+        return d.innerHTML;
+      });
+      await gw.run(900);
+      // The page fills the scorer's span later.
+      await gw.page.evaluate(() => { window.__row.querySelector('.scorer').textContent = '(B. Saka 67\')'; });
+      await gw.run(900);
+      const seen = await gw.page.evaluate(() => [window.__row.textContent.replace(/\s+/g, ' ').trim(), window.__row.getAttribute('data-ft')]);
+      assert.equal(seen[0], 'GOAL (B. Saka 67\')');
+      assert.equal(seen[1].replace(/\s+/g, ' ').trim(), 'GOAL (B. Saka 67\')');
+      assert.notEqual(before, null);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('icons that the page sizes from outside the list have a size of their own in the card', async () => {
+    const gw = await openGameWindow({ query: 'static=1&iconsize=outer' });
+    try {
+      await gw.run(600);
+      await runUntil(gw, () => (document.querySelector('#__iso_card #box_commentaries li .comment_icon')?.style.backgroundImage || '')
+        .includes('data:image/svg+xml'), 'the program\'s icons', 900);
+      const sizes = await gw.page.evaluate(() => [...document.querySelectorAll('#__iso_card #box_commentaries li .comment_icon')]
+        .slice(0, 20).map((el) => { const r = el.getBoundingClientRect(); return `${r.width}x${r.height}`; }));
+      assert.deepEqual([...new Set(sizes)], ['18x18']);
+      // A saved icon size still wins.
+      await gw.setAnswer('cache', { overlay_icon_size: 24 });
+      await gw.run(1500);
+      assert.equal(await gw.page.evaluate(() => document.querySelector('#__iso_card #box_commentaries li .comment_icon')
+        .getBoundingClientRect().width), 24);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('clocks without the dash before the time give the same added-time label', async () => {
+    const labels = {};
+    for (const clock of ['dash', 'plain', 'endash']) {
+      const gw = await openGameWindow({ query: `static=1&clock=${clock}` });
+      try {
+        await gw.run(600);
+        await gw.run(900);
+        labels[clock] = await gw.page.evaluate(() => [document.querySelector("#__iso_scorerow span[data-push='clock']").textContent,
+          document.getElementById('__iso_added').textContent]);
+      } finally {
+        await gw.close();
+      }
+    }
+    assert.match(labels.plain[0], /^2nd Half \d+:\d\d$/);
+    assert.match(labels.endash[0], /^2nd Half \u2013 \d+:\d\d$/);
+    assert.notEqual(labels.dash[1], '+0:00');
+    assert.deepEqual([labels.plain[1], labels.endash[1]], [labels.dash[1], labels.dash[1]]);
+  });
+
+  test('the automatic width measures only the rows that changed', async () => {
+    const gw = await openGameWindow({ viewport: { width: 360, height: 600 } });
+    try {
+      await gw.run(600);
+      await gw.run(900);
+      const measures = () => gw.page.evaluate(() => window.__measures.length);
+      await gw.page.evaluate(() => {
+        window.__measures = [];
+        new MutationObserver((records) => {
+          // A measurement sets white-space on what it measures and then takes it away again.
+          for (const r of records) if ((r.oldValue || '').includes('white-space')) window.__measures.push(r.target);
+        }).observe(document.getElementById('box_commentaries'), { attributes: true, attributeFilter: ['style'], attributeOldValue: true,
+          subtree: true });
+      });
+      await gw.run(900 * 3);
+      assert.equal(await measures(), 0, 'nothing changed, nothing measured');
+      await gw.page.evaluate(() => {
+        const li = document.querySelector('#box_commentaries li');
+        li.querySelector('.comment_data').textContent = 'A very long comment that goes on and on about nothing at all, '.repeat(2);
+      });
+      await gw.clearCalls();
+      await gw.run(900);
+      assert.equal(await measures(), 1, 'measured once after the change');
+      assert.equal(await gw.page.evaluate(() => window.__measures[0] === document.querySelector('#box_commentaries li')), true,
+        'only the changed row');
+      assert.deepEqual((await gw.calls('set_overlay_window_size')).map((c) => c.args.width), [480]);
+    } finally {
+      await gw.close();
+    }
+  });
+});

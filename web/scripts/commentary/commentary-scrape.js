@@ -1,0 +1,171 @@
+// The commentary scraper: runs in every frame of a game window and delivers what the frame shows
+// of the bookmaker's scoreboard (teams, score, clock, commentary rows, statistics rows) every
+// 1.5 s and on every change of the commentary list. A frame with the program's command bridge
+// delivers by `push_commentary`; any other frame posts to the loopback bridge at the address it
+// was given. A frame delivers only once its poll has found a scoreboard, so frames that show none
+// never replace a full delivery with empty lists.
+
+const FIRST_POLL_DELAY_MS = 400;
+const POLL_INTERVAL_MS = 200;
+const MAX_POLL_TRIES = 120;
+const SEND_INTERVAL_MS = 1500;
+const TAB_CLICK_DELAY_MS = 200;
+const TOP_FRAME_TITLE = 'Quillomar - Live Match Feed';
+
+let scoreboardFound = false;
+
+function trimmedText(element) {
+  return element ? (element.textContent || '').trim() : '';
+}
+
+function firstText(root, selector) {
+  return trimmedText(root.querySelector(selector));
+}
+
+function commentaryList() {
+  const box = document.getElementById('box_commentaries');
+  if (!box) return null;
+  const inside = box.querySelector('ul');
+  if (inside) return inside;
+  const next = box.nextElementSibling;
+  return next && next.tagName === 'UL' ? next : null;
+}
+
+function commentaryRows() {
+  const list = commentaryList();
+  if (!list) return [];
+  return Array.prototype.map.call(list.querySelectorAll('li'), (item) => {
+    const icon = item.querySelector('.comment_icon, .event_icon, [class*="icon"]');
+    const time = item.querySelector('.time, [class*="time"]');
+    const data = item.querySelector('.comment_data, .event_data, [class*="data"]');
+    return {
+      iconStyle: (icon && icon.getAttribute('style')) || '',
+      time: trimmedText(time),
+      comment: data ? trimmedText(data) : trimmedText(item),
+    };
+  });
+}
+
+function statsRows() {
+  const wrapper = document.getElementById('stats_wrapper');
+  if (!wrapper) return [];
+  const rows = [];
+  for (const row of wrapper.querySelectorAll('[data-stat]')) {
+    const label = row.getAttribute('title') || row.getAttribute('data-translate-title') || row.getAttribute('data-stat') || '';
+    const values = row.querySelector('.stat-wrapper');
+    const home = values ? firstText(values, 'span.home') : '';
+    const away = values ? firstText(values, 'span.away') : '';
+    if (label || home || away) rows.push({ label, home, away });
+  }
+  return rows;
+}
+
+function buildPayload() {
+  const payload = { teams: [], score: '', clock: '', commentaries: [], stats: [] };
+  try {
+    const home = document.querySelector('div.teamNameWrapperA');
+    const away = document.querySelector('div.teamNameWrapperB');
+    if (home) payload.teams.push(trimmedText(home));
+    if (away) payload.teams.push(trimmedText(away));
+    payload.score = firstText(document, 'div.topScore');
+    payload.clock = firstText(document, "span[data-push='clock']");
+    payload.commentaries = commentaryRows();
+  } catch (error) {
+    // the fields read so far are delivered
+  }
+  try {
+    payload.stats = statsRows();
+  } catch (error) {
+    payload.stats = [];
+  }
+  if (window.__commentaryGameId !== undefined) payload.gameId = window.__commentaryGameId;
+  return payload;
+}
+
+function commandBridge() {
+  const api = window.tarvik;
+  return api && typeof api.invoke === 'function' ? api : null;
+}
+
+function send() {
+  if (!scoreboardFound) return;
+  try {
+    if (window.top === window) document.title = TOP_FRAME_TITLE;
+    const payload = buildPayload();
+    const api = commandBridge();
+    if (api) {
+      Promise.resolve(api.invoke('push_commentary', { payload })).catch((error) => {
+        console.log('[COMMENTARY] IPC error:', error);
+      });
+      return;
+    }
+    const url = window.__commentaryBridgeUrl;
+    if (typeof url !== 'string') return;
+    fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(payload) })
+      .then((reply) => console.log('[COMMENTARY] Bridge response:', reply.status),
+        (error) => console.log('[COMMENTARY] Bridge error:', error));
+  } catch (error) {
+    console.log('[COMMENTARY] send error:', error);
+  }
+}
+
+function attachObserver(element) {
+  if (!element || element.__commentaryObserving) return;
+  element.__commentaryObserving = true;
+  send();
+  new MutationObserver(() => send()).observe(element, { childList: true, characterData: true, attributes: true, subtree: true });
+}
+
+function setup() {
+  const tab = document.querySelector('a._commentary');
+  console.log('[COMMENTARY] Commentary tab found:', !!tab);
+  if (tab && !tab.__clicked) {
+    tab.__clicked = true;
+    tab.click();
+    console.log('[COMMENTARY] Clicked commentary tab');
+  }
+  const box = document.getElementById('box_commentaries');
+  console.log('[COMMENTARY] box_commentaries found:', !!box);
+  attachObserver(box);
+}
+
+function poll() {
+  if (document.querySelector('div.teamNameWrapperA, div.teamNameWrapperB')) {
+    scoreboardFound = true;
+    setup();
+    send();
+    return;
+  }
+  window.__commentaryPollTries = (window.__commentaryPollTries || 0) + 1;
+  if (window.__commentaryPollTries < MAX_POLL_TRIES) setTimeout(poll, POLL_INTERVAL_MS);
+}
+
+function onDocumentClick(event) {
+  const target = event.target;
+  if (!target || typeof target.closest !== 'function' || !target.closest('a._commentary')) return;
+  setTimeout(() => {
+    attachObserver(document.getElementById('box_commentaries'));
+    send();
+  }, TAB_CLICK_DELAY_MS);
+}
+
+function startScraper() {
+  // The copy in the inner frames' script world leaves the top frame to the command road.
+  if (window.__commentaryFramesOnly && window.top === window) return;
+  if (window.__commentaryScrapeInit) return;
+  window.__commentaryScrapeInit = true;
+  console.log('[COMMENTARY] Script injected, gameId:', window.__commentaryGameId === undefined ? '?' : window.__commentaryGameId);
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', () => {
+      console.log('[COMMENTARY] DOM ready, starting poll');
+      setTimeout(poll, FIRST_POLL_DELAY_MS);
+    }, { once: true });
+  } else {
+    console.log('[COMMENTARY] Already ready, starting poll');
+    setTimeout(poll, FIRST_POLL_DELAY_MS);
+  }
+  document.addEventListener('click', onDocumentClick, true);
+  setInterval(send, SEND_INTERVAL_MS);
+}
+
+startScraper();
