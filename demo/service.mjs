@@ -175,7 +175,11 @@ async function handle(ctx, req, res) {
 
   // the statistics widget site's demo page (any path ending in /widgets-demo, so that an address
   // like http://127.0.0.1:PORT/sportradar/widgets-demo#... names the site as the real one does)
-  if (path.endsWith('/widgets-demo')) return sendHtml(res, 200, widgetsPage());
+  if (path.endsWith('/widgets-demo')) {
+    return runRoute(ctx, 'widgets', req, res, () => ({
+      status: 200, raw: widgetsPage(ctx.knobs.widgets), contentType: 'text/html; charset=utf-8',
+    }));
+  }
   if (path === '/widgets-api/match') {
     const match = findByMatchId(ctx, url.searchParams.get('matchId'));
     if (!match) return sendJson(res, 404, { error: 'unknown match id' });

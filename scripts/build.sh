@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the program, its tests and benchmarks in ./build, pointing the built-in
-# service address at the local demo service. Extra arguments go to CMake's configure step.
+# service address and the statistics widget site at the local demo service. Extra arguments go
+# to CMake's configure step.
 #
 # The demo build also updates itself from the demo service: once, this script makes a loopback
 # certificate for the demo's https listener (service port + 2) and a release signing key pair in
@@ -26,5 +27,6 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SERVICE_BASE_URL="$demo_url" \
   -DTARVIK_UPDATER_ENDPOINT="https://127.0.0.1:$tls_port/updates/{{target}}-{{arch}}/latest.json" \
   -DTARVIK_UPDATER_PUBKEY="$(base64 -w0 "$keys/release.pub")" \
-  -DTARVIK_UPDATER_CA_FILE="$keys/demo-tls.crt" "$@" >/dev/null
+  -DTARVIK_UPDATER_CA_FILE="$keys/demo-tls.crt" \
+  -DTARVIK_WIDGETS_URL="$demo_url/sportradar/widgets-demo" "$@" >/dev/null
 cmake --build build

@@ -1,5 +1,6 @@
-// Assembles the scripts that the program injects into game windows, isolation.js, odds-inject.js
-// and commentary-scrape.js, from the pure modules of web/lib and the page sources of web/scripts.
+// Assembles the scripts that the program injects into game windows (isolation.js, odds-inject.js
+// and commentary-scrape.js) and those it evaluates in the statistics widget pages (sir-*.js), from
+// the pure modules of web/lib and the page sources of web/scripts.
 //
 // Each script is one classic script: an immediately run function holding the modules it needs
 // (with their imports, in dependency order, import lines and the word "export" dropped) and then
@@ -39,6 +40,28 @@ export const GAME_WINDOW_SCRIPTS = Object.freeze([
     everyFrame: true,
   },
 ]);
+
+// The scripts evaluated in the statistics widget site's pages by the momentum dashboard and the
+// match-data window (in the program's private script world, top frame only).
+export const WIDGET_PAGE_SCRIPTS = Object.freeze([
+  {
+    name: 'sir-momentum-hide-header-early.js',
+    modules: [],
+    sources: ['sportradar/page-styles.js', 'sportradar/momentum-core.js', 'sportradar/hide-header-early.js'],
+  },
+  {
+    name: 'sir-momentum-zoom-tracker.js',
+    modules: ['momentum-zoom'],
+    sources: ['sportradar/momentum-core.js', 'sportradar/zoom-tracker.js'],
+  },
+  {
+    name: 'sir-momentum-widget-isolation.js',
+    modules: [],
+    sources: ['sportradar/page-styles.js', 'sportradar/momentum-core.js', 'sportradar/widget-isolation.js'],
+  },
+  { name: 'sir-curtain.js', modules: [], sources: ['sportradar/page-styles.js', 'sportradar/curtain.js'] },
+  { name: 'sir-show-only-d-widget.js', modules: [], sources: ['sportradar/page-styles.js', 'sportradar/show-only-widget.js'] },
+].map((recipe) => Object.freeze({ ...recipe, widgetPage: true })));
 
 const IMPORT_LINE = /^import\s*\{[^}]*\}\s*from\s*'\.\/([a-z-]+)\.mjs';[ \t]*$/gm;
 
@@ -93,12 +116,16 @@ export function assembleScript(recipe) {
       owner.set(name, where);
     }
   }
+  const header = recipe.widgetPage
+    ? [`// ${recipe.name}: evaluated in a statistics widget page. Assembled at build time by`]
+    : [`// ${recipe.name}: injected into ${recipe.everyFrame ? 'every frame' : 'the top frame'} of a game window. Assembled at build time by`];
+  const guard = recipe.widgetPage || recipe.everyFrame ? [] : ['if (window.top !== window || !window.__ISOLATE_SCRAPER) return;'];
   return [
-    `// ${recipe.name}: injected into ${recipe.everyFrame ? 'every frame' : 'the top frame'} of a game window. Assembled at build time by`,
+    ...header,
     '// tools/assemble-scripts.mjs from web/lib and web/scripts; edit those, not this file.',
     ';(function () {',
     "'use strict';",
-    ...(recipe.everyFrame ? [] : ['if (window.top !== window || !window.__ISOLATE_SCRAPER) return;']),
+    ...guard,
     ...pieces.map((p) => p.text),
     '})();',
     '',
@@ -107,7 +134,7 @@ export function assembleScript(recipe) {
 
 // Writes every script into each of the folders.
 export function writeGameWindowScripts(outDirs) {
-  const texts = GAME_WINDOW_SCRIPTS.map((recipe) => [recipe.name, assembleScript(recipe)]);
+  const texts = [...GAME_WINDOW_SCRIPTS, ...WIDGET_PAGE_SCRIPTS].map((recipe) => [recipe.name, assembleScript(recipe)]);
   for (const dir of outDirs) {
     mkdirSync(dir, { recursive: true });
     for (const [name, text] of texts) writeFileSync(path.join(dir, name), text);

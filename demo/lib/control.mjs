@@ -1,7 +1,7 @@
 // The control API for tests: JSON POSTs under /__control/... (and a few GETs to look).
 
 import { parseJson, sendJson } from './http-util.mjs';
-import { defaultKnobs, setRouteKnob, ROUTES, BODY_KINDS } from './knobs.mjs';
+import { defaultKnobs, setRouteKnob, ROUTES, BODY_KINDS, WIDGET_LAYOUTS } from './knobs.mjs';
 import { KNOWN_KINDS, HALF } from './match.mjs';
 import { validatePageOptions, PAGE_DEFAULTS } from './fixture.mjs';
 
@@ -208,6 +208,12 @@ export async function handleControl(ctx, req, res, url, body) {
       if (b.hang !== undefined) ctx.updates.hang = !!b.hang;
       if (b.tamper !== undefined) ctx.updates.tamper = !!b.tamper;
       return ok({ updates: { ...ctx.updates, files: [...ctx.updates.files.keys()] } });
+
+    case '/__control/widgets':
+      // the layout of the statistics widget stand-in; its delay or hang is the 'widgets' route knob
+      if (!WIDGET_LAYOUTS.includes(b.layout)) return bad(`layout must be one of ${WIDGET_LAYOUTS.join(', ')}`);
+      ctx.knobs.widgets.layout = b.layout;
+      return ok({ widgets: ctx.knobs.widgets });
 
     case '/__control/match': return matchControl(ctx, b, ok, bad);
 

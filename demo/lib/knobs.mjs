@@ -2,7 +2,10 @@
 
 import { GAME_KEYS } from './world.mjs';
 
-export const ROUTES = ['login', 'games', 'proxy-info', 'sso-initiate', 'sso-poll', 'register', 'fixture', 'forgot-password'];
+export const ROUTES = ['login', 'games', 'proxy-info', 'sso-initiate', 'sso-poll', 'register', 'fixture', 'forgot-password', 'widgets'];
+
+/** Layouts of the statistics widget stand-in: the normal page, or one without any widget in it. */
+export const WIDGET_LAYOUTS = ['normal', 'no-widget'];
 
 export const BODY_KINDS = [
   'empty', 'html', 'not-json', 'truncated-json', 'trailing', 'null', 'wrong-shape', 'wrong-types',
@@ -18,6 +21,7 @@ export function defaultKnobs() {
     cors: 'app',
     feed: { refuse: false, garbage: false, paused: false, intervalMs: 1000, panelIntervalMs: 2000, extraRecords: false },
     gamesOverride: null,
+    widgets: { layout: 'normal' },
   };
 }
 

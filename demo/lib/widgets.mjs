@@ -43,7 +43,18 @@ export function widgetData(ctx, m) {
   };
 }
 
-export function widgetsPage() {
+/** A widget site page without any widget (no element a widget finder could take for one). */
+function pageWithoutWidget() {
+  return `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>Widgets Demo | Sportradar (demo stand-in)</title>
+<style>html,body{margin:0;background:#f3f4f7;font:13px Arial,Helvetica,sans-serif;color:#1b1b1b}.plain{padding:24px}</style>
+</head><body><div class="plain"><h1>Widgets Demo</h1><p>This page holds no widget.</p></div></body></html>
+`;
+}
+
+/** The widget site's demo page; `layout` "no-widget" gives a page without any widget. */
+export function widgetsPage({ layout = 'normal' } = {}) {
+  if (layout === 'no-widget') return pageWithoutWidget();
   return `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Widgets Demo | Sportradar (demo stand-in)</title>
 <style>
@@ -72,7 +83,8 @@ html,body{margin:0;background:#f3f4f7;font:13px Arial,Helvetica,sans-serif;color
 <script>
 (function () {
   function fromHash() {
-    var h = decodeURIComponent(location.hash || '');
+    var h = location.hash || '';
+    try { h = decodeURIComponent(h); } catch (e) { /* a stray "%" in a widget name: read it as written */ }
     var id = /matchId:(-?\\d+)/.exec(h);
     var name = /widget:\\(name:([^)]+)\\)/.exec(h);
     return { matchId: id ? id[1] : '', name: name ? name[1] : 'match.momentum' };

@@ -245,3 +245,21 @@ test('the statistics widget stand-in reads the match id and widget from its frag
     assert.equal(await page.textContent('.d-widget-title'), 'Match Momentum');
   } finally { await context.close(); }
 });
+
+test('the widget stand-in takes a layout without a widget, the widgets route knob, and a stray "%"', async () => {
+  const page = () => fetch(`${t.demo.baseUrl}/sportradar/widgets-demo`);
+  await t.control('widgets', { layout: 'no-widget' });
+  const bare = await (await page()).text();
+  assert.ok(!/widget"|sr-|momentum|data-sr-widget/.test(bare.replace(/<title>[^<]*<\/title>/, '')), 'no widget candidate');
+  await t.control('widgets', { layout: 'normal' });
+  assert.ok((await (await page()).text()).includes('class="d-widget"'));
+  await t.control('route', { route: 'widgets', status: 503, times: 1 });
+  assert.equal((await page()).status, 503);
+  assert.equal((await page()).status, 200);
+  if (!haveBrowser) return;
+  const { page: tab, context } = await openPage(`${t.demo.baseUrl}/sportradar/widgets-demo#matches:(matchId:50112233),widget:(name:a%zz)`);
+  try {
+    await tab.waitForSelector('.d-widget .sr-stats');
+    assert.equal(await tab.textContent('.d-widget-title'), 'a%zz');
+  } finally { await context.close(); }
+});

@@ -76,6 +76,22 @@ struct UserScript {
   bool page_world = false;
 };
 
+// One load of a page in a window's webview. `Started` is reported once the new document is
+// committed, so that a script evaluated then reaches the new page; `Finished` when it has loaded.
+struct PageLoad {
+  enum class Kind { Started, Finished };
+  Kind kind = Kind::Started;
+  std::string url;
+};
+
+// One entry of a window's menu bar; a click reports the entry's id.
+struct MenuEntry {
+  std::string id;
+  std::string text;
+};
+
+class Window;
+
 struct WindowOptions {
   std::string label;
   std::string url;
@@ -97,12 +113,18 @@ struct WindowOptions {
   std::optional<std::string> user_agent;
   std::vector<UserScript> scripts;
   double zoom = 1.0;
-  // Ctrl with plus, minus or 0, and Ctrl with the mouse wheel, change the webview's zoom (within
-  // 0.2..10); Handlers::on_zoom_changed reports each new zoom.
+  // Ctrl+plus, Ctrl+minus, Ctrl+0 and Ctrl+wheel change the webview's zoom (a wheel step the page
+  // itself handles, by preventing its default, is left to the page); `Handlers::on_zoom_changed`
+  // reports each change.
   bool zoom_keys = false;
   // False: a file or link dragged in from another program is refused, so that a drop can never
   // navigate the webview away from its page (drags within the page still work).
   bool drop_navigation = true;
+  // A menu bar above the webview; clicks reach `on_menu` on the event-loop thread.
+  std::vector<MenuEntry> menu;
+  std::function<void(Window&, const std::string& entry_id)> on_menu;
+  // Every page load of the webview, on the event-loop thread.
+  std::function<void(Window&, const PageLoad&)> on_page_load;
 };
 
 class Window {
@@ -136,9 +158,14 @@ class Window {
   virtual Status set_title(const std::string& title) = 0;
   // Raises the window's close request, as a user's close would; the close policy decides.
   virtual Status close() = 0;
+  // Destroys the window at once, without a close request: the close policy does not run.
+  virtual Status destroy() = 0;
   virtual Status navigate(const std::string& url) = 0;
   // Runs a script in the window's bridge world of its top frame.
   virtual Status evaluate_script(const std::string& source) = 0;
+  // Runs a script in the program's private world of the top frame, whatever the bridge world: the
+  // page's own scripts do not see what it defines.
+  virtual Status evaluate_private_script(const std::string& source) = 0;
   // Hands an event to the page's listeners.
   virtual Status deliver_event(const std::string& event, const Json& payload) = 0;
   // Sets the window's icons from RGBA pixels (8 bits per channel, rows from the top).
@@ -180,7 +207,7 @@ struct Handlers {
   std::function<void(BridgeCall)> on_call;
   std::function<void(Window&, CloseRequest&)> on_close_requested;
   std::function<void()> on_ready;
-  // A window's zoom keys (WindowOptions::zoom_keys) changed its webview's zoom to `zoom`.
+  // The zoom of a window with `zoom_keys` changed by a key or a Ctrl+wheel step.
   std::function<void(Window&, double zoom)> on_zoom_changed;
 };
 

@@ -83,6 +83,14 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
     await screenshot('main-settings-open-list');
     await key('Escape');
 
+    // The main window's zoom keys zoom the panel, and the zoom is kept.
+    await key('ctrl+plus');
+    await waitFor('the zoom from Ctrl and plus to be kept', () => Math.abs((readSettings()?.value.main_zoom ?? 0) - 1.1) < 1e-9);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await screenshot('main-zoomed');
+    await key('ctrl+0');
+    await waitFor('the zoom from Ctrl and 0 to be kept', () => readSettings()?.value.main_zoom === 1);
+
     const saved = readSettings();
     assert.ok(saved, 'a settings file after signing in');
     assert.equal(saved.value.saved_username, 'demo@tarvik.test');

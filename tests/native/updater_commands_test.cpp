@@ -31,7 +31,7 @@ class FakeBackend : public UpdaterBackend {
     done(std::move(found));
   }
 
-  AbandonDownload download(const UpdateRecord& record, DownloadDone done) override {
+  AbandonDownload download(App&, const UpdateRecord& record, DownloadDone done) override {
     std::lock_guard<std::mutex> lock(mutex);
     downloads.push_back(record);
     download_done = std::move(done);
@@ -303,8 +303,9 @@ TEST_F(UpdaterCommandsTest, AfterTheDownloadACancelIsTooLateAndTheInstallEndsThe
   }
   EXPECT_EQ(platform.exit_code, 0);
   // never answered: the call's answer is dropped with the program
-  if (install.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready)
+  if (install.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) {
     EXPECT_THROW((void)install.get(), std::future_error);
+  }
   EXPECT_THAT(backend->installs, ::testing::ElementsAre("2.2.17:bytes"));
   EXPECT_THAT(err.text(), HasSubstr("[updater] installing 2.2.17\n"));
 }

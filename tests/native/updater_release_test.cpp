@@ -218,6 +218,7 @@ TEST(ReleaseArchive, AcceptsFilesAndFoldersAndRefusesEverythingElse) {
       {"parent inside", {{"bin/../../x", '0', "x"}}, "outside its folder"},
       {"absolute", {{"/etc/x", '0', "x"}}, "outside its folder"},
       {"long parent name", {{std::string(120, 'a') + "/../../x", '0', "x"}}, "outside its folder"},
+      {"parent in the name prefix", {{"x", '0', "x", "", 0644, "a/../.."}}, "outside its folder"},
       {"symlink to /", {{"bin/root", '2', "", "/"}}, "other than files and folders"},
       {"relative symlink", {{"bin/here", '2', "", "tarvik-skelmar"}}, "other than files and folders"},
       {"hard link", {{"bin/x", '1', "", "/etc/passwd"}}, "other than files and folders"},

@@ -24,7 +24,8 @@ void octal(char* field, size_t size, unsigned long long value) {
   std::snprintf(field, size, "%0*llo", static_cast<int>(size - 1), value);
 }
 
-std::string header(const std::string& name, char type, size_t size, const std::string& link, unsigned mode) {
+std::string header(const std::string& name, char type, size_t size, const std::string& link, unsigned mode,
+                   const std::string& prefix = "") {
   std::string block(512, '\0');
   char* h = block.data();
   std::memcpy(h, name.data(), std::min<size_t>(name.size(), 100));
@@ -37,6 +38,7 @@ std::string header(const std::string& name, char type, size_t size, const std::s
   std::memcpy(h + 157, link.data(), std::min<size_t>(link.size(), 100));
   std::memcpy(h + 257, "ustar", 6);
   std::memcpy(h + 263, "00", 2);
+  std::memcpy(h + 345, prefix.data(), std::min<size_t>(prefix.size(), 155));
   if (type == '3') {
     octal(h + 329, 8, 1);
     octal(h + 337, 8, 3);
@@ -76,7 +78,7 @@ std::string make_tar_gz(const std::vector<TarMember>& members) {
       raw += long_name;
       pad(raw);
     }
-    raw += header(m.name, m.type, m.type == '0' ? m.content.size() : 0, m.link, m.mode);
+    raw += header(m.name, m.type, m.type == '0' ? m.content.size() : 0, m.link, m.mode, m.prefix);
     if (m.type == '0') {
       raw += m.content;
       pad(raw);

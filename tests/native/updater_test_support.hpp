@@ -14,6 +14,7 @@ struct TarMember {
   std::string content;
   std::string link;
   unsigned mode = 0644;
+  std::string prefix;  // the ustar name prefix (joined before the name with "/")
 };
 
 // A gzip-compressed ustar archive of the members (names up to 100 bytes, or a GNU long name).

@@ -66,19 +66,26 @@ export function predictionCandidates(rows, variant = 'card') {
   return out;
 }
 
+// The candidate rows whose time reads as seconds, each {time, text, seconds}.
+// They depend only on the rows, so a caller that asks again while the clock
+// runs may keep them and hand them to predictionHalfPoints or predictAddedTime.
+export function predictionTimedCandidates(rows, variant = 'card') {
+  return predictionCandidates(rows, variant)
+    .map((r) => ({ ...r, seconds: parseTimeToSeconds(r.time) }))
+    .filter((r) => r.seconds !== null);
+}
+
 // The points of the half being played, as { half, points } where points are
 // {time, text, seconds}; points is null outside the computing windows. In the
 // first half the moment of the check is a point of its own: the clock's
 // minutes and seconds, read as such (23:45 is 23 min 45 s, 1425 s).
-export function predictionHalfPoints(clock, rows, variant = 'card') {
+export function predictionHalfPoints(clock, rows, variant = 'card', timedCandidates = null) {
   const clockText = typeof clock === 'string' ? clock.trim() : '';
   const half = clockHalf(clockText, variant === 'card' ? CARD_FIRST_HALF_MARKERS : PAGE_FIRST_HALF_MARKERS);
   if (half === 0) return { half, points: null };
   const running = clockRunningTime(clockText);
   if (running === null) return { half, points: null };
-  const candidates = predictionCandidates(rows, variant)
-    .map((r) => ({ ...r, seconds: parseTimeToSeconds(r.time) }))
-    .filter((r) => r.seconds !== null);
+  const candidates = timedCandidates ?? predictionTimedCandidates(rows, variant);
   if (half === 1 && running.total > FIRST_HALF_WINDOW[0] && running.total < FIRST_HALF_WINDOW[1]) {
     const time = running.minuteText + "'" + running.secondText;
     const reference = { time, text: time + "'' Last check time", seconds: running.total };
@@ -121,8 +128,9 @@ export function sumPredictionGaps(points, threshold) {
 // show (null outside a first or second half), lastLabel what the caller keeps
 // for its next call. With fewer than two points the last label is shown
 // again, or "1T 0:00" / "2T 0:00" when there is none yet.
-export function predictAddedTime({ clock, rows, threshold = ADDED_GAP_DEFAULT_SECONDS, lastLabel = null, variant = 'card' } = {}) {
-  const { half, points } = predictionHalfPoints(clock, rows, variant);
+export function predictAddedTime({ clock, rows, threshold = ADDED_GAP_DEFAULT_SECONDS, lastLabel = null, variant = 'card',
+  candidates = null } = {}) {
+  const { half, points } = predictionHalfPoints(clock, rows, variant, candidates);
   if (half === 0) return { label: null, lastLabel };
   if (points === null || points.length < 2) return { label: lastLabel ?? halfLabel(half, 0), lastLabel };
   const { total } = sumPredictionGaps(points, threshold);

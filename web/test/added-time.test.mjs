@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   addedTimeGap, addedTimeLabelView, detailsHalfPrefix, dropHalfPrefix, getPredictionDetails, labelForRemainingLines,
-  predictAddedTime, predictionCandidates, predictionGameId, predictionHalfPoints, predictionRawPayload, predictionTotalLabel,
-  detailsFromEvent, detailsLineColour, detailsLineText, detailsToDraw, detailsView,
+  predictAddedTime, predictionCandidates, predictionGameId, predictionHalfPoints, predictionRawPayload, predictionTimedCandidates,
+  predictionTotalLabel, detailsFromEvent, detailsLineColour, detailsLineText, detailsToDraw, detailsView,
 } from '../lib/added-time.mjs';
 
 const rows = (...times) => times.map((t) => ({ time: t, comment: 'Attack Arsenal' }));
@@ -167,4 +167,13 @@ test('details page: label, half prefix and the working copy of the lines', () =>
   assert.deepEqual(detailsView({ totalLabel: '  ', total_label: '1T 1:00' }), { label: '—', prefix: '2T ', lines: [] });
   assert.equal(detailsLineText({ text: "45'10'' a // 46'20'' b", seconds: 145 }), "45'10'' a // 46'20'' b = 145");
   assert.deepEqual([0, 1, 2, 3].map(detailsLineColour), ['#ffca18', '#ffffff', '#ffca18', '#ffffff']);
+});
+
+test('candidates kept from an earlier call give the same prediction as the rows', () => {
+  const list = rows("66'30''", "64'10''", "60'00''", "44'00", "Substitution 63'00");
+  const candidates = predictionTimedCandidates(list, 'card');
+  for (const clock of ['2nd Half - 67:12', '2nd Half 68:40', '1st Half - 30:00', 'Half Time']) {
+    assert.deepEqual(predictAddedTime({ clock, rows: list, threshold: 55, variant: 'card', candidates }),
+      predictAddedTime({ clock, rows: list, threshold: 55, variant: 'card' }), clock);
+  }
 });

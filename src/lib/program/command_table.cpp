@@ -4,6 +4,8 @@
 #include "core/core_commands.hpp"
 #include "games/game_commands.hpp"
 #include "main_window/main_window_commands.hpp"
+#include "match_data/match_data_commands.hpp"
+#include "momentum/momentum_commands.hpp"
 #include "media/media_commands.hpp"
 #include "overlay/overlay_commands.hpp"
 #include "program/open_game.hpp"
@@ -28,6 +30,8 @@ CommandTable build_command_table(ProgramServices& services) {
   stats_windows::register_live_stats_commands(table);
   stats_windows::register_prediction_commands(table);
   updater::register_update_commands(table);
+  momentum::register_momentum_commands(table);
+  match_data::register_match_data_commands(table);
   return table;
 }
 

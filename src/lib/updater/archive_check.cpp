@@ -152,7 +152,8 @@ class TarWalker {
       return {};
     }
     std::string name = field_text(h, 100);
-    if (std::string_view(reinterpret_cast<const char*>(h + 257), 5) == "ustar") {
+    // a POSIX ustar header carries a name prefix; the GNU form keeps other fields there
+    if (std::string_view(reinterpret_cast<const char*>(h + 257), 6) == std::string_view("ustar\0", 6)) {
       std::string prefix = field_text(h + 345, 155);
       if (!prefix.empty()) name = prefix + "/" + name;
     }

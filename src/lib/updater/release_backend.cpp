@@ -46,7 +46,7 @@ class ReleaseBackend : public UpdaterBackend {
     });
   }
 
-  AbandonDownload download(const UpdateRecord& record, DownloadDone done) override {
+  AbandonDownload download(App& app, const UpdateRecord& record, DownloadDone done) override {
     auto abandon = std::make_shared<std::atomic<bool>>(false);
     auto key = read_minisign_key(record.public_key);
     if (!key) {
@@ -65,15 +65,19 @@ class ReleaseBackend : public UpdaterBackend {
     limits.total_timeout = record.timeout;
     limits.connect_timeout = std::min<std::chrono::milliseconds>(std::chrono::seconds(10), record.timeout);
     limits.max_reply_bytes = kMaxPackageBytes;
+    App* handle = &app;
     service::start_transfer(request, limits,
-                            [key = *key, signature = record.signature, done](Result<service::HttpReply> reply) {
+                            [handle, key = *key, signature = record.signature, done](Result<service::HttpReply> reply) {
                               if (!reply) return done(reply.take_error());
                               if (reply->status != 200)
                                 return done(make_error("The release server answered with status " +
                                                        std::to_string(reply->status) + "."));
-                              if (auto verified = verify_minisign(key, reply->text, signature); !verified)
-                                return done(verified.take_error());
-                              done(std::move(reply->text));
+                              auto package = std::make_shared<std::string>(std::move(reply->text));
+                              handle->workers.spawn([key, signature, done, package] {
+                                if (auto verified = verify_minisign(key, *package, signature); !verified)
+                                  return done(verified.take_error());
+                                done(std::move(*package));
+                              });
                             });
     return [abandon] { abandon->store(true); };
   }

@@ -139,7 +139,7 @@ void start_update_install(const Services& services, App& app, const platform::Br
   }
 
   auto abandon = services.backend->download(
-      record, [services, &app, race, from_login, record, answer](Result<std::string> package) {
+      app, record, [services, &app, race, from_login, record, answer](Result<std::string> package) {
         if (race->decided.exchange(true)) return;  // a cancel request came first
         app.state.update_control.cancel_notify.forget(race->waiter);
         if (!package) return answer(reset_install_state(app, package.error()));

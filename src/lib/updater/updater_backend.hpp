@@ -25,8 +25,9 @@ class UpdaterBackend {
   virtual ~UpdaterBackend() = default;
   // Asks the release endpoint; `done` is called once, from any thread.
   virtual void check(const Updater& updater, CheckDone done) = 0;
-  // Downloads the record's package and verifies its signature; `done` is called once, from any thread.
-  virtual AbandonDownload download(const UpdateRecord& record, DownloadDone done) = 0;
+  // Downloads the record's package and verifies its signature (on a worker of `app`, not on the
+  // thread that drives every transfer); `done` is called once, from any thread.
+  virtual AbandonDownload download(App& app, const UpdateRecord& record, DownloadDone done) = 0;
   // Installs the verified package and starts the new version, after the record's before-exit
   // action; answers only when that failed (the previous version then stays in place). Blocks; runs
   // on a worker.

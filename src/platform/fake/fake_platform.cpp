@@ -1,5 +1,6 @@
 #include "platform/fake/fake_platform.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik::platform::fake {
@@ -41,7 +42,8 @@ Status FakeWindow::set_outer_position(Position physical) {
 }
 Status FakeWindow::set_inner_size(double w, double h) {
   operations.push_back("set_inner_size");
-  size = Size{static_cast<uint32_t>(std::lround(w * scale)), static_cast<uint32_t>(std::lround(h * scale))};
+  size = Size{static_cast<uint32_t>(std::lround(w * scale)) + frame.width,
+              static_cast<uint32_t>(std::lround(h * scale)) + frame.height};
   return {};
 }
 Status FakeWindow::show() {
@@ -100,6 +102,11 @@ Status FakeWindow::close() {
   platform_.close_window(*this);
   return {};
 }
+Status FakeWindow::destroy() {
+  operations.push_back("destroy");
+  platform_.destroy_window(*this);
+  return {};
+}
 Status FakeWindow::navigate(const std::string& url) {
   operations.push_back("navigate");
   current_url = url;
@@ -108,6 +115,17 @@ Status FakeWindow::navigate(const std::string& url) {
 Status FakeWindow::evaluate_script(const std::string& source) {
   scripts_run.push_back(source);
   return {};
+}
+Status FakeWindow::evaluate_private_script(const std::string& source) {
+  private_scripts_run.push_back(source);
+  return {};
+}
+void FakeWindow::fire_page_load(platform::PageLoad::Kind kind, const std::string& url) {
+  current_url = url;
+  if (options.on_page_load) options.on_page_load(*this, platform::PageLoad{kind, url});
+}
+void FakeWindow::click_menu(const std::string& entry_id) {
+  if (options.on_menu) options.on_menu(*this, entry_id);
 }
 Status FakeWindow::deliver_event(const std::string& event, const Json& payload) {
   events.emplace_back(event, payload);
@@ -163,6 +181,14 @@ void FakePlatform::close_window(FakeWindow& window) {
     window.closed = true;
     closed_labels.push_back(window.label());
   }
+}
+
+void FakePlatform::destroy_window(FakeWindow& window) {
+  auto keep = fake_window(window.label());
+  if (!keep || keep.get() != &window) return;
+  windows_.erase(window.label());
+  window.destroyed = true;
+  closed_labels.push_back(window.label());
 }
 
 Result<std::vector<Monitor>> FakePlatform::monitors() {

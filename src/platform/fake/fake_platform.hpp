@@ -39,8 +39,10 @@ class FakeWindow final : public Window {
   Status set_zoom(double zoom) override;
   Status set_title(const std::string& title) override;
   Status close() override;
+  Status destroy() override;
   Status navigate(const std::string& url) override;
   Status evaluate_script(const std::string& source) override;
+  Status evaluate_private_script(const std::string& source) override;
   Status deliver_event(const std::string& event, const Json& payload) override;
   Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
   Status set_icon_file(const std::filesystem::path& file) override;
@@ -48,6 +50,9 @@ class FakeWindow final : public Window {
   // Plays the user's zoom keys: the webview's zoom becomes `zoom` and the handler hears of it
   // (only for a window built with zoom_keys).
   void press_zoom_keys(double zoom);
+  // What the page-load handler and the menu handler would be told by a real webview and menu bar.
+  void fire_page_load(platform::PageLoad::Kind kind, const std::string& url);
+  void click_menu(const std::string& entry_id);
 
   // State a test can set or inspect.
   WindowOptions options;
@@ -65,6 +70,8 @@ class FakeWindow final : public Window {
   int drag_starts = 0;
   int focus_count = 0;
   std::vector<std::string> scripts_run;
+  std::vector<std::string> private_scripts_run;
+  bool destroyed = false;
   std::vector<std::pair<std::string, Json>> events;
   std::optional<std::pair<uint32_t, uint32_t>> icon_rgba_size;
   std::optional<std::filesystem::path> icon_file;
@@ -99,6 +106,8 @@ class FakePlatform final : public Platform {
   int run_posted();
   // The platform's close path: asks the close policy, then removes the window unless prevented.
   void close_window(FakeWindow& window);
+  // The platform's destroy path: removes the window without asking the close policy.
+  void destroy_window(FakeWindow& window);
   const Handlers& handlers() const { return handlers_; }
 
   std::vector<Monitor> monitor_list{{0, 0, 1920, 1080, 1.0}};

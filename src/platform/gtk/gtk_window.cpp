@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "configuration/icon_pixels.hpp"
 #include "core/diagnostics.hpp"
@@ -32,10 +33,45 @@ std::string app_page_only(const std::string& source) {
 
 int to_logical(int32_t physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
 
+// The zoom levels that the zoom keys step through, as browsers offer them.
+constexpr double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
+
+double next_zoom_step(double zoom, bool larger) {
+  if (larger) {
+    for (double step : kZoomSteps)
+      if (step > zoom + 1e-6) return step;
+    return kZoomSteps[std::size(kZoomSteps) - 1];
+  }
+  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+    if (*it < zoom - 1e-6) return *it;
+  return kZoomSteps[0];
+}
+
+constexpr const char* kMenuIdKey = "tarvik-menu-id";
+
+// A page in a window that is not shown has its timers throttled to about one a second and its web
+// process suppressed; a window created hidden runs its page on time, since its page decides when
+// the window shows.
+void keep_hidden_page_running(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const char* id = webkit_feature_get_identifier(feature);
+    if (g_strcmp0(id, "HiddenPageDOMTimerThrottling") == 0 || g_strcmp0(id, "PageVisibilityBasedProcessSuppression") == 0)
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowOptions& options)
-    : platform_(platform), label_(options.label), bridge_(options.bridge), resizable_(options.resizable) {}
+    : platform_(platform),
+      label_(options.label),
+      bridge_(options.bridge),
+      resizable_(options.resizable),
+      on_page_load_(options.on_page_load),
+      on_menu_(options.on_menu) {}
 
 GtkWindowImpl::~GtkWindowImpl() {
   if (content_) g_object_unref(content_);
@@ -97,6 +133,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+  if (!options.visible) keep_hidden_page_running(settings);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", platform_.web_context(options.context),
                                        "user-content-manager", content_, "website-policies", policies, "settings",
@@ -109,7 +146,16 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   }
   webkit_web_view_set_zoom_level(view_, options.zoom);
 
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  if (options.menu.empty()) {
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  } else {
+    // The menu bar above the webview; the window's size includes it.
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(box), build_menu_bar(options.menu), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box);
+    gtk_widget_show_all(box);
+  }
   int width = static_cast<int>(std::lround(options.width));
   int height = static_cast<int>(std::lround(options.height));
   if (options.resizable) {
@@ -126,11 +172,6 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   }
 
   g_signal_connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
-  if (options.zoom_keys) {
-    // On the window, so that the keys are seen before the page; the wheel before the webview.
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_zoom_key), this);
-    g_signal_connect(view_, "scroll-event", G_CALLBACK(on_zoom_wheel), this);
-  }
   if (!options.drop_navigation) {
     g_signal_connect(view_, "drag-motion", G_CALLBACK(on_outside_drag_motion), nullptr);
     g_signal_connect(view_, "drag-drop", G_CALLBACK(on_outside_drag_drop), nullptr);
@@ -138,6 +179,14 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  if (on_page_load_) g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  if (options.zoom_keys) {
+    // Keys reach the toplevel before the webview; a wheel step reaches it only when the page left
+    // it unhandled, so a page that takes Ctrl+wheel itself keeps it.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_zoom_key), this);
+    gtk_widget_add_events(window_, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(window_, "scroll-event", G_CALLBACK(on_zoom_scroll), this);
+  }
 
   gtk_widget_show(GTK_WIDGET(view_));
   if (!options.url.empty()) webkit_web_view_load_uri(view_, options.url.c_str());
@@ -315,6 +364,13 @@ Status GtkWindowImpl::close() {
   return {};
 }
 
+Status GtkWindowImpl::destroy() {
+  if (auto a = alive(); !a) return a;
+  auto keep = shared_from_this();  // the destroy handler drops the platform's reference
+  gtk_widget_destroy(window_);
+  return {};
+}
+
 Status GtkWindowImpl::navigate(const std::string& url) {
   if (auto a = alive(); !a) return a;
   webkit_web_view_load_uri(view_, url.c_str());
@@ -324,6 +380,13 @@ Status GtkWindowImpl::navigate(const std::string& url) {
 Status GtkWindowImpl::evaluate_script(const std::string& source) {
   if (auto a = alive(); !a) return a;
   webkit_web_view_evaluate_javascript(view_, source.c_str(), static_cast<gssize>(source.size()), world_of(bridge_),
+                                      nullptr, nullptr, nullptr, nullptr);
+  return {};
+}
+
+Status GtkWindowImpl::evaluate_private_script(const std::string& source) {
+  if (auto a = alive(); !a) return a;
+  webkit_web_view_evaluate_javascript(view_, source.c_str(), static_cast<gssize>(source.size()), kPrivateWorld,
                                       nullptr, nullptr, nullptr, nullptr);
   return {};
 }
@@ -360,58 +423,10 @@ Status GtkWindowImpl::set_icon_file(const std::filesystem::path& file) {
 
 namespace {
 
-constexpr double kZoomStep = 1.1;
-constexpr double kMinZoom = 0.2;
-constexpr double kMaxZoom = 10.0;
-
 // A drag that started in another program (no source widget in this process): a file or a link.
 bool from_outside(GdkDragContext* context) { return gtk_drag_get_source_widget(context) == nullptr; }
 
 }  // namespace
-
-void GtkWindowImpl::zoom_by(double factor) {
-  if (destroyed_ || !view_) return;
-  double zoom = factor == 0 ? 1.0 : std::clamp(webkit_web_view_get_zoom_level(view_) * factor, kMinZoom, kMaxZoom);
-  webkit_web_view_set_zoom_level(view_, zoom);
-  if (platform_.handlers().on_zoom_changed) platform_.handlers().on_zoom_changed(*this, zoom);
-}
-
-gboolean GtkWindowImpl::on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self) {
-  if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK &&
-      (event->state & gtk_accelerator_get_default_mod_mask()) != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
-    return FALSE;
-  auto* window = static_cast<GtkWindowImpl*>(self);
-  switch (event->keyval) {
-    case GDK_KEY_plus:
-    case GDK_KEY_equal:
-    case GDK_KEY_KP_Add:
-      window->zoom_by(kZoomStep);
-      return TRUE;
-    case GDK_KEY_minus:
-    case GDK_KEY_underscore:
-    case GDK_KEY_KP_Subtract:
-      window->zoom_by(1 / kZoomStep);
-      return TRUE;
-    case GDK_KEY_0:
-    case GDK_KEY_KP_0:
-      window->zoom_by(0);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
-gboolean GtkWindowImpl::on_zoom_wheel(GtkWidget*, GdkEventScroll* event, gpointer self) {
-  if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
-  auto* window = static_cast<GtkWindowImpl*>(self);
-  double dy = 0;
-  if (event->direction == GDK_SCROLL_UP) dy = -1;
-  else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
-  else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
-  if (dy == 0) return TRUE;
-  window->zoom_by(dy < 0 ? kZoomStep : 1 / kZoomStep);
-  return TRUE;
-}
 
 gboolean GtkWindowImpl::on_outside_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
   if (!from_outside(context)) return FALSE;
@@ -456,6 +471,91 @@ gboolean GtkWindowImpl::on_authenticate(WebKitWebView*, WebKitAuthenticationRequ
                                                        WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
   webkit_authentication_request_authenticate(request, credential);
   webkit_credential_free(credential);
+  return TRUE;
+}
+
+GtkWidget* GtkWindowImpl::build_menu_bar(const std::vector<MenuEntry>& entries) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  for (const auto& entry : entries) {
+    GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
+    g_object_set_data_full(G_OBJECT(item), kMenuIdKey, g_strdup(entry.id.c_str()), g_free);
+    g_signal_connect(item, "activate", G_CALLBACK(on_menu_activate), this);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
+  }
+  g_signal_connect(bar, "button-release-event", G_CALLBACK(on_menu_bar_release), nullptr);
+  return bar;
+}
+
+gboolean GtkWindowImpl::on_menu_bar_release(GtkWidget* bar, GdkEventButton* event, gpointer) {
+  // The entries have no submenus: a click on one acts at once (a menu bar would otherwise take a
+  // quick first click as opening it and act only on a second one).
+  GtkWidget* target = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+  while (target && target != bar && !GTK_IS_MENU_ITEM(target)) target = gtk_widget_get_parent(target);
+  if (!target || target == bar || event->button != 1) return FALSE;
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+  gtk_widget_activate(target);
+  return TRUE;
+}
+
+void GtkWindowImpl::on_menu_activate(GtkMenuItem* item, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kMenuIdKey));
+  if (!window->on_menu_ || !id || window->destroyed_) return;
+  auto keep = window->shared_from_this();
+  window->on_menu_(*window, id);
+}
+
+void GtkWindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (window->destroyed_ || (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED)) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  PageLoad load{event == WEBKIT_LOAD_COMMITTED ? PageLoad::Kind::Started : PageLoad::Kind::Finished,
+                uri ? uri : ""};
+  auto keep = window->shared_from_this();
+  window->on_page_load_(*window, load);
+}
+
+void GtkWindowImpl::change_zoom(double zoom) {
+  if (destroyed_ || !view_) return;
+  webkit_web_view_set_zoom_level(view_, zoom);
+  auto keep = shared_from_this();
+  if (platform_.handlers().on_zoom_changed) platform_.handlers().on_zoom_changed(*this, zoom);
+}
+
+gboolean GtkWindowImpl::on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (!(event->state & GDK_CONTROL_MASK) || !window->view_) return FALSE;
+  double zoom = webkit_web_view_get_zoom_level(window->view_);
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      window->change_zoom(next_zoom_step(zoom, true));
+      return TRUE;
+    case GDK_KEY_minus:
+    case GDK_KEY_underscore:
+    case GDK_KEY_KP_Subtract:
+      window->change_zoom(next_zoom_step(zoom, false));
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      window->change_zoom(1.0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+gboolean GtkWindowImpl::on_zoom_scroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (!(event->state & GDK_CONTROL_MASK) || !window->view_) return FALSE;
+  double dy = 0;
+  if (event->direction == GDK_SCROLL_UP) dy = -1;
+  else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+  else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
+  if (dy == 0) return FALSE;
+  double zoom = webkit_web_view_get_zoom_level(window->view_);
+  window->change_zoom(next_zoom_step(zoom, dy < 0));
   return TRUE;
 }
 

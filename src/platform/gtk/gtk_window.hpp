@@ -41,8 +41,10 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Status set_zoom(double zoom) override;
   Status set_title(const std::string& title) override;
   Status close() override;
+  Status destroy() override;
   Status navigate(const std::string& url) override;
   Status evaluate_script(const std::string& source) override;
+  Status evaluate_private_script(const std::string& source) override;
   Status deliver_event(const std::string& event, const Json& payload) override;
   Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
   Status set_icon_file(const std::filesystem::path& file) override;
@@ -56,17 +58,20 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
-  static gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self);
-  static gboolean on_zoom_wheel(GtkWidget*, GdkEventScroll* event, gpointer self);
   static gboolean on_outside_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
   static gboolean on_outside_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
-  // Applies a zoom step from the zoom keys (factor 0: back to 1) and reports the new zoom.
-  void zoom_by(double factor);
   static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_menu_activate(GtkMenuItem* item, gpointer self);
+  static gboolean on_menu_bar_release(GtkWidget* bar, GdkEventButton* event, gpointer);
+  static gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_zoom_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
   Status alive() const;
   std::optional<GdkRectangle> frame_rectangle() const;
+  GtkWidget* build_menu_bar(const std::vector<MenuEntry>& entries);
+  void change_zoom(double zoom);
 
   GtkPlatform& platform_;
   std::string label_;
@@ -75,6 +80,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  std::function<void(Window&, const PageLoad&)> on_page_load_;
+  std::function<void(Window&, const std::string&)> on_menu_;
   GdkWindowState state_ = GdkWindowState(0);
   bool destroyed_ = false;
 };

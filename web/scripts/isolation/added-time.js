@@ -5,24 +5,29 @@
 let lastPrediction = null;
 
 const predictionRowsMemo = listMemo();
+const predictionRowMemo = rowMemo();
 
 // The commentary rows as the prediction reads them: {time, comment}, newest first.
 function predictionRows() {
-  return predictionRowsMemo([], () => commentaryRows().map((row) => {
+  return predictionRowsMemo([], () => commentaryRows().map((row) => predictionRowMemo(row, () => {
     const textEl = rowTextElement(row);
     return { time: trimmedText(rowTimeElement(row)), comment: textEl ? fullTextOf(textEl, false).trim() : '' };
-  }));
+  })));
 }
 
 // A fresh prediction ("1T 2:05"), or null outside a half; the last one carries over while a
 // half has too few events.
 const predictionMemo = listMemo();
+const predictionCandidatesMemo = listMemo();
 
 function pagePrediction() {
   const threshold = window.__addedGap === undefined ? ADDED_GAP_DEFAULT_SECONDS : window.__addedGap;
   const clock = trimmedText(clockElement());
-  const result = predictionMemo([clock, threshold, lastPrediction], () => predictAddedTime({ clock, rows: predictionRows(),
-    threshold, lastLabel: lastPrediction, variant: 'card' }));
+  const rows = predictionRows();
+  // The rows' times are read once per change of the list; the clock moves every second.
+  const candidates = predictionCandidatesMemo([], () => predictionTimedCandidates(rows, 'card'));
+  const result = predictionMemo([clock, threshold, lastPrediction], () => predictAddedTime({ clock, rows, threshold,
+    lastLabel: lastPrediction, variant: 'card', candidates }));
   lastPrediction = result.lastLabel;
   return result.label;
 }

@@ -53,7 +53,7 @@ function firstMatch(root, selectors, outside = null) {
 // that mounts its view again): then the card's node is stale and the page's current one replaces
 // it. Answers {node, stale}: stale is the card's node that is to go, or null.
 function currentPart(selectors, card) {
-  const inCard = firstMatch(card, selectors);
+  const inCard = inCardPart(card, selectors);
   if (!inCard) return { node: firstMatch(document, selectors), stale: null };
   const origin = PART_ORIGINS.get(inCard);
   if (!origin) return { node: inCard, stale: null };

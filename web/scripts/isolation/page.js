@@ -110,14 +110,31 @@ function createElement(tag, id, cssText) {
 
 const CLOCK_SELECTOR = "span[data-push='clock']";
 
+// The row of the card that holds a part, looked in first: a search of the whole card would go
+// through every commentary row before it reaches the rows below the list.
+const PART_HOLDERS = new Map([['.topScore', '__iso_teamrow'], ['.teamNameWrapperA', '__iso_teamrow'],
+  ['.teamNameWrapperB', '__iso_teamrow'], [CLOCK_SELECTOR, '__iso_scorerow']]);
+
+// The first element inside the card that one of the selectors finds, tried in order.
+function inCardPart(card, selectors) {
+  for (const selector of selectors) {
+    const holder = PART_HOLDERS.has(selector) ? byId(PART_HOLDERS.get(selector)) : null;
+    const inHolder = holder && holder.parentElement === card ? holder.querySelector(selector) : null;
+    if (inHolder) return inHolder;
+  }
+  for (const selector of selectors) {
+    const inCard = card.querySelector(selector);
+    if (inCard) return inCard;
+  }
+  return null;
+}
+
 // A part of the card, looked up first inside the card (where it was moved) and then in the page.
 function cardPart(selectors) {
   const card = byId('__iso_card');
   if (card) {
-    for (const selector of selectors) {
-      const inCard = card.querySelector(selector);
-      if (inCard) return inCard;
-    }
+    const inCard = inCardPart(card, selectors);
+    if (inCard) return inCard;
   }
   for (const selector of selectors) {
     const el = document.querySelector(selector);
@@ -166,18 +183,46 @@ function teamNames() {
 // Changes of the commentary list: a counter that moves whenever the page or the card adds, removes
 // or rewrites rows or their texts (style and attribute changes do not count), so that the work
 // over every row is done again only after such a change. A new container starts a new count.
+// Each row also gets a new stamp when something inside it changes, so that what was read from a
+// row is read again only from the rows that changed.
 let listWatch = { container: null, observer: null, version: 0 };
+const ROW_STAMPS = new WeakMap();
+let rowStampCount = 0;
+
+function noteListChanges(records) {
+  if (records.length === 0) return;
+  listWatch.version += 1;
+  for (const record of records) {
+    const node = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+    const row = node ? node.closest('li') : null;
+    if (row) ROW_STAMPS.set(row, ++rowStampCount);
+  }
+}
 
 function listVersion(container = commentaryContainer()) {
   if (listWatch.container !== container) {
     if (listWatch.observer) listWatch.observer.disconnect();
-    const observer = container ? new MutationObserver(() => { listWatch.version += 1; }) : null;
+    const observer = container ? new MutationObserver(noteListChanges) : null;
     if (observer) observer.observe(container, { childList: true, subtree: true, characterData: true });
     listWatch = { container, observer, version: listWatch.version + 1 };
-  } else if (listWatch.observer && listWatch.observer.takeRecords().length > 0) {
-    listWatch.version += 1;
+  } else if (listWatch.observer) {
+    noteListChanges(listWatch.observer.takeRecords());
   }
   return listWatch.version;
+}
+
+// A value read from one row, kept until something inside the row changes. Fresh only after
+// listVersion() has taken the list's pending changes (the list memos below do that first).
+function rowMemo() {
+  const held = new WeakMap();
+  return (row, compute) => {
+    const stamp = ROW_STAMPS.get(row) || 0;
+    const kept = held.get(row);
+    if (kept && kept.stamp === stamp) return kept.value;
+    const value = compute();
+    held.set(row, { stamp, value });
+    return value;
+  };
 }
 
 // A value computed from the commentary list, kept until the list or one of the other inputs

@@ -4,12 +4,13 @@
 
 const statRowsMemo = listMemo();
 const statCountsMemo = listMemo();
+const statRowMemo = rowMemo();
 // What the grid shows now, so that it is built again only when that changes.
 let shownStatGrid = null;
 
 // The rows as the pure rules read them, newest first.
 function statRows() {
-  return statRowsMemo([], () => commentaryRows().map((row) => rowFacts(row, true)));
+  return statRowsMemo([], () => commentaryRows().map((row) => statRowMemo(row, () => rowFacts(row, true))));
 }
 
 function applyStats() {

@@ -10,6 +10,9 @@ let popoverRestoreHeight = null;
 // with hundreds of rows was most of a tick's work; a new row alone costs the layout of that row.
 let widthInputsVersion = 0;
 let rowWidths = new WeakMap();
+// The container's own room around its rows (its padding, the list's indent), read when rows are
+// measured.
+let listGutter = 0;
 let rowWidthWatch = { container: null, observer: null, inputs: -1 };
 
 function widthInputsChanged() {
@@ -67,13 +70,12 @@ function unwrappedListWidth(container) {
     const targets = unmeasured.length > rows.length / 4 ? [container] : unmeasured;
     withoutWrapping(targets, () => {
       for (const row of unmeasured) rowWidths.set(row, row.scrollWidth);
+      listGutter = Math.max(0, container.clientWidth - rows[0].offsetWidth);
     });
   }
   let widest = 0;
   for (const row of rows) widest = Math.max(widest, rowWidths.get(row) || 0);
-  if (widest === 0 || rows.length === 0) return 0;
-  // The container's own room around its rows (its padding, the list's indent).
-  return widest + Math.max(0, container.clientWidth - rows[0].offsetWidth);
+  return widest === 0 ? 0 : widest + listGutter;
 }
 
 function setWindowSize(width, height) {

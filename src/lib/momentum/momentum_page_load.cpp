@@ -1,0 +1,33 @@
+#include "momentum/momentum_page_load.hpp"
+
+#include <charconv>
+
+#include "core/script_loader.hpp"
+#include "momentum/momentum_placement.hpp"
+#include "settings/settings_store.hpp"
+#include "widget_site/widget_site.hpp"
+
+namespace tarvik::momentum {
+
+std::string script_number(double value) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (ec != std::errc()) return "1";
+  return std::string(buffer, end);
+}
+
+void on_momentum_widget_page_load(App& app, platform::Window& window, const platform::PageLoad& load, uint32_t slot) {
+  if (!widget_site::is_sportradar_url(load.url)) return;
+  if (load.kind == platform::PageLoad::Kind::Started) {
+    (void)window.evaluate_script(script_loader().load("sir-momentum-hide-header-early.js"));
+    return;
+  }
+  const double zoom = clamp_zoom(momentum_zoom(settings::load_app_cache_or_default(app), slot));
+  (void)window.evaluate_script("window.__momentumSlotId = " + std::to_string(slot) + ";");
+  (void)window.evaluate_script("window.__momentumZoom = " + script_number(zoom) + ";");
+  (void)window.set_zoom(zoom);
+  (void)window.evaluate_script(script_loader().load("sir-momentum-zoom-tracker.js"));
+  (void)window.evaluate_script(script_loader().load("sir-momentum-widget-isolation.js"));
+}
+
+}  // namespace tarvik::momentum
