@@ -237,7 +237,7 @@ describe('overlay page in commentary mode', () => {
     assert.deepEqual(overlay.calls('set_app_cache').at(-1), { payload: { commentary_show_odds_by_slot: { 2: false } } });
   });
 
-  test('pop-out and dock: the odds window opens and closes, a redock docks without saving, a stored pop-out restores once', async () => {
+  test('pop-out and dock: the odds window opens and closes, a redock docks without saving; the close button closes the game', async () => {
     await env.control('odds', { game: game.id, set: ODDS });
     const overlay = await openCommentary({ answers: { set_app_cache: null } });
     const { page } = overlay;
@@ -264,6 +264,9 @@ describe('overlay page in commentary mode', () => {
     await page.waitForTimeout(300);
     assert.equal(overlay.calls('set_app_cache').length, 3);
     assert.equal(overlay.calls('close_odds_window').length, 1);
+    // the window's close button closes the whole game
+    await clickBarButton(page, '#closeBtn');
+    assert.deepEqual(await overlay.waitForCall('close_game_window'), { gameId: game.id });
   });
 
   test('a stored pop-out is restored once, without saving; later settings loads leave it', async () => {
