@@ -103,6 +103,9 @@ struct WindowOptions {
   // False: a file or link dragged in from another program is refused, so that a drop can never
   // navigate the webview away from its page (drags within the page still work).
   bool drop_navigation = true;
+  // False: a page navigated away from is not kept in memory for going back to it (the
+  // back-forward page cache), for windows that never go back.
+  bool page_cache = true;
 };
 
 class Window {

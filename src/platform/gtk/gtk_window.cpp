@@ -96,6 +96,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, options.page_cache ? TRUE : FALSE);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", platform_.web_context(options.context),
