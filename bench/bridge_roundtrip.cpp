@@ -1,7 +1,8 @@
 // Benchmark: command round trips through the program's bridge (page API → script message handler
 // with reply → dispatcher → answer) against a bare script message handler that answers at once.
-// Each side runs 1000 sequential calls from a page and prints the mean and median per call.
-// Run under a display (xvfb-run). Prints figures; it is not a test.
+// Each side runs several rounds of 10,000 sequential calls from a page (so the page clock's coarse
+// resolution does not matter) and prints the time per call, min and median over the rounds, and
+// the ratio program/bare. Run under a display (xvfb-run). Prints figures; it is not a test.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -17,31 +18,36 @@
 
 namespace {
 
-constexpr int kCalls = 1000;
+constexpr int kCalls = 10000;
+constexpr int kRounds = 5;
 
-// Times kCalls sequential calls of `call` and hands the durations to `report(list)`.
+// Times kRounds rounds of kCalls sequential calls of `call` and hands the milliseconds per call of
+// each round to `report(list)`.
 std::string timing_script(const std::string& call, const std::string& report) {
   return "(async () => {"
-         "  const times = [];"
-         "  for (let i = 0; i < 50; i++) await " + call + ";"  // warm-up
-         "  const start = performance.now();"
-         "  for (let i = 0; i < " + std::to_string(kCalls) + "; i++) {"
-         "    const t = performance.now(); await " + call + "; times.push(performance.now() - t);"
+         "  const perCall = [];"
+         "  for (let i = 0; i < 200; i++) await " + call + ";"  // warm-up
+         "  for (let round = 0; round < " + std::to_string(kRounds) + "; round++) {"
+         "    const start = performance.now();"
+         "    for (let i = 0; i < " + std::to_string(kCalls) + "; i++) await " + call + ";"
+         "    perCall.push((performance.now() - start) / " + std::to_string(kCalls) + ");"
          "  }"
-         "  times.unshift(performance.now() - start);"
-         "  " + report + "(times);"
+         "  " + report + "(perCall);"
          "})();";
 }
 
-// `ms` holds the total of the sequential loop first, then each call's time (the page clock is
-// coarse, so the mean comes from the total).
-void print_figures(const char* name, std::vector<double> ms) {
-  double total = ms.front();
-  ms.erase(ms.begin());
+struct Figures {
+  double min;
+  double median;
+};
+
+Figures print_figures(const char* name, std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
-  std::printf("%-34s calls=%zu total=%.1f ms mean=%.3f ms/call median=%.3f ms p95=%.3f ms\n", name, ms.size(),
-              total, total / ms.size(), ms[ms.size() / 2], ms[ms.size() * 95 / 100]);
+  const Figures figures{ms.front(), ms[ms.size() / 2]};
+  std::printf("%-34s %d rounds of %d calls: %.4f / %.4f ms per call (min / median)\n", name, kRounds, kCalls,
+              figures.min, figures.median);
   std::fflush(stdout);
+  return figures;
 }
 
 std::vector<double> parse_times(const nlohmann::json& list) {
@@ -87,7 +93,7 @@ std::vector<double> run_bare() {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  print_figures("bare script message handler", run_bare());
+  static Figures bare = print_figures("bare script message handler", run_bare());
 
   static tarvik::SharedState state;
   auto context = tarvik::build_context_on_big_stack();
@@ -104,7 +110,9 @@ int main(int argc, char** argv) {
                });
   commands.add("bench_report", tarvik::CommandKind::Sync,
                [&](tarvik::App&, const tarvik::platform::BridgeCall& call) -> tarvik::Result<tarvik::Json> {
-                 print_figures("program bridge (window.tarvik)", parse_times(call.args["times"]));
+                 const Figures program = print_figures("program bridge (window.tarvik)", parse_times(call.args["times"]));
+                 std::printf("ratio program/bare: %.2f / %.2f (min / median)\n", program.min / bare.min,
+                             program.median / bare.median);
                  platform.request_exit(0);
                  return tarvik::Json(nullptr);
                });

@@ -1,6 +1,8 @@
 // Benchmark of the game-window proxy on loopback. Prints:
 //   - tunnel throughput through the proxy against the direct path to the same upstream (1 GiB
-//     downloaded each way) and their ratio;
+//     downloaded each way, several rounds with the paths taken in turn) and their ratio, min and
+//     median over the rounds, for the tunnel moving bytes inside the kernel and for the copy that
+//     is its fallback;
 //   - the connect latency the proxy adds (time to the upstream's agreement, median and p95);
 //   - the resident memory the proxy process gains for 1000 idle tunnels.
 // The proxy runs in a child process of its own (as in the program: 4 worker threads), so that its
@@ -42,6 +44,7 @@ using namespace tarvik::proxy;
 namespace {
 
 constexpr std::size_t kBulkBytes = std::size_t{1} << 30;
+constexpr int kThroughputRounds = 5;
 constexpr int kLatencyRounds = 300;
 constexpr int kIdleTunnels = 1000;
 constexpr std::string_view kAgreement = "HTTP/1.1 200 Connection established\r\n\r\n";
@@ -184,7 +187,8 @@ struct ChildProxy {
   std::string authorization;
 };
 
-ChildProxy start_proxy_process(uint16_t upstream_port, int inherited_fd, int threads) {
+ChildProxy start_proxy_process(uint16_t upstream_port, int inherited_fd, int threads, bool in_kernel,
+                               std::size_t step_kib) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) fail("pipe");
   pid_t pid = ::fork();
@@ -195,6 +199,8 @@ ChildProxy start_proxy_process(uint16_t upstream_port, int inherited_fd, int thr
     asio::io_context io;
     GameProxyOptions options;
     options.listen_port = 0;
+    options.limits.tunnel_in_kernel = in_kernel;
+    if (step_kib > 0) options.limits.tunnel_buffer_bytes = step_kib * 1024;
     GameProxy proxy(io, options);
     auto grant = proxy.use_upstream(UpstreamProxy{"127.0.0.1", upstream_port, "bench", "bench"});
     if (!grant) std::_Exit(2);
@@ -219,9 +225,10 @@ ChildProxy start_proxy_process(uint16_t upstream_port, int inherited_fd, int thr
 
 }  // namespace
 
-// Usage: proxy_bench [worker threads of the proxy, 4 as in the program]
+// Usage: proxy_bench [worker threads of the proxy, 4 as in the program] [tunnel step in KiB]
 int main(int argc, char** argv) {
   const int threads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+  const std::size_t step_kib = argc > 2 ? static_cast<std::size_t>(std::max(0, std::atoi(argv[2]))) : 0;
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
@@ -236,25 +243,36 @@ int main(int argc, char** argv) {
   asio::io_context upstream_io;
   tcp::acceptor upstream(upstream_io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   const uint16_t upstream_port = upstream.local_endpoint().port();
-  ChildProxy proxy = start_proxy_process(upstream_port, upstream.native_handle(), threads);
-  std::printf("proxy on %d worker thread%s, tunnel buffers of %zu KiB\n", threads, threads == 1 ? "" : "s",
-              ProxyLimits{}.tunnel_buffer_bytes / 1024);
+  ChildProxy proxy = start_proxy_process(upstream_port, upstream.native_handle(), threads, true, step_kib);
+  ChildProxy copying = start_proxy_process(upstream_port, upstream.native_handle(), threads, false, step_kib);
+  std::printf("proxy on %d worker thread%s, tunnel steps of %zu KiB\n", threads, threads == 1 ? "" : "s",
+              step_kib > 0 ? step_kib : ProxyLimits{}.tunnel_buffer_bytes / 1024);
   asio::co_spawn(upstream_io, accept_upstream(upstream), asio::detached);
   std::thread upstream_thread([&] { upstream_io.run(); });
 
   const Path direct{"direct", upstream_port, ""};
   const Path proxied{"proxy", proxy.port, proxy.authorization};
+  const Path copied{"copied", copying.port, copying.authorization};
 
-  std::printf("tunnel throughput, %zu MiB downloaded over loopback:\n", kBulkBytes >> 20);
-  double rates[2];
-  const Path* paths[2] = {&direct, &proxied};
-  for (int i = 0; i < 2; ++i) {
-    download_seconds(*paths[i]);  // warm-up
-    const double seconds = download_seconds(*paths[i]);
-    rates[i] = static_cast<double>(kBulkBytes) / seconds / (1 << 20);
-    std::printf("  %-7s %8.0f MiB/s (%.3f s)\n", paths[i]->name, rates[i], seconds);
+  std::printf("tunnel throughput, %zu MiB downloaded over loopback, %d rounds (min / median):\n", kBulkBytes >> 20,
+              kThroughputRounds);
+  const Path* paths[3] = {&direct, &proxied, &copied};
+  std::vector<double> rates[3];
+  std::vector<double> ratios[2];
+  for (const Path* path : paths) download_seconds(*path);  // warm-up
+  for (int round = 0; round < kThroughputRounds; ++round) {
+    for (int i = 0; i < 3; ++i) rates[i].push_back(static_cast<double>(kBulkBytes) / download_seconds(*paths[i]) / (1 << 20));
+    ratios[0].push_back(rates[1].back() / rates[0].back());
+    ratios[1].push_back(rates[2].back() / rates[0].back());
   }
-  std::printf("  ratio proxy/direct: %.2f\n", rates[1] / rates[0]);
+  for (auto& r : rates) std::sort(r.begin(), r.end());
+  for (auto& r : ratios) std::sort(r.begin(), r.end());
+  for (int i = 0; i < 3; ++i)
+    std::printf("  %-7s %8.0f / %8.0f MiB/s\n", paths[i]->name, rates[i].front(), percentile(rates[i], 0.5));
+  std::printf("  ratio proxy/direct (bytes moved in the kernel): %.2f / %.2f\n", ratios[0].front(),
+              percentile(ratios[0], 0.5));
+  std::printf("  ratio copied/direct (the fallback copy):        %.2f / %.2f\n", ratios[1].front(),
+              percentile(ratios[1], 0.5));
 
   const auto direct_latency = agreement_latencies_us(direct);
   const auto proxied_latency = agreement_latencies_us(proxied);
@@ -290,8 +308,10 @@ int main(int argc, char** argv) {
               kIdleTunnels, before / 1024.0, after / 1024.0, static_cast<double>(after - before) / kIdleTunnels);
   for (int fd : idle) ::close(fd);
 
-  ::kill(proxy.pid, SIGTERM);
-  ::waitpid(proxy.pid, nullptr, 0);
+  for (pid_t pid : {proxy.pid, copying.pid}) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
   upstream_io.stop();
   upstream_thread.join();
   return 0;

@@ -20,3 +20,8 @@ done
 node bench/panel-render.mjs
 # the game window card's tick and list-change work with 500 commentary rows, in headless Chromium
 node bench/gamewindow-tick.mjs
+# memory with 1, 8 and 32 game windows against a bare WebKitGTK program; it uses the demo service's
+# and the program's fixed ports, so it runs under the lock the real-window tests share
+flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/game-windows-memory.mjs \
+  "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/bench/bare_webkit_window" "$PWD/build/resources" \
+  "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"

@@ -42,11 +42,13 @@ export const PAGES = Object.freeze([
   {
     output: 'commentary-overlay.html',
     source: 'web/pages/commentary-overlay.html',
-    modules: ['own.mjs', 'colours.mjs', 'event-keys.mjs', 'event-media.mjs', 'commentary-time.mjs', 'overlay-odds.mjs'],
+    modules: ['own.mjs', 'colours.mjs', 'event-keys.mjs', 'event-media.mjs', 'commentary-time.mjs', 'overlay-odds.mjs',
+      'added-time.mjs', 'event-recognition.mjs', 'overlay-commentary.mjs'],
     parts: [
       'web/pages/overlay/state.js', 'web/pages/overlay/sounds.js', 'web/pages/overlay/odds-rows.js',
       'web/pages/overlay/odds-feed.js', 'web/pages/overlay/settings-load.js', 'web/pages/overlay/frame.js',
-      'web/pages/overlay/popover.js', 'web/pages/overlay/odds-mode.js', 'web/pages/overlay/init.js',
+      'web/pages/overlay/popover.js', 'web/pages/overlay/odds-mode.js', 'web/pages/overlay/commentary-mode.js',
+      'web/pages/overlay/commentary-layout.js', 'web/pages/overlay/init.js',
     ],
   },
   {

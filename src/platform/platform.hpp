@@ -125,6 +125,9 @@ struct WindowOptions {
   std::function<void(Window&, const std::string& entry_id)> on_menu;
   // Every page load of the webview, on the event-loop thread.
   std::function<void(Window&, const PageLoad&)> on_page_load;
+  // False: a page navigated away from is not kept in memory for going back to it (the
+  // back-forward page cache), for windows that never go back.
+  bool page_cache = true;
 };
 
 class Window {

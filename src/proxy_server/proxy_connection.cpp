@@ -10,7 +10,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -19,6 +18,7 @@
 #include "proxy_server/blocked_host.hpp"
 #include "proxy_server/head_parsing.hpp"
 #include "proxy_server/proxy_messages.hpp"
+#include "proxy_server/tunnel_relay.hpp"
 
 namespace tarvik::proxy {
 
@@ -227,36 +227,9 @@ void watch_idle(ConnectionPtr c, std::chrono::milliseconds idle) {
   });
 }
 
-// Copies `from` to `to` until either fails or `from` ends. Each read and write is tried at once
-// and waited for only when the socket is not ready, so a busy tunnel costs a system call per
-// buffer rather than a trip through the scheduler; after a run of busy turns it lets the other
-// direction and other connections have the thread.
-awaitable<void> relay(ConnectionPtr c, tcp::socket& from, tcp::socket& to, std::size_t buffer_bytes) {
-  constexpr int kBusyTurns = 16;
-  auto buffer = std::make_unique_for_overwrite<char[]>(buffer_bytes);
-  boost::system::error_code ec;
-  int busy = 0;
-  for (;;) {
-    const std::size_t got = from.read_some(asio::buffer(buffer.get(), buffer_bytes), ec);
-    if (ec == asio::error::would_block) {
-      busy = 0;
-      std::tie(ec) = co_await from.async_wait(tcp::socket::wait_read, use_tuple);
-      if (ec) break;
-      continue;
-    }
-    if (ec) break;  // the end of the stream, or a failure
-    c->last_activity = Clock::now();
-    std::size_t sent = 0;
-    while (sent < got && !ec) {
-      sent += to.write_some(asio::buffer(buffer.get() + sent, got - sent), ec);
-      if (ec == asio::error::would_block) std::tie(ec) = co_await to.async_wait(tcp::socket::wait_write, use_tuple);
-    }
-    if (ec) break;
-    if (++busy == kBusyTurns) {
-      busy = 0;
-      co_await asio::post(c->client.get_executor(), asio::use_awaitable);
-    }
-  }
+// Relays one direction, then ends the whole tunnel.
+awaitable<void> relay(ConnectionPtr c, tcp::socket& from, tcp::socket& to, RelayOptions options) {
+  co_await relay_stream(from, to, options, c->last_activity);
   end_tunnel(c);
 }
 
@@ -266,9 +239,9 @@ awaitable<void> run_tunnel(ConnectionPtr c, const ProxyLimits& limits) {
   c->upstream.non_blocking(true, ignored);
   c->last_activity = Clock::now();
   watch_idle(c, limits.tunnel_idle_time);
-  asio::co_spawn(c->client.get_executor(), relay(c, c->upstream, c->client, limits.tunnel_buffer_bytes),
-                 asio::detached);
-  co_await relay(c, c->client, c->upstream, limits.tunnel_buffer_bytes);
+  const RelayOptions options{limits.tunnel_buffer_bytes, limits.tunnel_in_kernel};
+  asio::co_spawn(c->client.get_executor(), relay(c, c->upstream, c->client, options), asio::detached);
+  co_await relay(c, c->client, c->upstream, options);
 }
 
 awaitable<void> serve(ConnectionPtr c, std::shared_ptr<const ProxyRoute> route) {

@@ -7,6 +7,11 @@
 // window's current address as the caller's page, exactly as a bridge call from that page would.
 // Each answer is one output line: {"id": N, "ok": true, "value": ...} or {"id": N, "ok": false,
 // "error": "<text>"}. Usage: command_inlet_probe (under a display, with TARVIK_RESOURCE_DIR set).
+//
+// A line {"id": N, "open": {"label": "...", "path": "/page.html?query", "title": "...", "width": W,
+// "height": H, "x": X, "y": Y}} opens one of the program's own pages in a frameless, transparent, always-on-top
+// overlay window under the given label: how a test shows the commentary window, which no part of
+// the program opens.
 #include <glib-unix.h>
 #include <unistd.h>
 
@@ -18,6 +23,7 @@
 #include "base/diagnostics.hpp"
 #include "core/setup_hook.hpp"
 #include "core/startup.hpp"
+#include "base/web_url.hpp"
 #include "windows/window_events.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "program/command_table.hpp"
@@ -44,11 +50,36 @@ struct Inlet {
   const tarvik::CommandTable* commands = nullptr;
 };
 
+// Opens an app page in an overlay window (see the file's head).
+void open_overlay_window(Inlet& inlet, const tarvik::Json& id, const tarvik::Json& open) {
+  if (!open.is_object() || !open.contains("label") || !open["label"].is_string() || !open.contains("path") ||
+      !open["path"].is_string())
+    return answer_error(id, "'open' needs 'label' and 'path' texts");
+  tarvik::platform::WindowOptions options;
+  options.label = open["label"];
+  options.url = std::string(tarvik::kAppOriginUrl) + open["path"].get<std::string>();
+  options.title = open.value("title", std::string("Tarvik Skelmar"));
+  options.width = open.value("width", 340.0);
+  options.height = open.value("height", 500.0);
+  if (open.contains("x") && open.contains("y"))
+    options.position = tarvik::platform::Position{open.value("x", 0), open.value("y", 0)};
+  options.decorations = false;
+  options.transparent = true;
+  options.always_on_top = true;
+  options.identity = tarvik::platform::Identity::Overlay;
+  options.bridge = tarvik::platform::BridgeWorld::AppPage;
+  options.context = tarvik::platform::WebContextKind::App;
+  auto window = inlet.app->platform.create_window(options);
+  if (!window) return answer_error(id, window.error());
+  write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", nullptr}});
+}
+
 // Runs one input line on the event-loop thread, where bridge calls arrive in the program.
 void run_line(Inlet& inlet, const std::string& line) {
   auto request = tarvik::Json::parse(line, nullptr, false);
   if (!request.is_object()) return answer_error(nullptr, "the line is not a JSON object");
   tarvik::Json id = request.value("id", tarvik::Json(nullptr));
+  if (request.contains("open")) return open_overlay_window(inlet, id, request["open"]);
   if (!request.contains("as") || !request["as"].is_string() || !request.contains("command") ||
       !request["command"].is_string())
     return answer_error(id, "the line needs 'as' and 'command' texts");

@@ -72,6 +72,15 @@ export class CommandInlet {
     });
   }
 
+  // Opens an app page (`path` with its query) in an overlay window under `label`.
+  open(label, pagePath, { title, width, height, x, y } = {}) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.child.stdin.write(JSON.stringify({ id, open: { label, path: pagePath, title, width, height, x, y } }) + '\n');
+    });
+  }
+
   call(as, command, args = {}) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {

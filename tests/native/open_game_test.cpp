@@ -54,6 +54,7 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   EXPECT_TRUE(window->options.always_on_top);
   EXPECT_EQ(window->options.bridge, platform::BridgeWorld::Private);
   EXPECT_EQ(window->options.context, platform::WebContextKind::GameDirect);
+  EXPECT_FALSE(window->options.page_cache);
   EXPECT_EQ(window->options.width, 360);
   EXPECT_EQ(window->options.height, 640);
   EXPECT_EQ(window->position, (Position{500, 500}));

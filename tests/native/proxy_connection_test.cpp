@@ -300,21 +300,35 @@ TEST(ProxyConnection, AnUpstreamThatCannotBeReachedClosesTheClientWithoutAReply)
 }
 
 TEST(ProxyConnection, BulkBytesCrossTheTunnelIntactBothWaysAtOnce) {
-  Recorder recorder;
-  ScriptedServer upstream(agree_and_echo(recorder));
-  RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"});
-  auto client = PeerSocket::connect_to(proxy.port());
-  client.send(proxy.connect_request("bookmaker.example:443"));
-  ASSERT_EQ(client.read_exactly(kAgreed.size()), kAgreed);
+  // Moved inside the kernel, and copied as where the kernel refuses; with a small step as well, so
+  // that many partial moves happen.
+  struct Case {
+    const char* name;
+    bool in_kernel;
+    std::size_t step_bytes;
+  };
+  for (const Case& c : {Case{"in the kernel", true, 64 * 1024}, Case{"in the kernel, 4 KiB steps", true, 4096},
+                        Case{"copied", false, 64 * 1024}}) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    ScriptedServer upstream(agree_and_echo(recorder));
+    auto limits = test_limits();
+    limits.tunnel_in_kernel = c.in_kernel;
+    limits.tunnel_buffer_bytes = c.step_bytes;
+    RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"}, limits);
+    auto client = PeerSocket::connect_to(proxy.port());
+    client.send(proxy.connect_request("bookmaker.example:443"));
+    ASSERT_EQ(client.read_exactly(kAgreed.size()), kAgreed);
 
-  // More than every socket buffer on the way holds, so both directions fill up and wait.
-  std::string data(24 << 20, '\0');
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
-  std::thread sender([&] { client.send(data); });
-  const std::string echoed = client.read_exactly(data.size());
-  sender.join();
-  EXPECT_EQ(echoed.size(), data.size());
-  EXPECT_TRUE(echoed == data);
+    // More than every socket buffer on the way holds, so both directions fill up and wait.
+    std::string data(24 << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::thread sender([&] { client.send(data); });
+    const std::string echoed = client.read_exactly(data.size());
+    sender.join();
+    EXPECT_EQ(echoed.size(), data.size());
+    EXPECT_TRUE(echoed == data);
+  }
 }
 
 TEST(ProxyConnection, TheTunnelEndsAsSoonAsTheClientStopsSending) {

@@ -90,6 +90,11 @@ const PAGE_API_STANDIN = `(() => {
     throw (answer ? answer.error : 'no answer');
   });
   const op = (operation) => (args) => host({ kind: 'window', name: operation, args: args === undefined ? null : args });
+  // events the test delivers with panel.deliver(event, payload), as the program does
+  const listeners = new Map();
+  Object.defineProperty(window, '__tarvikDeliver', { value: (event, payload) => {
+    for (const handler of Array.from(listeners.get(event) || [])) handler({ event, payload });
+  } });
   Object.defineProperty(window, 'tarvik', {
     value: Object.freeze({
       invoke: (name, args) => {
@@ -99,7 +104,11 @@ const PAGE_API_STANDIN = `(() => {
         return host({ kind: 'invoke', name: String(name), args: args === undefined ? {} : args });
       },
       event: Object.freeze({
-        listen: async () => () => {},
+        listen: async (event, handler) => {
+          if (!listeners.has(event)) listeners.set(event, new Set());
+          listeners.get(event).add(handler);
+          return () => listeners.get(event).delete(handler);
+        },
         emit: (event, payload) => host({ kind: 'emit', name: String(event), args: payload === undefined ? null : payload }),
         emitTo: (target, event, payload) => host({ kind: 'emit', name: String(event), args: { target, payload } }),
       }),
@@ -254,6 +263,8 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
       table.set(name, answer);
     },
     goto: () => page.goto(`${baseUrl}/main.html`),
+    /** Delivers an event to the page's listeners. */
+    deliver: (event, payload = null) => page.evaluate(([e, p]) => window.__tarvikDeliver(e, p), [event, payload]),
     /** Resolves with the args of the `n`th call of `name` that passes `match`. */
     waitForCall(name, match = () => true, { kind = 'invoke', n = 1, ms } = {}) {
       return waitFor(() => {

@@ -108,6 +108,8 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   options.identity = platform::Identity::Overlay;
   options.bridge = platform::BridgeWorld::Private;
   options.context = plan.proxy ? platform::WebContextKind::GameProxied : platform::WebContextKind::GameDirect;
+  // A game window stays on its page and never goes back, so it keeps no page it left in memory.
+  options.page_cache = false;
   options.scripts.push_back({game_window_script(plan.game_id, plan.slot), false, false});
   if (plan.delivery_url)
     options.scripts.push_back(

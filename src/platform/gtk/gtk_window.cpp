@@ -132,6 +132,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, options.page_cache ? TRUE : FALSE);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
   if (!options.visible) keep_hidden_page_running(settings);
 

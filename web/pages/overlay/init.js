@@ -9,8 +9,11 @@ function startOverlayPage() {
   if (!bridge()) return;
   setupDragBar();
   setupContextMenu();
+  startCommentaryIntake();
   if (identity.oddsOnly) startOddsMode();
-  startSettingsLoading();
+  else startCommentaryMode();
+  startSettingsLoading().then(startCommentaryPoll);
+  showStatsButtonIfReady();
   setTimeout(() => {
     if (identity.gameId !== 0) callQuietly('trigger_overlay_redraw', { gameId: identity.gameId });
   }, REDRAW_REQUEST_DELAY_MS);

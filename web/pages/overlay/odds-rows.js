@@ -6,7 +6,17 @@ function oddsFontSize() {
   return identity.oddsOnly ? settings.oddsSize * settings.panelScale : settings.oddsSize;
 }
 
+// In commentary mode the whole block hides while the odds are off for the
+// slot or popped out; after a redraw the list is re-measured and, with rows
+// showing, the window re-fitted.
 function updateOddsDisplay() {
+  const commentary = !identity.oddsOnly;
+  if (commentary && (!settings.showOdds || oddsPoppedOut)) {
+    byId('oddsBlock').hidden = true;
+    requestAnimationFrame(applyCommentaryViewportHeight);
+    return [];
+  }
+  byId('oddsBlock').hidden = false;
   const section = byId('oddsSection');
   const line = byId('oddsLine');
   const rows = overlayOddsRows(oddsRecord, settings.prefs, settings.rowColours, deliveryText('clock'), deliveryText('score'));
@@ -23,6 +33,12 @@ function updateOddsDisplay() {
     line.appendChild(span);
   });
   section.hidden = rows.length === 0;
+  if (commentary) {
+    requestAnimationFrame(() => {
+      applyCommentaryViewportHeight();
+      if (rows.length > 0 && oddsShownInCommentary()) requestOverlayHeight();
+    });
+  }
   return rows;
 }
 

@@ -36,6 +36,7 @@ function setPopoverOpen(popover, open) {
   } else {
     openPopovers.delete(popover);
     restoreAfterPopover();
+    if (!identity.oddsOnly) setTimeout(requestOverlayHeight, POPOVER_REFIT_DELAY_MS);
   }
 }
 

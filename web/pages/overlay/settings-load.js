@@ -6,13 +6,15 @@ async function loadOverlaySettings(reason) {
   const stored = await callQuietly('get_app_cache');
   if (stored === undefined || stored === null || typeof stored !== 'object') return;
   settings = overlayReadSettings(stored, settings, identity.slotText);
-  for (const hook of afterSettingsLoad) hook(reason);
+  for (const hook of afterSettingsLoad) hook(reason, stored);
   updateOddsDisplay();
 }
 
+// Answers the first load, which settles once its answer (or failure) is in.
 function startSettingsLoading() {
-  loadOverlaySettings('start');
+  const first = loadOverlaySettings('start');
   setInterval(() => loadOverlaySettings('poll'), SETTINGS_POLL_MS);
   const api = bridge();
   if (api) api.event.listen('overlay-settings-changed', () => loadOverlaySettings('changed')).catch(() => {});
+  return first;
 }

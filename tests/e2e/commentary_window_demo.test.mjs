@@ -1,0 +1,114 @@
+// Real-window test: signed in against the demo service with a game open, the game's commentary
+// window (opened through the test inlet, since no part of the program opens it) shows the rows of
+// the commentary that the game window scrapes from the demo's game page, fits its height to its
+// content, shows the game's odds from the demo feed, pops them out into the game's odds window with
+// its pop-out button and takes them back when the odds window's own close button closes it.
+// Runs under xvfb-run inside tests/tools/with-keyring.sh.
+// Usage: node commentary_window_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+
+import { geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
+import {
+  CommandInlet, openEmailView, readSettings, startDemoOnBuildAddress, startProgram, stopProgram, typeSignIn,
+} from './demo_session.mjs';
+
+const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
+const run = promisify(execFile);
+const COMMENTARY_TITLE = 'Tarvik Skelmar Commentary';
+const ODDS_TITLE = 'Tarvik Skelmar Odds';
+const COMMENT_COLOUR = '#e8e8ed';
+const PLACE = { x: 1400, y: 60, width: 340, height: 900 };
+
+// Pixels of a colour in a window.
+async function pixelsOf(win, hex) {
+  const area = await grab(win);
+  let count = 0;
+  for (let y = 0; y < area.height; y++) {
+    for (let x = 0; x < area.width; x++) if (isColour(area.at(x, y), hex, 24)) count++;
+  }
+  return count;
+}
+
+// The drag bar's buttons show while the pointer moves over the bar; `fromRight` is the button's
+// centre from the window's right edge (close 18, minimise 44, pop-out 70).
+async function clickBarButton(win, fromRight) {
+  await run('xdotool', ['mousemove', '--sync', String(win.x + 60), String(win.y + 12)]);
+  await run('xdotool', ['mousemove', '--sync', String(win.x + 90), String(win.y + 14)]);
+  await new Promise((resolve) => setTimeout(resolve, 150));
+  await run('xdotool', ['mousemove', '--sync', String(win.x + win.width - fromRight), String(win.y + 15), 'click', '1']);
+}
+
+// The window's height once it has stayed the same for two seconds.
+async function settledHeight(id, what) {
+  let last = -1;
+  let since = Date.now();
+  return waitFor(what, async () => {
+    const { height } = await geometry(id);
+    if (height !== last) {
+      last = height;
+      since = Date.now();
+      return undefined;
+    }
+    return Date.now() - since >= 2000 ? height : undefined;
+  });
+}
+
+test('the commentary window of an open game: its rows, its height, its odds popped out and docked again', { timeout: 300000 }, async () => {
+  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
+  let running;
+  try {
+    running = startProgram(probe, resourceDir);
+    const inlet = new CommandInlet(running.child);
+    await openEmailView(await geometry(await waitForWindow('Login')));
+    await typeSignIn('demo@tarvik.test', 'demo1234');
+    await waitForWindow('Tarvik Skelmar');
+
+    const token = (await inlet.call('main', 'get_session')).session_id;
+    const list = await inlet.call('main', 'fetch_games', { serverBaseUrl: serviceBaseUrl, token });
+    const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
+    assert.ok(game, 'the demo has a game in play');
+    assert.equal(await inlet.call('main', 'open_game', {
+      serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
+    }), null);
+
+    const query = new URLSearchParams({ gameId: String(game.id), slotId: '0', gameUrl: game.g_id, ht: game.ht, at: game.at });
+    await inlet.open(`commentary-${game.id}`, `/commentary-overlay.html?${query}`, { title: COMMENTARY_TITLE, ...PLACE });
+    const commentaryId = await waitForWindow(COMMENTARY_TITLE);
+
+    // The rows of the game's commentary, from the game window's deliveries.
+    await waitFor('the commentary rows in the commentary window',
+      async () => (await pixelsOf(await geometry(commentaryId), COMMENT_COLOUR)) > 400);
+    // The page fits the window to its content: the odds end 20 px above its lower edge.
+    const docked = await settledHeight(commentaryId, 'the fitted height with the odds');
+    assert.ok(docked >= 80 && docked < PLACE.height, `fitted height ${docked}`);
+    await screenshot('commentary-window');
+
+    // Pop-out: the odds window of the game opens and the odds leave the commentary window.
+    await clickBarButton(await geometry(commentaryId), 70);
+    const oddsId = await waitForWindow(ODDS_TITLE);
+    await waitFor('the popped-out state saved', () => readSettings()?.value.odds_detached === true);
+    // The window now fits the whole body (with the statistics that lay below the odds).
+    const popped = await settledHeight(commentaryId, 'the fitted height without the odds');
+    assert.notEqual(popped, docked);
+    await screenshot('commentary-window-popped-out');
+
+    // The odds window's own close button docks the odds again.
+    await clickBarButton(await geometry(oddsId), 18);
+    await waitForNoWindow(ODDS_TITLE);
+    assert.equal(await settledHeight(commentaryId, 'the fitted height with the odds again'), docked);
+    assert.equal(readSettings().value.odds_detached, false);
+    await screenshot('commentary-window-docked');
+
+    await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
+    assert.equal(await running.exited, 0, 'exit code after closing the main window');
+  } catch (error) {
+    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
+    throw error;
+  } finally {
+    stopProgram(running);
+    await demo.close();
+  }
+});

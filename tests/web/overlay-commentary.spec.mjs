@@ -1,0 +1,350 @@
+// The overlay page as a game's commentary window: deliveries taken from the
+// poll and from announcements (shaped as the game window's scraper sends them
+// from the demo's game page), the rows, header, statistics, background and
+// sounds, the added time and its prediction window, the section order, the
+// window height, the scale popover, the match-data and momentum buttons and
+// popping the odds out and back. The odds come from the demo's feed.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startPanelEnv } from './panel-harness.mjs';
+
+const SCREENSHOTS = path.join(path.dirname(fileURLToPath(import.meta.url)), 'screenshots');
+
+describe('overlay page in commentary mode', () => {
+  let env;
+  let game;
+  before(async () => {
+    env = await startPanelEnv({ demo: true });
+    await env.control('feed', { intervalMs: 100 });
+    const state = await env.control('state');
+    game = state.games.find((g) => g.page && g.page.startsWith('/') && g.phase !== 'FT');
+    assert.ok(game, 'the demo has a game with a page');
+  });
+  after(async () => {
+    await env?.close();
+  });
+  afterEach(async () => {
+    await env.closePanels();
+    await env.control('odds', { game: game.id, clear: true });
+  });
+
+  const ODDS = {
+    o_h: '1.50', o_d: '3.90', o_a: '6.00', o_h_w: '', o_d_w: '', o_a_w: '', ht_h: '2.10', ht_d: '2.00', ht_a: '5.00',
+    mg_val: JSON.stringify({ '2.5': { under: '1.80' }, '3.5': { under: '1.30' } }), hg_val: '', sc: '1-0', susp_on: false,
+    rt: '', var: false, var_active: false,
+  };
+
+  // Icon styles as the demo's game page writes them (SVG, or the PNG variants with "_sw").
+  const icon = (file, quote = '"') => `background-image: url(${quote}${env.demo.baseUrl}/fixture-assets/icons/${file}${quote});`;
+  const row = (file, time, comment) => ({ iconStyle: icon(file), time, comment });
+  const delivery = (fields) => ({
+    teams: [game.home, game.away], score: '1 - 0', clock: '2nd Half - 67:12', commentaries: [], stats: [], gameId: game.id,
+    ...fields,
+  });
+
+  // Opens the page as the commentary window of `game`: its start-up globals,
+  // the stand-in bridge, and sound plays counted by their source.
+  async function openCommentary({ settings = {}, answers = {}, globals = {}, viewport = { width: 340, height: 620 } } = {}) {
+    const identity = { __OVERLAY_GAME_ID: game.id, __OVERLAY_SLOT_ID: 2, __OVERLAY_GAME_URL: `${game.page}?locale=pt-pt`,
+      __OVERLAY_HT: game.home, __OVERLAY_AT: game.away, ...globals };
+    const pageScript = `Object.assign(window, ${JSON.stringify(identity)});
+      window.__plays = [];
+      HTMLMediaElement.prototype.play = function () { window.__plays.push(this.volume); return Promise.resolve(); };`;
+    const overlay = await env.openPanel({ navigate: false, settings, answers, pageScript, viewport });
+    await overlay.page.goto(`${env.baseUrl}/commentary-overlay.html`);
+    return overlay;
+  }
+
+  const waitFor = (page, check, arg, what) =>
+    page.waitForFunction(check, arg, { timeout: 10000 }).catch(() => { throw new Error(`timed out: ${what}`); });
+  const rowsOf = (page) => page.$$eval('#commentList .comment-row', (rows) => rows.map((r) => ({
+    icon: r.querySelector('img')?.getAttribute('src') ?? null,
+    time: r.querySelector('.comment-time').textContent,
+    text: r.querySelector('.comment-text').textContent,
+    size: r.querySelector('.comment-text').style.fontSize,
+    box: r.querySelector('.comment-icon').style.width,
+  })));
+  const background = (page) => page.evaluate(() => getComputedStyle(document.getElementById('overlayBg')).backgroundColor);
+  const header = (page) => page.evaluate(() => ['teamsLine', 'scoreText', 'clockText', 'addedTime']
+    .map((id) => document.getElementById(id).textContent));
+
+  async function clickBarButton(page, selector) {
+    const box = await page.locator(selector).boundingBox();
+    await page.mouse.move(box.x + box.width / 2 - 3, box.y + box.height / 2);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  }
+
+  test('deliveries from the poll and the announcement: header, rows, statistics, background and one sound per new event', async () => {
+    const first = delivery({
+      commentaries: [
+        row('msg_goal_sw.png', "67'", 'GOAL! <b>Home</b> scores'),
+        row('msg_corner.svg', "65'", 'Corner for Away'),
+        { iconStyle: '', time: "60'", comment: 'Possession' },
+        { iconStyle: "background-image: url('https://x.test/a\"b.png')", time: "59'", comment: 'Odd icon' },
+      ],
+      stats: [{ label: 'Corners', home: '3', away: '1' }, { label: ' Shots ', home: '7', away: '' }, { label: '', home: '1', away: '2' }],
+    });
+    let latest = first;
+    const overlay = await openCommentary({
+      settings: { overlay_latest_scale: 1.5, overlay_commentary_size: 14, overlay_icon_size: 20, icon_type: 'png',
+        sound_selections: { msg_goal: 'event 3', msg_shotontarget: 'event 4' }, master_volume: 0.4,
+        event_colors: { msg_shotontarget: '#0495e3' } },
+      // the core answers the latest delivery it holds for the game
+      answers: { get_latest_commentary: (args) => (args.gameId === game.id ? latest : null) },
+    });
+    const { page } = overlay;
+    assert.equal(await page.title(), 'Quillomar Commentary');
+    await waitFor(page, () => document.querySelectorAll('#commentList .comment-row').length === 4, undefined, 'rows');
+    assert.deepEqual(await rowsOf(page), [
+      { icon: '/Images/Icons/msg_goal_sw.png', time: "67'", text: 'GOAL! <b>Home</b> scores', size: '21px', box: '30px' },
+      { icon: '/Images/Icons/msg_corner.png', time: "65'", text: 'Corner for Away', size: '14px', box: '20px' },
+      { icon: null, time: "60'", text: 'Possession', size: '14px', box: '20px' },
+      { icon: null, time: "59'", text: 'Odd icon', size: '14px', box: '20px' },
+    ]);
+    assert.equal(await page.$('#commentList b'), null, 'a comment never becomes markup');
+    assert.deepEqual(await header(page), [`${game.home} vs ${game.away}`, '1 - 0', '2nd Half - 67:12', ' 2T 0:00']);
+    assert.equal(await page.isVisible('#placeholder'), false);
+    assert.equal(await background(page), 'rgba(51, 255, 255, 0.5)', 'the goal colour, from a PNG-iconed row');
+    assert.deepEqual(await page.$$eval('#statsPanel .stats-row', (rows) => rows.map((r) => r.textContent)),
+      ['Corners3 | 1', 'Shots7 | —', 'Stat 31 | 2']);
+    // the poll brings the same delivery every 1.5 s: one goal sound only
+    await page.waitForFunction(() => window.__plays.length >= 1);
+    await page.waitForTimeout(3300);
+    assert.ok(overlay.calls('get_latest_commentary').length >= 3);
+    assert.deepEqual(await page.evaluate(() => window.__plays), [0.4]);
+
+    // the announcement of a newer delivery: a shot off the woodwork sounds and colours as a shot on target
+    latest = delivery({ commentaries: [row('msg_shotwoodwork_sw.png', "68'", 'Off the bar'), ...first.commentaries] });
+    await overlay.deliver(`commentary-items-${game.id}`, latest);
+    assert.equal(await background(page), 'rgba(4, 149, 227, 0.5)');
+    await waitFor(page, () => window.__plays.length >= 2, undefined, 'the second sound');
+    await page.waitForTimeout(1600);
+    assert.deepEqual(await page.evaluate(() => window.__plays), [0.4, 0.4]);
+    assert.equal((await rowsOf(page))[0].text, 'Off the bar');
+    assert.equal(await page.isVisible('#statsPanel'), false, 'no statistics in the delivery: the panel hides');
+
+    // an empty list after comments: list and background stay
+    latest = delivery({ clock: '2nd Half - 69:00', commentaries: [] });
+    await overlay.deliver(`commentary-items-${game.id}`, latest);
+    assert.equal((await rowsOf(page)).length, 5);
+    assert.equal(await background(page), 'rgba(4, 149, 227, 0.5)');
+    assert.equal((await header(page))[2], '2nd Half - 69:00');
+    // another game's announcement is not this page's
+    await overlay.deliver('commentary-items-999999', delivery({ commentaries: [row('msg_redcard.svg', '1', 'x')] }));
+    assert.equal((await rowsOf(page)).length, 5);
+    mkdirSync(SCREENSHOTS, { recursive: true });
+    await page.screenshot({ path: path.join(SCREENSHOTS, 'overlay-commentary-rows.png') });
+    assert.deepEqual(overlay.errors, []);
+  });
+
+  test('before and without comments: the placeholder texts, the empty-list colour and the identity\'s teams', async () => {
+    const overlay = await openCommentary();
+    const { page } = overlay;
+    assert.equal(await page.textContent('#placeholder'), 'Waiting for commentary…');
+    assert.deepEqual(await header(page), [`${game.home} vs ${game.away}`, '- - -', '', '']);
+    await overlay.deliver(`commentary-items-${game.id}`, { teams: [], score: '', clock: '', commentaries: [], stats: [] });
+    assert.equal(await page.textContent('#placeholder'), 'No commentary yet.');
+    assert.equal(await page.isVisible('#placeholder'), true);
+    assert.equal(await background(page), 'rgb(0, 20, 44)');
+    assert.deepEqual(await header(page), [`${game.home} vs ${game.away}`, '- - -', '', ''], 'no header fields: header unchanged');
+  });
+
+  test('added time: the announced stoppage in green; the prediction in gold opens the prediction window', async () => {
+    const rows = [
+      row('msg_throwin.svg', "70'10", 'Throw-in'), row('msg_corner.svg', "68'30", 'Corner'), row('msg_goalkick.svg', "66'00", 'Goal kick'),
+    ];
+    const d = delivery({ clock: '2nd Half - 70:30', commentaries: rows });
+    const overlay = await openCommentary({
+      settings: { overlay_added_time_gap_seconds: 60, overlay_clock_show_half: true },
+      answers: { get_latest_commentary: d, open_prediction_details_window: () => { throw 'no window'; } },
+    });
+    const { page } = overlay;
+    const messages = [];
+    page.on('console', (m) => messages.push(m.text()));
+    await waitFor(page, () => document.getElementById('addedTime').textContent !== '', undefined, 'added time');
+    // gaps of 100 s and 150 s above 60 s: 4:10
+    assert.deepEqual((await header(page)).slice(2), ['2ª parte', ' 2T 4:10']);
+    assert.equal(await page.evaluate(() => document.getElementById('addedTime').style.color), 'rgb(236, 198, 113)');
+    await page.click('#addedTime');
+    const sent = await overlay.waitForCall('open_prediction_details_window');
+    assert.equal(sent.payload.gameId, game.id);
+    assert.equal(sent.payload.totalLabel, '2T 4:10');
+    assert.deepEqual(sent.payload.lines.map((l) => l.seconds), [100, 150]);
+    assert.deepEqual(sent.payload.rawPayload, d);
+    await waitFor(page, () => true, undefined, 'console');
+    assert.ok(messages.some((m) => m.startsWith('open_prediction_details_window failed:') && m.includes('no window')), messages.join('\n'));
+
+    // a clock with too few time stamps: "2T 0:00", sent with no lines
+    const bare = delivery({ clock: '2nd Half - 70:30', commentaries: [row('msg_corner.svg', "68'30", 'Corner')] });
+    overlay.setAnswer('get_latest_commentary', bare);
+    await waitFor(page, () => document.getElementById('addedTime').textContent === ' 2T 4:10', undefined, 'the kept label');
+    await env.control('odds', { game: game.id, set: { ...ODDS, rt: '3' } });
+    await waitFor(page, () => document.getElementById('addedTime').textContent === ' +3', undefined, 'stoppage');
+    assert.equal(await page.evaluate(() => document.getElementById('addedTime').style.color), 'rgb(0, 200, 83)');
+    await page.click('#addedTime');
+    await page.waitForTimeout(300);
+    assert.equal(overlay.calls('open_prediction_details_window').length, 1, 'a click on the stoppage does nothing');
+  });
+
+  test('a second-half clock with too few times and no earlier label sends "2T 0:00" and no lines', async () => {
+    const d = delivery({ clock: '2nd Half - 70:30', commentaries: [row('msg_corner.svg', "68'30", 'Corner')] });
+    const overlay = await openCommentary({ answers: { get_latest_commentary: d } });
+    const { page } = overlay;
+    await waitFor(page, () => document.getElementById('addedTime').textContent === ' 2T 0:00', undefined, 'label');
+    await page.click('#addedTime');
+    assert.deepEqual(await overlay.waitForCall('open_prediction_details_window'),
+      { payload: { gameId: game.id, totalLabel: '2T 0:00', lines: [], rawPayload: d } });
+  });
+
+  test('section order, the list viewport and the window height below the odds or the body', async () => {
+    await env.control('odds', { game: game.id, set: ODDS });
+    const overlay = await openCommentary({
+      settings: { overlay_section_order: 'odds,comments', overlay_lines: 4, overlay_commentary_size: 10,
+        overlay_icon_size: 12, overlay_comment_spacing: -18 },
+      answers: { get_latest_commentary: delivery({ commentaries: [row('msg_goal.svg', "1'", 'a'), row('msg_goal.svg', "2'", 'b')],
+        stats: [{ label: 'Corners', home: '1', away: '0' }] }) },
+    });
+    const { page } = overlay;
+    await waitFor(page, () => document.querySelectorAll('#oddsLine span').length >= 1, undefined, 'odds rows');
+    const orders = await page.evaluate(() => Object.fromEntries(['oddsBlock', 'placeholder', 'commentList', 'scoreSection',
+      'clockSection', 'teamSection', 'statsPanel'].map((id) => [id, document.getElementById(id).style.order])));
+    assert.deepEqual(orders, { oddsBlock: '0', placeholder: '1', commentList: '1', scoreSection: '2', clockSection: '3',
+      teamSection: '4', statsPanel: '5' });
+    assert.equal(await page.evaluate(() => document.getElementById('commentList').getBoundingClientRect().height), 4 * 18);
+    // the odds show: the window ends 20 px below them, whatever follows
+    const expected = await page.evaluate(() => Math.round(document.getElementById('oddsSection').getBoundingClientRect().bottom + 20));
+    await overlay.waitForCall('set_commentary_overlay_size', (a) => a.height === expected && a.gameId === game.id && a.width === 0);
+    assert.ok(await page.evaluate(() => document.getElementById('statsPanel').getBoundingClientRect().top
+      > document.getElementById('oddsSection').getBoundingClientRect().bottom), 'the statistics lie below the fitted height');
+
+    // a stored order led by an unknown key: the statistics go above all
+    overlay.setAnswer('get_app_cache', { overlay_section_order: 'foo,stats' });
+    await overlay.deliver('overlay-settings-changed');
+    await waitFor(page, () => document.getElementById('statsPanel').style.order === '1', undefined, 'new order');
+    assert.equal(await page.evaluate(() => document.getElementById('commentList').style.order), '2');
+
+    // the odds turned off: the window follows the whole body
+    const n = overlay.calls('set_commentary_overlay_size').length;
+    await page.mouse.click(100, 200, { button: 'right' });
+    await page.click('#ctxMenu >> text=Hide Odds');
+    assert.equal(await page.isVisible('#oddsBlock'), false);
+    const bodyFit = await page.evaluate(() => Math.round(document.body.getBoundingClientRect().height + 20));
+    await overlay.waitForCall('set_commentary_overlay_size', (a) => a.height === bodyFit, { n: 1, ms: 3000 });
+    assert.ok(overlay.calls('set_commentary_overlay_size').length > n);
+    assert.deepEqual(overlay.calls('set_app_cache').at(-1), { payload: { commentary_show_odds_by_slot: { 2: false } } });
+  });
+
+  test('pop-out and dock: the odds window opens and closes, a redock docks without saving; the close button closes the game', async () => {
+    await env.control('odds', { game: game.id, set: ODDS });
+    const overlay = await openCommentary({ answers: { set_app_cache: null } });
+    const { page } = overlay;
+    await waitFor(page, () => document.querySelectorAll('#oddsLine span').length >= 1, undefined, 'odds rows');
+    await clickBarButton(page, '#popoutBtn');
+    assert.deepEqual(await overlay.waitForCall('open_odds_window'), {
+      gameId: game.id, slotId: 2, gameUrl: `${game.page}?locale=pt-pt`, ht: game.home, at: game.away, posX: 0, posY: 0, width: 0, height: 0,
+    });
+    assert.deepEqual(await overlay.waitForCall('set_app_cache'), { payload: { odds_detached: true } });
+    assert.equal(await page.isVisible('#oddsBlock'), false);
+    // popped out, the odds stay hidden through feed updates
+    await page.waitForTimeout(400);
+    assert.equal(await page.isVisible('#oddsBlock'), false);
+    await clickBarButton(page, '#popoutBtn');
+    assert.deepEqual(await overlay.waitForCall('close_odds_window'), { gameId: game.id });
+    assert.deepEqual(await overlay.waitForCall('set_app_cache', undefined, { n: 2 }), { payload: { odds_detached: false } });
+    await waitFor(page, () => !document.getElementById('oddsBlock').hidden, undefined, 'docked');
+
+    // popped out again, then the odds window's own close button: docked, no second save
+    await clickBarButton(page, '#popoutBtn');
+    await overlay.waitForCall('open_odds_window', undefined, { n: 2 });
+    await overlay.deliver(`odds-redock-${game.id}`);
+    await waitFor(page, () => !document.getElementById('oddsBlock').hidden, undefined, 'redocked');
+    await page.waitForTimeout(300);
+    assert.equal(overlay.calls('set_app_cache').length, 3);
+    assert.equal(overlay.calls('close_odds_window').length, 1);
+    // the window's close button closes the whole game
+    await clickBarButton(page, '#closeBtn');
+    assert.deepEqual(await overlay.waitForCall('close_game_window'), { gameId: game.id });
+  });
+
+  test('a stored pop-out is restored once, without saving; later settings loads leave it', async () => {
+    const overlay = await openCommentary({ settings: { odds_detached: true }, answers: { set_app_cache: null } });
+    const { page } = overlay;
+    await overlay.waitForCall('open_odds_window');
+    await overlay.deliver(`odds-redock-${game.id}`);
+    await overlay.deliver('overlay-settings-changed');
+    await overlay.waitForCall('get_app_cache', undefined, { n: 2 });
+    await page.waitForTimeout(300);
+    assert.equal(overlay.calls('open_odds_window').length, 1);
+    assert.equal(overlay.calls('set_app_cache').length, 0);
+  });
+
+  test('scale popover: every slider applies at once, one save for a run of moves, the window re-fitted after closing', async () => {
+    const overlay = await openCommentary({
+      answers: { set_app_cache: null, get_latest_commentary: delivery({ commentaries: [row('msg_goal.svg', "1'", 'a'), row('msg_goal.svg', "2'", 'b')] }) },
+    });
+    const { page } = overlay;
+    await waitFor(page, () => document.querySelectorAll('#commentList .comment-row').length === 2, undefined, 'rows');
+    await clickBarButton(page, 'button[title="Scale settings"]');
+    assert.equal(await page.evaluate(() => document.getElementById('overlay-drag-bar').firstElementChild.title), 'Scale settings');
+    const popover = page.locator('.popover');
+    assert.deepEqual(await popover.locator('label').allTextContents(), ['Commentary text 13', 'Last commentary 1.00x',
+      'Team names 12', 'Score 16', 'Clock 14', 'Added time / prediction 11']);
+    // four moves in one go (well within the 250 ms of the save delay)
+    await page.evaluate(() => {
+      const sliders = document.querySelectorAll('.popover input[type=range]');
+      for (const [i, value] of [[0, '20'], [1, '1.25'], [3, '22'], [5, '15']]) {
+        sliders[i].value = value;
+        sliders[i].dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    });
+    assert.deepEqual(await rowsOf(page).then((rows) => rows.map((r) => r.size)), ['25px', '20px']);
+    assert.equal(await page.evaluate(() => document.getElementById('scoreText').style.fontSize), '22px');
+    assert.equal(await page.evaluate(() => document.querySelector('#commentList .comment-time').style.fontSize), '18.75px');
+    assert.equal(await popover.locator('label').nth(1).textContent(), 'Last commentary 1.25x');
+    assert.deepEqual(await overlay.waitForCall('set_app_cache'), { payload: {
+      overlay_commentary_size: 20, overlay_latest_scale: 1.25, overlay_score_size: 22, overlay_time_size: 15 } });
+    await page.waitForTimeout(400);
+    assert.equal(overlay.calls('set_app_cache').length, 1);
+    // no height fitting while the popover is open; 60 ms after it closes
+    const before = overlay.calls('set_commentary_overlay_size').length;
+    await page.mouse.click(20, 400);
+    await overlay.waitForCall('set_commentary_overlay_size', undefined, { n: before + 1 });
+  });
+
+  test('match-data and momentum buttons: shown for a match id, open their windows, close no popover', async () => {
+    const overlay = await openCommentary({ answers: { get_game_pi_id: (args) => (args.gameId === game.id ? 4242 : null) } });
+    const { page } = overlay;
+    await page.waitForSelector('#statsButtons', { state: 'visible' });
+    await clickBarButton(page, 'button[title="Scale settings"]');
+    await page.click('#matchDataBtn');
+    assert.deepEqual(await overlay.waitForCall('open_general_statistics_window'), { matchId: 4242 });
+    await page.click('#momentumBtn');
+    assert.deepEqual(await overlay.waitForCall('open_momentum_dashboard'), { matchId: 4242, gameId: game.id });
+    assert.equal(await page.isVisible('.popover'), true, 'the popover stays open');
+    assert.deepEqual(await page.$$eval('#statsButtons img', (imgs) => imgs.map((i) => [i.getAttribute('src'), i.naturalWidth > 0])),
+      [['/Images/dashboard.png', true], ['/Images/bar-chart.png', true]]);
+    await page.mouse.click(20, 400);
+    await page.screenshot({ path: path.join(SCREENSHOTS, 'overlay-commentary-buttons.png') });
+
+    const none = await openCommentary({ answers: { get_game_pi_id: null } });
+    await none.waitForCall('get_game_pi_id');
+    await none.page.waitForTimeout(200);
+    assert.equal(await none.page.isVisible('#statsButtons'), false);
+  });
+
+  test('odds mode takes the deliveries too: their clock brings the half-time rows, their newest event the colour', async () => {
+    await env.control('odds', { game: game.id, set: ODDS });
+    const overlay = await openCommentary({ globals: { __ODDS_ONLY: true }, viewport: { width: 300, height: 150 } });
+    const { page } = overlay;
+    await waitFor(page, () => document.querySelectorAll('#oddsLine span').length === 2, undefined, 'full-time rows');
+    await overlay.deliver(`commentary-items-${game.id}`, delivery({ clock: '1st Half - 30:00', commentaries: [row('msg_goal.svg', "29'", 'Goal')] }));
+    await waitFor(page, () => document.querySelectorAll('#oddsLine span').length === 4, undefined, 'half-time rows');
+    assert.equal(await background(page), 'rgba(51, 255, 255, 0.5)');
+    assert.deepEqual(await page.evaluate(() => ['teamSection', 'commentList', 'statsPanel', 'placeholder']
+      .map((id) => document.getElementById(id).hidden)), [true, true, true, true]);
+    assert.equal(overlay.calls('set_commentary_overlay_size').length, 0, 'odds mode never fits its height');
+  });
+});
