@@ -35,7 +35,7 @@ export const GAME_WINDOW_SCRIPTS = Object.freeze([
   },
   {
     name: 'commentary-scrape.js',
-    modules: [],
+    modules: ['tab-link'],
     sources: ['commentary/commentary-scrape.js'],
     everyFrame: true,
   },

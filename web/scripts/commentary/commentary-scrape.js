@@ -121,7 +121,20 @@ function setup() {
   console.log('[COMMENTARY] Commentary tab found:', !!tab);
   if (tab && !tab.__clicked) {
     tab.__clicked = true;
-    tab.click();
+    // A tab that is still a plain link (its handler not attached yet) would load another document,
+    // which injects this script again and clicks again: a click that no page handler took and that
+    // would leave the document is cancelled.
+    const stay = (event) => {
+      if (event.target !== tab || event.defaultPrevented) return;
+      if (linkLeavesPage({ href: tab.getAttribute('href'), baseUrl: document.baseURI, pageUrl: location.href,
+        target: tab.getAttribute('target') || '', download: tab.hasAttribute('download') })) event.preventDefault();
+    };
+    window.addEventListener('click', stay);
+    try {
+      tab.click();
+    } finally {
+      window.removeEventListener('click', stay);
+    }
     console.log('[COMMENTARY] Clicked commentary tab');
   }
   const box = document.getElementById('box_commentaries');
