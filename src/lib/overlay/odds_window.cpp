@@ -9,7 +9,7 @@
 #include "core/app.hpp"
 #include "core/args.hpp"
 #include "core/gate.hpp"
-#include "core/physical_size.hpp"
+#include "core/outer_size.hpp"
 #include "base/web_url.hpp"
 #include "core/window_identity.hpp"
 #include "overlay/odds_window_plan.hpp"
@@ -115,8 +115,8 @@ void force_window_redraw(platform::Platform& platform, const std::string& label)
   auto position = window->outer_position();
   if (!size || !position) return;
   uint32_t taller = size->height == UINT32_MAX ? size->height : size->height + 1;
-  (void)set_outer_size_physical(*window, {size->width, taller});
-  (void)set_outer_size_physical(*window, *size);
+  (void)set_outer_size(*window, {size->width, taller});
+  (void)set_outer_size(*window, *size);
   (void)window->set_outer_position(*position);
 }
 

@@ -5,7 +5,7 @@
 #include "core/app.hpp"
 #include "core/args.hpp"
 #include "core/gate.hpp"
-#include "core/physical_size.hpp"
+#include "core/outer_size.hpp"
 #include "overlay/overlay_commands.hpp"
 
 namespace tarvik::overlay {
@@ -30,7 +30,7 @@ Result<Json> size_commentary_window(App& app, int64_t game_id, Choose choose) {
   if (!window) return make_error(kOverlayNotFound);
   auto current = window->outer_size();
   if (!current) return current.take_error();
-  if (auto set = set_outer_size_physical(*window, choose(*current)); !set) return set.take_error();
+  if (auto set = set_outer_size(*window, choose(*current)); !set) return set.take_error();
   return Json(nullptr);
 }
 
