@@ -14,7 +14,7 @@ constexpr const char* kLabel = "live-stats";
 constexpr const char* kEvent = "live-stats-data";
 constexpr const char* kRefresh = "typeof window.__refreshLiveStats === 'function' && window.__refreshLiveStats();";
 
-constexpr PanelWindowSpec kWindow{kLabel, "stats-panel.html", "Match stats", 520, 380, 320, 220, place_when_both_saved};
+constexpr PanelWindowKind kWindow{kLabel, "stats-panel.html", "Match stats", 520, 380, 320, 220, place_when_both_saved};
 
 // A broken lock is passed over: the command goes on without storing.
 void store(LiveStatsStore& store, const Json& payload) {

@@ -5,20 +5,20 @@
 
 namespace tarvik::stats_windows {
 
-Status build_panel_window(App& app, const PanelWindowSpec& spec, const SavedPlace& saved) {
+Status build_panel_window(App& app, const PanelWindowKind& kind, const SavedPlace& saved) {
   auto monitors = app.platform.monitors();
   std::vector<platform::Monitor> monitor_list = monitors ? *monitors : std::vector<platform::Monitor>{};
   double scale = expected_scale(monitor_list);
 
   platform::WindowOptions options;
-  options.label = spec.label;
-  options.url = std::string(kAppOriginUrl) + "/" + spec.page;
-  options.title = spec.title;
-  options.width = inner_logical(saved.width, spec.default_width, 0, scale);
-  options.height = inner_logical(saved.height, spec.default_height, 0, scale);
-  options.min_width = spec.min_width;
-  options.min_height = spec.min_height;
-  options.position = spec.place(saved, monitor_list);
+  options.label = kind.label;
+  options.url = std::string(kAppOriginUrl) + "/" + kind.page;
+  options.title = kind.title;
+  options.width = inner_logical(saved.width, kind.default_width, 0, scale);
+  options.height = inner_logical(saved.height, kind.default_height, 0, scale);
+  options.min_width = kind.min_width;
+  options.min_height = kind.min_height;
+  options.position = kind.place(saved, monitor_list);
   options.resizable = true;
   options.decorations = true;
   options.transparent = false;
@@ -29,7 +29,7 @@ Status build_panel_window(App& app, const PanelWindowSpec& spec, const SavedPlac
   if (!created) return created.take_error();
   // No icon of its own: the program's default one.
   (void)(*created)->set_icon_rgba(config::kDefaultIconSize, config::kDefaultIconSize, config::default_icon_rgba());
-  fit_saved_size(app, spec.label, saved, spec.default_width, spec.default_height, scale);
+  fit_saved_size(app, kind.label, saved, kind.default_width, kind.default_height, scale);
   return {};
 }
 

@@ -10,7 +10,7 @@
 
 namespace tarvik::stats_windows {
 
-struct PanelWindowSpec {
+struct PanelWindowKind {
   const char* label;
   const char* page;  // below the app origin
   const char* title;
@@ -23,7 +23,7 @@ struct PanelWindowSpec {
 };
 
 // Builds the window (framed, resizable, shown) on the event-loop thread; answers the build's error.
-Status build_panel_window(App& app, const PanelWindowSpec& spec, const SavedPlace& saved);
+Status build_panel_window(App& app, const PanelWindowKind& kind, const SavedPlace& saved);
 
 // When the window exists: every window is told `event` with `payload`, and the window is shown,
 // focused and asked to refresh itself with `refresh_script`; failures of these are ignored.

@@ -16,7 +16,7 @@ constexpr const char* kEvent = "prediction-details-data";
 constexpr const char* kRefresh =
     "typeof window.__refreshPredictionDetails === 'function' && window.__refreshPredictionDetails();";
 
-constexpr PanelWindowSpec kWindow{kLabel, "prediction-details.html", "Added time prediction", 750, 400, 400, 200,
+constexpr PanelWindowKind kWindow{kLabel, "prediction-details.html", "Added time prediction", 750, 400, 400, 200,
                                   place_or_origin};
 
 Result<Json> open_prediction_details_window(App& app, OpenPredictionDetailsPayload request) {

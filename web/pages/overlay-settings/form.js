@@ -89,37 +89,37 @@ function checkRow(parent, key, label, get, set) {
   controls.set(key, () => { box.checked = get(); });
 }
 
-function colourRow(parent, spec) {
-  if (spec.heading) heading(parent, spec.heading);
+function colourRow(parent, field) {
+  if (field.heading) heading(parent, field.heading);
   const row = element('div', { class: 'row' });
   const box = element('div', { class: 'colour' });
-  const picker = element('input', { type: 'color', title: spec.title, id: 'f-' + spec.key });
-  const text = element('input', { type: 'text', maxlength: '9', id: 't-' + spec.key });
-  if (OVERLAY_FORM_PLACEHOLDER_COLOURS.includes(spec.key)) text.placeholder = spec.def;
+  const picker = element('input', { type: 'color', title: field.title, id: 'f-' + field.key });
+  const text = element('input', { type: 'text', maxlength: '9', id: 't-' + field.key });
+  if (OVERLAY_FORM_PLACEHOLDER_COLOURS.includes(field.key)) text.placeholder = field.def;
   box.append(picker, text);
-  row.append(element('label', { for: 'f-' + spec.key }, spec.label), box);
+  row.append(element('label', { for: 'f-' + field.key }, field.label), box);
   parent.appendChild(row);
   const show = () => {
-    text.value = form[spec.key];
-    const well = overlayPickerValue(form[spec.key]);
+    text.value = form[field.key];
+    const well = overlayPickerValue(form[field.key]);
     if (well !== null) picker.value = well;
   };
   picker.addEventListener('input', () => {
-    form[spec.key] = picker.value;
+    form[field.key] = picker.value;
     text.value = picker.value;
     saveForm();
   });
   const typed = () => {
     const colour = overlayTypedColour(text.value);
-    if (colour === null || colour === form[spec.key]) return;
-    form[spec.key] = colour;
+    if (colour === null || colour === form[field.key]) return;
+    form[field.key] = colour;
     const well = overlayPickerValue(colour);
     if (well !== null) picker.value = well;
     saveForm();
   };
   text.addEventListener('change', typed);
   text.addEventListener('blur', typed);
-  controls.set(spec.key, show);
+  controls.set(field.key, show);
 }
 
 function buildForm(root) {
@@ -156,7 +156,7 @@ function buildForm(root) {
   }
   numberRow(root, OVERLAY_FORM_UNDER_COUNT, () => form.prefs.under_count, (n) => { form.prefs.under_count = n; });
 
-  for (const spec of OVERLAY_FORM_COLOURS) colourRow(root, spec);
+  for (const field of OVERLAY_FORM_COLOURS) colourRow(root, field);
 
   heading(root, 'Icons');
   const iconRow = element('div', { class: 'row' });
