@@ -5,7 +5,7 @@
 //     is its fallback;
 //   - the connect latency the proxy adds (time to the upstream's agreement, median and p95);
 //   - the resident memory the proxy process gains for 1000 idle tunnels.
-// The proxy runs in a child process of its own (as in the program: 4 worker threads), so that its
+// The proxy runs in a child process of its own (as in the program: on one thread of its own), so that its
 // memory is measured apart from the clients and the upstream, which run in this process.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -196,7 +196,7 @@ ChildProxy start_proxy_process(uint16_t upstream_port, int inherited_fd, int thr
   if (pid == 0) {
     ::close(inherited_fd);
     ::close(pipe_fds[0]);
-    asio::io_context io;
+    asio::io_context io(threads);
     GameProxyOptions options;
     options.listen_port = 0;
     options.limits.tunnel_in_kernel = in_kernel;
@@ -225,9 +225,9 @@ ChildProxy start_proxy_process(uint16_t upstream_port, int inherited_fd, int thr
 
 }  // namespace
 
-// Usage: proxy_bench [worker threads of the proxy, 4 as in the program] [tunnel step in KiB]
+// Usage: proxy_bench [worker threads of the proxy, 1 as in the program] [tunnel step in KiB]
 int main(int argc, char** argv) {
-  const int threads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+  const int threads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   const std::size_t step_kib = argc > 2 ? static_cast<std::size_t>(std::max(0, std::atoi(argv[2]))) : 0;
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);

@@ -1,13 +1,17 @@
 #include "core/app.hpp"
 
+#include <algorithm>
+
 #include <boost/asio/post.hpp>
 
 #include "core/gate.hpp"
 
 namespace tarvik {
 
-Workers::Workers(unsigned threads) : guard_(boost::asio::make_work_guard(io_)) {
-  if (threads == 0) threads = 1;
+// The context is told how many threads run it: with one, it hands no event to another thread.
+Workers::Workers(unsigned threads)
+    : io_(static_cast<int>(std::max(threads, 1u))), guard_(boost::asio::make_work_guard(io_)) {
+  threads = std::max(threads, 1u);
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { io_.run(); });
 }
 
