@@ -1,39 +1,69 @@
 // Benchmark: command round trips through the program's bridge (page API → script message handler
 // with reply → dispatcher → answer) against a bare script message handler that answers at once.
-// Each side runs several rounds of 10,000 sequential calls from a page (so the page clock's coarse
-// resolution does not matter) and prints the time per call, min and median over the rounds, and
-// the ratio program/bare. Run under a display (xvfb-run). Prints figures; it is not a test.
+// The bare handler is registered next to the bridge in the same webview, so one page in one web
+// process calls both, and the two take turns in short batches (alternating which goes first): the
+// load of a shared machine then falls on both alike, and the difference left is the bridge's own.
+// Each round makes `calls` sequential calls on each side, so the page clock's coarse resolution
+// does not matter. Prints the time per call of each side (min / median over the rounds) and the
+// ratio program/bare: the ratio of the minima and the median of the per-round ratios.
+// Usage: bridge_roundtrip [rounds] [calls per side and round]. Run under a display (xvfb-run).
+// Prints figures; it is not a test.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/app.hpp"
-#include "program/command_table.hpp"
 #include "core/startup.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/gtk_window.hpp"
+#include "program/command_table.hpp"
 
 namespace {
 
-constexpr int kCalls = 10000;
-constexpr int kRounds = 5;
+constexpr const char* kTitle = "bridge round trips";
+constexpr int kBatch = 250;
+int rounds = 10;
+int calls = 5000;
 
-// Times kRounds rounds of kCalls sequential calls of `call` and hands the milliseconds per call of
-// each round to `report(list)`.
-std::string timing_script(const std::string& call, const std::string& report) {
-  return "(async () => {"
-         "  const perCall = [];"
-         "  for (let i = 0; i < 200; i++) await " + call + ";"  // warm-up
-         "  for (let round = 0; round < " + std::to_string(kRounds) + "; round++) {"
+// The page side, in the program's private world where its page API lives: per round, batches of
+// kBatch calls on each side in turn, then one report of every round's milliseconds per call.
+std::string bench_script() {
+  return "if (window.top === window) window.addEventListener('load', async () => {"
+         "  const sides = {"
+         "    bare: () => window.webkit.messageHandlers.bare.postMessage('x').then(JSON.parse),"
+         "    program: () => window.tarvik.invoke('bench_echo'),"
+         "  };"
+         "  const batch = async (call, count) => {"
          "    const start = performance.now();"
-         "    for (let i = 0; i < " + std::to_string(kCalls) + "; i++) await " + call + ";"
-         "    perCall.push((performance.now() - start) / " + std::to_string(kCalls) + ");"
+         "    for (let i = 0; i < count; i++) await call();"
+         "    return performance.now() - start;"
+         "  };"
+         "  await batch(sides.bare, 500);"
+         "  await batch(sides.program, 500);"
+         "  const bare = [], program = [];"
+         "  for (let round = 0; round < " + std::to_string(rounds) + "; round++) {"
+         "    let bareMs = 0, programMs = 0;"
+         "    for (let done = 0, turn = round; done < " + std::to_string(calls) + "; done += " +
+         std::to_string(kBatch) + ", turn++) {"
+         "      const count = Math.min(" + std::to_string(kBatch) + ", " + std::to_string(calls) + " - done);"
+         "      if (turn % 2) { bareMs += await batch(sides.bare, count); programMs += await batch(sides.program, count); }"
+         "      else { programMs += await batch(sides.program, count); bareMs += await batch(sides.bare, count); }"
+         "    }"
+         "    bare.push(bareMs / " + std::to_string(calls) + ");"
+         "    program.push(programMs / " + std::to_string(calls) + ");"
          "  }"
-         "  " + report + "(perCall);"
-         "})();";
+         "  window.tarvik.invoke('bench_report', {bare, program});"
+         "});";
+}
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 struct Figures {
@@ -41,59 +71,53 @@ struct Figures {
   double median;
 };
 
-Figures print_figures(const char* name, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  const Figures figures{ms.front(), ms[ms.size() / 2]};
-  std::printf("%-34s %d rounds of %d calls: %.4f / %.4f ms per call (min / median)\n", name, kRounds, kCalls,
+Figures print_side(const char* name, const std::vector<double>& ms) {
+  const Figures figures{*std::min_element(ms.begin(), ms.end()), median_of(ms)};
+  std::printf("%-34s %zu rounds of %d calls: %.4f / %.4f ms per call (min / median)\n", name, ms.size(), calls,
               figures.min, figures.median);
-  std::fflush(stdout);
   return figures;
 }
 
-std::vector<double> parse_times(const nlohmann::json& list) {
+std::vector<double> numbers(const tarvik::Json& list) {
   std::vector<double> out;
-  for (const auto& v : list) out.push_back(v.get<double>());
+  if (list.is_array())
+    for (const auto& v : list) out.push_back(v.is_number() ? v.get<double>() : 0.0);
   return out;
 }
 
-// The bare side: one webview with a handler that answers every message with the same string.
-std::vector<double> run_bare() {
-  static std::vector<double> result;
-  static GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare", nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::bare",
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                  gpointer) -> gboolean {
-                     if (jsc_value_is_array(value)) {
-                       char* text = jsc_value_to_json(value, 0);
-                       result = parse_times(nlohmann::json::parse(text));
-                       g_free(text);
-                       g_main_loop_quit(loop);
-                     }
-                     JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "{\"ok\":true}");
-                     webkit_script_message_reply_return_value(reply, answer);
-                     g_object_unref(answer);
-                     return TRUE;
-                   }),
-                   nullptr);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
-  gtk_container_add(GTK_CONTAINER(window), view);
-  gtk_widget_show_all(window);
-  std::string page = "<!doctype html><script>" + timing_script("window.webkit.messageHandlers.bare.postMessage('x').then(JSON.parse)",
-                                 "window.webkit.messageHandlers.bare.postMessage") + "</script>";
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "http://127.0.0.1/");
-  g_main_loop_run(loop);
-  gtk_widget_destroy(window);
-  return result;
+// The bare handler: answers every message with the same text at once.
+gboolean answer_bare(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "{\"ok\":true}");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+// Registers the bare handler in the private world of the bench window's webview, before its page
+// has loaded.
+bool add_bare_handler() {
+  GList* toplevels = gtk_window_list_toplevels();
+  WebKitWebView* view = nullptr;
+  for (GList* item = toplevels; item && !view; item = item->next) {
+    const char* title = gtk_window_get_title(GTK_WINDOW(item->data));
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+    if (title && std::string(title) == kTitle && child && WEBKIT_IS_WEB_VIEW(child)) view = WEBKIT_WEB_VIEW(child);
+  }
+  g_list_free(toplevels);
+  if (!view) return false;
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare",
+                                                                          tarvik::platform::gtk::kPrivateWorld);
+  g_signal_connect(content, "script-message-with-reply-received::bare", G_CALLBACK(answer_bare), nullptr);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  static Figures bare = print_figures("bare script message handler", run_bare());
+  if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+  if (argc > 2) calls = std::max(kBatch, std::atoi(argv[2]));
 
   static tarvik::SharedState state;
   auto context = tarvik::build_context_on_big_stack();
@@ -110,9 +134,20 @@ int main(int argc, char** argv) {
                });
   commands.add("bench_report", tarvik::CommandKind::Sync,
                [&](tarvik::App&, const tarvik::platform::BridgeCall& call) -> tarvik::Result<tarvik::Json> {
-                 const Figures program = print_figures("program bridge (window.tarvik)", parse_times(call.args["times"]));
-                 std::printf("ratio program/bare: %.2f / %.2f (min / median)\n", program.min / bare.min,
-                             program.median / bare.median);
+                 const auto bare_ms = numbers(call.args["bare"]);
+                 const auto program_ms = numbers(call.args["program"]);
+                 if (bare_ms.empty() || bare_ms.size() != program_ms.size()) {
+                   std::fprintf(stderr, "[bench] the page reported no rounds\n");
+                   platform.request_exit(1);
+                   return tarvik::Json(nullptr);
+                 }
+                 const Figures bare = print_side("bare script message handler", bare_ms);
+                 const Figures program = print_side("program bridge (window.tarvik)", program_ms);
+                 std::vector<double> paired;
+                 for (size_t i = 0; i < bare_ms.size(); ++i) paired.push_back(program_ms[i] / bare_ms[i]);
+                 std::printf("ratio program/bare: %.2f / %.2f (ratio of the minima / median of the per-round ratios)\n",
+                             program.min / bare.min, median_of(paired));
+                 std::fflush(stdout);
                  platform.request_exit(0);
                  return tarvik::Json(nullptr);
                });
@@ -123,16 +158,16 @@ int main(int argc, char** argv) {
                          [&]() {
                            tarvik::platform::WindowOptions options;
                            options.label = "bench";
+                           options.title = kTitle;
                            options.bridge = tarvik::platform::BridgeWorld::Private;
                            options.context = tarvik::platform::WebContextKind::App;
-                           options.scripts.push_back(
-                               {"if (window.top === window) window.addEventListener('load', () => { " +
-                                    timing_script("window.tarvik.invoke('bench_echo')",
-                                                  "((times) => window.tarvik.invoke('bench_report', {times}))") +
-                                    " });",
-                                false, false});
-                           options.url = "tarvik://app/index.html";
-                           (void)platform.create_window(options);
+                           options.scripts.push_back({bench_script(), false, false});
+                           // A page of the program's own origin that does nothing by itself.
+                           options.url = "tarvik://app/stats-loading.html";
+                           if (!platform.create_window(options) || !add_bare_handler()) {
+                             std::fprintf(stderr, "[bench] the bench window could not be opened\n");
+                             platform.request_exit(1);
+                           }
                          }});
   int code = platform.run();
   std::fflush(nullptr);

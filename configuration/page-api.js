@@ -10,9 +10,11 @@
   const channel = handlers && handlers.tarvik;
   if (!channel) return;
 
-  // Every answer is {ok, value} or {ok: false, error}; a failed call rejects with the error text.
+  // A call goes out as JSON text: the program reads text at once, where an object would be rebuilt
+  // in a script context of its own and turned into text there. Every answer is {ok, value} or
+  // {ok: false, error}; a failed call rejects with the error text.
   const post = (message) =>
-    channel.postMessage(message).then((reply) => {
+    channel.postMessage(JSON.stringify(message)).then((reply) => {
       const answer = JSON.parse(reply);
       if (answer.ok) return answer.value;
       throw answer.error;

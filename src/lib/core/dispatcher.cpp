@@ -61,33 +61,29 @@ void start_deferred_command(App& app, const CommandEntry& entry, const platform:
 
 }  // namespace
 
-bool handle_invoke(App& app, const CommandTable& table, platform::BridgeCall call) {
-  const CommandEntry* entry = table.find(call.name);
-  if (!entry) return false;
-  if (entry->start) {
-    app.workers.spawn([&app, entry, call = std::move(call)]() { start_deferred_command(app, *entry, call); });
-    return true;
-  }
-  if (entry->kind == CommandKind::Sync) {
-    auto answer = run_command(app, *entry, call);
-    call.respond(std::move(answer));
-    return true;
-  }
-  app.workers.spawn([&app, entry, call = std::move(call)]() {
-    auto answer = run_command(app, *entry, call);
-    call.respond(std::move(answer));
-  });
-  return true;
-}
-
 void handle_bridge_call(App& app, const CommandTable& table, platform::BridgeCall call) {
   if (call.kind == platform::BridgeCall::Kind::Builtin) {
     run_builtin_operation(app, std::move(call));
     return;
   }
-  auto respond = call.respond;
-  std::string name = call.name;
-  if (!handle_invoke(app, table, std::move(call))) respond(make_error("Command " + name + " not found"));
+  const CommandEntry* entry = table.find(call.name);
+  if (!entry) {
+    call.respond(make_error("Command " + call.name + " not found"));
+    return;
+  }
+  if (entry->start) {
+    app.workers.spawn([&app, entry, call = std::move(call)]() { start_deferred_command(app, *entry, call); });
+    return;
+  }
+  if (entry->kind == CommandKind::Sync) {
+    auto answer = run_command(app, *entry, call);
+    call.respond(std::move(answer));
+    return;
+  }
+  app.workers.spawn([&app, entry, call = std::move(call)]() {
+    auto answer = run_command(app, *entry, call);
+    call.respond(std::move(answer));
+  });
 }
 
 }  // namespace tarvik

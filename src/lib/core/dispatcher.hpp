@@ -42,12 +42,9 @@ class CommandTable {
   std::map<std::string, CommandEntry, std::less<>> commands_;
 };
 
-// Answers whether `call.name` is a command. For a known command the call is answered (now for a
-// synchronous one, later by its task for an asynchronous one); for an unknown one nothing is done.
-bool handle_invoke(App& app, const CommandTable& table, platform::BridgeCall call);
-
 // Entry point of every bridge call: program commands go to the dispatcher (unknown names answer
-// "Command {} not found"); built-in operations go through the permission set first.
+// "Command {} not found"; a synchronous command is answered now, on the calling thread, others
+// later by their task); built-in operations go through the permission set first.
 void handle_bridge_call(App& app, const CommandTable& table, platform::BridgeCall call);
 
 // Shorthand for a command's success without a value.

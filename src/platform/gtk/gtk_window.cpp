@@ -565,35 +565,59 @@ gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, 
   return FALSE;
 }
 
+namespace {
+
+// A call message: JSON text, as the page API sends it, or an object posted to the handler directly.
+// Text is read as it is; an object is first turned into text in the script context it arrived in.
+Json read_call_message(JSCValue* value) {
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  Json message = Json::parse(text ? text : "null", nullptr, false);
+  g_free(text);
+  return message;
+}
+
+void take_call_message(Json message, BridgeCall& call) {
+  if (!message.is_object()) return;
+  auto kind = message.find("kind");
+  if (kind != message.end() && kind->is_string() && kind->get_ref<const std::string&>() == "builtin")
+    call.kind = BridgeCall::Kind::Builtin;
+  auto name = message.find("name");
+  if (name != message.end() && name->is_string()) call.name = std::move(name->get_ref<std::string&>());
+  auto args = message.find("args");
+  if (args != message.end()) call.args = std::move(*args);
+}
+
+// The page's answer {ok, value} or {ok: false, error} as text, written around the answer's own
+// text so that the answer is never copied into a second document.
+std::string answer_text(const Result<Json>& answer) {
+  if (answer) return "{\"ok\":true,\"value\":" + answer->dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
+  return "{\"error\":" + Json(answer.error()).dump(-1, ' ', false, Json::error_handler_t::replace) + ",\"ok\":false}";
+}
+
+}  // namespace
+
 gboolean GtkWindowImpl::on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                           gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
   BridgeCall call;
   call.caller.label = window->label_;
   call.caller.url = window->url();  // captured now, when the call arrives
-
-  char* text = jsc_value_to_json(value, 0);
-  Json message = Json::parse(text ? text : "null", nullptr, false);
-  g_free(text);
-  if (message.is_object() && message.value("kind", "") == "builtin")
-    call.kind = BridgeCall::Kind::Builtin;
-  if (message.is_object() && message.contains("name") && message["name"].is_string())
-    call.name = message["name"].get<std::string>();
-  if (message.is_object() && message.contains("args")) call.args = message["args"];
+  take_call_message(read_call_message(value), call);
 
   JSCContext* js_context = jsc_value_get_context(value);
   g_object_ref(js_context);
   webkit_script_message_reply_ref(reply);
   GtkPlatform* platform = &window->platform_;
   auto respond_now = [js_context, reply](const Result<Json>& answer) {
-    Json envelope = answer ? Json{{"ok", true}, {"value", *answer}} : Json{{"ok", false}, {"error", answer.error()}};
-    std::string body = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string body = answer_text(answer);
     JSCValue* reply_value = jsc_value_new_string(js_context, body.c_str());
     webkit_script_message_reply_return_value(reply, reply_value);
     g_object_unref(reply_value);
     webkit_script_message_reply_unref(reply);
     g_object_unref(js_context);
   };
+  // A command that answers at once answers here, on the event-loop thread, without another turn
+  // of the loop; an answer from another thread is queued for the loop.
   call.respond = [platform, respond_now](Result<Json> answer) {
     if (platform->is_event_loop_thread()) {
       respond_now(answer);
