@@ -128,6 +128,10 @@ struct WindowOptions {
   // False: a page navigated away from is not kept in memory for going back to it (the
   // back-forward page cache), for windows that never go back.
   bool page_cache = true;
+  // False: the page is drawn in software rather than through the GPU compositor, so that its web
+  // process holds no graphics context and no layer buffers of its own (tens of MiB per process
+  // where the desktop's GL runs in software). WebGL is then unavailable to the page.
+  bool gpu_compositing = true;
 };
 
 class Window {

@@ -133,6 +133,8 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_page_cache(settings, options.page_cache ? TRUE : FALSE);
+  if (!options.gpu_compositing)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
   if (!options.visible) keep_hidden_page_running(settings);
 
