@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.hpp"
 #include "base/result.hpp"
 
 namespace tarvik::platform {
@@ -175,6 +176,11 @@ class Window {
   virtual Status evaluate_private_script(const std::string& source) = 0;
   // Hands an event to the page's listeners.
   virtual Status deliver_event(const std::string& event, const Json& payload) = 0;
+  // The same with a payload already written out, for one that goes to several windows or is kept
+  // as text as well: it is written once rather than once per window.
+  virtual Status deliver_event_text(const std::string& event, const JsonText& payload) {
+    return deliver_event(event, payload.parse());
+  }
   // Sets the window's icons from RGBA pixels (8 bits per channel, rows from the top).
   virtual Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) = 0;
   // Sets the window's icons from an icon file (every picture in it).

@@ -395,8 +395,12 @@ Status GtkWindowImpl::evaluate_private_script(const std::string& source) {
 }
 
 Status GtkWindowImpl::deliver_event(const std::string& event, const Json& payload) {
+  return deliver_event_text(event, JsonText(payload));
+}
+
+Status GtkWindowImpl::deliver_event_text(const std::string& event, const JsonText& payload) {
   return evaluate_script("window.__tarvikDeliver && window.__tarvikDeliver(" + Json(event).dump(-1, ' ', true) +
-                         ", " + payload.dump(-1, ' ', true, Json::error_handler_t::replace) + ");");
+                         ", " + payload.text() + ");");
 }
 
 Status GtkWindowImpl::set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
