@@ -2,9 +2,12 @@
 // input, as the real-window tests drive it) against the demo service, opens 1, 8 and 32 game windows
 // on one game's fixture page, and prints after each step the program's own resident memory and the
 // proportional memory (PSS) of its web processes, next to a bare WebKitGTK program that opens the same
-// number of windows on the same page. Per-window figures are the growth over the state before the
-// first game window (the program shows its main window then; the bare program nothing), divided by
-// the number of windows. Uses the fixed ports of the real-window tests: run it under their lock.
+// number of windows on the same page, of the same size, frameless and transparent like game windows.
+// Game windows are drawn without GPU compositing, so the bare windows that their figures are held
+// against are too; a second bare run with WebKit's default GPU compositing shows what that costs.
+// Per-window figures are the growth over the state before the first game window (the program shows
+// its main window then; the bare program nothing), divided by the number of windows. Uses the fixed
+// ports of the real-window tests: run it under their lock.
 // Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
 // Usage: node game-windows-memory.mjs <command_inlet_probe> <bare_webkit_window> <resource dir> <service base URL>
 import { spawn } from 'node:child_process';
@@ -84,10 +87,10 @@ function row(label, count, base, now) {
   return { ownPer, webPer, ownGrowth: now.own - base.own };
 }
 
-async function bareFigures(url) {
+async function bareFigures(url, drawing) {
   const out = new Map();
   for (const count of STEPS) {
-    const child = spawn(bare, [url, String(count)], { stdio: 'ignore', env: { ...process.env, NO_AT_BRIDGE: '1' } });
+    const child = spawn(bare, [url, String(count), ...(drawing === 'software' ? ['software'] : [])], { stdio: 'ignore', env: { ...process.env, NO_AT_BRIDGE: '1' } });
     try {
       await waitForWindow(`Bare window ${count}`, { timeoutMs: 120000 });
       out.set(count, await settled(child.pid));
@@ -130,16 +133,22 @@ try {
     program.set(count, await settled(running.child.pid));
     row('program', count, base, program.get(count));
   }
-  const bareRuns = await bareFigures(pageUrl);
+  const bareRuns = await bareFigures(pageUrl, 'software');
   // The bare program has no web process before its first window; its own memory is shown whole.
+  console.log('bare WebKitGTK windows on the same page, 360 x 640, frameless, transparent, drawn without GPU compositing as game windows are:');
   let last;
   for (const count of STEPS) {
     const p = { webPer: (program.get(count).web - base.web) / count, ownGrowth: program.get(count).own - base.own };
     const b = row('bare', count, { own: bareRuns.get(count).own, web: 0 }, bareRuns.get(count));
-    console.log(`  ratio of web memory per window program/bare: ${(p.webPer / b.webPer).toFixed(2)}`);
+    console.log(`  ratio of web memory per window program/bare: ${(p.webPer / b.webPer).toFixed(2)} (target: at most 1)`);
     last = p;
   }
-  console.log(`  the program's own process grew by ${mib(last.ownGrowth)} MiB for ${STEPS.at(-1)} game windows (target: at most 50 MiB)`);
+  const ownBare = bareRuns.get(STEPS.at(-1)).own - bareRuns.get(STEPS[0]).own;
+  console.log(`  the program's own process grew by ${mib(last.ownGrowth)} MiB for ${STEPS.at(-1)} game windows (target: at most 50 MiB); ` +
+              `the bare program's by ${mib(ownBare)} MiB from ${STEPS[0]} to ${STEPS.at(-1)} windows`);
+  console.log('for reference, the same bare windows with WebKit\'s default GPU compositing (software GL on this machine):');
+  const gpuRuns = await bareFigures(pageUrl, 'gpu');
+  for (const count of STEPS) row('bare gpu', count, { own: gpuRuns.get(count).own, web: 0 }, gpuRuns.get(count));
 } finally {
   stopProgram(running);
   await demo.close();

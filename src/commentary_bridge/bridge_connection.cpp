@@ -106,7 +106,7 @@ std::optional<GameId> authorized_game(const BridgeService& service, const Bridge
 
 // Checks and keeps a delivery; answers the reply it gets. `accepted` is set for a delivery to be
 // announced once its reply was written.
-std::string_view take_delivery(BridgeService& service, const Request& request, std::optional<Json>& accepted,
+std::string_view take_delivery(BridgeService& service, const Request& request, Delivery& accepted,
                                std::optional<GameId>& game_id) {
   const auto game = authorized_game(service, request.head);
   if (!game) return kForbiddenReply;
@@ -117,17 +117,17 @@ std::string_view take_delivery(BridgeService& service, const Request& request, s
 
   game_id = delivery_game_id(*value);
   if (game_id && *game_id != *game) return kForbiddenReply;
-  if (game_id) store_commentary(service.app.state.commentary, *game_id, *value);
-  accepted = std::move(*value);
+  accepted = std::make_shared<const JsonText>(*value);
+  if (game_id) store_commentary(service.app.state.commentary, *game_id, accepted);
   return kAcceptedReply;
 }
 
 awaitable<void> serve_delivery(ConnectionPtr c, BridgeService& service, const Request& request) {
-  std::optional<Json> accepted;
+  Delivery accepted;
   std::optional<GameId> game_id;
   const std::string_view reply = take_delivery(service, request, accepted, game_id);
   const bool written = co_await write_reply(c, service.limits.write_time, reply);
-  if (written && accepted) announce_commentary(service.app, game_id, std::move(*accepted));
+  if (written && accepted) announce_commentary(service.app, game_id, std::move(accepted));
 }
 
 awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {

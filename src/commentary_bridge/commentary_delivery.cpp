@@ -23,18 +23,19 @@ std::string commentary_event_name(std::optional<GameId> game_id) {
   return "commentary-items-" + std::to_string(*game_id);
 }
 
-void store_commentary(CommentaryStore& store, GameId game_id, const Json& value) {
-  (void)store.values.with([&](std::map<GameId, Json>& values) { values[game_id] = value; });
+void store_commentary(CommentaryStore& store, GameId game_id, Delivery delivery) {
+  (void)store.values.with([&](auto& values) { values[game_id] = std::move(delivery); });
 }
 
-void announce_commentary(App& app, std::optional<GameId> game_id, Json value) {
-  emit_event(app, commentary_event_name(game_id), std::move(value));
+void announce_commentary(App& app, std::optional<GameId> game_id, Delivery delivery) {
+  emit_event_text(app, commentary_event_name(game_id), std::move(delivery));
 }
 
 void deliver_commentary(App& app, const Json& value) {
   const auto game_id = delivery_game_id(value);
-  if (game_id) store_commentary(app.state.commentary, *game_id, value);
-  announce_commentary(app, game_id, value);
+  auto delivery = std::make_shared<const JsonText>(value);
+  if (game_id) store_commentary(app.state.commentary, *game_id, delivery);
+  announce_commentary(app, game_id, std::move(delivery));
 }
 
 }  // namespace tarvik::commentary

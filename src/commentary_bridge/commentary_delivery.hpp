@@ -2,6 +2,7 @@
 // One commentary delivery, whichever road it came by (the game window's command or the loopback
 // bridge): the game it belongs to, keeping it as the game's latest delivery, and announcing it to
 // the program's windows.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,15 +18,18 @@ std::optional<GameId> delivery_game_id(const Json& value);
 // "commentary-items-<id>" (a negative id keeps its sign), or "commentary-items" without an id.
 std::string commentary_event_name(std::optional<GameId> game_id);
 
-// Keeps a copy of `value` as the latest delivery of `game_id`, replacing the earlier one. A broken
-// store lock skips the store without a word.
-void store_commentary(CommentaryStore& store, GameId game_id, const Json& value);
+// A delivery written out once; the store and the announcement share it.
+using Delivery = std::shared_ptr<const JsonText>;
+
+// Keeps `delivery` as the latest delivery of `game_id`, replacing the earlier one. A broken store
+// lock skips the store without a word.
+void store_commentary(CommentaryStore& store, GameId game_id, Delivery delivery);
 
 // Posts the delivery's event to the event loop, from where it reaches every window at the app
 // origin; the caller does not wait for it.
-void announce_commentary(App& app, std::optional<GameId> game_id, Json value);
+void announce_commentary(App& app, std::optional<GameId> game_id, Delivery delivery);
 
-// Both steps: stores a delivery with a game id, then announces it.
+// Both steps: writes the value out, stores it when it has a game id, then announces it.
 void deliver_commentary(App& app, const Json& value);
 
 }  // namespace tarvik::commentary

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.hpp"
 #include "base/result.hpp"
 
 namespace tarvik::platform {
@@ -128,6 +129,10 @@ struct WindowOptions {
   // False: a page navigated away from is not kept in memory for going back to it (the
   // back-forward page cache), for windows that never go back.
   bool page_cache = true;
+  // False: the page is drawn in software rather than through the GPU compositor, so that its web
+  // process holds no graphics context and no layer buffers of its own (tens of MiB per process
+  // where the desktop's GL runs in software). WebGL is then unavailable to the page.
+  bool gpu_compositing = true;
 };
 
 class Window {
@@ -171,6 +176,11 @@ class Window {
   virtual Status evaluate_private_script(const std::string& source) = 0;
   // Hands an event to the page's listeners.
   virtual Status deliver_event(const std::string& event, const Json& payload) = 0;
+  // The same with a payload already written out, for one that goes to several windows or is kept
+  // as text as well: it is written once rather than once per window.
+  virtual Status deliver_event_text(const std::string& event, const JsonText& payload) {
+    return deliver_event(event, payload.parse());
+  }
   // Sets the window's icons from RGBA pixels (8 bits per channel, rows from the top).
   virtual Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) = 0;
   // Sets the window's icons from an icon file (every picture in it).

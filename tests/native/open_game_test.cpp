@@ -55,6 +55,7 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   EXPECT_EQ(window->options.bridge, platform::BridgeWorld::Private);
   EXPECT_EQ(window->options.context, platform::WebContextKind::GameDirect);
   EXPECT_FALSE(window->options.page_cache);
+  EXPECT_FALSE(window->options.gpu_compositing);
   EXPECT_EQ(window->options.width, 360);
   EXPECT_EQ(window->options.height, 640);
   EXPECT_EQ(window->position, (Position{500, 500}));

@@ -48,6 +48,9 @@ struct App {
 // names). Safe from any thread: the delivery is queued on the event loop and never waited for.
 void emit_event(App& app, const std::string& event, Json payload,
                 const std::optional<std::string>& target = std::nullopt);
+// The same with a payload written out once, which every window is handed as it is.
+void emit_event_text(App& app, const std::string& event, std::shared_ptr<const JsonText> payload,
+                     const std::optional<std::string>& target = std::nullopt);
 
 // Ends the event loop with exit code 0, from the event-loop thread.
 void exit_app_on_main_thread(App& app);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.hpp"
 #include "core/guarded.hpp"
 #include "updater/cancel_notify.hpp"
 #include "updater/update_record.hpp"
@@ -40,7 +42,12 @@ struct GamePiIdStore {
 struct JsonByGameStore {
   Guarded<std::map<GameId, Json>> values;
 };
-struct CommentaryStore : JsonByGameStore {};
+// Game id to its latest commentary delivery. Deliveries come every second or two from each game
+// window and are read rarely, so each is kept written out (a fraction of its parsed size) and shared
+// with the event that announces it instead of being copied.
+struct CommentaryStore {
+  Guarded<std::map<GameId, std::shared_ptr<const JsonText>>> values;
+};
 struct GameOddsStore : JsonByGameStore {};
 
 struct PredictionLine {
@@ -105,5 +112,6 @@ struct SharedState {
 
 // A copy of the stored value for a game, or null when there is none or the lock is broken.
 Json lookup_json_by_game(JsonByGameStore& store, GameId game_id);
+Json lookup_json_by_game(CommentaryStore& store, GameId game_id);
 
 }  // namespace tarvik

@@ -110,6 +110,10 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   options.context = plan.proxy ? platform::WebContextKind::GameProxied : platform::WebContextKind::GameDirect;
   // A game window stays on its page and never goes back, so it keeps no page it left in memory.
   options.page_cache = false;
+  // A game window shows one small card over a page whose own layout it hides: drawn in software it
+  // looks the same, and its web process saves the graphics context and layer buffers that GPU
+  // compositing keeps per process.
+  options.gpu_compositing = false;
   options.scripts.push_back({game_window_script(plan.game_id, plan.slot), false, false});
   if (plan.delivery_url)
     options.scripts.push_back(

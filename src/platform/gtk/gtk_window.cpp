@@ -133,6 +133,8 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_page_cache(settings, options.page_cache ? TRUE : FALSE);
+  if (!options.gpu_compositing)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
   if (!options.visible) keep_hidden_page_running(settings);
 
@@ -393,8 +395,12 @@ Status GtkWindowImpl::evaluate_private_script(const std::string& source) {
 }
 
 Status GtkWindowImpl::deliver_event(const std::string& event, const Json& payload) {
+  return deliver_event_text(event, JsonText(payload));
+}
+
+Status GtkWindowImpl::deliver_event_text(const std::string& event, const JsonText& payload) {
   return evaluate_script("window.__tarvikDeliver && window.__tarvikDeliver(" + Json(event).dump(-1, ' ', true) +
-                         ", " + payload.dump(-1, ' ', true, Json::error_handler_t::replace) + ");");
+                         ", " + payload.text() + ");");
 }
 
 Status GtkWindowImpl::set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {

@@ -46,6 +46,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Status evaluate_script(const std::string& source) override;
   Status evaluate_private_script(const std::string& source) override;
   Status deliver_event(const std::string& event, const Json& payload) override;
+  Status deliver_event_text(const std::string& event, const JsonText& payload) override;
   Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
   Status set_icon_file(const std::filesystem::path& file) override;
 
