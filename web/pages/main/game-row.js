@@ -58,7 +58,7 @@ function putClass(node, className) {
 
 // A new row's elements, empty; `fillGameRow` writes its texts.
 function newGameRow(inFolder) {
-  const r = { inFolder, game: null, flag: undefined, tick: null, fav: null, context: null };
+  const r = { inFolder, game: null, flag: null, flagDrawn: false, tick: null, fav: null, context: null };
   r.el = el('div', { className: inFolder ? 'row in-folder' : 'row' });
   r.el.__gameRow = r;
   if (!inFolder) {
@@ -98,7 +98,8 @@ function fillGameRow(r, game, favourite, context, clockAt, now) {
   r.context = context;
   if (!same) {
     if (!r.inFolder) {
-      if (r.flag !== game.flag) {
+      if (!r.flagDrawn || r.flag !== game.flag) {
+        r.flagDrawn = true;
         r.flag = game.flag;
         const cell = flagImg(game.flag);
         r.flagCell.replaceWith(cell);

@@ -35,7 +35,6 @@ function listViewOf(container) {
       bodies: new Map(), // league -> folder body element
       measured: new Map(), // item key -> {shape, height}
       byShape: new Map(), // shape -> height
-      usedHeights: new Map(), // item key -> the height the last drawing counted for it
     };
     container.addEventListener('click', (event) => onListClick(view, event));
     listViews.set(container, view);
@@ -166,7 +165,6 @@ function drawMessage(view) {
   const text = view.content.message;
   view.rows.clear();
   view.heads.clear();
-  view.usedHeights.clear();
   if (view.drawnMessage === text) return;
   view.drawnMessage = text;
   view.container.style.paddingTop = '';
@@ -189,7 +187,6 @@ function drawItems(view, viewTop, viewHeight) {
   const now = Date.now();
   const rows = new Map();
   const heads = new Map();
-  const used = new Map();
   const top = [];
   let unmeasured = false;
   let body = null;
@@ -210,7 +207,6 @@ function drawItems(view, viewTop, viewHeight) {
   };
   for (let i = win.first; i < win.end; i++) {
     const item = items[i];
-    used.set(item.key, heights[i]);
     const known = view.measured.get(item.key);
     if (known === undefined || known.shape !== item.shape) unmeasured = true;
     if (item.kind === 'head') {
@@ -240,7 +236,6 @@ function drawItems(view, viewTop, viewHeight) {
   closeBody();
   view.rows = rows;
   view.heads = heads;
-  view.usedHeights = used;
   if (view.drawnMessage !== null) {
     view.drawnMessage = null;
     view.container.replaceChildren();
@@ -334,12 +329,6 @@ function tickDrawnClocks() {
 function setupListViews() {
   const redraw = () => requestListFrame(true);
   byId('panels').addEventListener('scroll', redraw, { passive: true });
-  window.addEventListener('resize', () => {
-    // a new size or zoom: every height is measured again
-    for (const view of listViews.values()) {
-      view.measured.clear();
-      view.byShape.clear();
-    }
-    redraw();
-  });
+  // a new size or zoom: more or fewer rows fit, and the drawn ones are measured again
+  window.addEventListener('resize', redraw);
 }
