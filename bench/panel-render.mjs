@@ -13,7 +13,9 @@
 // - main thread: per event, the wall time of the handler (from the answer to
 //   the next task), of the page's animation-frame work that follows it, and
 //   of the style and layout that work leaves due (a layout read right after
-//   it); min and median of every event.
+//   it); min and median of every event, measured without the profiler. When
+//   the browser draws a frame between the handler and the next task, the
+//   handler's time holds that frame's style, layout and paint.
 // Each figure is also given as a share of one frame at 60 Hz (16.7 ms), the
 // budget a change must fit in for the list to keep moving smoothly.
 //
@@ -24,7 +26,7 @@
 import { startPanelEnv } from '../tests/web/panel-harness.mjs';
 
 const ROUNDS = Math.max(3, Number(process.argv[2]) || 5);
-const EVENTS = Math.max(2, Number(process.argv[3]) || 6);
+const EVENTS = Math.max(2, Number(process.argv[3]) || 5);
 const SIZES = [100, 1000];
 const FRAME_MS = 1000 / 60;
 
@@ -157,15 +159,18 @@ async function records(page, kind, count, drive) {
   return (await page.evaluate((k) => window.__benchRecords.filter((r) => r.kind === k), kind)).slice(0, count);
 }
 
-// Rounds of events under the profiler, after one event that is not counted.
+// Rounds of events, after one event that is not counted. Each round runs its
+// events twice: under the profiler for the script time, then without it for
+// the wall times (sampling slows the page down).
 async function measured(page, cdp, kind, names, drive = null) {
   await records(page, kind, 1, drive);
   const rounds = [];
   for (let r = 0; r < ROUNDS; r++) {
     await cdp.send('Profiler.start');
-    const recs = await records(page, kind, EVENTS, drive);
+    const profiled = await records(page, kind, EVENTS, drive);
     const { profile } = await cdp.send('Profiler.stop');
-    rounds.push({ records: recs, scriptMs: inclusiveMs(profile, names) / recs.length });
+    const recs = await records(page, kind, EVENTS, drive);
+    rounds.push({ records: recs, scriptMs: inclusiveMs(profile, names) / profiled.length });
   }
   return rounds;
 }

@@ -80,6 +80,11 @@ function reshapeLists() {
 // Sets what a list shows; `now` draws it at once, else in the next frame.
 function setListContent(view, content, now) {
   view.content = content;
+  // the heights of games that have left the list are forgotten, now and then
+  if (content.items !== undefined && view.measured.size > 2 * content.items.length + 500) {
+    const keep = new Set(content.items.map((item) => item.key));
+    for (const key of view.measured.keys()) if (!keep.has(key)) view.measured.delete(key);
+  }
   view.dirty = true;
   if (now) drawListsNow();
   else requestListFrame();
