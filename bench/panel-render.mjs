@@ -102,7 +102,8 @@ const pageScript = (games) => `(() => {
   window.WebSocket = class extends NativeSocket {
     set onmessage(handler) {
       super.onmessage = (event) => {
-        const big = typeof event.data === 'string' && event.data.includes('panel_update');
+        // the bench's own deltas, not the demo feed's small ones of its replayed match
+        const big = typeof event.data === 'string' && event.data.length > ${games} * 40 && event.data.includes('panel_update');
         const start = now();
         const framesBefore = frameMs;
         handler.call(this, event);

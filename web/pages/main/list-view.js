@@ -7,7 +7,7 @@
 // what it needs of the layout (scroll position, view height, the heights of
 // the rows drawn last time) and only then writes.
 
-const LIST_MARGIN_PX = 600;
+const LIST_MARGIN_PX = 400;
 const ROW_HEIGHT_GUESS = 50;
 
 // container -> view
