@@ -1,37 +1,61 @@
 #!/usr/bin/env node
-// Benchmark: the games panel's work per poll in Debian's Chromium, for a list
-// of 1000 games. It prints the main-thread time that one poll takes from the
-// answer to the rebuilt list (reading the answer, filters, order, rows, and the
-// browser's style and layout), and the same for one live delta of all 1000
-// games arriving on the odds feed. It is not a test: it asserts nothing.
+// Benchmark: the games panel's work per poll and per live delta of the odds
+// feed, in Debian's Chromium, for lists of 100 and 1000 games. It is not a
+// test: it asserts nothing, it prints figures.
 //
-//   node bench/panel-render.mjs [rounds]
+//   node bench/panel-render.mjs [rounds] [events per round]
 //
-// The page is measured from inside: the games list is answered in the page
-// from JSON text made before the measurement (so the figures hold the page's
-// own parse of the answer, as the program's bridge hands it over, and nothing
-// of the test bridge). The time runs from the answer until the next task after
-// it: the page's script, and the browser's style and layout of the new list
-// when it runs a rendering step in between; a layout read then adds whatever
-// style and layout was still due. The feed's messages are timed the same way
-// around the socket's own handler.
+// For each list size and each case it prints, over the rounds:
+// - script: the page's own script time per event (the handler of the answer
+//   or of the feed message, and the drawing it asks for in the next
+//   animation frame), from a sampling profile, averaged per round; min and
+//   median of the rounds;
+// - main thread: per event, the wall time of the handler (from the answer to
+//   the next task), of the page's animation-frame work that follows it, and
+//   of the style and layout that work leaves due (a layout read right after
+//   it); min and median of every event, measured without the profiler. When
+//   the browser draws a frame between the handler and the next task, the
+//   handler's time holds that frame's style, layout and paint.
+// Each figure is also given as a share of one frame at 60 Hz (16.7 ms), the
+// budget a change must fit in for the list to keep moving smoothly.
+//
+// The answer to a poll is made in the page from JSON text prepared before
+// the measurement, so the figures hold the page's own parse of the answer (as
+// the program's bridge hands it over) and nothing of the test bridge. The
+// page polls every 0.7 s instead of 3 s to keep the run short.
 import { startPanelEnv } from '../tests/web/panel-harness.mjs';
 
-const ROUNDS = Math.max(3, Number(process.argv[2]) || 12);
-const GAMES = 1000;
+const ROUNDS = Math.max(3, Number(process.argv[2]) || 5);
+const EVENTS = Math.max(2, Number(process.argv[3]) || 5);
+const SIZES = [100, 1000];
+const FRAME_MS = 1000 / 60;
 
 // Runs in the page before its scripts.
-const PAGE_SCRIPT = `(() => {
+const pageScript = (games) => `(() => {
   const now = () => performance.now();
   const records = [];
   window.__benchRecords = records;
-  // after the answer's microtasks: the script part is done; then the layout read
-  const afterScript = (start, kind) => {
+  // the page's animation-frame work, summed
+  let frameMs = 0;
+  const nativeFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => nativeFrame((t) => {
+    const s = now();
+    try { callback(t); } finally { frameMs += now() - s; }
+  });
+  const nativeInterval = window.setInterval.bind(window);
+  window.setInterval = (fn, ms, ...rest) => nativeInterval(fn, ms === 3000 ? 700 : ms, ...rest);
+  // after the handler's microtasks: the handler is done; the page's frame
+  // work for it runs before this callback, in the same frame
+  const afterScript = (start, kind, framesBefore) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
-      const scriptDone = now();
-      void document.body.offsetHeight;
-      records.push({ kind, script: scriptDone - start, layout: now() - scriptDone });
+      const handler = now() - start;
+      nativeFrame(() => {
+        const s = now();
+        void document.body.offsetHeight;
+        records.push({ kind, handler, frame: frameMs - framesBefore, layout: now() - s });
+        if (kind === 'poll') setTimeout(() => { next = list(round); }, 0);
+      });
     };
     channel.port2.postMessage(null);
   };
@@ -43,7 +67,7 @@ const PAGE_SCRIPT = `(() => {
   // between two polls; with __benchAllChange every game changes
   const list = (round) => {
     const games = [];
-    for (let i = 0; i < ${GAMES}; i++) {
+    for (let i = 0; i < ${games}; i++) {
       const live = i % 3 !== 0;
       const moved = window.__benchAllChange || (i + round) % 10 === 0 ? round : 0;
       games.push({
@@ -56,7 +80,7 @@ const PAGE_SCRIPT = `(() => {
         o_h: 1.5 + (i % 20) / 10, o_d: 3.1, o_a: 4.2 + (moved % 5) / 10, open_h: 1.6, open_d: 3.2, open_a: 4, pi_id: 5000 + i,
       });
     }
-    return JSON.stringify({ games, total: ${GAMES}, limit: 1000, offset: 0 });
+    return JSON.stringify({ games, total: ${games}, limit: 1000, offset: 0 });
   };
   let round = 0;
   let next = list(0);
@@ -66,10 +90,10 @@ const PAGE_SCRIPT = `(() => {
       if (window.__benchHold) return new Promise(() => {});
       const text = next;
       const start = now();
+      const framesBefore = frameMs;
       const answer = JSON.parse(text);
-      afterScript(start, 'poll');
+      afterScript(start, 'poll', framesBefore);
       round += 1;
-      setTimeout(() => { next = list(round); }, 500);
       return answer;
     },
   };
@@ -78,22 +102,25 @@ const PAGE_SCRIPT = `(() => {
   window.WebSocket = class extends NativeSocket {
     set onmessage(handler) {
       super.onmessage = (event) => {
-        const big = typeof event.data === 'string' && event.data.length > 20000;
+        // the bench's own deltas, not the demo feed's small ones of its replayed match
+        const big = typeof event.data === 'string' && event.data.length > ${games} * 40 && event.data.includes('panel_update');
         const start = now();
+        const framesBefore = frameMs;
         handler.call(this, event);
-        if (big) afterScript(start, 'delta');
+        if (big) afterScript(start, 'delta', framesBefore);
       };
     }
     get onmessage() { return super.onmessage; }
   };
 })();`;
 
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const p90 = (xs) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.9))];
+const sorted = (xs) => xs.slice().sort((a, b) => a - b);
+const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
+const min = (xs) => sorted(xs)[0];
 
-// Script time spent inside a page function (with everything it calls), from
-// a sampling profile: the samples whose stack holds the function.
-function inclusiveMs(profile, functionName) {
+// Script time spent inside any of the page's functions `names` (with
+// everything they call), from a sampling profile.
+function inclusiveMs(profile, names) {
   const parent = new Map();
   for (const node of profile.nodes) for (const child of node.children ?? []) parent.set(child, node.id);
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
@@ -101,7 +128,7 @@ function inclusiveMs(profile, functionName) {
   const isInside = (id) => {
     if (inside.has(id)) return inside.get(id);
     const node = byId.get(id);
-    const v = node.callFrame.functionName === functionName || (parent.has(id) && isInside(parent.get(id)));
+    const v = names.includes(node.callFrame.functionName) || (parent.has(id) && isInside(parent.get(id)));
     inside.set(id, v);
     return v;
   };
@@ -112,60 +139,78 @@ function inclusiveMs(profile, functionName) {
   return us / 1000;
 }
 
-function report(what, samples, scriptMs) {
-  const f = (key) => `${median(samples.map((s) => s[key])).toFixed(1)} ms (p90 ${p90(samples.map((s) => s[key])).toFixed(1)})`;
-  process.stdout.write(`[bench] ${what}: script ${(scriptMs / samples.length).toFixed(1)} ms on average; `
-    + `main thread ${f('script')} from the answer to the next task, then ${f('layout')} of layout still due  [${samples.length} runs]\n`);
+const ms = (v) => `${v.toFixed(1)} ms (${(v / FRAME_MS).toFixed(2)} frame)`;
+
+function report(what, rounds) {
+  const scripts = rounds.map((r) => r.scriptMs);
+  const events = rounds.flatMap((r) => r.records);
+  const main = events.map((e) => e.handler + e.frame + e.layout);
+  process.stdout.write(`[bench] ${what}\n`
+    + `          script       min ${ms(min(scripts))}, median ${ms(median(scripts))}  [${scripts.length} rounds]\n`
+    + `          main thread  min ${ms(min(main))}, median ${ms(median(main))}  [${events.length} events: handler `
+    + `${median(events.map((e) => e.handler)).toFixed(1)} + frame ${median(events.map((e) => e.frame)).toFixed(1)} `
+    + `+ layout ${median(events.map((e) => e.layout)).toFixed(1)} ms, medians]\n`);
 }
 
-// Runs `count` more records of a kind (after skipping `skip`) under the
-// profiler; answers them with the script time spent in `functionName`.
-async function measured(page, cdp, kind, skip, count, functionName, drive = null) {
+// Waits for `count` records of a kind, driving each with `drive` when given.
+async function records(page, kind, count, drive) {
   await page.evaluate(() => { window.__benchRecords.length = 0; });
-  if (skip > 0) {
-    if (drive) for (let i = 0; i < skip; i++) await drive(i);
-    await page.waitForFunction(([k, n]) => window.__benchRecords.filter((r) => r.kind === k).length >= n, [kind, skip], { polling: 100, timeout: (skip + 2) * 5000 });
-    await page.evaluate(() => { window.__benchRecords.length = 0; });
-  }
-  await cdp.send('Profiler.start');
-  if (drive) for (let i = 0; i < count; i++) await drive(skip + i);
-  await page.waitForFunction(([k, n]) => window.__benchRecords.filter((r) => r.kind === k).length >= n, [kind, count], { polling: 100, timeout: (count + 2) * 5000 });
-  const { profile } = await cdp.send('Profiler.stop');
-  const records = (await page.evaluate((k) => window.__benchRecords.filter((r) => r.kind === k), kind)).slice(0, count);
-  return { records, scriptMs: inclusiveMs(profile, functionName) * (records.length / Math.max(count, 1)) };
+  if (drive) for (let i = 0; i < count; i++) await drive(i);
+  await page.waitForFunction(([k, n]) => window.__benchRecords.filter((r) => r.kind === k).length >= n, [kind, count], { polling: 50, timeout: (count + 2) * 5000 });
+  return (await page.evaluate((k) => window.__benchRecords.filter((r) => r.kind === k), kind)).slice(0, count);
 }
+
+// Rounds of events, after one event that is not counted. Each round runs its
+// events twice: under the profiler for the script time, then without it for
+// the wall times (sampling slows the page down).
+async function measured(page, cdp, kind, names, drive = null) {
+  await records(page, kind, 1, drive);
+  const rounds = [];
+  for (let r = 0; r < ROUNDS; r++) {
+    await cdp.send('Profiler.start');
+    const profiled = await records(page, kind, EVENTS, drive);
+    const { profile } = await cdp.send('Profiler.stop');
+    const recs = await records(page, kind, EVENTS, drive);
+    rounds.push({ records: recs, scriptMs: inclusiveMs(profile, names) / profiled.length });
+  }
+  return rounds;
+}
+
+const POLL = ['loadGames', 'drawListsInFrame'];
+const DELTA = ['onPanelUpdate', 'drawListsInFrame'];
 
 const env = await startPanelEnv({ demo: true });
 try {
-  const panel = await env.openPanel({ pageScript: PAGE_SCRIPT });
-  const { page } = panel;
-  await page.waitForFunction(() => document.querySelectorAll('#gamesList .row').length >= 1000);
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Profiler.enable');
-  await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+  for (const games of SIZES) {
+    const panel = await env.openPanel({ pageScript: pageScript(games) });
+    const { page } = panel;
+    await page.waitForFunction(() => document.querySelectorAll('#gamesList .row').length >= 10);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
 
-  let m = await measured(page, cdp, 'poll', 1, ROUNDS, 'loadGames');
-  report(`one poll, ${GAMES} games, a tenth of them changed, flat list`, m.records, m.scriptMs);
-  await page.evaluate(() => { window.__benchAllChange = true; });
-  m = await measured(page, cdp, 'poll', 2, ROUNDS, 'loadGames');
-  report(`one poll, ${GAMES} games, all of them changed, flat list`, m.records, m.scriptMs);
-  await page.click('#viewToggle');
-  m = await measured(page, cdp, 'poll', 2, ROUNDS, 'loadGames');
-  report(`one poll, ${GAMES} games, all of them changed, league folders`, m.records, m.scriptMs);
-  await page.click('#viewToggle');
+    report(`${games} games, one poll with a tenth of them changed, flat list`, await measured(page, cdp, 'poll', POLL));
+    await page.evaluate(() => { window.__benchAllChange = true; });
+    report(`${games} games, one poll with all of them changed, flat list`, await measured(page, cdp, 'poll', POLL));
+    await page.click('#viewToggle');
+    report(`${games} games, one poll with all of them changed, league folders`, await measured(page, cdp, 'poll', POLL));
+    await page.click('#viewToggle');
 
-  // live deltas through the demo service's feed, every game changed; the polls are held
-  await page.evaluate(() => { window.__benchHold = true; });
-  await page.locator('#gamesList .row').first().click();
-  await panel.waitForCall('dbg_log', (a) => a.msg.startsWith('[odds] main socket CONNECTED'));
-  const emit = async (i) => {
-    const games = Array.from({ length: GAMES }, (_, k) => ({ id: 100000 + k, score_home: 10 + i, score_away: k % 5, live: true, live_clock: '50:00', o_h: 2 + i / 100 }));
-    const seen = await page.evaluate(() => window.__benchRecords.length);
-    await env.control('feed', { action: 'emit', event: 'panel_update', payload: { games } });
-    await page.waitForFunction((n) => window.__benchRecords.length > n, seen, { polling: 50 });
-  };
-  m = await measured(page, cdp, 'delta', 2, ROUNDS, 'onPanelUpdate', emit);
-  report(`one live delta of ${GAMES} games from the feed, merged and rendered`, m.records, m.scriptMs);
+    // live deltas through the demo service's feed, every game changed; the polls are held
+    await page.evaluate(() => { window.__benchHold = true; });
+    await page.locator('#gamesList .row').first().click();
+    await panel.waitForCall('dbg_log', (a) => a.msg.startsWith('[odds] main socket CONNECTED'));
+    let sent = 0;
+    const emit = async () => {
+      sent += 1;
+      const rows = Array.from({ length: games }, (_, k) => ({ id: 100000 + k, score_home: 10 + sent, score_away: k % 5, live: true, live_clock: '50:00', o_h: 2 + sent / 100 }));
+      const seen = await page.evaluate(() => window.__benchRecords.length);
+      await env.control('feed', { action: 'emit', event: 'panel_update', payload: { games: rows } });
+      await page.waitForFunction((n) => window.__benchRecords.length > n, seen, { polling: 20 });
+    };
+    report(`${games} games, one live delta of every game from the feed, merged and drawn`, await measured(page, cdp, 'delta', DELTA, emit));
+    await env.closePanels();
+  }
 } finally {
   await env.close();
 }

@@ -30,10 +30,11 @@ export const PAGES = Object.freeze([
       'own.mjs', 'colours.mjs', 'colour-themes.mjs', 'event-keys.mjs', 'event-media.mjs', 'section-order.mjs',
       'kickoff-time.mjs', 'panel-clock.mjs', 'game-rows.mjs', 'flags.mjs', 'leagues.mjs', 'filters.mjs', 'ordering.mjs',
       'texts.mjs', 'panel-zoom.mjs', 'feed-relay.mjs', 'poll-gate.mjs', 'panel-settings.mjs',
-      'update-indicator.mjs',
+      'update-indicator.mjs', 'list-window.mjs',
     ],
     parts: [
-      'web/pages/main/state.js', 'web/pages/main/frame.js', 'web/pages/main/texts.js', 'web/pages/main/games-list.js',
+      'web/pages/main/state.js', 'web/pages/main/frame.js', 'web/pages/main/texts.js', 'web/pages/main/game-row.js',
+      'web/pages/main/list-view.js', 'web/pages/main/games-list.js',
       'web/pages/main/filters-ui.js', 'web/pages/main/leagues-ui.js', 'web/pages/main/odds-relay.js',
       'web/pages/main/event-list.js', 'web/pages/main/section-order.js', 'web/pages/main/settings-ui.js',
       'web/pages/main/update-button.js', 'web/pages/main/init.js',

@@ -288,14 +288,39 @@ export function gameRow(fields) {
 }
 
 // The texts of the rows of a list, one string per row, cells joined by "|".
+// The page keeps only the rows near the view, so a long list is read by
+// scrolling it through from the top; the scroll position is put back after.
 export async function rowTexts(page, listId = 'gamesList') {
-  // Rows that are re-rendered while off the rendering path read as empty text for a moment; wait
-  // (briefly) until every listed row has been laid out before reading them.
-  await page.waitForFunction(
-    (id) => Array.from(document.querySelectorAll(`#${id} .row`)).every((row) => row.innerText.trim() !== ''),
-    listId, { timeout: 3000 },
-  ).catch(() => {});
-  return page.$$eval(`#${listId} .row`, (rows) => rows.map((row) => Array.from(row.children, (cell) => cell.innerText.replace(/\s+/g, ' ').trim()).join('|')));
+  const frames = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const step = (at) => page.evaluate(([id, to]) => {
+    const scroller = document.getElementById('panels');
+    const before = scroller.scrollTop;
+    if (to !== null) scroller.scrollTop = to;
+    const read = () => Array.from(document.querySelectorAll(`#${id} .row`), (row) => ({
+      top: Math.round(row.getBoundingClientRect().top + scroller.scrollTop),
+      text: Array.from(row.children, (cell) => cell.innerText.replace(/\s+/g, ' ').trim()).join('|'),
+    }));
+    const shown = document.getElementById(id).getClientRects().length > 0;
+    return { before, shown, rows: read(), top: scroller.scrollTop, view: scroller.clientHeight, end: scroller.scrollHeight };
+  }, [listId, at]);
+  const first = await step(null);
+  // a list in a hidden tab has no layout: its rows in the page's order
+  if (!first.shown) return first.rows.map((r) => r.text);
+  const byTop = new Map(first.rows.map((r) => [r.top, r.text]));
+  if (first.end > first.view) {
+    let at = 0;
+    for (;;) {
+      await step(at);
+      await frames();
+      const seen = await step(null);
+      for (const r of seen.rows) byTop.set(r.top, r.text);
+      if (seen.top + seen.view >= seen.end - 1) break;
+      at = seen.top + Math.max(100, Math.floor(seen.view / 2));
+    }
+    await step(first.before);
+    await frames();
+  }
+  return Array.from(byTop.entries()).sort((a, b) => a[0] - b[0]).map(([, text]) => text);
 }
 
 // A promise with its resolve and reject at hand, for answers the test releases.

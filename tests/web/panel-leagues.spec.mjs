@@ -30,7 +30,8 @@ describe('games panel: leagues and favourites', () => {
   async function open(opts = {}) {
     games = GAMES;
     const panel = await env.openPanel({ answers, ...opts });
-    await panel.page.locator('#gamesList .row, #gamesList .message').first().waitFor();
+    // the first poll's list is shown (rows, or the message that none pass): the summary counts its games
+    await panel.page.waitForFunction(() => document.getElementById('gamesSummary').textContent !== '');
     return panel;
   }
 

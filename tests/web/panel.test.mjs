@@ -6,3 +6,4 @@ import './panel-feed.spec.mjs';
 import './panel-filters.spec.mjs';
 import './panel-leagues.spec.mjs';
 import './panel-settings.spec.mjs';
+import './panel-long-list.spec.mjs';

@@ -17,6 +17,9 @@ export const PANEL_DELTA_KINDS = Object.freeze([
 
 export const PANEL_DELTA_FIELDS = Object.freeze(PANEL_DELTA_KINDS.map(([field]) => field));
 
+// The kind of each delta field, by field name.
+export const PANEL_DELTA_KIND_OF = new Map(PANEL_DELTA_KINDS);
+
 // Whether a delta value fits its field: null always; integers within their
 // range; texts; booleans; finite numbers; an odd as a finite number or any
 // text (the row shows only numeric texts, like the games list's own odds).
@@ -58,20 +61,22 @@ export function mergePanelDeltas(games, rows) {
   const list = Array.isArray(games) ? games : [];
   if (!Array.isArray(rows) || rows.length === 0 || list.length === 0) return { games: list, merged: 0 };
   const indexById = new Map();
-  list.forEach((game, i) => {
-    const id = gameIdText(game?.id);
+  for (let i = 0; i < list.length; i++) {
+    const id = gameIdText(list[i]?.id);
     if (id !== null) indexById.set(id, i);
-  });
+  }
   const out = list.slice();
   let merged = 0;
   for (const row of rows) {
     if (!isPlainObject(row)) continue;
     const id = gameIdText(row.id);
-    if (id === null || !indexById.has(id)) continue;
-    const at = indexById.get(id);
+    const at = id === null ? undefined : indexById.get(id);
+    if (at === undefined) continue;
     const copy = out[at] === list[at] ? { ...list[at] } : out[at];
-    for (const [field, kind] of PANEL_DELTA_KINDS) {
-      if (Object.prototype.hasOwnProperty.call(row, field) && deltaValueFits(kind, row[field])) copy[field] = row[field];
+    // the row's own fields (a handful), looked up among the delta fields
+    for (const field of Object.keys(row)) {
+      const kind = PANEL_DELTA_KIND_OF.get(field);
+      if (kind !== undefined && deltaValueFits(kind, row[field])) copy[field] = row[field];
     }
     out[at] = copy;
     merged += 1;

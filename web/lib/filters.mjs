@@ -145,28 +145,44 @@ export function filteredGames(games, { search = '', selectedLeagues = new Map(),
   const chip = (id) => ownValue(chips, id) === true;
   const q = typeof search === 'string' ? search.trim().toLowerCase() : '';
   const minMinute = leadingInteger(input('filterMinMinute'));
+  // the controls are read once for the whole list
+  const goalDiff = input('filterGoalDiff');
+  const goalDiffOp = op('filterGoalDiffOp');
+  const exact = input('filterExactScore');
+  const winOdd = input('filterWinOdd');
+  const winOp = op('filterWinOp');
+  const loseOdd = input('filterLoseOdd');
+  const loseOp = op('filterLoseOp');
+  const drawOdd = input('filterDrawOdd');
+  const drawOp = op('filterDrawOp');
+  const [stateDraw, stateHome, stateAway] = [chip('filterStateDraw'), chip('filterStateHome'), chip('filterStateAway')];
+  const htExact = input('filterHtExactScore');
+  const htGoalDiff = input('filterHtGoalDiff');
+  const htGoalDiffOp = op('filterHtGoalDiffOp');
+  const [htDraw, htHome, htAway] = [chip('filterHtStateDraw'), chip('filterHtStateHome'), chip('filterHtStateAway')];
+  const liveOnly = filters?.live === true;
   return (games ?? []).filter((g) => {
     if (g === null || typeof g !== 'object') return false;
     if (g.has_finished === true || isStaleOrphan(g, nowMs)) return false;
     if (q !== '') {
       if (!gameMatchesSearch(g, q)) return false;
     } else if (!isLeagueShown(selectedLeagues, cleanLeague(g.league))) return false;
-    if (filters?.live === true && g.live !== true) return false;
+    if (liveOnly && g.live !== true) return false;
     if (minMinute !== null && minMinute > 0) {
       const minute = liveMinuteNow(g);
       if (minute === null || minute < minMinute) return false;
     }
     const full = scorePair(g.score_home, g.score_away);
-    if (!goalDiffPasses(full, input('filterGoalDiff'), op('filterGoalDiffOp'))) return false;
-    if (!exactScorePasses(full, input('filterExactScore'))) return false;
-    if (!openingOddPasses(g, input('filterWinOdd'), op('filterWinOp'), 'win')) return false;
-    if (!openingOddPasses(g, input('filterLoseOdd'), op('filterLoseOp'), 'lose')) return false;
-    if (!openingOddPasses(g, input('filterDrawOdd'), op('filterDrawOp'), 'draw')) return false;
-    if (!stateChipsPasses(full, chip('filterStateDraw'), chip('filterStateHome'), chip('filterStateAway'))) return false;
+    if (!goalDiffPasses(full, goalDiff, goalDiffOp)) return false;
+    if (!exactScorePasses(full, exact)) return false;
+    if (!openingOddPasses(g, winOdd, winOp, 'win')) return false;
+    if (!openingOddPasses(g, loseOdd, loseOp, 'lose')) return false;
+    if (!openingOddPasses(g, drawOdd, drawOp, 'draw')) return false;
+    if (!stateChipsPasses(full, stateDraw, stateHome, stateAway)) return false;
     const half = scorePair(g.ht_score_home, g.ht_score_away);
-    if (!exactScorePasses(half, input('filterHtExactScore'))) return false;
-    if (!goalDiffPasses(half, input('filterHtGoalDiff'), op('filterHtGoalDiffOp'))) return false;
-    if (!stateChipsPasses(half, chip('filterHtStateDraw'), chip('filterHtStateHome'), chip('filterHtStateAway'))) return false;
+    if (!exactScorePasses(half, htExact)) return false;
+    if (!goalDiffPasses(half, htGoalDiff, htGoalDiffOp)) return false;
+    if (!stateChipsPasses(half, htDraw, htHome, htAway)) return false;
     return true;
   });
 }

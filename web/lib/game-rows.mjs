@@ -1,6 +1,5 @@
 // Texts of a game row in the games panel: teams, score, half-time score and
 // the current 1X2 odds line.
-import { liveBadge } from './panel-clock.mjs';
 
 // A team name, or "N/A" when absent or empty.
 export function teamNameText(name) {
@@ -38,20 +37,13 @@ export function rowOddText(value) {
   return n !== null && Number.isFinite(n) ? n.toFixed(2) : '';
 }
 
+// Whether an odd shows in the row (rowOddText is not empty), without its text.
+export function hasRowOdd(value) {
+  if (typeof value === 'number') return Number.isFinite(value);
+  return typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value.trim()));
+}
+
 // The odds line under home, centre and away.
 export function rowOddsTexts(game) {
   return [rowOddText(game?.o_h), rowOddText(game?.o_d), rowOddText(game?.o_a)];
-}
-
-// Everything a game row shows or acts on, as one text: two games with the same
-// text give the same row, so a render can keep the row it already has. The
-// reading of a ticking clock is left out: a kept row gets its fresh reading
-// without being rebuilt.
-export function gameRowKey(game, isFavourite) {
-  const badge = liveBadge(game, '');
-  return JSON.stringify([
-    game?.id, game?.ht, game?.at, game?.flag, game?.league, game?.gd, game?.gt, game?.g_id, game?.pi_id,
-    matchCentreText(game), halfTimeScoreText(game), rowOddsTexts(game),
-    badge === null ? null : badge.ticking ? true : badge.text, isFavourite === true,
-  ]);
 }

@@ -2,12 +2,23 @@
 import { isStaleOrphan } from './panel-clock.mjs';
 import { ownEntries, ownValue } from './own.mjs';
 
+// League names already cleaned: every render cleans the league of every game,
+// and a list holds a few dozen leagues.
+export const CLEAN_LEAGUE_NAMES = new Map();
+
 // The league name as the panel uses it for selection, folders and display:
 // every "William Hill " removed, then the first "Turkish Kupasi" becomes
 // "Turkish Cup"; a missing name gives "".
 export function cleanLeague(name) {
   if (name === null || name === undefined) return '';
-  return String(name).split('William Hill ').join('').replace('Turkish Kupasi', 'Turkish Cup');
+  const text = String(name);
+  let clean = CLEAN_LEAGUE_NAMES.get(text);
+  if (clean === undefined) {
+    clean = text.split('William Hill ').join('').replace('Turkish Kupasi', 'Turkish Cup');
+    if (CLEAN_LEAGUE_NAMES.size >= 2000) CLEAN_LEAGUE_NAMES.clear();
+    CLEAN_LEAGUE_NAMES.set(text, clean);
+  }
+  return clean;
 }
 
 // The country of a flag text: "Unknown" for none; usa -> USA, fifa -> FIFA;

@@ -31,28 +31,42 @@ export function localeTextCompare(a, b) {
   return a.localeCompare(b);
 }
 
-// Compare two games by the panel's keys in turn.
-export function compareGames(a, b, compareText = localeTextCompare) {
-  const da = gameDateKey(a?.gd);
-  const db = gameDateKey(b?.gd);
-  if (da !== db) return compareCodeUnits(da, db);
-  const ta = gameTimeKey(a?.gt);
-  const tb = gameTimeKey(b?.gt);
-  if (ta !== tb) return ta - tb;
-  const la = cleanLeague(a?.league).toLowerCase();
-  const lb = cleanLeague(b?.league).toLowerCase();
-  const byLeague = la === lb ? 0 : compareText(la, lb);
-  if (byLeague !== 0) return byLeague;
-  const ha = String(a?.ht ?? '').toLowerCase();
-  const hb = String(b?.ht ?? '').toLowerCase();
-  const byHome = ha === hb ? 0 : compareText(ha, hb);
-  if (byHome !== 0) return byHome;
-  return (Number(a?.id) || 0) - (Number(b?.id) || 0);
+// The panel's keys of a game, worked out once for a sort: {date, time,
+// league, home, id}.
+export function gameSortKeys(game) {
+  return {
+    date: gameDateKey(game?.gd),
+    time: gameTimeKey(game?.gt),
+    league: cleanLeague(game?.league).toLowerCase(),
+    home: String(game?.ht ?? '').toLowerCase(),
+    id: Number(game?.id) || 0,
+  };
 }
 
-// A new list in the panel's order (a stable sort of a copy).
+// Compare two games' keys in turn; names are collated with `compareText`
+// only when they differ.
+export function compareSortKeys(a, b, compareText = localeTextCompare) {
+  if (a.date !== b.date) return compareCodeUnits(a.date, b.date);
+  if (a.time !== b.time) return a.time - b.time;
+  const byLeague = a.league === b.league ? 0 : compareText(a.league, b.league);
+  if (byLeague !== 0) return byLeague;
+  const byHome = a.home === b.home ? 0 : compareText(a.home, b.home);
+  if (byHome !== 0) return byHome;
+  return a.id - b.id;
+}
+
+// Compare two games by the panel's keys in turn.
+export function compareGames(a, b, compareText = localeTextCompare) {
+  return compareSortKeys(gameSortKeys(a), gameSortKeys(b), compareText);
+}
+
+// A new list in the panel's order (a stable sort of a copy). Each game's
+// keys are worked out once, not at every comparison.
 export function sortGames(list, compareText = localeTextCompare) {
-  return (Array.isArray(list) ? list.slice() : []).sort((a, b) => compareGames(a, b, compareText));
+  if (!Array.isArray(list)) return [];
+  const keyed = list.map((game) => ({ game, keys: gameSortKeys(game) }));
+  keyed.sort((a, b) => compareSortKeys(a.keys, b.keys, compareText));
+  return keyed.map((entry) => entry.game);
 }
 
 // The folder view: games grouped by their league name as the service gives it

@@ -88,15 +88,9 @@ test('row texts: teams, score, half-time score, odds', () => {
   assert.equal(teamNameText('Arsenal'), 'Arsenal');
 });
 
-test('a row key changes with what the row shows, not with the clock reading', async () => {
-  const { gameRowKey } = await import('../lib/game-rows.mjs');
-  const base = { id: 1, ht: 'A', at: 'B', flag: 'england', league: 'L', gd: '2026-01-01', gt: '15:00', g_id: '/g', pi_id: 5, live: true,
-    score_home: 1, score_away: 0, live_clock_seconds: 600, live_clock_ticking: true, live_clock_age: 1, o_h: 1.5 };
-  const key = gameRowKey(base, false);
-  const same = [{ live_clock_seconds: 660 }, { live_clock_age: 9 }, { o_h: '1.50' }, { open_h: 2 }, { live_clock: '11:00' }];
-  for (const change of same) assert.equal(gameRowKey({ ...base, ...change }, false), key, JSON.stringify(change));
-  const differ = [{ ht: 'X' }, { score_home: 2 }, { o_h: 1.6 }, { live_clock_ticking: false }, { flag: 'spain' }, { g_id: '/h' },
-    { gt: '15:30' }, { ht_score_home: 0, ht_score_away: 0 }, { live: false }];
-  for (const change of differ) assert.notEqual(gameRowKey({ ...base, ...change }, false), key, JSON.stringify(change));
-  assert.notEqual(gameRowKey(base, true), key, 'the star is part of the row');
+test('an odd counts as shown exactly when the row writes a text for it', async () => {
+  const { hasRowOdd, rowOddText } = await import('../lib/game-rows.mjs');
+  for (const value of [1.5, 0, -2, '1.85', ' 2 ', '1,85', 'Suspended', '', '  ', NaN, Infinity, null, undefined, true, {}, [], '0x10', '1e3']) {
+    assert.equal(hasRowOdd(value), rowOddText(value) !== '', String(value));
+  }
 });

@@ -94,6 +94,8 @@ function renderSavedFilterChips() {
 
 function applyHideOdds(on) {
   document.body.classList.toggle('hide-odds', on);
+  // rows without their odds line are lower
+  reshapeLists();
 }
 
 // Number fields get their own up and down arrows in place of the spinner.
@@ -117,7 +119,7 @@ function addFieldArrows(id) {
 }
 
 function setupFilters() {
-  byId('searchInput').addEventListener('input', renderGames);
+  byId('searchInput').addEventListener('input', () => renderGames());
   byId('liveFilter').addEventListener('click', () => {
     setShowOnlyLive(!showOnlyLive);
     renderGames();

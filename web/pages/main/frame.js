@@ -17,6 +17,8 @@ function showTab(tab) {
     renderLeagues();
   }
   if (tab === 'favorites') renderFavorites();
+  // a list changed while its tab was hidden is drawn when it is shown
+  drawListsNow(true);
 }
 
 function setupFrame() {

@@ -49,7 +49,7 @@ async function init() {
     setInterval(() => {
       loadGames().catch(() => {});
     }, POLL_INTERVAL_MS);
-    setInterval(tickLiveClocks, CLOCK_TICK_MS);
+    setInterval(tickDrawnClocks, CLOCK_TICK_MS);
   } catch (err) {
     byId('gamesSummary').textContent = 'Error loading games';
     showListMessage(byId('gamesList'), errorText(err, 'Failed to load.'));
@@ -58,6 +58,7 @@ async function init() {
 
 setupFrame();
 setupZoom();
+setupListViews();
 setupFilters();
 setupLeaguesAndFavorites();
 setupSettings();

@@ -57,23 +57,6 @@ function selectAllLeagues(value) {
   renderGames();
 }
 
-function starBtn(game) {
-  const on = favoriteGames.includes(game.id);
-  const button = el('button', {
-    className: on ? 'star on' : 'star',
-    title: on ? 'Remove from favorites' : 'Add to favorites',
-    attrs: { type: 'button', 'aria-pressed': String(on) },
-    on: {
-      click: (event) => {
-        event.stopPropagation();
-        toggleFavorite(game);
-      },
-    },
-  });
-  button.append(svgIcon('', '0 0 16 16', [STAR_PATH]));
-  return button;
-}
-
 function toggleFavorite(game) {
   favoriteGames = toggleFavoriteId(favoriteGames, game.id);
   if (hasBridge()) callCommand('set_app_cache', { payload: { favorite_games: favoriteGames.slice() } }).catch(() => {});
@@ -81,21 +64,24 @@ function toggleFavorite(game) {
   renderFavorites();
 }
 
-function renderFavorites() {
+// The favourites tab's list and summary; drawn at once, or with
+// `inNextFrame` in the next animation frame.
+function renderFavorites(inNextFrame = false) {
   const shown = sortGames(filteredFavorites(allGames, favoriteGames, byId('favSearchInput').value, Date.now()));
-  byId('favSummary').textContent = favSummaryText(shown.length, appLanguage);
-  const list = byId('favList');
+  const view = listViewOf(byId('favList'));
+  view.summary = byId('favSummary');
+  view.summaryDue = favSummaryText(shown.length, appLanguage);
   if (shown.length === 0) {
-    showListMessage(list, tr('noFavGames'));
+    setListMessage(view, tr('noFavGames'), !inNextFrame);
     return;
   }
-  fillGameList(list, shown, folderViewFav, collapsedFavFolders);
+  setListGames(view, shown, folderViewFav, collapsedFavFolders, !inNextFrame);
 }
 
 function setupLeaguesAndFavorites() {
   byId('selectAllBtn').addEventListener('click', () => selectAllLeagues(true));
   byId('deselectAllBtn').addEventListener('click', () => selectAllLeagues(false));
-  byId('favSearchInput').addEventListener('input', renderFavorites);
+  byId('favSearchInput').addEventListener('input', () => renderFavorites());
   byId('favViewToggle').addEventListener('click', () => {
     folderViewFav = !folderViewFav;
     collapsedFavFolders.clear();

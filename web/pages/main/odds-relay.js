@@ -94,6 +94,6 @@ function onPanelUpdate(payload) {
   const { games, merged } = mergePanelDeltas(allGames, feedList(payload, 'games'));
   if (merged === 0) return;
   allGames = games;
-  renderGames();
-  renderFavorites();
+  renderGames(true);
+  renderFavorites(true);
 }
