@@ -24,6 +24,7 @@
   const builtin = (operation, args) => post({ kind: 'builtin', name: 'plugin:' + operation, args: plainArgs(args) });
 
   const listeners = new Map();
+  const pending = new Map();  // event name -> listens not answered yet
   const deliver = (event, payload) => {
     const set = listeners.get(event);
     if (!set) return;
@@ -40,15 +41,26 @@
   const api = Object.freeze({
     invoke,
     event: Object.freeze({
+      // The program hands a page only the events it listens to: the first handler for a name tells
+      // it so, and the name is given up when its last handler goes. A handler waiting for its
+      // listen to be answered counts, so that another handler going meanwhile does not give the
+      // name up under it.
       async listen(event, handler) {
-        await builtin('event|listen', { event: String(event) });
         const name = String(event);
+        pending.set(name, (pending.get(name) || 0) + 1);
+        try {
+          await builtin('event|listen', { event: name });
+        } finally {
+          pending.set(name, pending.get(name) - 1);
+          if (pending.get(name) === 0) pending.delete(name);
+        }
         if (!listeners.has(name)) listeners.set(name, new Set());
         listeners.get(name).add(handler);
         return () => {
           const set = listeners.get(name);
-          if (set) set.delete(handler);
-          builtin('event|unlisten', { event: name }).catch(() => {});
+          if (!set || !set.delete(handler) || set.size > 0) return;
+          listeners.delete(name);
+          if (!pending.has(name)) builtin('event|unlisten', { event: name }).catch(() => {});
         };
       },
       emit: (event, payload) => builtin('event|emit', { event: String(event), payload: payload === undefined ? null : payload }),

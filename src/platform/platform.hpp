@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -185,6 +187,21 @@ class Window {
   virtual Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) = 0;
   // Sets the window's icons from an icon file (every picture in it).
   virtual Status set_icon_file(const std::filesystem::path& file) = 0;
+
+  // The event names the window's current page listens to, so that an event is handed only to the
+  // pages that have a listener for it. The record belongs to the page: the platform clears it when
+  // the webview commits another page. Read and written on the event-loop thread only.
+  virtual bool listens_to(std::string_view event) const { return listened_events_.count(event) > 0; }
+  void listen_to(const std::string& event) { listened_events_.insert(event); }
+  void stop_listening_to(std::string_view event) {
+    if (auto it = listened_events_.find(event); it != listened_events_.end()) listened_events_.erase(it);
+  }
+
+ protected:
+  void forget_listened_events() { listened_events_.clear(); }
+
+ private:
+  std::set<std::string, std::less<>> listened_events_;
 };
 
 using WindowPtr = std::shared_ptr<Window>;

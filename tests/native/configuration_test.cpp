@@ -213,5 +213,56 @@ TEST_F(BuiltinTest, EventsReachAppPagesOnly) {
   EXPECT_EQ(stats->events[1].second, (Json{{"a", 1}}));
 }
 
+// A page gets only the events it listens to, whichever way the event is sent. Each window plays a
+// real page (it takes only the names it listened to), listens and unlistens through the builtins,
+// then hears "score" and "odds" broadcast, as text and addressed to it.
+TEST_F(BuiltinTest, EventsReachOnlyPagesThatListen) {
+  struct Case {
+    const char* what;
+    const char* url;
+    std::vector<const char*> listen;
+    std::vector<const char*> unlisten;
+    bool navigate;  // the window goes to another page after listening
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {"listens to score", "tarvik://app/overlay.html", {"score"}, {}, false, {"score", "score", "score"}},
+      {"listens to both", "tarvik://app/overlay.html", {"score", "odds"}, {}, false,
+       {"score", "score", "score", "odds", "odds", "odds"}},
+      {"listens to nothing", "tarvik://app/main.html", {}, {}, false, {}},
+      {"unlistened", "tarvik://app/overlay.html", {"score", "odds"}, {"score"}, false, {"odds", "odds", "odds"}},
+      {"navigated away", "tarvik://app/overlay.html", {"score"}, {}, true, {}},
+      {"outside page", "https://bookmaker.example/live/1", {"score"}, {}, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto window = platform.add_window("page", c.url);
+    window->listens_to_all = false;
+    const bool app_page = std::string(c.url).rfind("tarvik://app/", 0) == 0;
+    auto builtin = [&](const char* name, const char* event) {
+      auto answer = call(name, {{"event", event}}, "page", c.url, platform::BridgeCall::Kind::Builtin);
+      EXPECT_EQ(answer.ok(), app_page);
+      // An outside page is refused the builtin; it is made to listen anyway, to show that the
+      // app-origin rule still holds for a page that listens.
+      if (!app_page) window->listen_to(event);
+    };
+    for (auto event : c.listen) builtin("plugin:event|listen", event);
+    for (auto event : c.unlisten) builtin("plugin:event|unlisten", event);
+    if (c.navigate) {
+      ASSERT_TRUE(window->navigate("tarvik://app/other.html").ok());
+    }
+    for (const char* event : {"score", "odds"}) {
+      emit_event(app, event, Json{{"n", 1}});
+      emit_event_text(app, event, std::make_shared<const JsonText>(Json{{"n", 2}}));
+      emit_event(app, event, Json{{"n", 3}}, std::string("page"));
+    }
+    platform.run_posted();
+    std::vector<std::string> got;
+    for (const auto& [event, payload] : window->events) got.push_back(event);
+    EXPECT_EQ(got, c.expected);
+    platform.destroy_window(*window);
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

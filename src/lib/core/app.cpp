@@ -30,11 +30,14 @@ void Workers::stop() {
 namespace {
 
 // The windows an event goes to: those whose page is at the app origin (outside pages receive no
-// events), or only the one `target` names.
+// events) and listens to the event, or only the one `target` names if it does. A page that does
+// not listen is not asked to run a script for nothing.
 template <class Deliver>
-void for_each_event_window(platform::Platform& platform, const std::optional<std::string>& target, Deliver deliver) {
+void for_each_event_window(platform::Platform& platform, const std::string& event,
+                           const std::optional<std::string>& target, Deliver deliver) {
   for (auto& window : platform.windows()) {
     if (target && window->label() != *target) continue;
+    if (!window->listens_to(event)) continue;
     platform::Caller page{window->label(), window->url()};
     if (!caller_at_app_origin(page)) continue;
     deliver(*window);
@@ -46,14 +49,14 @@ void for_each_event_window(platform::Platform& platform, const std::optional<std
 void emit_event(App& app, const std::string& event, Json payload,
                 const std::optional<std::string>& target) {
   app.platform.post([&platform = app.platform, event, payload = std::move(payload), target]() {
-    for_each_event_window(platform, target, [&](platform::Window& window) { (void)window.deliver_event(event, payload); });
+    for_each_event_window(platform, event, target, [&](platform::Window& window) { (void)window.deliver_event(event, payload); });
   });
 }
 
 void emit_event_text(App& app, const std::string& event, std::shared_ptr<const JsonText> payload,
                      const std::optional<std::string>& target) {
   app.platform.post([&platform = app.platform, event, payload = std::move(payload), target]() {
-    for_each_event_window(platform, target,
+    for_each_event_window(platform, event, target,
                           [&](platform::Window& window) { (void)window.deliver_event_text(event, *payload); });
   });
 }

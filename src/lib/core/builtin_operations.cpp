@@ -30,13 +30,22 @@ using Operation = std::function<Result<Json>(App&, const BridgeCall&, Window*)>;
 
 const std::map<std::string, Operation, std::less<>>& operations() {
   static const std::map<std::string, Operation, std::less<>> kOperations{
-      {"event|listen", [](App&, const BridgeCall& call, Window*) -> Result<Json> {
+      // The calling page starts or stops listening to an event (it unlistens when its last handler
+      // for the name goes); events are handed only to pages that listen to them.
+      {"event|listen", [](App&, const BridgeCall& call, Window* window) -> Result<Json> {
          Args args(call);
-         args.text("event");
+         auto event = args.text("event");
          if (!args.ok()) return args.error();
+         window->listen_to(event);
          return Json(nullptr);
        }},
-      {"event|unlisten", [](App&, const BridgeCall&, Window*) -> Result<Json> { return Json(nullptr); }},
+      {"event|unlisten", [](App&, const BridgeCall& call, Window* window) -> Result<Json> {
+         Args args(call);
+         auto event = args.text("event");
+         if (!args.ok()) return args.error();
+         window->stop_listening_to(event);
+         return Json(nullptr);
+       }},
       {"event|emit", [](App& app, const BridgeCall& call, Window*) -> Result<Json> {
          Args args(call);
          auto event = args.text("event");

@@ -109,6 +109,7 @@ Status FakeWindow::destroy() {
 Status FakeWindow::navigate(const std::string& url) {
   operations.push_back("navigate");
   current_url = url;
+  forget_listened_events();  // the page it listened from is gone
   return {};
 }
 Status FakeWindow::evaluate_script(const std::string& source) {
@@ -121,6 +122,7 @@ Status FakeWindow::evaluate_private_script(const std::string& source) {
 }
 void FakeWindow::fire_page_load(platform::PageLoad::Kind kind, const std::string& url) {
   current_url = url;
+  if (kind == platform::PageLoad::Kind::Started) forget_listened_events();
   if (options.on_page_load) options.on_page_load(*this, platform::PageLoad{kind, url});
 }
 void FakeWindow::click_menu(const std::string& entry_id) {

@@ -53,6 +53,12 @@ class FakeWindow final : public Window {
   // What the page-load handler and the menu handler would be told by a real webview and menu bar.
   void fire_page_load(platform::PageLoad::Kind kind, const std::string& url);
   void click_menu(const std::string& entry_id);
+  // A fake window has no page script to listen for events, so by default it takes every event, as
+  // if its page listened to all of them (a test-side convenience). A test that looks at which
+  // events a page gets sets `listens_to_all` false: the window then takes only the names listened
+  // to through the event builtins, like a real page.
+  bool listens_to(std::string_view event) const override { return listens_to_all || Window::listens_to(event); }
+  bool listens_to_all = true;
 
   // State a test can set or inspect.
   WindowOptions options;

@@ -182,7 +182,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
-  if (on_page_load_) g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   if (options.zoom_keys) {
     // Keys reach the toplevel before the webview; a wheel step reaches it only when the page left
     // it unhandled, so a page that takes Ctrl+wheel itself keeps it.
@@ -515,6 +515,9 @@ void GtkWindowImpl::on_menu_activate(GtkMenuItem* item, gpointer self) {
 void GtkWindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
   if (window->destroyed_ || (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED)) return;
+  // The committed page is a new one: the listeners of the page before it are gone with it.
+  if (event == WEBKIT_LOAD_COMMITTED) window->forget_listened_events();
+  if (!window->on_page_load_) return;
   const char* uri = webkit_web_view_get_uri(view);
   PageLoad load{event == WEBKIT_LOAD_COMMITTED ? PageLoad::Kind::Started : PageLoad::Kind::Finished,
                 uri ? uri : ""};
