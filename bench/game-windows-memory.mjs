@@ -13,9 +13,9 @@
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 
-import { waitFor, waitForWindow, geometry } from '../tests/e2e/desktop_tools.mjs';
+import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
 import {
-  CommandInlet, openEmailView, startDemoOnBuildAddress, startProgram, stopProgram, typeSignIn,
+  CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from '../tests/e2e/demo_session.mjs';
 
 const [probe, bare, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -107,11 +107,7 @@ let running;
 try {
   running = startProgram(probe, resourceDir);
   const inlet = new CommandInlet(running.child);
-  await openEmailView(await geometry(await waitForWindow('Login')));
-  await typeSignIn('demo@tarvik.test', 'demo1234');
-  await waitForWindow('Tarvik Skelmar');
-  const token = (await inlet.call('main', 'get_session')).session_id;
-  const list = await inlet.call('main', 'fetch_games', { serverBaseUrl: serviceBaseUrl, token });
+  const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
   const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
   const pageUrl = new URL(game.g_id, serviceBaseUrl).href;
 

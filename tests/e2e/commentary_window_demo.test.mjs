@@ -10,9 +10,11 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
-import { geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
 import {
-  CommandInlet, openEmailView, readSettings, startDemoOnBuildAddress, startProgram, stopProgram, typeSignIn,
+  geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow,
+} from './desktop_tools.mjs';
+import {
+  CommandInlet, readSettings, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -62,12 +64,7 @@ test('the commentary window of an open game: its rows, its height, its odds popp
   try {
     running = startProgram(probe, resourceDir);
     const inlet = new CommandInlet(running.child);
-    await openEmailView(await geometry(await waitForWindow('Login')));
-    await typeSignIn('demo@tarvik.test', 'demo1234');
-    await waitForWindow('Tarvik Skelmar');
-
-    const token = (await inlet.call('main', 'get_session')).session_id;
-    const list = await inlet.call('main', 'fetch_games', { serverBaseUrl: serviceBaseUrl, token });
+    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');
     assert.equal(await inlet.call('main', 'open_game', {

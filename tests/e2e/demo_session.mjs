@@ -9,7 +9,7 @@ import { promisify } from 'node:util';
 
 import { startDemoService } from '../../demo/service.mjs';
 import { demoTls } from '../../demo/lib/tls.mjs';
-import { click, grab, isColour, key, retype, waitFor } from './desktop_tools.mjs';
+import { click, geometry, grab, isColour, key, retype, waitFor, waitForWindow } from './desktop_tools.mjs';
 
 // The pages carry the service address fixed at build time, so the demo service must listen on
 // exactly that address: a loopback http address whose port is free.
@@ -150,6 +150,17 @@ export async function typeSignIn(username, password) {
   await key('Tab');
   await retype(password);
   await key('Return');
+}
+
+// Signs the running program in as the demo user from its sign-in window, waits for the main window
+// and answers the session token and the demo's games list as the main window's commands give them.
+export async function signInAsDemoUser(inlet, serviceBaseUrl) {
+  await openEmailView(await geometry(await waitForWindow('Login')));
+  await typeSignIn('demo@tarvik.test', 'demo1234');
+  await waitForWindow('Tarvik Skelmar');
+  const token = (await inlet.call('main', 'get_session')).session_id;
+  const list = await inlet.call('main', 'fetch_games', { serverBaseUrl: serviceBaseUrl, token });
+  return { token, list };
 }
 
 // Number of pixels in `colour` in a part of the sign-in window.

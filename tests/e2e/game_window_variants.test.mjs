@@ -16,7 +16,7 @@ import { promisify } from 'node:util';
 
 import { colourCount, geometry, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
 import {
-  CommandInlet, loggedRequests, openEmailView, startDemoOnBuildAddress, startProgram, stopProgram, typeSignIn,
+  CommandInlet, loggedRequests, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from './demo_session.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -48,11 +48,7 @@ test('the card in the real program on the variant pages', { timeout: 300000 }, a
   try {
     running = startProgram(probe, resourceDir);
     const inlet = new CommandInlet(running.child);
-    await openEmailView(await geometry(await waitForWindow('Login')));
-    await typeSignIn('demo@tarvik.test', 'demo1234');
-    await waitForWindow('Tarvik Skelmar');
-    const token = (await inlet.call('main', 'get_session')).session_id;
-    const list = await inlet.call('main', 'fetch_games', { serverBaseUrl: serviceBaseUrl, token });
+    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/')
       && /^[\x20-\x7e]+$/.test(g.ht + g.at));
     assert.ok(game, 'a game in play on the demo service');

@@ -14,7 +14,7 @@ import {
   colourCount, geometry, grab, isColour, moveWindow, property, screenshot, waitFor, waitForNoWindow, waitForWindow,
 } from './desktop_tools.mjs';
 import {
-  CommandInlet, openEmailView, readSettings, startDemoOnBuildAddress, startProgram, stopProgram, typeSignIn,
+  CommandInlet, readSettings, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -48,12 +48,7 @@ test('the odds window of an open game, its place per slot, and the overlay setti
   try {
     running = startProgram(probe, resourceDir);
     const inlet = new CommandInlet(running.child);
-    await openEmailView(await geometry(await waitForWindow('Login')));
-    await typeSignIn('demo@tarvik.test', 'demo1234');
-    await waitForWindow('Tarvik Skelmar');
-
-    const token = (await inlet.call('main', 'get_session')).session_id;
-    const list = await inlet.call('main', 'fetch_games', { serverBaseUrl: serviceBaseUrl, token });
+    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');
     assert.equal(await inlet.call('main', 'open_game', {

@@ -13,7 +13,9 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
 import { colourCount, geometry, grab, isColour, property, screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
-import { CommandInlet, openEmailView, readSettings, startDemoOnBuildAddress, startProgram, stopProgram, typeSignIn } from './demo_session.mjs';
+import {
+  CommandInlet, readSettings, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
+} from './demo_session.mjs';
 
 const run = promisify(execFile);
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -71,11 +73,7 @@ test('statistics and prediction windows opened from a game window', { timeout: 3
   try {
     running = startProgram(probe, resourceDir);
     const inlet = new CommandInlet(running.child);
-    await openEmailView(await geometry(await waitForWindow('Login')));
-    await typeSignIn('demo@tarvik.test', 'demo1234');
-    await waitForWindow('Tarvik Skelmar');
-    const token = (await inlet.call('main', 'get_session')).session_id;
-    const list = await inlet.call('main', 'fetch_games', { serverBaseUrl: serviceBaseUrl, token });
+    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
     assert.equal(await inlet.call('main', 'open_game', {
