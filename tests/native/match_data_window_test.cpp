@@ -33,21 +33,6 @@ class MatchDataTest : public testing::SettingsFixture {
     match_data::stats_widget_delays() = saved_widget_delays_;
   }
 
-  template <class Pred>
-  bool run_until(Pred done) {
-    for (int i = 0; i < 200; ++i) {
-      platform.run_posted();
-      if (done()) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-
-  void store(const std::function<void(settings::AppCache&)>& change) {
-    settings::AppCache cache = settings::app_cache_default();
-    change(cache);
-    home.write_settings(settings::app_cache_to_json_pretty(cache));
-  }
 
   Result<Json> open(int64_t match_id) { return call("open_general_statistics_window", {{"matchId", match_id}}); }
   std::shared_ptr<platform::fake::FakeWindow> window() { return platform.fake_window("general-stats"); }

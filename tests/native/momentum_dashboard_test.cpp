@@ -29,23 +29,6 @@ class MomentumTest : public testing::SettingsFixture {
   }
   ~MomentumTest() override { momentum::momentum_delays() = saved_delays_; }
 
-  // Runs posted closures until `done` holds or a second has passed.
-  template <class Pred>
-  bool run_until(Pred done) {
-    for (int i = 0; i < 200; ++i) {
-      platform.run_posted();
-      if (done()) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
-
-  void store(const std::function<void(settings::AppCache&)>& change) {
-    settings::AppCache cache = settings::app_cache_default();
-    change(cache);
-    home.write_settings(settings::app_cache_to_json_pretty(cache));
-  }
-
   Result<Json> open(int64_t match_id, int64_t game_id) {
     return call("open_momentum_dashboard", {{"matchId", match_id}, {"gameId", game_id}});
   }

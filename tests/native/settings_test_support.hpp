@@ -3,12 +3,14 @@
 // fresh temporary folder), an in-memory keyring in place of the Secret Service, and access to the
 // settings file's bytes.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "settings/app_cache.hpp"
+#include "settings/app_cache_json.hpp"
 #include "settings/password_keyring.hpp"
 #include "test_support.hpp"
 
@@ -55,6 +57,13 @@ class ConfigHome {
 // A core fixture with a private configuration home.
 class SettingsFixture : public CoreFixture {
  protected:
+  // Writes the settings file as the defaults with `change` applied.
+  void store(const std::function<void(settings::AppCache&)>& change) {
+    settings::AppCache cache = settings::app_cache_default();
+    change(cache);
+    home.write_settings(settings::app_cache_to_json_pretty(cache));
+  }
+
   ConfigHome home;
 };
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/app.hpp"
 #include "program/command_table.hpp"
@@ -39,6 +40,16 @@ class CoreFixture : public ::testing::Test {
                                        platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
   // Runs posted closures until the answer arrives (at most about five seconds).
   Result<Json> await_answer(std::future<Result<Json>>& future);
+  // Runs posted closures until `done` holds or about a second has passed; answers whether it held.
+  template <class Pred>
+  bool run_until(Pred done) {
+    for (int i = 0; i < 200; ++i) {
+      platform.run_posted();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
 
   platform::fake::FakePlatform platform;
   SharedState state;
