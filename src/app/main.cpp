@@ -19,6 +19,7 @@
 namespace {
 
 int run(int argc, char** argv) {
+  tarvik::set_allocation_policy();
   // The twelve shared state objects exist before anything else can see them.
   static tarvik::SharedState state;
 

@@ -13,7 +13,10 @@ namespace tarvik {
 class JsonText {
  public:
   explicit JsonText(const nlohmann::json& value)
-      : text_(value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace)) {}
+      : text_(value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace)) {
+    // Writing grows the text by doubling; a kept text holds only its own length.
+    text_.shrink_to_fit();
+  }
 
   const std::string& text() const { return text_; }
   // The value again, for a reader that needs it parsed.

@@ -118,7 +118,7 @@ std::string_view take_delivery(BridgeService& service, const Request& request, D
   game_id = delivery_game_id(*value);
   if (game_id && *game_id != *game) return kForbiddenReply;
   accepted = std::make_shared<const JsonText>(*value);
-  if (game_id) store_commentary(service.app.state.commentary, *game_id, accepted);
+  if (game_id) accepted = store_commentary(service.app.state.commentary, *game_id, std::move(accepted));
   return kAcceptedReply;
 }
 

@@ -23,8 +23,15 @@ std::string commentary_event_name(std::optional<GameId> game_id) {
   return "commentary-items-" + std::to_string(*game_id);
 }
 
-void store_commentary(CommentaryStore& store, GameId game_id, Delivery delivery) {
-  (void)store.values.with([&](auto& values) { values[game_id] = std::move(delivery); });
+Delivery store_commentary(CommentaryStore& store, GameId game_id, Delivery delivery) {
+  (void)store.values.with([&](auto& values) {
+    Delivery& kept = values[game_id];
+    if (kept && kept->text() == delivery->text())
+      delivery = kept;
+    else
+      kept = delivery;
+  });
+  return delivery;
 }
 
 void announce_commentary(App& app, std::optional<GameId> game_id, Delivery delivery) {
@@ -34,7 +41,7 @@ void announce_commentary(App& app, std::optional<GameId> game_id, Delivery deliv
 void deliver_commentary(App& app, const Json& value) {
   const auto game_id = delivery_game_id(value);
   auto delivery = std::make_shared<const JsonText>(value);
-  if (game_id) store_commentary(app.state.commentary, *game_id, delivery);
+  if (game_id) delivery = store_commentary(app.state.commentary, *game_id, std::move(delivery));
   announce_commentary(app, game_id, std::move(delivery));
 }
 

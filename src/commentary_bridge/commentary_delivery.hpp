@@ -21,9 +21,12 @@ std::string commentary_event_name(std::optional<GameId> game_id);
 // A delivery written out once; the store and the announcement share it.
 using Delivery = std::shared_ptr<const JsonText>;
 
-// Keeps `delivery` as the latest delivery of `game_id`, replacing the earlier one. A broken store
-// lock skips the store without a word.
-void store_commentary(CommentaryStore& store, GameId game_id, Delivery delivery);
+// Keeps `delivery` as the latest delivery of `game_id`, replacing the earlier one, and answers the
+// delivery to announce. A scraper sends the whole list again every 1.5 s, mostly unchanged: a
+// delivery with the same text as the kept one leaves the kept one in place and answers it, so that
+// one text per game stays alive however many announcements of it are still on their way. A broken
+// store lock skips the store without a word and answers `delivery`.
+Delivery store_commentary(CommentaryStore& store, GameId game_id, Delivery delivery);
 
 // Posts the delivery's event to the event loop, from where it reaches every window at the app
 // origin; the caller does not wait for it.

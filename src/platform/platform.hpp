@@ -77,6 +77,9 @@ struct UserScript {
   // Runs in the page's own script world of the top frame instead of the private world, and only
   // while the page is at the app origin: how the program hands its own pages their start-up globals.
   bool page_world = false;
+  // The same text for many windows (a resource script, with whatever differs per window in a script
+  // of its own before it): the platform keeps one copy for all of them, for the life of the program.
+  bool shared = false;
 };
 
 // One load of a page in a window's webview. `Started` is reported once the new document is

@@ -122,6 +122,7 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tarvik::set_allocation_policy();
   static tarvik::SharedState state;
   auto context = tarvik::build_context_on_big_stack();
   if (!context) return tarvik::kExitFatal;

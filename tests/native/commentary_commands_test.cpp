@@ -87,6 +87,25 @@ TEST_F(CommentaryCommandsTest, TheLatestDeliveryOfAGameReplacesTheEarlierOne) {
   EXPECT_EQ(latest(7), (Json{{"gameId", 7}, {"score", "1 - 0"}}));
 }
 
+TEST(CommentaryStoreRule, AnUnchangedRedeliveryKeepsTheStoredTextAndIsAnnouncedAsIt) {
+  CommentaryStore store;
+  auto delivery = [](const char* score) {
+    return std::make_shared<const JsonText>(Json{{"gameId", 7}, {"score", score}});
+  };
+  const auto first = delivery("0 - 0");
+  EXPECT_EQ(commentary::store_commentary(store, 7, first), first);
+  // The scraper's resend of the same list: the kept text stays and is the one to announce.
+  EXPECT_EQ(commentary::store_commentary(store, 7, delivery("0 - 0")), first);
+  // A changed delivery replaces it; another game's delivery with the same text is its own.
+  const auto changed = delivery("1 - 0");
+  EXPECT_EQ(commentary::store_commentary(store, 7, changed), changed);
+  const auto other = delivery("1 - 0");
+  EXPECT_EQ(commentary::store_commentary(store, 8, other), other);
+  auto kept = store.values.with([](auto& v) { return std::make_pair(v.at(7), v.at(8)); }).value();
+  EXPECT_EQ(kept.first, changed);
+  EXPECT_EQ(kept.second, other);
+}
+
 TEST_F(CommentaryCommandsTest, ArgumentErrors) {
   EXPECT_EQ(call("get_latest_commentary", {{"gameId", "7"}}).error(),
             "invalid args `gameId` for command `get_latest_commentary`: invalid type: string \"7\", expected i64");

@@ -59,24 +59,28 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   EXPECT_EQ(window->options.width, 360);
   EXPECT_EQ(window->options.height, 640);
   EXPECT_EQ(window->position, (Position{500, 500}));
-  ASSERT_EQ(window->options.scripts.size(), 2u);
-  EXPECT_EQ(window->options.scripts[0].source.rfind(
-                "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0; ", 0),
-            0u);
-  EXPECT_FALSE(window->options.scripts[0].all_frames);
+  // The top frame: the game's globals, then the resource scripts, the same text for every game
+  // window and marked so that the platform keeps one copy of them.
+  ASSERT_EQ(window->options.scripts.size(), 4u);
+  const auto& globals = window->options.scripts[0];
+  EXPECT_EQ(globals.source, "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0; ");
+  EXPECT_FALSE(globals.all_frames || globals.frames_world || globals.shared);
+  const auto& top = window->options.scripts[1];
+  EXPECT_FALSE(top.all_frames || top.frames_world);
+  EXPECT_TRUE(top.shared);
   // The inner frames get the scraper in a world without the command bridge, with the bridge's
   // address carrying this game's token.
-  const auto& frames = window->options.scripts[1];
-  EXPECT_TRUE(frames.all_frames);
-  EXPECT_TRUE(frames.frames_world);
+  const auto& frame_globals = window->options.scripts[2];
+  EXPECT_TRUE(frame_globals.all_frames && frame_globals.frames_world);
+  EXPECT_FALSE(frame_globals.shared);
   const std::string url = *services.commentary_bridge.delivery_url(77);
   EXPECT_EQ(url.rfind("http://127.0.0.1:" + std::to_string(*services.commentary_bridge.port()) + "/commentary/77/", 0), 0u);
-  EXPECT_EQ(frames.source.rfind("window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; "
-                                "window.__commentaryBridgeUrl=\"" + url +
-                                    "\"; window.__commentaryGameId=77; window.__commentarySlotId=0; ",
-                                0),
-            0u);
-  EXPECT_EQ(frames.source.find(*services.commentary_bridge.delivery_url(78)), std::string::npos);
+  EXPECT_EQ(frame_globals.source, "window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; "
+                                  "window.__commentaryBridgeUrl=\"" + url +
+                                      "\"; window.__commentaryGameId=77; window.__commentarySlotId=0; ");
+  const auto& frames = window->options.scripts[3];
+  EXPECT_TRUE(frames.all_frames && frames.frames_world && frames.shared);
+
   EXPECT_EQ(games::find_game_slot(state.game_slots, 77), std::optional<uint32_t>(0));
   EXPECT_EQ(*state.game_pi_ids.match_ids.with([](auto& m) { return m.at(77); }), 555);
   EXPECT_EQ(*state.app_state.server_url.with([](auto& v) { return v; }), std::optional(service.base_url() + "/"));
@@ -85,13 +89,26 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/api/user/proxy-info");
   EXPECT_EQ(requests[0].header("Authorization"), std::optional<std::string>("Bearer tok-1"));
+
+  // A second game's window gets its own globals and the very same shared texts.
+  ASSERT_TRUE(open(78).ok());
+  const auto& other = game(78)->options.scripts;
+  ASSERT_EQ(other.size(), 4u);
+  EXPECT_NE(other[0].source, globals.source);
+  EXPECT_EQ(other[1].source, top.source);
+  EXPECT_EQ(other[2].source.find(url), std::string::npos);
+  EXPECT_EQ(other[3].source, frames.source);
 }
 
 TEST_F(OpenGameTest, WithoutTheProgramsOwnBridgeTheFramesGetNoScraper) {
   services.start_commentary_bridge = [](App&, GameId) { return std::optional<std::string>(); };
   ASSERT_TRUE(open(78).ok());
-  ASSERT_EQ(game(78)->options.scripts.size(), 1u);
-  EXPECT_EQ(game(78)->options.scripts[0].source.find("__commentaryBridgeUrl"), std::string::npos);
+  const auto& scripts = game(78)->options.scripts;
+  ASSERT_EQ(scripts.size(), 2u);
+  for (const auto& script : scripts) {
+    EXPECT_FALSE(script.all_frames);
+    EXPECT_EQ(script.source.find("__commentaryBridgeUrl"), std::string::npos);
+  }
 }
 
 TEST_F(OpenGameTest, OnlyTheMainWindowOpensGames) {

@@ -1,5 +1,6 @@
 #include "core/startup.hpp"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstring>
@@ -8,6 +9,8 @@
 #include "base/diagnostics.hpp"
 
 namespace tarvik {
+
+void set_allocation_policy() { (void)mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
 
 Result<config::AppContext> build_context_on_big_stack() {
   struct Job {

@@ -114,10 +114,7 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   // looks the same, and its web process saves the graphics context and layer buffers that GPU
   // compositing keeps per process.
   options.gpu_compositing = false;
-  options.scripts.push_back({game_window_script(plan.game_id, plan.slot), false, false});
-  if (plan.delivery_url)
-    options.scripts.push_back(
-        {commentary::inner_frames_scrape_script(plan.game_id, plan.slot, *plan.delivery_url), true, true});
+  options.scripts = game_window_scripts(plan.game_id, plan.slot, plan.delivery_url);
 
   const auto& proxy = plan.proxy;
   const auto& saved = plan.saved;
@@ -253,9 +250,21 @@ void start_open_game(App& app, ProgramServices& services, const BridgeCall& call
 
 }  // namespace
 
-std::string game_window_script(int64_t game_id, uint32_t slot) {
-  return "window.__ISOLATE_SCRAPER=true; " + commentary::commentary_scrape_script(game_id, slot) + "\n" +
-         script_loader().load("isolation.js") + "\n" + script_loader().load("odds-inject.js");
+std::vector<platform::UserScript> game_window_scripts(int64_t game_id, uint32_t slot,
+                                                      const std::optional<std::string>& delivery_url) {
+  std::vector<platform::UserScript> scripts;
+  scripts.push_back({"window.__ISOLATE_SCRAPER=true; " + commentary::commentary_scrape_globals(game_id, slot)});
+  platform::UserScript top{commentary::commentary_scrape_script() + "\n" + script_loader().load("isolation.js") +
+                           "\n" + script_loader().load("odds-inject.js")};
+  top.shared = true;
+  scripts.push_back(std::move(top));
+  if (delivery_url) {
+    scripts.push_back({commentary::inner_frames_scrape_globals(game_id, slot, *delivery_url), true, true});
+    platform::UserScript frames{commentary::commentary_scrape_script(), true, true};
+    frames.shared = true;
+    scripts.push_back(std::move(frames));
+  }
+  return scripts;
 }
 
 void register_open_game(CommandTable& table, ProgramServices& services) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "base/web_url.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -109,6 +110,24 @@ GtkPlatform::GtkPlatform(const config::AppContext& context, int* argc, char*** a
 
 GtkPlatform::~GtkPlatform() {
   for (auto& [kind, ctx] : contexts_) g_object_unref(ctx);
+  for (GdkPixbuf* icon : icons_) g_object_unref(icon);
+}
+
+GdkPixbuf* GtkPlatform::icon_pixbuf(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
+  for (GdkPixbuf* icon : icons_) {
+    const guint8* pixels = gdk_pixbuf_read_pixels(icon);
+    const gsize length = gdk_pixbuf_get_byte_length(icon);
+    if (static_cast<uint32_t>(gdk_pixbuf_get_width(icon)) == width &&
+        static_cast<uint32_t>(gdk_pixbuf_get_height(icon)) == height && length == rgba.size() &&
+        std::memcmp(pixels, rgba.data(), length) == 0)
+      return icon;
+  }
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                              static_cast<int>(height), static_cast<int>(width * 4));
+  g_bytes_unref(bytes);
+  icons_.push_back(icon);
+  return icon;
 }
 
 WebKitWebContext* GtkPlatform::web_context(WebContextKind kind) {

@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "configuration/app_context.hpp"
+#include "platform/gtk/user_scripts.hpp"
 #include "platform/platform.hpp"
 
 namespace tarvik::platform::gtk {
@@ -49,12 +51,19 @@ class GtkPlatform final : public Platform {
   void forget_window(const std::string& label);
   WebKitWebContext* web_context(WebContextKind kind);
   const config::AppContext& context() const { return context_; }
+  UserScripts& user_scripts() { return user_scripts_; }
+  // The window icon made of these pixels (`width` x `height`, RGBA rows), made once per distinct
+  // image and kept for the life of the program: every window showing it holds the same pixbuf
+  // instead of a copy (a game window's icon is 256 KB). Borrowed; the platform owns it.
+  GdkPixbuf* icon_pixbuf(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
 
  private:
   const config::AppContext& context_;
   Handlers handlers_;
   std::map<std::string, std::shared_ptr<GtkWindowImpl>> windows_;
   std::map<WebContextKind, WebKitWebContext*> contexts_;
+  UserScripts user_scripts_;
+  std::vector<GdkPixbuf*> icons_;
   std::optional<ProxySettings> game_proxy_;
   std::thread::id loop_thread_;
   int exit_code_ = 0;

@@ -103,27 +103,19 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_bridge_message), this);
 
-  auto add_script = [&](const std::string& source, bool all_frames, const char* world) {
-    WebKitUserScript* script =
-        world ? webkit_user_script_new_for_world(source.c_str(),
-                                                 all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
-                                                            : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-              : webkit_user_script_new(source.c_str(),
-                                       all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
-                                                  : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  auto add_script = [&](const std::string& source, bool all_frames, const char* world, bool shared = false) {
+    WebKitUserScript* script = platform_.user_scripts().make(source, all_frames, world, shared);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
   };
   add_script(bridge_script(platform_.context().page_api_script, label_, bridge_), false, world_of(bridge_));
   for (const auto& script : options.scripts) {
     if (script.page_world)
-      add_script(app_page_only(script.source), false, nullptr);
+      add_script(app_page_only(script.source), false, nullptr, script.shared);
     else if (script.all_frames || script.frames_world)
-      add_script(script.source, true, kFramesWorld);
+      add_script(script.source, true, kFramesWorld, script.shared);
     else
-      add_script(script.source, false, kPrivateWorld);
+      add_script(script.source, false, kPrivateWorld, script.shared);
   }
 
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -406,12 +398,7 @@ Status GtkWindowImpl::deliver_event_text(const std::string& event, const JsonTex
 Status GtkWindowImpl::set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
   if (auto a = alive(); !a) return a;
   if (rgba.size() != static_cast<size_t>(width) * height * 4) return make_error("icon size mismatch");
-  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
-                                                static_cast<int>(height), static_cast<int>(width * 4));
-  g_bytes_unref(bytes);
-  gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
-  g_object_unref(pixbuf);
+  gtk_window_set_icon(GTK_WINDOW(window_), platform_.icon_pixbuf(width, height, rgba));
   return {};
 }
 
