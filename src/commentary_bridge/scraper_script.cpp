@@ -6,16 +6,16 @@
 
 namespace tarvik::commentary {
 
-std::string commentary_scrape_globals(GameId game_id, uint32_t slot) {
+std::string commentary_scrape_script(GameId game_id, uint32_t slot) {
   return "window.__commentaryGameId=" + std::to_string(game_id) + "; window.__commentarySlotId=" +
          std::to_string(slot) + "; ";
 }
 
-std::string inner_frames_scrape_globals(GameId game_id, uint32_t slot, const std::string& delivery_url) {
+std::string inner_frames_scrape_script(GameId game_id, uint32_t slot, const std::string& delivery_url) {
   return "window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; window.__commentaryBridgeUrl=" +
-         nlohmann::json(delivery_url).dump() + "; " + commentary_scrape_globals(game_id, slot);
+         nlohmann::json(delivery_url).dump() + "; " + commentary_scrape_script(game_id, slot);
 }
 
-std::string commentary_scrape_script() { return script_loader().load("commentary-scrape.js"); }
+std::string commentary_scraper_text() { return script_loader().load("commentary-scrape.js"); }
 
 }  // namespace tarvik::commentary

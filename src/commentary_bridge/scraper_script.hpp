@@ -1,6 +1,6 @@
 #pragma once
-// The commentary scraper's part of a game window's scripts: the globals that tell the scraper its
-// game, given per window, ahead of the scraper's own text, which is the same for every window.
+// The commentary scraper's part of a game window's scripts: the prefixes that tell the scraper its
+// game, one per window, ahead of the scraper's own text, which is the same for every window.
 #include <cstdint>
 #include <string>
 
@@ -8,15 +8,16 @@
 
 namespace tarvik::commentary {
 
-// "window.__commentaryGameId=<id>; window.__commentarySlotId=<slot>; "
-std::string commentary_scrape_globals(GameId game_id, uint32_t slot);
+// The prefix that hands the scraper its game: "window.__commentaryGameId=<id>;
+// window.__commentarySlotId=<slot>; ".
+std::string commentary_scrape_script(GameId game_id, uint32_t slot);
 
-// The globals of the scraper's copy in the inner frames, which run in a script world without the
+// The prefix of the scraper's copy in the inner frames, which run in a script world without the
 // command bridge: the delivery address with the game's token, and the flag by which this copy
 // leaves the top frame alone (the top frame delivers by command); then the game's globals.
-std::string inner_frames_scrape_globals(GameId game_id, uint32_t slot, const std::string& delivery_url);
+std::string inner_frames_scrape_script(GameId game_id, uint32_t slot, const std::string& delivery_url);
 
 // The scraper's text from the scripts folder (empty when it cannot be read).
-std::string commentary_scrape_script();
+std::string commentary_scraper_text();
 
 }  // namespace tarvik::commentary
