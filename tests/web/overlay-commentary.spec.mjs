@@ -4,30 +4,26 @@
 // sounds, the added time and its prediction window, the section order, the
 // window height, the scale popover, the match-data and momentum buttons and
 // popping the odds out and back. The odds come from the demo's feed.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startPanelEnv } from './panel-harness.mjs';
+import { sharePanelEnv } from './panel-harness.mjs';
 
 const SCREENSHOTS = path.join(path.dirname(fileURLToPath(import.meta.url)), 'screenshots');
 
 describe('overlay page in commentary mode', () => {
   let env;
   let game;
+  sharePanelEnv((started) => { env = started; }, { demo: true });
   before(async () => {
-    env = await startPanelEnv({ demo: true });
     await env.control('feed', { intervalMs: 100 });
     const state = await env.control('state');
     game = state.games.find((g) => g.page && g.page.startsWith('/') && g.phase !== 'FT');
     assert.ok(game, 'the demo has a game with a page');
   });
-  after(async () => {
-    await env?.close();
-  });
   afterEach(async () => {
-    await env.closePanels();
     await env.control('odds', { game: game.id, clear: true });
   });
 

@@ -2,25 +2,21 @@
 // against the demo service's real Socket.IO feed: its own connection for its
 // one game, the odds rows with their colours, suspension and sounds, the
 // panel tint and its settings popover, the drag bar, closing and the menu.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startPanelEnv } from './panel-harness.mjs';
+import { sharePanelEnv } from './panel-harness.mjs';
 
 describe('overlay page in odds mode', () => {
   let env;
   let game;
+  sharePanelEnv((started) => { env = started; }, { demo: true });
   before(async () => {
-    env = await startPanelEnv({ demo: true });
     await env.control('feed', { intervalMs: 100 });
     const state = await env.control('state');
     game = state.games.find((g) => g.page && g.page.startsWith('/') && g.phase !== 'FT');
     assert.ok(game, 'the demo has a game with a page');
   });
-  after(async () => {
-    await env?.close();
-  });
   afterEach(async () => {
-    await env.closePanels();
     await env.control('odds', { game: game.id, clear: true });
   });
 

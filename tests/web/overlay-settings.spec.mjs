@@ -1,21 +1,13 @@
 // The overlay settings window's page: the stored settings fill the form,
 // every change saves the whole form (after the settings have arrived) with
 // the games panel's other odds preferences kept, and announces the save.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { deferred, startPanelEnv } from './panel-harness.mjs';
+import { deferred, sharePanelEnv } from './panel-harness.mjs';
 
 describe('overlay settings window', () => {
   let env;
-  before(async () => {
-    env = await startPanelEnv();
-  });
-  after(async () => {
-    await env?.close();
-  });
-  afterEach(async () => {
-    await env.closePanels();
-  });
+  sharePanelEnv((started) => { env = started; });
 
   const STORED = {
     overlay_lines: 80, overlay_comment_spacing: 0, overlay_min_height: 1995, overlay_event_bg_opacity: 0.7,

@@ -1,21 +1,13 @@
 // The panel's odds connection against the demo service's real Socket.IO
 // feed: subscriptions, re-subscription after a drop, the keep-alive, the
 // relay of odds records, the merge of live deltas and a feed that misbehaves.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+import { beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { deferred, gameRow, rowTexts, startPanelEnv } from './panel-harness.mjs';
+import { deferred, gameRow, rowTexts, sharePanelEnv } from './panel-harness.mjs';
 
 describe('games panel: the odds connection', () => {
   let env;
-  before(async () => {
-    env = await startPanelEnv({ demo: true });
-  });
-  after(async () => {
-    await env?.close();
-  });
-  afterEach(async () => {
-    await env.closePanels();
-  });
+  sharePanelEnv((started) => { env = started; }, { demo: true });
   // The feed log outlives a reset: each test reads only its own entries.
   let testStart = 0;
   beforeEach(async () => {

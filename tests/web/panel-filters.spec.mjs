@@ -1,20 +1,12 @@
 // The games tab's filters in Chromium: the dropdown, its operators and
 // arrows, LIVE, the view toggle, hide odds, and saved filters kept in local storage.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { gameRow, rowTexts, startPanelEnv } from './panel-harness.mjs';
+import { gameRow, rowTexts, sharePanelEnv } from './panel-harness.mjs';
 
 describe('games panel: filters and saved filters', () => {
   let env;
-  before(async () => {
-    env = await startPanelEnv();
-  });
-  after(async () => {
-    await env?.close();
-  });
-  afterEach(async () => {
-    await env.closePanels();
-  });
+  sharePanelEnv((started) => { env = started; });
 
   const GAMES = [
     gameRow({ id: 1, ht: 'Level', live: true, score_home: 1, score_away: 1, open_h: 2.6, open_a: 2.9, live_clock: '50:00', o_h: 2.5 }),

@@ -1,20 +1,12 @@
 // The games tab in Chromium: start-up against the demo service, polling,
 // rows, live clocks, kick-off times, opening a game and hostile texts.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { deferred, gameRow, rowTexts, startPanelEnv } from './panel-harness.mjs';
+import { deferred, gameRow, rowTexts, sharePanelEnv } from './panel-harness.mjs';
 
 describe('games panel: the games tab', () => {
   let env;
-  before(async () => {
-    env = await startPanelEnv({ demo: true });
-  });
-  after(async () => {
-    await env?.close();
-  });
-  afterEach(async () => {
-    await env.closePanels();
-  });
+  sharePanelEnv((started) => { env = started; }, { demo: true });
 
   const listOf = (...rows) => () => ({ games: rows, total: rows.length, limit: 1000, offset: 0 });
 

@@ -9,6 +9,7 @@
 //   ... panel.page, panel.calls('set_app_cache'), await panel.waitForCall('open_game') ...
 //   await env.close();
 import http from 'node:http';
+import { after, afterEach, before } from 'node:test';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -279,6 +280,25 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
 
 // A games-list row as the core answers it, upcoming in a year unless the
 // fields say otherwise.
+/**
+ * One environment for a whole spec file (call it inside the file's describe): started before the
+ * first test and handed to `use`, its panels closed after each test, closed itself after the last.
+ * Hooks the file registers after this call run after these.
+ */
+export function sharePanelEnv(use, options = {}) {
+  let env;
+  before(async () => {
+    env = await startPanelEnv(options);
+    use(env);
+  });
+  after(async () => {
+    await env?.close();
+  });
+  afterEach(async () => {
+    await env.closePanels();
+  });
+}
+
 export function gameRow(fields) {
   const nextYear = new Date().getUTCFullYear() + 1;
   return coreGameRow({

@@ -1,20 +1,12 @@
 // Leagues and favourites in Chromium: the league selection by country, the
 // star, the favourites tab, and what each writes to the settings.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { gameRow, rowTexts, startPanelEnv } from './panel-harness.mjs';
+import { gameRow, rowTexts, sharePanelEnv } from './panel-harness.mjs';
 
 describe('games panel: leagues and favourites', () => {
   let env;
-  before(async () => {
-    env = await startPanelEnv();
-  });
-  after(async () => {
-    await env?.close();
-  });
-  afterEach(async () => {
-    await env.closePanels();
-  });
+  sharePanelEnv((started) => { env = started; });
 
   const GAMES = [
     gameRow({ id: 7, ht: 'Arsenal', league: 'William Hill Premier League', flag: 'england', g_id: '/betting/arsenal' }),

@@ -1,9 +1,9 @@
 // A long games list in Chromium: only the rows in view are in the page, and
 // yet scrolling, polls, clicks, folders, searches, hidden odds and a new
 // window size all behave as with the whole list.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { gameRow, startPanelEnv } from './panel-harness.mjs';
+import { gameRow, sharePanelEnv } from './panel-harness.mjs';
 
 const COUNT = 400;
 const LEAGUES = ['Alpha League', 'Beta League', 'Gamma League', 'Delta League'];
@@ -53,15 +53,7 @@ const settle = (page) => page.evaluate(() => new Promise((resolve) => {
 
 describe('games panel: a long list', () => {
   let env;
-  before(async () => {
-    env = await startPanelEnv();
-  });
-  after(async () => {
-    await env?.close();
-  });
-  afterEach(async () => {
-    await env.closePanels();
-  });
+  sharePanelEnv((started) => { env = started; });
 
   async function open(opts = {}) {
     let games = longList();

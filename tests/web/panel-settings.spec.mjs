@@ -1,21 +1,13 @@
 // The settings tab in Chromium: every change writes the whole payload, the
 // restore from the stored settings, colours and themes, the event list,
 // section order, the app language and the zoom.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { gameRow, startPanelEnv } from './panel-harness.mjs';
+import { gameRow, sharePanelEnv } from './panel-harness.mjs';
 
 describe('games panel: the settings tab', () => {
   let env;
-  before(async () => {
-    env = await startPanelEnv();
-  });
-  after(async () => {
-    await env?.close();
-  });
-  afterEach(async () => {
-    await env.closePanels();
-  });
+  sharePanelEnv((started) => { env = started; });
 
   const answers = { fetch_games: () => ({ games: [gameRow({ id: 1, ht: 'Home' })], total: 1, limit: 1000, offset: 0 }) };
 

@@ -1,8 +1,8 @@
 // The games panel's update indicator in Chromium with a stand-in page API, a fake clock and a fixed
 // Math.random: when it checks, what it shows, its pace and back-off, and the click that installs.
-import { after, afterEach, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { deferred, startPanelEnv } from './panel-harness.mjs';
+import { deferred, sharePanelEnv } from './panel-harness.mjs';
 
 const READY = {
   en: 'Update available: Tarvik Skelmar 2.2.17. Click to install and restart.',
@@ -14,15 +14,7 @@ const OFFER = { version: '2.2.17', current_version: '2.2.16', notes: null };
 
 describe('games panel: the update indicator', () => {
   let env;
-  before(async () => {
-    env = await startPanelEnv();
-  });
-  after(async () => {
-    await env?.close();
-  });
-  afterEach(async () => {
-    await env.closePanels();
-  });
+  sharePanelEnv((started) => { env = started; });
 
   // `checks`: the answers of the successive checks (a function throwing = a failed check).
   async function open({ checks, install, settings = {}, random = 0.5 }) {
