@@ -101,6 +101,19 @@ const classOf = async (page, selector) => (await page.getAttribute(selector, 'cl
 const shownView = (page) => page.evaluate(() => ['ssoView', 'emailView', 'registerView'].filter((id) => !document.getElementById(id).hidden));
 const lastWindowSize = (app) => app.bridge.callsOf('set_overlay_window_size').at(-1);
 
+// The window size once the page has stopped fitting it: every font loaded, two frames drawn with no
+// new size asked for, and every size asked for applied.
+async function settledWindowSize(app) {
+  const sizeCalls = () => app.bridge.calls.filter((call) => call.name === 'set_overlay_window_size');
+  await app.page.evaluate(() => document.fonts.ready);
+  await waitUntil(async () => {
+    const count = sizeCalls().length;
+    await app.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    return sizeCalls().length === count && sizeCalls().every((call) => call.answered);
+  }, 'the window fitted');
+  return lastWindowSize(app);
+}
+
 async function statusIs(page, selector, text) {
   await waitUntil(async () => (await textOf(page, selector)) === text, `${selector} to read ${JSON.stringify(text)}`);
 }
@@ -195,12 +208,10 @@ test('views change through the title bar and links, and the window fits each vie
     assert.deepEqual(await shownView(page), ['ssoView']);
     assert.equal(await page.isVisible('#titleBarBackBtn'), false);
 
-    const before = app.bridge.callsOf('set_overlay_window_size').length;
     await page.click('#linkRegister');
     assert.deepEqual(await shownView(page), ['registerView']);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'regEmail');
-    await app.bridge.waitForCalls('set_overlay_window_size', before + 1);
-    const fitted = lastWindowSize(app);
+    const fitted = await settledWindowSize(app);
     const footerBottom = await page.evaluate(() => document.querySelector('#registerView .login-footer').getBoundingClientRect().bottom);
     assert.deepEqual(fitted, { label: 'login', width: 524, height: Math.ceil(footerBottom) + 26 });
     assert.ok(fitted.height < 600, `the account-creation view is shorter than the partner view (${fitted.height})`);
@@ -312,8 +323,9 @@ test('a language button switches every text, saves the choice and re-fits only t
     await page.click('#registerView .lang-btn[data-lang="pt"]');
     await assertLanguage(page, 'pt');
     await app.bridge.waitForCalls('set_overlay_window_size', sizes + 1);
+    const { height } = await settledWindowSize(app);
     const footerBottom = await page.evaluate(() => document.querySelector('#registerView .login-footer').getBoundingClientRect().bottom);
-    assert.equal(lastWindowSize(app).height, Math.ceil(footerBottom) + 26);
+    assert.equal(height, Math.ceil(footerBottom) + 26);
     await app.screenshot('register-view-pt');
   } finally {
     await app.close();
@@ -921,21 +933,52 @@ test('a status message that wraps onto a second line grows the window by that li
   const cases = [{ name: 'short', message: 'Taken' }, { name: 'long', message: 'This e-mail address is already registered to another account here' }];
   const heights = {};
   await forEachRegisterCase(cases, (c) => ({ service: { 'POST /api/register': { json: { success: false, message: c.message } } } }), async (app, c) => {
-    const sizes = app.bridge.callsOf('set_overlay_window_size').length;
     await app.page.fill('#regEmail', 'new@example.com');
     await app.page.fill('#regPassword', 'password1');
     await app.page.click('#registerBtn');
     await statusIs(app.page, '#registerStatus', c.message);
-    await waitUntil(() => app.bridge.callsOf('set_overlay_window_size').length > sizes + 1, 'window re-fitted');
+    const { height } = await settledWindowSize(app);
     const status = await app.page.evaluate(() => {
       const line = document.getElementById('registerStatus');
       const lineHeight = parseFloat(getComputedStyle(line).lineHeight);
       return { lines: Math.round(line.getBoundingClientRect().height / lineHeight), lineHeight };
     });
-    heights[c.name] = { ...status, height: lastWindowSize(app).height };
+    heights[c.name] = { ...status, height };
     if (c.name === 'long') await app.screenshot('register-view-long-status');
   });
   assert.equal(heights.short.lines, 1);
   assert.equal(heights.long.lines, 2);
   assert.ok(Math.abs(heights.long.height - heights.short.height - heights.long.lineHeight) <= 1, JSON.stringify(heights));
+});
+
+test('the account-creation window is fitted again when the carried font arrives after the view was shown', async () => {
+  const app = await openSignIn();
+  const { page } = app;
+  try {
+    await page.click('#linkRegister');
+    const withFont = (await settledWindowSize(app)).height;
+
+    // A fresh browser page with the font held back: the first fit is made with the fallback font.
+    const late = await openSignIn();
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await late.page.route('**/Fonts/cairo-latin-wght-normal.woff2', async (route) => { await held; await route.continue(); });
+    // (The page's load waits for the font, so the reload does not.)
+    late.bridge.calls.length = 0;
+    await late.page.reload({ waitUntil: 'commit' });
+    await late.bridge.waitForCalls('update_check');
+    try {
+      await late.page.click('#linkRegister');
+      await waitUntil(() => lastWindowSize(late) && lastWindowSize(late).height !== 600, 'the view fitted with the fallback font');
+      const withFallback = lastWindowSize(late).height;
+      assert.notEqual(withFallback, withFont, 'precondition: the fallback font lays the view out differently');
+      release();
+      assert.equal((await settledWindowSize(late)).height, withFont);
+    } finally {
+      release();
+      await late.close();
+    }
+  } finally {
+    await app.close();
+  }
 });
