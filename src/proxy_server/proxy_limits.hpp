@@ -17,10 +17,12 @@ struct ProxyLimits {
   std::chrono::milliseconds answer_time{30'000};
   // A tunnel in which neither side has sent a byte for this long is closed.
   std::chrono::milliseconds tunnel_idle_time{5 * 60'000};
-  // Bytes each tunnel direction moves per step: the size of its pipe, or of its copy buffer where
-  // the bytes are copied. On loopback 256 KiB moves about a third more than 64 KiB; the pages are
-  // taken only as traffic fills them. A pipe the kernel will not widen keeps its 64 KiB.
-  std::size_t tunnel_buffer_bytes = 256 * 1024;
+  // Bytes each tunnel direction moves per step: the size its pipe grows to once traffic fills the
+  // kernel's default 64 KiB, or of its copy buffer where the bytes are copied. On loopback 1 MiB
+  // (the largest pipe the kernel gives without privileges) moves about a quarter more than 256 KiB
+  // and a half more than 64 KiB; the pages are taken only as traffic fills them. A pipe the kernel
+  // will not widen keeps its size.
+  std::size_t tunnel_buffer_bytes = 1024 * 1024;
   // Tunnel bytes move inside the kernel (a pipe per direction) rather than through a buffer here;
   // the copy stays as the fallback where the kernel refuses.
   bool tunnel_in_kernel = true;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <tuple>
@@ -41,6 +42,12 @@ class Pipe {
   bool open() const { return fds_[0] >= 0; }
   int read_end() const { return fds_[0]; }
   int write_end() const { return fds_[1]; }
+  // The bytes the pipe holds at most, after asking the kernel to widen it to `bytes` (it keeps its
+  // size when the kernel refuses, for instance past the user's limit of pipe pages).
+  std::size_t widen(std::size_t bytes) const {
+    const int size = ::fcntl(fds_[1], F_SETPIPE_SZ, static_cast<int>(bytes));
+    return static_cast<std::size_t>(size > 0 ? size : ::fcntl(fds_[1], F_GETPIPE_SZ));
+  }
 
  private:
   int fds_[2];
@@ -51,9 +58,13 @@ enum class SpliceEnd { Finished, Refused };
 // Each step moves what the source has (up to the pipe's size) into the pipe and then out of it to
 // the destination, waiting on a socket only when it is not ready. Answers Refused when the kernel
 // turns down the very first move, before any byte was taken, so the caller can copy instead.
+// The pipe starts at the kernel's default size and is widened to a whole step only once a move
+// fills it: the pages of every pipe count against a limit per user, which idle tunnels must not
+// use up.
 awaitable<SpliceEnd> splice_stream(tcp::socket& from, tcp::socket& to, const Pipe& pipe, std::size_t step_bytes,
                                    Clock::time_point& last_activity) {
   constexpr unsigned kFlags = SPLICE_F_MOVE | SPLICE_F_NONBLOCK;
+  std::size_t pipe_bytes = static_cast<std::size_t>(std::max(::fcntl(pipe.write_end(), F_GETPIPE_SZ), 0));
   bool moved_any = false;
   int busy = 0;
   for (;;) {
@@ -87,6 +98,7 @@ awaitable<SpliceEnd> splice_stream(tcp::socket& from, tcp::socket& to, const Pip
         co_return SpliceEnd::Finished;
       }
     }
+    if (static_cast<std::size_t>(got) == pipe_bytes && pipe_bytes < step_bytes) pipe_bytes = pipe.widen(step_bytes);
     if (++busy == kBusyTurns) {
       busy = 0;
       co_await asio::post(from.get_executor(), asio::use_awaitable);
@@ -132,7 +144,6 @@ awaitable<void> relay_stream(tcp::socket& from, tcp::socket& to, RelayOptions op
     // Without a pipe (for instance at the limit of open files) the bytes are copied.
     const Pipe pipe;
     if (pipe.open()) {
-      if (options.step_bytes > 64 * 1024) ::fcntl(pipe.write_end(), F_SETPIPE_SZ, static_cast<int>(options.step_bytes));
       if (co_await splice_stream(from, to, pipe, options.step_bytes, last_activity) == SpliceEnd::Finished) co_return;
     }
   }

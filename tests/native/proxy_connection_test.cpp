@@ -301,13 +301,14 @@ TEST(ProxyConnection, AnUpstreamThatCannotBeReachedClosesTheClientWithoutAReply)
 
 TEST(ProxyConnection, BulkBytesCrossTheTunnelIntactBothWaysAtOnce) {
   // Moved inside the kernel, and copied as where the kernel refuses; with a small step as well, so
-  // that many partial moves happen.
+  // that many partial moves happen, and with pipes that are widened while bytes flow.
   struct Case {
     const char* name;
     bool in_kernel;
     std::size_t step_bytes;
   };
   for (const Case& c : {Case{"in the kernel", true, 64 * 1024}, Case{"in the kernel, 4 KiB steps", true, 4096},
+                        Case{"in the kernel, pipes widened to 1 MiB as they fill", true, 1024 * 1024},
                         Case{"copied", false, 64 * 1024}}) {
     SCOPED_TRACE(c.name);
     Recorder recorder;
