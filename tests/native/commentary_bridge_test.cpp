@@ -180,7 +180,7 @@ TEST_F(CommentaryBridgeTest, RepliesByMethodAndPath) {
 }
 
 TEST_F(CommentaryBridgeTest, BodiesThatAreNotOneJsonValue) {
-  for (const std::string body : {std::string(), std::string("{"), std::string(R"({"gameId":1} {})"), std::string("nul"),
+  for (const std::string& body : {std::string(), std::string("{"), std::string(R"({"gameId":1} {})"), std::string("nul"),
                                  std::string("[1,]"), std::string(200, '[')}) {
     EXPECT_EQ(post(path_for(1), body), kNotJson) << body;
   }

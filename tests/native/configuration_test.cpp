@@ -70,8 +70,9 @@ TEST(EmbeddedAssets, EveryFileIsFoundByItsExactKey) {
     // Files the build makes (pages, scripts, vendored libraries) come from the generated folder,
     // every other file from public/.
     bool build_made = std::filesystem::exists(std::string(TARVIK_GENERATED_PUBLIC_DIR) + std::string(key));
-    if (key != "/app-config.js")
+    if (key != "/app-config.js") {
       EXPECT_EQ(*body, build_made ? generated_file(key) : source_file("public" + std::string(key))) << key;
+    }
     std::string changed(key);
     changed.back() = static_cast<char>(changed.back() ^ 1);
     EXPECT_FALSE(assets.contains(changed)) << changed;

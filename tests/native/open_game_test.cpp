@@ -130,7 +130,7 @@ TEST_F(OpenGameTest, SlotsPositionsAndTheThirtyThirdGame) {
   for (int64_t id = 2000; id < 2029; ++id) ASSERT_TRUE(open(id).ok()) << id;
   EXPECT_EQ(open(3000).error(), "No free slot available. Close a game window to open another.");
   EXPECT_EQ(game(3000), nullptr);
-  game(2010)->close();
+  ASSERT_TRUE(game(2010)->close().ok());
   EXPECT_TRUE(open(3000).ok());
 }
 
@@ -157,7 +157,7 @@ TEST_F(OpenGameTest, ReopeningAGameKeepsItsSlotAndGeometry) {
   ASSERT_TRUE(open(9).ok());
   EXPECT_EQ(games::find_game_slot(state.game_slots, 9), std::optional<uint32_t>(0));
   EXPECT_EQ(game(9)->position, (Position{40, 50})) << "the earlier window's geometry was saved before reopening";
-  game(9)->close();
+  ASSERT_TRUE(game(9)->close().ok());
   EXPECT_EQ(games::find_game_slot(state.game_slots, 9), std::nullopt);
 }
 
@@ -212,7 +212,7 @@ TEST_F(OpenGameTest, ADoubleClickLeavesOneWindowWithItsSlot) {
     auto labels = platform.windows();
     EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](auto& w) { return w->label() == "game-21"; }), 1);
   }
-  game(21)->close();
+  ASSERT_TRUE(game(21)->close().ok());
   EXPECT_EQ(games::find_game_slot(state.game_slots, 21), std::nullopt);
 }
 

@@ -113,7 +113,9 @@ TEST_F(ClosePolicyTest, SimpleLabelsEndHideOrCloseAndSaveTheirPlace) {
 
     EXPECT_EQ(platform.exit_code, c.exits ? std::optional<int>(0) : std::nullopt) << c.label;
     EXPECT_EQ(is_open(c.label), c.hidden) << c.label;
-    if (c.hidden) EXPECT_FALSE(window->visible) << c.label;
+    if (c.hidden) {
+      EXPECT_FALSE(window->visible) << c.label;
+    }
     EXPECT_EQ(home.read_settings().has_value(), static_cast<bool>(c.saved)) << c.label;
     if (c.saved) {
       AppCache expected;
