@@ -100,6 +100,33 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  test('the commentary delivery names the page\'s own icons, not the ones the card painted over them', async () => {
+    const gw = await openGameWindow({ scraper: true });
+    try {
+      await gw.run(600);
+      await gw.page.evaluate(() => {
+        // The page writes a new icon into the newest row after the card painted it.
+        const icon = document.querySelector('#box_commentaries li .comment_icon');
+        icon.setAttribute('style', "background-image: url('/icons/msg_redcard.svg');");
+      });
+      await gw.run(600);
+      await gw.clearCalls();
+      await gw.run(1500);
+      const painted = await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li .comment_icon')]
+        .map((icon) => icon.getAttribute('style') || ''));
+      assert.ok(painted.filter((style) => style.includes('data:image/svg+xml')).length > 10, 'the card painted its icons');
+      const deliveries = await gw.calls('push_commentary');
+      assert.ok(deliveries.length > 0, 'delivered');
+      const rows = deliveries.at(-1).args.payload.commentaries;
+      assert.equal(rows.length, painted.length);
+      assert.deepEqual(rows.filter((row) => row.iconStyle.includes('data:')), []);
+      assert.ok(rows.filter((row) => /url\(['"]?[^)]*\/msg_\w+\.svg/.test(row.iconStyle)).length > 10, JSON.stringify(rows.slice(0, 3)));
+      assert.equal(rows[0].iconStyle, "background-image: url('/icons/msg_redcard.svg');", 'what the page wrote last');
+    } finally {
+      await gw.close();
+    }
+  });
+
   test('event sounds: once per incident, none for the rows already there, odds announcements', async () => {
     const sounds = Object.fromEntries(['event 3', 'event 4', 'event 5', 'event 6', 'event 7', 'event 8'].map((n) => [n, soundData(n)]));
     const gw = await openGameWindow({

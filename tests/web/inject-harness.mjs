@@ -126,13 +126,14 @@ function audioOnlyScript() {
 //   odds        the odds record that get_game_odds answers
 //   failing     command names whose calls are refused
 //   gameId, slotId   what the initialization prefix sets (null leaves the global out)
+//   scraper     true: the commentary scraper runs too, before the card's scripts, as in the program
 //   viewport    the window's inner size
 export async function openGameWindow(options = {}) {
   const env = await sharedEnvironment();
   const {
     game = 1001, query = 'static=1', bridge = true, cache = {}, odds = null, failing = [], gameId = game, slotId = 3,
     viewport = { width: 360, height: 640 }, icons = { svg: iconReply('svg'), png: iconReply('png') },
-    sounds = {}, pageUrl = null,
+    sounds = {}, pageUrl = null, scraper = false,
   } = options;
   const context = await env.browser.newContext({ viewport, screen: { width: 1920, height: 1080 } });
   await context.route('**/*', (route) => {
@@ -153,7 +154,8 @@ export async function openGameWindow(options = {}) {
   const prefix = 'window.__ISOLATE_SCRAPER=true; '
     + (gameId === null ? '' : `window.__commentaryGameId=${gameId}; `)
     + (slotId === null ? '' : `window.__commentarySlotId=${slotId}; `);
-  await page.addInitScript(prefix + '\n' + env.scripts['isolation.js'] + '\n' + env.scripts['odds-inject.js']);
+  await page.addInitScript(prefix + '\n' + (scraper ? env.scripts['commentary-scrape.js'] + '\n' : '')
+    + env.scripts['isolation.js'] + '\n' + env.scripts['odds-inject.js']);
 
   const url = pageUrl ?? await fixtureUrl(env, game, query);
   await page.goto(url);

@@ -31,6 +31,15 @@ function commentaryList() {
   return next && next.tagName === 'UL' ? next : null;
 }
 
+// The icon's style text as the page wrote it: where the game window's card painted the program's
+// icon over it (and the page has not written it since), the text from before the painting.
+function pageIconStyle(icon) {
+  if (!icon) return '';
+  const style = icon.getAttribute('style') || '';
+  const painted = window.__pageIconStyles instanceof WeakMap ? window.__pageIconStyles.get(icon) : undefined;
+  return painted && painted.painted === style ? painted.page : style;
+}
+
 function commentaryRows() {
   const list = commentaryList();
   if (!list) return [];
@@ -39,7 +48,7 @@ function commentaryRows() {
     const time = item.querySelector('.time, [class*="time"]');
     const data = item.querySelector('.comment_data, .event_data, [class*="data"]');
     return {
-      iconStyle: (icon && icon.getAttribute('style')) || '',
+      iconStyle: pageIconStyle(icon),
       time: trimmedText(time),
       comment: data ? trimmedText(data) : trimmedText(item),
     };

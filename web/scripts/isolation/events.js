@@ -15,6 +15,11 @@ const LAID_OUT = new WeakSet();
 const OBSERVED = new WeakSet();
 const ICONS_BY_FORMAT = new Map();
 const ICONS_ASKED = new Set();
+// Icon element -> {page: the style text the page gave it, painted: the style text once the card
+// painted the program's icon over it}. The commentary scraper reads it to deliver the page's own
+// icon address rather than the painted data URL, which names no event and is a few kilobytes per
+// row in every delivery.
+const PAGE_ICON_STYLES = (window.__pageIconStyles ??= new WeakMap());
 let observerFramePending = false;
 
 // The text nodes of an element, in document order.
@@ -260,10 +265,14 @@ function applyIconsToRows() {
     }
     if (APPLIED_ICONS.get(icon) === url) continue;
     APPLIED_ICONS.set(icon, url);
+    const before = icon.getAttribute('style') || '';
+    const known = PAGE_ICON_STYLES.get(icon);
+    const pageStyle = known && known.painted === before ? known.page : before;
     icon.style.setProperty('background-image', 'url("' + url + '")', 'important');
     icon.style.setProperty('background-size', 'contain', 'important');
     icon.style.setProperty('background-repeat', 'no-repeat', 'important');
     icon.style.setProperty('background-position', 'center', 'important');
+    PAGE_ICON_STYLES.set(icon, { page: pageStyle, painted: icon.getAttribute('style') || '' });
   }
 }
 
