@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -17,6 +18,17 @@ std::filesystem::path env_dir(const char* variable, const char* fallback_below_h
   if (const char* value = std::getenv(variable); value && *value == '/') return value;
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home ? home : "/tmp") / fallback_below_home;
+}
+
+// The script engine in this process only reads the pages' command messages: up to tens of
+// kilobytes each, dozens a second with many game windows open, garbage once read. By default the
+// engine lets 32 MB of them pile up before it collects; at 4 MB it collects every few seconds, in
+// well under a millisecond since almost nothing in it stays alive. The engine takes its options
+// only before its first use; the pages' own processes keep their defaults.
+void limit_message_script_heap() {
+  constexpr guint kCollectAfterBytes = 4 * 1024 * 1024;
+  if (!jsc_options_set_uint("largeHeapSize", kCollectAfterBytes))
+    diag::line("[startup] the script engine refused its heap size; messages are collected at its default");
 }
 
 std::filesystem::path private_dir(std::filesystem::path dir) {
@@ -93,6 +105,7 @@ std::filesystem::path game_webdata_dir() {
 }
 
 GtkPlatform::GtkPlatform(const config::AppContext& context, int* argc, char*** argv) : context_(context) {
+  limit_message_script_heap();
   // Only the X11 backend can place windows, keep them on top and name their class; on a Wayland
   // desktop it runs through XWayland.
   gdk_set_allowed_backends("x11");
