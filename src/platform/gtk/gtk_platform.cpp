@@ -22,9 +22,9 @@ std::filesystem::path env_dir(const char* variable, const char* fallback_below_h
 
 // The script engine in this process only reads the pages' command messages: up to tens of
 // kilobytes each, dozens a second with many game windows open, garbage once read. By default the
-// engine lets 32 MB of them pile up before it collects; at 4 MB it collects every few seconds, in
-// well under a millisecond since almost nothing in it stays alive. The engine takes its options
-// only before its first use; the pages' own processes keep their defaults.
+// engine lets 32 MB of them pile up before it collects; at 4 MB it collects every few seconds,
+// which costs little since almost nothing in it stays alive. The engine takes its options only
+// before its first use; the pages' own processes keep their defaults.
 void limit_message_script_heap() {
   constexpr guint kCollectAfterBytes = 4 * 1024 * 1024;
   if (!jsc_options_set_uint("largeHeapSize", kCollectAfterBytes))
