@@ -79,7 +79,8 @@ describe('games panel: the odds connection', () => {
     await untilLog((l) => sentBy(l, first.id).includes('subscribe_game:/betting/en-gb/football/OB_EV502/path-gid'), 'a game opened while connected');
 
     await page.clock.fastForward(25000);
-    let log = await untilLog((l) => sentBy(l, first.id).includes('heartbeat'), 'heartbeat');
+    // The keep-alive and the subscriptions it renews are four messages; all of them must have arrived.
+    let log = await untilLog((l) => sentBy(l, first.id).slice(3).length >= 4, 'the keep-alive and the renewed subscriptions');
     assert.deepEqual(sentBy(log, first.id).slice(3), [
       'heartbeat', 'subscribe_game:123', 'subscribe_game:/betting/en-gb/football/OB_EV502/path-gid', 'subscribe_panel',
     ]);
