@@ -281,7 +281,7 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
 // A games-list row as the core answers it, upcoming in a year unless the
 // fields say otherwise.
 /**
- * One environment for a whole spec file (call it inside the file's describe): started before the
+ * One environment for a whole test file (call it inside the file's describe): started before the
  * first test and handed to `use`, its panels closed after each test, closed itself after the last.
  * Hooks the file registers after this call run after these.
  */
