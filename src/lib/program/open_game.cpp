@@ -253,14 +253,15 @@ void start_open_game(App& app, ProgramServices& services, const BridgeCall& call
 std::vector<platform::UserScript> game_window_scripts(int64_t game_id, uint32_t slot,
                                                       const std::optional<std::string>& delivery_url) {
   std::vector<platform::UserScript> scripts;
+  const std::string scraper = commentary::commentary_scraper_text();
   scripts.push_back({"window.__ISOLATE_SCRAPER=true; " + commentary::commentary_scrape_script(game_id, slot)});
-  platform::UserScript top{commentary::commentary_scraper_text() + "\n" + script_loader().load("isolation.js") +
-                           "\n" + script_loader().load("odds-inject.js")};
+  platform::UserScript top{scraper + "\n" + script_loader().load("isolation.js") + "\n" +
+                           script_loader().load("odds-inject.js")};
   top.shared = true;
   scripts.push_back(std::move(top));
   if (delivery_url) {
     scripts.push_back({commentary::inner_frames_scrape_script(game_id, slot, *delivery_url), true, true});
-    platform::UserScript frames{commentary::commentary_scraper_text(), true, true};
+    platform::UserScript frames{scraper, true, true};
     frames.shared = true;
     scripts.push_back(std::move(frames));
   }
