@@ -4,7 +4,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  addRow, closeSharedEnvironment, haveBrowser, openGameWindow, rewriteNewestRow, setRows, soundData,
+  addRow, closeSharedEnvironment, haveBrowser, iconReply, openGameWindow, rewriteNewestRow, setRows, soundData,
 } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
@@ -84,7 +84,8 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
         const icon = li.querySelector(".comment_icon, .event_icon, [class*='icon']");
         if (!icon) return 'none';
         const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
-        const url = img ? img.getAttribute('src') : icon.style.backgroundImage;
+        const image = getComputedStyle(icon).backgroundImage;
+        const url = img ? img.getAttribute('src') : image === 'none' ? '' : image;
         return url.includes('data:image/png;base64,') ? 'ours' : url.includes('data:image/svg+xml;base64') ? 'page-data' : url || 'empty';
       }));
       const counts = seen.reduce((m, v) => ({ ...m, [v]: (m[v] || 0) + 1 }), {});
@@ -113,8 +114,8 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       await gw.clearCalls();
       await gw.run(1500);
       const painted = await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li .comment_icon')]
-        .map((icon) => icon.getAttribute('style') || ''));
-      assert.ok(painted.filter((style) => style.includes('data:image/svg+xml')).length > 10, 'the card painted its icons');
+        .map((icon) => getComputedStyle(icon).backgroundImage));
+      assert.ok(painted.filter((image) => image.includes('data:image/svg+xml')).length > 10, 'the card painted its icons');
       const deliveries = await gw.calls('push_commentary');
       assert.ok(deliveries.length > 0, 'delivered');
       const rows = deliveries.at(-1).args.payload.commentaries;
@@ -122,6 +123,13 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       assert.deepEqual(rows.filter((row) => row.iconStyle.includes('data:')), []);
       assert.ok(rows.filter((row) => /url\(['"]?[^)]*\/msg_\w+\.svg/.test(row.iconStyle)).length > 10, JSON.stringify(rows.slice(0, 3)));
       assert.equal(rows[0].iconStyle, "background-image: url('/icons/msg_redcard.svg');", 'what the page wrote last');
+      // With the list's next change the card paints the program's icon of the event the page wrote.
+      await addRow(gw, { time: "90'", icon: 'msg_corner', text: 'Corner for Chelsea' });
+      await gw.run(600);
+      const shown = await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li .comment_icon')]
+        .slice(0, 2).map((icon) => getComputedStyle(icon).backgroundImage));
+      const ours = iconReply('svg');
+      assert.deepEqual(shown, [`url("${ours.msg_corner}")`, `url("${ours.msg_redcard}")`]);
     } finally {
       await gw.close();
     }

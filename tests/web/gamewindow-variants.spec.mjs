@@ -188,8 +188,10 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     const gw = await openGameWindow({ query: 'static=1&iconsize=outer' });
     try {
       await gw.run(600);
-      await runUntil(gw, () => (document.querySelector('#__iso_card #box_commentaries li .comment_icon')?.style.backgroundImage || '')
-        .includes('data:image/svg+xml'), 'the program\'s icons', 900);
+      await runUntil(gw, () => {
+        const icon = document.querySelector('#__iso_card #box_commentaries li .comment_icon');
+        return icon !== null && getComputedStyle(icon).backgroundImage.includes('data:image/svg+xml');
+      }, 'the program\'s icons', 900);
       const sizes = await gw.page.evaluate(() => [...document.querySelectorAll('#__iso_card #box_commentaries li .comment_icon')]
         .slice(0, 20).map((el) => { const r = el.getBoundingClientRect(); return `${r.width}x${r.height}`; }));
       assert.deepEqual([...new Set(sizes)], ['18x18']);

@@ -31,15 +31,6 @@ function commentaryList() {
   return next && next.tagName === 'UL' ? next : null;
 }
 
-// The icon's style text as the page wrote it: where the game window's card painted the program's
-// icon over it (and the page has not written it since), the text from before the painting.
-function pageIconStyle(icon) {
-  if (!icon) return '';
-  const style = icon.getAttribute('style') || '';
-  const painted = window.__pageIconStyles instanceof WeakMap ? window.__pageIconStyles.get(icon) : undefined;
-  return painted && painted.painted === style ? painted.page : style;
-}
-
 function commentaryRows() {
   const list = commentaryList();
   if (!list) return [];
@@ -48,7 +39,7 @@ function commentaryRows() {
     const time = item.querySelector('.time, [class*="time"]');
     const data = item.querySelector('.comment_data, .event_data, [class*="data"]');
     return {
-      iconStyle: pageIconStyle(icon),
+      iconStyle: icon ? icon.getAttribute('style') || '' : '',
       time: trimmedText(time),
       comment: data ? trimmedText(data) : trimmedText(item),
     };

@@ -5,21 +5,18 @@
 const ISO_RADIUS = '8px';
 // Event key -> colour; grows and changes with each settings read, never loses an entry.
 let EVENT_COLORS = cardEventColourTable();
-// Per element: the icon key read from an icon, the icon address applied, the text nodes that
-// team-sensitive mode cut (text node -> {page: the page's text, shown: what the card shows}), the
-// rows laid out by side, observed containers.
-const ICON_KEYS = new WeakMap();
-const APPLIED_ICONS = new WeakMap();
+// Per element: the text nodes that team-sensitive mode cut (text node -> {page: the page's text,
+// shown: what the card shows}), the rows laid out by side, observed containers.
 const TEXT_CUTS = new WeakMap();
 const LAID_OUT = new WeakSet();
 const OBSERVED = new WeakSet();
 const ICONS_BY_FORMAT = new Map();
 const ICONS_ASKED = new Set();
-// Icon element -> {page: the style text the page gave it, painted: the style text once the card
-// painted the program's icon over it}. The commentary scraper reads it to deliver the page's own
-// icon address rather than the painted data URL, which names no event and is a few kilobytes per
-// row in every delivery.
-const PAGE_ICON_STYLES = (window.__pageIconStyles ??= new WeakMap());
+// The attribute that names a background icon's event; one rule per named event paints the
+// program's icon over the page's.
+const ICON_ATTRIBUTE = 'data-iso-icon';
+// Event key -> the program's icon address, for every event the list has shown.
+const SHOWN_ICONS = new Map();
 let observerFramePending = false;
 
 // The text nodes of an element, in document order.
@@ -101,22 +98,23 @@ function rowText(row, store = false) {
   return text.trim() !== '' ? text : row.textContent || '';
 }
 
-// Icon elements that gave no key, with the attributes they had then: asked again only when the
-// page changes them (reading the computed style of hundreds of rows costs a style pass each time).
-const NO_ICON_KEY = new WeakMap();
+// Icon element -> {attributes, key}: the event key read from the icon (null for none) and the
+// attributes it was read from. An icon is read again only when the page changes them (reading the
+// computed style of hundreds of rows costs a style pass each time).
+const ICON_READS = new WeakMap();
 
 function iconAttributesText(icon) {
   const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
   return [icon.getAttribute('class'), icon.getAttribute('style'), img ? img.getAttribute('src') : null].join('\n');
 }
 
-// The event key of a row's icon: the file name of its address, cached on the icon element
-// (once the program's icon is applied the element carries a data URL without a name).
+// The event key of a row's icon: the file name of its address.
 function rowIconKey(row) {
   const icon = rowIconElement(row);
   if (!icon) return null;
-  if (ICON_KEYS.has(icon)) return ICON_KEYS.get(icon);
-  if (NO_ICON_KEY.has(icon) && NO_ICON_KEY.get(icon) === iconAttributesText(icon)) return null;
+  const attributes = iconAttributesText(icon);
+  const read = ICON_READS.get(icon);
+  if (read && read.attributes === attributes) return read.key;
   let url = cssUrlOf(icon.getAttribute('style'));
   if (!url) {
     const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
@@ -124,8 +122,7 @@ function rowIconKey(row) {
   }
   if (!url) url = cssUrlOf(getComputedStyle(icon).backgroundImage);
   const key = iconKeyFromUrl(url);
-  if (key) ICON_KEYS.set(icon, key);
-  else NO_ICON_KEY.set(icon, iconAttributesText(icon));
+  ICON_READS.set(icon, { attributes, key });
   return key;
 }
 
@@ -253,27 +250,34 @@ function applyIcons() {
   });
 }
 
+// Image icons get the program's icon as their address. Background icons keep the style the page
+// gave them (the commentary scraper delivers it, and the page may write it again) and are named by
+// their event instead: the card's style sheet holds one rule per event the list has shown, so that
+// an icon's data URL is held once rather than in the style of every row.
 function applyIconsToRows() {
   for (const row of commentaryRows()) {
-    const url = iconUrlOf(rowIconKey(row));
-    if (!url) continue;
     const icon = rowIconElement(row);
+    if (!icon) continue;
+    const key = rowIconKey(row);
+    const url = iconUrlOf(key);
     const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
     if (img) {
-      if (img.getAttribute('src') !== url) img.setAttribute('src', url);
-      continue;
+      if (!url || img.getAttribute('src') === url) continue;
+      img.setAttribute('src', url);
+      // The data URL names no event: the key read from the page's address stays with the icon.
+      ICON_READS.set(icon, { attributes: iconAttributesText(icon), key });
+    } else if (url) {
+      SHOWN_ICONS.set(key, url);
+      if (icon.getAttribute(ICON_ATTRIBUTE) !== key) icon.setAttribute(ICON_ATTRIBUTE, key);
+    } else if (icon.hasAttribute(ICON_ATTRIBUTE)) {
+      // The page gave the icon another event, one without an icon of the program's.
+      icon.removeAttribute(ICON_ATTRIBUTE);
     }
-    if (APPLIED_ICONS.get(icon) === url) continue;
-    APPLIED_ICONS.set(icon, url);
-    const before = icon.getAttribute('style') || '';
-    const known = PAGE_ICON_STYLES.get(icon);
-    const pageStyle = known && known.painted === before ? known.page : before;
-    icon.style.setProperty('background-image', 'url("' + url + '")', 'important');
-    icon.style.setProperty('background-size', 'contain', 'important');
-    icon.style.setProperty('background-repeat', 'no-repeat', 'important');
-    icon.style.setProperty('background-position', 'center', 'important');
-    PAGE_ICON_STYLES.set(icon, { page: pageStyle, painted: icon.getAttribute('style') || '' });
   }
+  const rules = [...SHOWN_ICONS].map(([key, url]) => '[' + ICON_ATTRIBUTE + '="' + CSS.escape(key) + '"]{'
+    + 'background-image:url("' + url + '") !important;background-size:contain !important;'
+    + 'background-repeat:no-repeat !important;background-position:center !important;}');
+  setTextIfChanged(ensureStyleElement('__iso_icons'), rules.join('\n'));
 }
 
 // Every change of the commentary list is handled once, in the next animation frame.
