@@ -3,6 +3,8 @@
 // right one opens the main window, closes the sign-in window, saves the user name with no password
 // in the settings file and the password in the keyring; the next start signs in with the saved
 // credentials alone. The account is a fresh one, whose configuration home does not exist yet.
+// The sign-in window, which the user cannot resize, takes the height the account-creation view
+// fits it to and its own size again on the way back.
 // Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node sign_in_demo.test.mjs <program> <x11_close_request> <resource dir> <service base URL>
 import { test } from 'node:test';
@@ -20,6 +22,10 @@ import {
 
 const [program, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const MAIN_CLASS = 'WM_CLASS(STRING) = "TarvikSkelmar.Main.v2", "TarvikSkelmar.Main.v2"';
+// The first view's "Create account" link and the account-creation view's "Sign in" link, in the
+// sign-in window (English).
+const REGISTER_LINK = { x: 312, y: 389 };
+const SIGN_IN_LINK = { x: 340, y: 425 };
 
 // User name and password of each sign-in request the demo service received.
 function loginAttempts(demo) {
@@ -117,6 +123,48 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
       { username: 'demo@tarvik.test', password: 'demo1234' },
     ]);
     await closeMainWindow(running);
+  } catch (error) {
+    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
+    throw error;
+  } finally {
+    stopProgram(running);
+    await demo.close();
+  }
+});
+
+test('the fixed-size sign-in window shrinks to the account-creation view and grows back', { timeout: 120000 }, async () => {
+  process.env.XDG_CONFIG_HOME = path.join(process.env.HOME, 'register-view', 'config');
+  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
+  let running;
+  try {
+    running = startProgram(program, resourceDir);
+    const loginId = await waitForWindow('Login');
+    const win = await geometry(loginId);
+    assert.deepEqual([win.width, win.height], [524, 600]);
+    await waitFor('the sign-in page to paint', async () => (await colourCount(win)) >= 3);
+    // The page fits the window to the bottom of the view's footer, well above the first view's height.
+    let lastClick = 0;
+    await waitFor('the account-creation view', async () => {
+      if ((await geometry(loginId)).height < 600) return true;
+      if (Date.now() - lastClick > 3000) {
+        lastClick = Date.now();
+        await click(win.x + REGISTER_LINK.x, win.y + REGISTER_LINK.y);
+      }
+      return false;
+    });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const fitted = await geometry(loginId);
+    await screenshot('sign-in-register-view');
+    assert.deepEqual([fitted.x, fitted.y, fitted.width], [win.x, win.y, 524]);
+    assert.ok(fitted.height > 450 && fitted.height < 590, `fitted height ${fitted.height}`);
+    // The user still cannot resize it: its smallest and largest sizes are the size it has.
+    const hints = await property(loginId, 'WM_NORMAL_HINTS');
+    assert.match(hints, new RegExp(`minimum size: 524 by ${fitted.height}\\b`));
+    assert.match(hints, new RegExp(`maximum size: 524 by ${fitted.height}\\b`));
+    // Its "Sign in" link leads to the e-mail view, which has the window's first size.
+    await click(win.x + SIGN_IN_LINK.x, win.y + SIGN_IN_LINK.y);
+    await waitFor('the e-mail view\'s size', async () => (await geometry(loginId)).height === 600);
+    assert.match(await property(loginId, 'WM_NORMAL_HINTS'), /maximum size: 524 by 600\b/);
   } catch (error) {
     if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
     throw error;

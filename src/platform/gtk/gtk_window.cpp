@@ -85,7 +85,6 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   G_GNUC_END_IGNORE_DEPRECATIONS
   gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
   gtk_window_set_decorated(GTK_WINDOW(window_), options.decorations);
-  gtk_window_set_resizable(GTK_WINDOW(window_), options.resizable);
   gtk_window_set_keep_above(GTK_WINDOW(window_), options.always_on_top);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), options.skip_taskbar);
   // The program's default icon, for every window that sets none of its own.
@@ -159,7 +158,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
       gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(options.min_width),
                                   static_cast<int>(options.min_height));
   } else {
-    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    hold_size(width, height);
   }
   if (options.position) {
     double scale = scale_factor();
@@ -268,14 +267,29 @@ Status GtkWindowImpl::set_outer_position(Position physical) {
   return {};
 }
 
+// A window the user may not resize holds the size it is given through size hints whose minimum
+// and maximum are that size. GTK's own fixed-size mode sizes a window to its child's natural size,
+// and a web view's natural height is the height its page was laid out at: such a window could grow
+// with its page but never shrink.
+void GtkWindowImpl::hold_size(int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
+}
+
 Status GtkWindowImpl::set_inner_size(double logical_width, double logical_height) {
   if (auto a = alive(); !a) return a;
   // X11 windows cannot exceed 32767 pixels; pages cap their sizes themselves below that.
   auto clamp = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 1.0, 32767.0))); };
   int w = clamp(logical_width);
   int h = clamp(logical_height);
-  if (!resizable_) gtk_widget_set_size_request(GTK_WIDGET(view_), w, h);
-  gtk_window_resize(GTK_WINDOW(window_), w, h);
+  if (resizable_)
+    gtk_window_resize(GTK_WINDOW(window_), w, h);
+  else
+    hold_size(w, h);
   return {};
 }
 

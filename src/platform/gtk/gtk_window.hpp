@@ -70,6 +70,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_zoom_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
   Status alive() const;
+  void hold_size(int width, int height);
   std::optional<GdkRectangle> frame_rectangle() const;
   GtkWidget* build_menu_bar(const std::vector<MenuEntry>& entries);
   void change_zoom(double zoom);
