@@ -138,6 +138,10 @@ struct WindowOptions {
   // process holds no graphics context and no layer buffers of its own (tens of MiB per process
   // where the desktop's GL runs in software). WebGL is then unavailable to the page.
   bool gpu_compositing = true;
+  // Up to this many windows of one web context share a web process (1: a web process of its own).
+  // Windows that share one pay the engine's per-process memory once; a crash of that process ends
+  // the pages of all of them, and each of those windows then loads its page again.
+  int windows_per_web_process = 1;
 };
 
 class Window {

@@ -101,7 +101,7 @@ TEST_F(SettingsStoreTest, AFileThatHoldsNoRecordLoadsAsTheDefaultsAndStaysAsItWa
 
 TEST_F(SettingsStoreTest, BothFormsOfARecordLoadBack) {
   AppCache record;
-  record.language = "pt";
+  record.language.emplace("pt");
   record.main_zoom = 1.25;
   record.browser_coords["3"] = "-8, 120";
   for (const auto& text : {app_cache_to_json_pretty(record), app_cache_to_json_compact(record)}) {

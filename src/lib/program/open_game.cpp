@@ -114,6 +114,10 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   // looks the same, and its web process saves the graphics context and layer buffers that GPU
   // compositing keeps per process.
   options.gpu_compositing = false;
+  // Game windows share web processes, eight to a process: each process costs tens of MiB before it
+  // shows anything, which is most of what a game window costs on its own, while eight cards with
+  // their pages keep well within one process's thread.
+  options.windows_per_web_process = 8;
   options.scripts = game_window_scripts(plan.game_id, plan.slot, plan.delivery_url);
 
   const auto& proxy = plan.proxy;

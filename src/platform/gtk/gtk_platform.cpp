@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -174,7 +175,33 @@ std::vector<WindowPtr> GtkPlatform::windows() {
   return out;
 }
 
-void GtkPlatform::forget_window(const std::string& label) { windows_.erase(label); }
+void GtkPlatform::forget_window(const std::string& label) {
+  leave_web_process_group(label);
+  windows_.erase(label);
+}
+
+WebKitWebView* GtkPlatform::join_web_process_group(const std::string& label, const WindowOptions& options) {
+  if (options.windows_per_web_process <= 1) return nullptr;
+  for (auto& group : web_process_groups_) {
+    if (group.context != options.context || group.members.size() >= group.capacity) continue;
+    auto first = windows_.find(group.members.front());
+    if (first == windows_.end() || !first->second->view()) continue;
+    group.members.push_back(label);
+    return first->second->view();
+  }
+  web_process_groups_.push_back({options.context, static_cast<size_t>(options.windows_per_web_process), {label}});
+  return nullptr;
+}
+
+void GtkPlatform::leave_web_process_group(const std::string& label) {
+  for (auto group = web_process_groups_.begin(); group != web_process_groups_.end(); ++group) {
+    auto member = std::find(group->members.begin(), group->members.end(), label);
+    if (member == group->members.end()) continue;
+    group->members.erase(member);
+    if (group->members.empty()) web_process_groups_.erase(group);
+    return;
+  }
+}
 
 Result<WindowPtr> GtkPlatform::create_window(const WindowOptions& options) {
   if (windows_.count(options.label)) return make_error("a window with label '" + options.label + "' already exists");

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,12 @@ class GtkPlatform final : public Platform {
   // image and kept for the life of the program: every window showing it holds the same pixbuf
   // instead of a copy (a game window's icon is 256 KB). Borrowed; the platform owns it.
   GdkPixbuf* icon_pixbuf(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+  // Puts the window into a group that shares a web process, by its `windows_per_web_process`:
+  // answers the webview of a member whose process the window's webview joins, or null when the
+  // window starts a group (or stays alone) with a web process of its own.
+  WebKitWebView* join_web_process_group(const std::string& label, const WindowOptions& options);
+  // Takes the window out of its group: it closed, or its web process ended.
+  void leave_web_process_group(const std::string& label);
 
  private:
   const config::AppContext& context_;
@@ -65,6 +72,13 @@ class GtkPlatform final : public Platform {
   UserScripts user_scripts_;
   std::vector<GdkPixbuf*> icons_;
   std::optional<ProxySettings> game_proxy_;
+  // Windows whose webviews share one web process, the first the one that started it.
+  struct WebProcessGroup {
+    WebContextKind context;
+    size_t capacity;
+    std::vector<std::string> members;
+  };
+  std::list<WebProcessGroup> web_process_groups_;
   std::thread::id loop_thread_;
   int exit_code_ = 0;
   bool loop_running_ = false;

@@ -129,9 +129,12 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
   if (!options.visible) keep_hidden_page_running(settings);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", platform_.web_context(options.context),
-                                       "user-content-manager", content_, "website-policies", policies, "settings",
-                                       settings, nullptr));
+  // A webview that joins a group's web process takes it (and its web context) from a member's.
+  WebKitWebView* peer = platform_.join_web_process_group(label_, options);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, peer ? "related-view" : "web-context",
+      peer ? static_cast<gpointer>(peer) : static_cast<gpointer>(platform_.web_context(options.context)),
+      "user-content-manager", content_, "website-policies", policies, "settings", settings, nullptr));
   g_object_unref(policies);
   g_object_unref(settings);
   if (options.transparent) {
@@ -166,6 +169,8 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   }
 
   g_signal_connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
+  if (options.windows_per_web_process > 1)
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (!options.drop_navigation) {
     g_signal_connect(view_, "drag-motion", G_CALLBACK(on_outside_drag_motion), nullptr);
     g_signal_connect(view_, "drag-drop", G_CALLBACK(on_outside_drag_drop), nullptr);
@@ -452,6 +457,18 @@ gboolean GtkWindowImpl::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
   // The close policy decides; the window is destroyed by handle_close_request when allowed.
   static_cast<GtkWindowImpl*>(self)->handle_close_request();
   return TRUE;
+}
+
+// The web process that the window shared with others ended: every window of it loads its page
+// again, in a new web process.
+void GtkWindowImpl::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                              gpointer self) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  window->platform_.leave_web_process_group(window->label_);
+  diag::line("[window] the web process of '" + window->label_ + "' " +
+             (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "went over its memory limit") + "; loading its page again");
+  webkit_web_view_reload(view);
 }
 
 void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {

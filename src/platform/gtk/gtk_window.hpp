@@ -54,6 +54,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   void start(const WindowOptions& options);
   // Runs the close policy and destroys the window unless the policy prevented it.
   bool handle_close_request();
+  WebKitWebView* view() const { return view_; }
 
  private:
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
@@ -65,6 +66,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_menu_activate(GtkMenuItem* item, gpointer self);
   static gboolean on_menu_bar_release(GtkWidget* bar, GdkEventButton* event, gpointer);
   static gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self);

@@ -1,0 +1,89 @@
+// Real-window test: game windows share web processes, eight to a process, so nine game windows run
+// in two web processes beside the main window's. When a shared process crashes, each of its
+// windows loads its page again (its scraper delivers again, with the match clock moved on), and the
+// window in the other process goes on undisturbed.
+// Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
+// Usage: node game_window_processes.test.mjs <command_inlet_probe> <resource dir> <service base URL>
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync } from 'node:fs';
+
+import { screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
+import { CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram } from './demo_session.mjs';
+
+const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
+const WINDOWS = 9;
+const FIRST_GAME_ID = 900000;
+
+// The web processes started by `root`, with the command line of each.
+function webProcesses(root) {
+  const parent = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (!stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).startsWith('WebKitWebProces')) continue;
+      parent.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch { /* ended meanwhile */ }
+  }
+  return [...parent].filter(([, p]) => p === root).map(([pid]) => pid).sort((a, b) => a - b);
+}
+
+// The match clock of each game's latest commentary delivery.
+async function deliveredClocks(inlet) {
+  const clocks = [];
+  for (let i = 0; i < WINDOWS; i++) {
+    const latest = await inlet.call('main', 'get_latest_commentary', { gameId: FIRST_GAME_ID + i });
+    clocks.push(latest && typeof latest.clock === 'string' ? latest.clock : '');
+  }
+  return clocks;
+}
+
+test('nine game windows run in two web processes; a crashed one\'s windows load their pages again', { timeout: 300000 }, async () => {
+  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
+  let running;
+  try {
+    running = startProgram(probe, resourceDir);
+    const inlet = new CommandInlet(running.child);
+    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+    const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
+    // The main window's (and the closing sign-in window's) web processes.
+    const mainProcesses = webProcesses(running.child.pid);
+
+    for (let i = 0; i < WINDOWS; i++) {
+      await inlet.call('main', 'open_game', {
+        serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: FIRST_GAME_ID + i, ht: `Home ${i + 1}`, at: 'Away',
+        piId: game.pi_id,
+      });
+    }
+    await waitForWindow(`Tarvik Skelmar - Home ${WINDOWS} vs Away`);
+    await waitFor('every game window\'s first delivery', async () => (await deliveredClocks(inlet)).every((c) => c !== ''),
+      { timeoutMs: 90000 });
+    const gameProcesses = webProcesses(running.child.pid).filter((pid) => !mainProcesses.includes(pid));
+    assert.equal(gameProcesses.length, 2, `web processes of the game windows: ${gameProcesses}`);
+
+    // The first game process holds the first eight windows: it ends as a crash would end it.
+    const [shared, alone] = gameProcesses;
+    process.kill(shared, 'SIGKILL');
+    await waitFor('the crash reported for the eight windows', () =>
+      (running.stderr().match(/\[window\] the web process of 'game-\d+' crashed; loading its page again/g) || []).length === 8,
+    { timeoutMs: 30000 });
+    // The crashed pages deliver nothing more: a later delivery comes from a page loaded again.
+    const before = await deliveredClocks(inlet);
+    await waitFor('a delivery of every game after the crash', async () => {
+      const now = await deliveredClocks(inlet);
+      return now.every((clock, i) => clock !== '' && clock !== before[i]);
+    }, { timeoutMs: 90000 });
+    await screenshot('game-windows-after-crash');
+    const after = webProcesses(running.child.pid);
+    assert.ok(after.includes(alone), 'the ninth window\'s process goes on');
+    assert.ok(!after.includes(shared));
+    assert.ok(after.length > 2, `new web processes for the reloaded windows: ${after}`);
+  } catch (error) {
+    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
+    throw error;
+  } finally {
+    stopProgram(running);
+    await demo.close();
+  }
+});
