@@ -10,12 +10,8 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
-import {
-  geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow,
-} from './desktop_tools.mjs';
-import {
-  CommandInlet, readSettings, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
-} from './demo_session.mjs';
+import { geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
+import { readSettings, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const run = promisify(execFile);
@@ -59,12 +55,7 @@ async function settledHeight(id, what) {
 }
 
 test('the commentary window of an open game: its rows, its height, its odds popped out and docked again', { timeout: 300000 }, async () => {
-  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
-  let running;
-  try {
-    running = startProgram(probe, resourceDir);
-    const inlet = new CommandInlet(running.child);
-    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');
     assert.equal(await inlet.call('main', 'open_game', {
@@ -101,11 +92,5 @@ test('the commentary window of an open game: its rows, its height, its odds popp
 
     await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
-  } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
-    throw error;
-  } finally {
-    stopProgram(running);
-    await demo.close();
-  }
+  });
 });

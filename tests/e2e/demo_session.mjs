@@ -163,6 +163,26 @@ export async function signInAsDemoUser(inlet, serviceBaseUrl) {
   return { token, list };
 }
 
+// Runs `body({ demo, running, inlet, token, list })` with the demo service started and the program
+// (`probe`, with its command inlet) signed in as the demo user; writes the program's diagnostics
+// out when the body fails, and stops the program and the service afterwards.
+export async function withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, body) {
+  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
+  let running;
+  try {
+    running = startProgram(probe, resourceDir);
+    const inlet = new CommandInlet(running.child);
+    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+    return await body({ demo, running, inlet, token, list });
+  } catch (error) {
+    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
+    throw error;
+  } finally {
+    stopProgram(running);
+    await demo.close();
+  }
+}
+
 // Number of pixels in `colour` in a part of the sign-in window.
 async function pixelsOfColour(win, part, colour) {
   const area = await grab({ x: win.x + part.x, y: win.y + part.y, width: part.width, height: part.height });

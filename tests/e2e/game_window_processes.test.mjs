@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 
 import { screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
-import { CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram } from './demo_session.mjs';
+import { withSignedInProgram } from './demo_session.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const WINDOWS = 9;
@@ -40,12 +40,7 @@ async function deliveredClocks(inlet) {
 }
 
 test('nine game windows run in two web processes; a crashed one\'s windows load their pages again', { timeout: 300000 }, async () => {
-  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
-  let running;
-  try {
-    running = startProgram(probe, resourceDir);
-    const inlet = new CommandInlet(running.child);
-    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     // The main window's (and the closing sign-in window's) web processes.
     const mainProcesses = webProcesses(running.child.pid);
@@ -79,11 +74,5 @@ test('nine game windows run in two web processes; a crashed one\'s windows load 
     assert.ok(after.includes(alone), 'the ninth window\'s process goes on');
     assert.ok(!after.includes(shared));
     assert.ok(after.length > 2, `new web processes for the reloaded windows: ${after}`);
-  } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
-    throw error;
-  } finally {
-    stopProgram(running);
-    await demo.close();
-  }
+  });
 });

@@ -15,9 +15,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { colourCount, geometry, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
-import {
-  CommandInlet, loggedRequests, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
-} from './demo_session.mjs';
+import { loggedRequests, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 
@@ -43,12 +41,7 @@ async function photograph(name, rect) {
 }
 
 test('the card in the real program on the variant pages', { timeout: 300000 }, async () => {
-  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
-  let running;
-  try {
-    running = startProgram(probe, resourceDir);
-    const inlet = new CommandInlet(running.child);
-    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/')
       && /^[\x20-\x7e]+$/.test(g.ht + g.at));
     assert.ok(game, 'a game in play on the demo service');
@@ -72,11 +65,5 @@ test('the card in the real program on the variant pages', { timeout: 300000 }, a
       await inlet.call('main', 'close_game_window', { gameId: game.id });
       await waitForNoWindow(title);
     }
-  } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
-    throw error;
-  } finally {
-    stopProgram(running);
-    await demo.close();
-  }
+  });
 });

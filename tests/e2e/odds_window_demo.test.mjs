@@ -13,9 +13,7 @@ import { promisify } from 'node:util';
 import {
   colourCount, geometry, grab, isColour, moveWindow, property, screenshot, waitFor, waitForNoWindow, waitForWindow,
 } from './desktop_tools.mjs';
-import {
-  CommandInlet, readSettings, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
-} from './demo_session.mjs';
+import { readSettings, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const run = promisify(execFile);
@@ -43,12 +41,7 @@ async function clickCloseButton(win) {
 }
 
 test('the odds window of an open game, its place per slot, and the overlay settings window', { timeout: 300000 }, async () => {
-  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
-  let running;
-  try {
-    running = startProgram(probe, resourceDir);
-    const inlet = new CommandInlet(running.child);
-    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');
     assert.equal(await inlet.call('main', 'open_game', {
@@ -102,11 +95,5 @@ test('the odds window of an open game, its place per slot, and the overlay setti
 
     await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
-  } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
-    throw error;
-  } finally {
-    stopProgram(running);
-    await demo.close();
-  }
+  });
 });

@@ -12,10 +12,10 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
-import { colourCount, geometry, grab, isColour, property, screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
 import {
-  CommandInlet, readSettings, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
-} from './demo_session.mjs';
+  colourCount, geometry, grab, isColour, property, screenshot, waitFor, waitForWindow,
+} from './desktop_tools.mjs';
+import { readSettings, withSignedInProgram } from './demo_session.mjs';
 
 const run = promisify(execFile);
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -68,12 +68,7 @@ async function rightClickStatisticsButton(gameWindow) {
 }
 
 test('statistics and prediction windows opened from a game window', { timeout: 300000 }, async () => {
-  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
-  let running;
-  try {
-    running = startProgram(probe, resourceDir);
-    const inlet = new CommandInlet(running.child);
-    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
     assert.equal(await inlet.call('main', 'open_game', {
@@ -134,11 +129,5 @@ test('statistics and prediction windows opened from a game window', { timeout: 3
     await waitFor('the prediction window\'s place saved', () => readSettings()?.value.prediction_popup_width === 750);
     await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
-  } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
-    throw error;
-  } finally {
-    stopProgram(running);
-    await demo.close();
-  }
+  });
 });

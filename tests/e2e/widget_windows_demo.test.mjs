@@ -13,8 +13,7 @@ import { promisify } from 'node:util';
 
 import { click, geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled }
   from './desktop_tools.mjs';
-import { CommandInlet, loggedRequests, openEmailView, readSettings, startDemoOnBuildAddress, startProgram, stopProgram,
-  typeSignIn } from './demo_session.mjs';
+import { loggedRequests, readSettings, withSignedInProgram } from './demo_session.mjs';
 
 const run = promisify(execFile);
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -48,16 +47,7 @@ async function firstRowOf(win, dx, colour) {
 }
 
 test('momentum dashboard and match-data window on the widget stand-in', { timeout: 300000 }, async () => {
-  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
-  let running;
-  try {
-    running = startProgram(probe, resourceDir);
-    const inlet = new CommandInlet(running.child);
-    await openEmailView(await geometry(await waitForWindow('Login')));
-    await typeSignIn('demo@tarvik.test', 'demo1234');
-    await waitForWindow('Tarvik Skelmar');
-    const { session_id: token } = await inlet.call('main', 'get_session');
-    const list = await inlet.call('main', 'fetch_games', { serverBaseUrl: serviceBaseUrl, token });
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && g.pi_id != null && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'a game in play with a match id');
     const matchId = Number(game.pi_id);
@@ -134,11 +124,5 @@ test('momentum dashboard and match-data window on the widget stand-in', { timeou
     });
     assert.deepEqual(await geometry((await windowsTitled('Match Data'))[0]), stats);
     await screenshot('match-data-back-to-bar');
-  } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
-    throw error;
-  } finally {
-    stopProgram(running);
-    await demo.close();
-  }
+  });
 });
