@@ -163,17 +163,14 @@ export async function signInAsDemoUser(inlet, serviceBaseUrl) {
   return { token, list };
 }
 
-// Runs `body({ demo, running, inlet, token, list })` with the demo service started and the program
-// (`probe`, with its command inlet) signed in as the demo user; writes the program's diagnostics
-// out when the body fails, and stops the program and the service afterwards.
-export async function withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, body) {
+// Runs `body({ demo, running })` with the demo service and the program (`probe`) started; writes the
+// program's diagnostics out when the body fails, and stops the program and the service afterwards.
+export async function withProgram({ probe, resourceDir, serviceBaseUrl }, body) {
   const demo = await startDemoOnBuildAddress(serviceBaseUrl);
   let running;
   try {
     running = startProgram(probe, resourceDir);
-    const inlet = new CommandInlet(running.child);
-    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
-    return await body({ demo, running, inlet, token, list });
+    return await body({ demo, running });
   } catch (error) {
     if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
     throw error;
@@ -181,6 +178,16 @@ export async function withSignedInProgram({ probe, resourceDir, serviceBaseUrl }
     stopProgram(running);
     await demo.close();
   }
+}
+
+// As withProgram, with the program (one with a command inlet) signed in as the demo user first:
+// the body also gets the inlet, the session token and the games list.
+export function withSignedInProgram(options, body) {
+  return withProgram(options, async ({ demo, running }) => {
+    const inlet = new CommandInlet(running.child);
+    const { token, list } = await signInAsDemoUser(inlet, options.serviceBaseUrl);
+    return body({ demo, running, inlet, token, list });
+  });
 }
 
 // Number of pixels in `colour` in a part of the sign-in window.

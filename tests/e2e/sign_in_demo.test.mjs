@@ -17,7 +17,7 @@ import { promisify } from 'node:util';
 import { click, colourCount, geometry, grab, isColour, key, property, retype, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled } from './desktop_tools.mjs';
 import {
   bothFieldsFilled, errorPixelsOnStatusLine, keyringPassword, loggedRequests, openEmailView, readSettings, startDemoOnBuildAddress,
-  startProgram, stopProgram, typeSignIn,
+  startProgram, stopProgram, typeSignIn, withProgram,
 } from './demo_session.mjs';
 
 const [program, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -134,10 +134,7 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
 
 test('the fixed-size sign-in window shrinks to the account-creation view and grows back', { timeout: 120000 }, async () => {
   process.env.XDG_CONFIG_HOME = path.join(process.env.HOME, 'register-view', 'config');
-  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
-  let running;
-  try {
-    running = startProgram(program, resourceDir);
+  await withProgram({ probe: program, resourceDir, serviceBaseUrl }, async () => {
     const loginId = await waitForWindow('Login');
     const win = await geometry(loginId);
     assert.deepEqual([win.width, win.height], [524, 600]);
@@ -165,11 +162,5 @@ test('the fixed-size sign-in window shrinks to the account-creation view and gro
     await click(win.x + SIGN_IN_LINK.x, win.y + SIGN_IN_LINK.y);
     await waitFor('the e-mail view\'s size', async () => (await geometry(loginId)).height === 600);
     assert.match(await property(loginId, 'WM_NORMAL_HINTS'), /maximum size: 524 by 600\b/);
-  } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
-    throw error;
-  } finally {
-    stopProgram(running);
-    await demo.close();
-  }
+  });
 });
