@@ -39,7 +39,7 @@ function commentaryRows() {
     const time = item.querySelector('.time, [class*="time"]');
     const data = item.querySelector('.comment_data, .event_data, [class*="data"]');
     return {
-      iconStyle: icon ? icon.getAttribute('style') || '' : '',
+      iconStyle: (icon && icon.getAttribute('style')) || '',
       time: trimmedText(time),
       comment: data ? trimmedText(data) : trimmedText(item),
     };

@@ -103,8 +103,13 @@ function rowText(row, store = false) {
 // computed style of hundreds of rows costs a style pass each time).
 const ICON_READS = new WeakMap();
 
+// The image element of an icon (the icon itself or one inside it), or null for a background icon.
+function iconImage(icon) {
+  return icon.tagName === 'IMG' ? icon : icon.querySelector('img');
+}
+
 function iconAttributesText(icon) {
-  const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
+  const img = iconImage(icon);
   return [icon.getAttribute('class'), icon.getAttribute('style'), img ? img.getAttribute('src') : null].join('\n');
 }
 
@@ -117,7 +122,7 @@ function rowIconKey(row) {
   if (read && read.attributes === attributes) return read.key;
   let url = cssUrlOf(icon.getAttribute('style'));
   if (!url) {
-    const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
+    const img = iconImage(icon);
     if (img) url = img.getAttribute('src');
   }
   if (!url) url = cssUrlOf(getComputedStyle(icon).backgroundImage);
@@ -260,7 +265,7 @@ function applyIconsToRows() {
     if (!icon) continue;
     const key = rowIconKey(row);
     const url = iconUrlOf(key);
-    const img = icon.tagName === 'IMG' ? icon : icon.querySelector('img');
+    const img = iconImage(icon);
     if (img) {
       if (!url || img.getAttribute('src') === url) continue;
       img.setAttribute('src', url);
