@@ -2,9 +2,13 @@
 // Benchmark: the game window card's script work on a scoreboard page with 500 commentary rows, in
 // Debian's Chromium against the demo service. It prints the time of the card's 900 ms tick and of
 // each batch of work that a change of the commentary list starts (one animation frame), while the
-// page goes on adding a row every 2 s. It is not a test: it asserts nothing.
+// page goes on adding a row every 2 s, in two modes: the page adds each row to its list in place,
+// and the page draws its whole list again as new elements every 2 s (as sites whose renderer
+// re-renders the list do). It is not a test: it asserts nothing.
 //
-//   node bench/gamewindow-tick.mjs [seconds] [rows]
+//   node bench/gamewindow-tick.mjs [seconds] [rows] [mode]
+//
+// mode: "inplace" or "rerender" for one of the two; both when left out.
 //
 // The times are measured in the page around the card's own callbacks (its intervals and its
 // animation frames), so they hold the script and any style and layout that the script forces
@@ -12,12 +16,16 @@
 import { existsSync } from 'node:fs';
 import { startDemoService } from '../demo/service.mjs';
 import { GAME_WINDOW_SCRIPTS, assembleScript } from '../tools/assemble-scripts.mjs';
-import { iconReply } from '../tests/web/inject-harness.mjs';
+import { iconReply } from '../tests/web/icon-reply.mjs';
 
 const SECONDS = Math.max(5, Number(process.argv[2]) || 20);
 const ROWS = Math.max(1, Number(process.argv[3]) || 500);
 const CHROMIUM = '/usr/bin/chromium';
 const GAME = 1001;
+const MODES = [
+  ['inplace', 'rows added in place', ''],
+  ['rerender', 'whole list drawn again every 2 s', '&relist=2000'],
+].filter(([key]) => !process.argv[4] || process.argv[4] === key);
 
 // Before the card's script: a minimal page API, and timers around the card's callbacks.
 const PAGE_SCRIPT = (cache) => `(() => {
@@ -94,11 +102,13 @@ const browser = await chromium.launch({
 try {
   const state = await (await fetch(`${demo.baseUrl}/__control/state`)).json();
   const gid = state.games.find((g) => g.id === GAME).g_id;
-  const pageUrl = `${demo.baseUrl}${gid}?rows=${ROWS}&poll=1000&frames=0`;
-  await run(browser, demo, pageUrl, 'default settings', {});
-  await run(browser, demo, pageUrl, 'team-sensitive mode and statistics shown', {
-    commentary_team_sensitive: true, commentary_show_stats_by_slot: { 0: true },
-  });
+  for (const [, modeName, query] of MODES) {
+    const pageUrl = `${demo.baseUrl}${gid}?rows=${ROWS}&poll=1000&frames=0${query}`;
+    await run(browser, demo, pageUrl, `${modeName}, default settings`, {});
+    await run(browser, demo, pageUrl, `${modeName}, team-sensitive mode and statistics shown`, {
+      commentary_team_sensitive: true, commentary_show_stats_by_slot: { 0: true },
+    });
+  }
 } finally {
   await browser.close();
   await demo.close();

@@ -3,16 +3,24 @@
 // beside the fixture's own; the page side lives in fixture/variants.js and fixture/variants.css.
 //
 //   tablink=1     the commentary tab is a plain link to another document; the page's own handler
-//                 for it attaches only 3 s after the page loaded
+//                 for it attaches only `tabwait` ms (default 3000) after the page loaded (with
+//                 tab=lazy the list is empty until the page handles a click on the tab)
 //   parts=late    the score, the clock and the commentary arrive 2.5 s after the page loaded, as
 //                 new elements; the page positions its score and clock absolutely
 //   parts=rerender  on every update the page replaces its score and clock with new elements
+//   parts=replace   on every update the page replaces its statistics block and its clock with new
+//                 elements in the very place the old ones are (replaceWith), wherever that is; the
+//                 statistics block is positioned absolutely at the top of the scoreboard
 //   mount=spa     a single-page site: the scoreboard is mounted by script into #app and mounted
 //                 again (new nodes, the old view dropped) every `remount` ms (default 10000)
 //   nested=1      row texts with nested markup (event, link word, team, goal scorer in spans);
 //                 the page writes a goal's scorer later into its own span
 //   iconsize=outer  the page sizes the event icons only through an element outside the list
 //   rows=N        the list holds at least N rows (older rows added below the match's own)
+//   relist=N      every N ms the page draws its whole commentary list again as new elements
+//   decor=1       the page decorates every row with a dot before it (an absolutely positioned
+//                 li::before at the row's left edge) and a rule under it (li::after), and the
+//                 row's text with a chevron after it
 // The clock form `clock=endash` ("1st Half – 30:00") belongs to the fixture's clock option.
 import { escapeHtml as esc } from './http-util.mjs';
 
@@ -24,22 +32,27 @@ export const VARIANT_DEFAULTS = {
   nested: '0',
   iconsize: 'own',
   rows: '0',
+  tabwait: '3000',
+  relist: '0',
+  decor: '0',
 };
 
 export const VARIANT_VALUES = {
   tablink: ['0', '1'],
-  parts: ['page', 'late', 'rerender'],
+  parts: ['page', 'late', 'rerender', 'replace'],
   mount: ['static', 'spa'],
   nested: ['0', '1'],
   iconsize: ['own', 'outer'],
+  decor: ['0', '1'],
 };
 
 // Options whose value is a whole number.
-export const VARIANT_NUMBERS = ['remount', 'rows'];
+export const VARIANT_NUMBERS = ['remount', 'rows', 'tabwait', 'relist'];
 
 const LATE_PARTS_MS = 2500;
-const LATE_TAB_HANDLER_MS = 3000;
 const MAX_ROWS = 2000;
+// The shortest interval between two drawings of the whole list.
+const MIN_RELIST_MS = 200;
 
 export function hasVariants(opts) {
   return Object.keys(VARIANT_DEFAULTS).some((k) => opts[k] !== VARIANT_DEFAULTS[k]);
@@ -49,7 +62,9 @@ export function hasVariants(opts) {
 export function variantBodyClasses(opts) {
   const out = [];
   if (opts.parts !== 'page') out.push('v-parts');
+  if (opts.parts === 'replace') out.push('v-parts-replace');
   if (opts.iconsize === 'outer') out.push('v-icons-outer');
+  if (opts.decor === '1') out.push('v-decor');
   return out;
 }
 
@@ -57,12 +72,13 @@ export function variantBodyClasses(opts) {
 export function variantConfig(opts) {
   return {
     tablink: opts.tablink === '1',
-    tabHandlerMs: LATE_TAB_HANDLER_MS,
+    tabHandlerMs: Number(opts.tabwait),
     parts: opts.parts,
     lateMs: LATE_PARTS_MS,
     spa: opts.mount === 'spa',
     remountMs: Math.max(500, Number(opts.remount) || 10000),
     nested: opts.nested === '1',
+    relistMs: Number(opts.relist) > 0 ? Math.max(MIN_RELIST_MS, Number(opts.relist)) : 0,
   };
 }
 

@@ -1,10 +1,12 @@
 // The game window's card on scoreboard pages that behave like real sites rather than like the plain
 // fixture: a commentary tab that is a plain link, parts that arrive late or are drawn again as new
-// elements, a single-page site that mounts its view again, rows with nested markup, icons sized from
-// outside the list, clocks without the dash, and the automatic width measured only after a change.
+// elements (also in their very place inside the card), a single-page site that mounts its view
+// again, rows with nested markup, icons sized from outside the list, clocks without the dash, the
+// automatic width measured only after a change (also of a list drawn anew), the page's row
+// decorations, and failures inside the scripts' steps and timers made visible.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
+import { GUARD_REPORT, closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
 
@@ -79,6 +81,156 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
         { sel: '.topScore', top: true, position: 'static' },
         { sel: "span[data-push='clock']", top: true, position: 'static' },
       ]);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('a part that the page replaces in its very place inside the card keeps the card\'s layout', async () => {
+    // The site's style sheet lays its statistics block over the top of the scoreboard and its clock
+    // at the top left; in the card both must stay in the column, below the commentary.
+    // The page replaces its parts on each of its updates; here the test makes the update.
+    const gw = await openGameWindow({ query: 'parts=replace&poll=0', cache: { commentary_show_stats_by_slot: { 3: true } } });
+    try {
+      await gw.run(600);
+      await gw.run(900);
+      await gw.page.evaluate(() => {
+        window.__oldParts = ['#stats_wrapper', "span[data-push='clock']"].map((s) => document.querySelector('#__iso_card ' + s));
+        window.__SB_VARIANT_APPLY();
+      });
+      // The card takes its parts again before the next paint.
+      await gw.run(20);
+      const seen = await gw.page.evaluate(() => {
+        const card = document.getElementById('__iso_card');
+        const rows = card.querySelector('#box_commentaries').getBoundingClientRect();
+        return ['#stats_wrapper', "span[data-push='clock']"].map((sel, i) => {
+          const el = card.querySelector(sel);
+          const r = el.getBoundingClientRect();
+          return { sel, renewed: el !== window.__oldParts[i], top: el.classList.contains('__iso_top'),
+            position: getComputedStyle(el).position, belowRows: r.top >= rows.bottom - 1, shown: r.height > 0 };
+        });
+      });
+      assert.deepEqual(seen, [
+        { sel: '#stats_wrapper', renewed: true, top: true, position: 'static', belowRows: true, shown: true },
+        { sel: "span[data-push='clock']", renewed: true, top: true, position: 'static', belowRows: true, shown: true },
+      ]);
+      // The card's statistics grid is drawn into the new block.
+      assert.equal(await gw.page.evaluate(() => document.querySelector('#__iso_card #stats_wrapper #__iso_statgrid') !== null), true);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('a plain-link commentary tab is clicked again, without leaving the page, while the list is missing', async () => {
+    // The list comes only when the page's own handler takes a click on the tab.
+    const cases = [
+      { name: 'handler attached after 1.5 s', query: 'tablink=1&tab=lazy&tabwait=1500', rows: true },
+      { name: 'handler never attached', query: 'tablink=1&tab=lazy&tabwait=600000', rows: false },
+    ];
+    for (const c of cases) {
+      const gw = await openGameWindow({ query: c.query });
+      let loads = 0;
+      gw.page.on('framenavigated', (frame) => { if (frame === gw.page.mainFrame()) loads += 1; });
+      try {
+        await gw.page.evaluate(() => {
+          window.__tabClicks = 0;
+          document.addEventListener('click', (e) => { if (e.target.closest('a._commentary')) window.__tabClicks += 1; }, true);
+        });
+        const shown = () => gw.page.evaluate(() => ({
+          rows: document.querySelectorAll('#__iso_card #box_commentaries li').length, clicks: window.__tabClicks,
+        }));
+        await gw.run(600);
+        for (let i = 0; i < 30; i++) await gw.run(900);
+        const settled = await shown();
+        // Nine more seconds: no further clicks, whether the list came or never will.
+        for (let i = 0; i < 10; i++) await gw.run(900);
+        const later = await shown();
+        assert.equal(settled.rows > 0, c.rows, `${c.name}: the list in the card`);
+        assert.ok(settled.clicks >= 2 && settled.clicks <= 25, `${c.name}: ${settled.clicks} clicks`);
+        assert.equal(later.clicks, settled.clicks, `${c.name}: the clicks have ended`);
+        if (c.rows) assert.ok(settled.clicks <= 3, `${c.name}: no click after the list came (${settled.clicks})`);
+        // A navigation would show within a moment; give it real time to start.
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        assert.equal(loads, 0, `${c.name}: the page was not replaced`);
+        assert.equal(new URL(gw.page.url()).searchParams.get('view'), null);
+      } finally {
+        await gw.close();
+      }
+    }
+  });
+
+  test('the page\'s decorations of its rows do not reach the card', async () => {
+    // The page draws a dot over the left edge of each row, a rule under it and a chevron after its
+    // text: in the card the dot would cover the first digit of each time.
+    for (const teamSensitive of [false, true]) {
+      const gw = await openGameWindow({ query: 'static=1&decor=1', cache: { commentary_team_sensitive: teamSensitive } });
+      try {
+        await gw.run(600);
+        await gw.run(900);
+        // The rows in view (the list shows ten).
+        const rows = await gw.page.evaluate(() => [...document.querySelectorAll('#__iso_card #box_commentaries li')].slice(0, 8)
+          .map((li) => {
+            const time = li.querySelector('.time');
+            const text = li.querySelector('.comment_data, .event_data');
+            const r = time.getBoundingClientRect();
+            const hit = document.elementFromPoint(r.left + 3, r.top + r.height / 2);
+            return {
+              decorations: [getComputedStyle(li, '::before').content, getComputedStyle(li, '::after').content,
+                text ? getComputedStyle(text, '::after').content : 'none'],
+              timeOnTop: time.contains(hit),
+            };
+          }));
+        assert.equal(rows.length, 8);
+        assert.deepEqual(rows.filter((r) => r.decorations.some((d) => d !== 'none') || !r.timeOnTop), [],
+          `team-sensitive ${teamSensitive}: rows with the page's decorations`);
+      } finally {
+        await gw.close();
+      }
+    }
+  });
+
+  test('an exception in a step of the card is told once in the console, and the other steps go on', async () => {
+    const gw = await openGameWindow({ query: 'poll=1000', allowErrors: true });
+    try {
+      await gw.run(600);
+      await gw.page.evaluate(() => {
+        const measure = Element.prototype.getBoundingClientRect;
+        Element.prototype.getBoundingClientRect = function getBoundingClientRect() {
+          if (this.tagName === 'LI') throw new Error('layout unavailable');
+          return measure.call(this);
+        };
+      });
+      const before = await gw.page.evaluate(() => document.querySelector('#__iso_teamrow .topScore').textContent);
+      for (let i = 0; i < 4; i++) await gw.run(900);
+      assert.deepEqual(gw.errors, [`${GUARD_REPORT}applyCommentLimit: Error: layout unavailable`]);
+      // The steps after it still run on every tick: the page's new score reaches the card.
+      await demoControl(gw, 'match', { game: 1001, action: 'score', home: 6, away: 5 });
+      await runUntil(gw, () => document.querySelector('#__iso_teamrow .topScore').textContent === '6 - 5', 'the new score');
+      assert.notEqual(before, '6 - 5');
+      assert.equal(gw.errors.length, 1, 'told once');
+    } finally {
+      await demoControl(gw, 'reset', {});
+      await gw.close();
+    }
+  });
+
+  test('an exception thrown in a timer callback reaches the page\'s error listeners', async () => {
+    const gw = await openGameWindow({ allowErrors: true });
+    try {
+      await gw.page.evaluate(() => {
+        window.__ownListener = [];
+        window.addEventListener('error', (e) => window.__ownListener.push(e.message));
+        setTimeout(() => { throw new Error('thrown in a timeout'); }, 100);
+        requestAnimationFrame(() => { throw new Error('thrown in a frame'); });
+        let n = 0;
+        const id = setInterval(() => { n += 1; if (n === 2) { clearInterval(id); throw new TypeError('thrown in an interval'); } }, 300);
+      });
+      await gw.run(1000);
+      await until(() => gw.errors.length >= 3, 'the page errors');
+      assert.deepEqual([...gw.errors].sort(), ['Error: thrown in a frame', 'Error: thrown in a timeout',
+        'TypeError: thrown in an interval']);
+      assert.deepEqual((await gw.page.evaluate(() => window.__ownListener)).sort(), ['Uncaught Error: thrown in a frame',
+        'Uncaught Error: thrown in a timeout', 'Uncaught TypeError: thrown in an interval']);
     } finally {
       await gw.close();
     }
@@ -250,6 +402,39 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
       assert.equal(await gw.page.evaluate(() => window.__measures[0] === document.querySelector('#box_commentaries li')), true,
         'only the changed row');
       assert.deepEqual((await gw.calls('set_overlay_window_size')).map((c) => c.args.width), [480]);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('a list that the page draws anew is not measured again where its rows are the same', async () => {
+    // The page draws its list anew every 2 s (at 2 s and 4 s here); the card measures on its ticks
+    // (at 1.5 s, 2.4 s, 3.3 s, 4.2 s and 5.1 s).
+    const gw = await openGameWindow({ query: 'relist=2000&poll=0&frames=0', viewport: { width: 360, height: 600 } });
+    try {
+      await gw.run(600);
+      await gw.run(900);
+      await gw.page.evaluate(() => {
+        window.__measures = [];
+        new MutationObserver((records) => {
+          for (const r of records) if ((r.oldValue || '').includes('white-space')) window.__measures.push(r.target);
+        }).observe(document.getElementById('box_commentaries'), { attributes: true, attributeFilter: ['style'], attributeOldValue: true,
+          subtree: true });
+        window.__firstRow = document.querySelector('#box_commentaries li');
+      });
+      const relists = await gw.page.evaluate(() => window.__sbRelists);
+      await gw.run(900 * 3);
+      assert.deepEqual(await gw.page.evaluate((n) => [(window.__sbRelists || 0) > n, window.__firstRow.isConnected], relists || 0), [true, false],
+        'the page drew its list anew');
+      assert.equal(await gw.page.evaluate(() => window.__measures.length), 0, 'the same rows, not measured again');
+      // A row whose text differs is measured, alone.
+      await gw.page.evaluate(() => {
+        document.querySelector('#box_commentaries li .comment_data').textContent = 'A very long comment that goes on and on, '.repeat(3);
+      });
+      await gw.run(900);
+      assert.deepEqual(await gw.page.evaluate(() => window.__measures.map((el) => el === document.querySelector('#box_commentaries li'))),
+        [true]);
+      assert.deepEqual((await gw.calls('set_overlay_window_size')).map((c) => c.args.width).slice(-1), [480]);
     } finally {
       await gw.close();
     }

@@ -21,6 +21,7 @@ import path from 'node:path';
 import { mkdirSync, readFile } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { PAGES, assemblePage } from '../../tools/assemble-pages.mjs';
+import { surfaceTimerErrors } from './timer-errors.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const PROJECT_ROOT = path.resolve(here, '..', '..');
@@ -325,7 +326,10 @@ export async function startEnvironment({ serviceBaseUrl = SERVICE_BASE_URL } = {
       await page.exposeFunction('__tarvikStandIn', (kind, name, args) => standIn.handle(kind, name, args));
       await page.addInitScript(installStandInBridge, { label });
     }
-    if (clock) await page.clock.install({ time: clockTime });
+    if (clock) {
+      await page.clock.install({ time: clockTime });
+      await surfaceTimerErrors(page);
+    }
     await page.goto(files.url + pagePath);
     return {
       // Loads the page again in the same browser page (a new page costs about a second) with new

@@ -3,18 +3,33 @@
 // uses (the initialization prefix, isolation.js, odds-inject.js), a stand-in for the program's
 // page API that answers the commands the scripts send and records every call, a recorder in place
 // of audio playback, and Playwright's fake clock.
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+//
+// Every test fails whose game windows saw a page error (also one thrown in a timer callback) or a
+// failure that the scripts' step guard swallowed ("[iso] step failed: ..." in the console), unless
+// the window was opened with `allowErrors: true`; `gw.errors` lists both kinds.
+import { afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
 import { startDemoService } from '../../demo/service.mjs';
 import { GAME_WINDOW_SCRIPTS, assembleScript } from '../../tools/assemble-scripts.mjs';
+import { surfaceTimerErrors } from './timer-errors.mjs';
 
-const ROOT = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const CHROMIUM = '/usr/bin/chromium';
 export const haveBrowser = existsSync(CHROMIUM);
 export const START_TIME = Date.UTC(2026, 2, 14, 15, 0, 0);
 
 let shared = null;
+
+// The windows opened by the running test whose errors fail it.
+let checkedWindows = [];
+// How the scripts' step guard reports a failure it swallowed.
+export const GUARD_REPORT = '[iso] step failed: ';
+
+afterEach(() => {
+  const windows = checkedWindows;
+  checkedWindows = [];
+  for (const errors of windows) assert.deepEqual(errors, [], 'errors in the game window\'s page');
+});
 
 // One demo service (match clocks frozen) and one browser for all the tests of the process.
 function sharedEnvironment() {
@@ -40,18 +55,8 @@ export async function closeSharedEnvironment() {
   await env.demo.close();
 }
 
-// The answer of the icon command for a format, made from the shipped icon files as the core does.
-export function iconReply(format) {
-  const dir = path.join(ROOT, 'public', 'Images', 'Icons');
-  const out = {};
-  for (const file of readdirSync(dir)) {
-    if (!file.toLowerCase().endsWith('.' + format)) continue;
-    const key = file.slice(0, -4).replace(/(?:_sw)+$/, '');
-    const mime = format === 'png' ? 'image/png' : 'image/svg+xml';
-    out[key] = `data:${mime};base64,${readFileSync(path.join(dir, file)).toString('base64')}`;
-  }
-  return out;
-}
+export { iconReply } from './icon-reply.mjs';
+import { iconReply } from './icon-reply.mjs';
 
 // A stand-in sound whose bytes name it, so that a test can tell which sound played.
 export function soundData(name) {
@@ -128,12 +133,13 @@ function audioOnlyScript() {
 //   gameId, slotId   what the initialization prefix sets (null leaves the global out)
 //   scraper     true: the commentary scraper runs too, before the card's scripts, as in the program
 //   viewport    the window's inner size
+//   allowErrors true: page errors and the step guard's reports do not fail the test
 export async function openGameWindow(options = {}) {
   const env = await sharedEnvironment();
   const {
     game = 1001, query = 'static=1', bridge = true, cache = {}, odds = null, failing = [], gameId = game, slotId = 3,
     viewport = { width: 360, height: 640 }, icons = { svg: iconReply('svg'), png: iconReply('png') },
-    sounds = {}, pageUrl = null, scraper = false,
+    sounds = {}, pageUrl = null, scraper = false, allowErrors = false,
   } = options;
   const context = await env.browser.newContext({ viewport, screen: { width: 1920, height: 1080 } });
   await context.route('**/*', (route) => {
@@ -146,10 +152,15 @@ export async function openGameWindow(options = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && message.text().startsWith(GUARD_REPORT)) errors.push(message.text());
+  });
+  if (!allowErrors) checkedWindows.push(errors);
   // Installed a second before the start, the clock then stops at the start and moves only when a
   // test runs it.
   await page.clock.install({ time: START_TIME - 1000 });
   await page.clock.pauseAt(START_TIME);
+  await surfaceTimerErrors(page);
   await page.addInitScript(bridge ? standInScript({ cache, odds, icons, sounds, failing }) : audioOnlyScript());
   const prefix = 'window.__ISOLATE_SCRAPER=true; '
     + (gameId === null ? '' : `window.__commentaryGameId=${gameId}; `)

@@ -15,6 +15,11 @@ const ROW_IMAGE_SELECTOR = "#box_commentaries [class*='icon'] img,#box_commentar
 // selector weighs less than the user style sheet's, so a saved icon size still wins.
 const ROW_ICON_SIZE_SELECTOR = ":where(#box_commentaries li [class*='icon']),:where(.commentary-content li [class*='icon'])";
 
+// The parts that the card lays out whose pseudo-element decorations it takes away: the commentary
+// container, its list, the rows and everything in them, the score and the clock.
+const DECORATED_PARTS = COMMENTARY.flatMap((c) => [c, c + ' ul', c + ' li', c + ' li *'])
+  .concat(['.topScore', '.topScore *', CLOCK_SELECTOR, CLOCK_SELECTOR + ' *']);
+
 // Every combination of the prefixes and the suffixes, as one selector list.
 function selectorList(prefixes, suffixes) {
   const out = [];
@@ -70,6 +75,10 @@ function cardStyleText() {
       'text-align:left', 'background:transparent', 'width:auto', 'float:none', 'border:0', 'box-shadow:none', 'outline:0',
       'padding:0']),
     cssRule(selectorList(TEAMS, ['::before', '::after']), ['content:none', 'display:none']),
+    // The page's decorations drawn with pseudo-elements (a dot before each row, a rule under it, a
+    // glyph around the time or the text, a live dot before the clock) would lie over the rows as
+    // the card lays them out: the card draws none of them.
+    cssRule(selectorList(DECORATED_PARTS, ['::before', '::after']), ['content:none', 'display:none']),
     cssRule('.topScore', ['display:inline-block', 'color:#ffffff', 'font-weight:700', 'font-size:20px', 'line-height:1.2',
       'margin:0', 'text-align:left', 'background:transparent', 'width:auto', 'float:none']),
     cssRule(CLOCK_SELECTOR, ['display:inline-block', 'color:#ffca18', 'font-weight:600', 'font-size:14px', 'margin:0']),

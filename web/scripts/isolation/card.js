@@ -61,11 +61,12 @@ function currentPart(selectors, card) {
   return renewed ? { node: renewed, stale: inCard } : { node: inCard, stale: null };
 }
 
-// A part that comes into the card, whenever it arrived: it takes the card's layout (the class of
-// the kept nodes, its inline hiding cleared) and its origin is remembered.
+// Every part in the card carries the card's layout (the class of the kept nodes, its inline
+// hiding cleared), however and whenever it arrived: also a part that the page replaced inside the
+// card, which never passed through here from outside. The origin is remembered for a part that
+// comes in from the page.
 function adoptPart(node, card) {
-  if (card.contains(node)) return;
-  PART_ORIGINS.set(node, node.parentElement);
+  if (!card.contains(node)) PART_ORIGINS.set(node, node.parentElement);
   if (!node.classList.contains('__iso_top')) node.classList.add('__iso_top');
   if (node.style && node.style.display === 'none') node.style.removeProperty('display');
 }

@@ -113,6 +113,13 @@ function iconAttributesText(icon) {
   return [icon.getAttribute('class'), icon.getAttribute('style'), img ? img.getAttribute('src') : null].join('\n');
 }
 
+// Keys of icons that carry no address of their own (the page's style sheet gives them their
+// picture), by what decides which rule gives it: the row's classes and the icon's tag and classes.
+// A list that the page draws anew is then read without a style pass. Emptied when the number of
+// the document's style sheets changes.
+let iconKeysByClass = new Map();
+let iconKeysSheets = -1;
+
 // The event key of a row's icon: the file name of its address.
 function rowIconKey(row) {
   const icon = rowIconElement(row);
@@ -125,9 +132,25 @@ function rowIconKey(row) {
     const img = iconImage(icon);
     if (img) url = img.getAttribute('src');
   }
-  if (!url) url = cssUrlOf(getComputedStyle(icon).backgroundImage);
-  const key = iconKeyFromUrl(url);
+  const key = url ? iconKeyFromUrl(url) : styledIconKey(row, icon);
   ICON_READS.set(icon, { attributes, key });
+  return key;
+}
+
+// The key of an icon drawn by the page's style sheet, read from its computed style once per row
+// and icon classes. An icon that the card has painted shows the program's picture, whose address
+// names no event, so it is not taken as the answer for its classes.
+function styledIconKey(row, icon) {
+  const sheets = document.styleSheets.length;
+  if (sheets !== iconKeysSheets) {
+    iconKeysByClass = new Map();
+    iconKeysSheets = sheets;
+  }
+  const painted = icon.hasAttribute(ICON_ATTRIBUTE);
+  const classes = (row.getAttribute('class') || '') + '\n' + icon.tagName + '\n' + (icon.getAttribute('class') || '');
+  if (!painted && iconKeysByClass.has(classes)) return iconKeysByClass.get(classes);
+  const key = iconKeyFromUrl(cssUrlOf(getComputedStyle(icon).backgroundImage));
+  if (!painted) iconKeysByClass.set(classes, key);
   return key;
 }
 
@@ -260,10 +283,14 @@ function applyIcons() {
 // their event instead: the card's style sheet holds one rule per event the list has shown, so that
 // an icon's data URL is held once rather than in the style of every row.
 function applyIconsToRows() {
+  // Every icon is read before any is changed: a read of an icon's computed style after a change
+  // costs a style pass, which for a list drawn anew (hundreds of icons read) made one pass per row.
+  const read = [];
   for (const row of commentaryRows()) {
     const icon = rowIconElement(row);
-    if (!icon) continue;
-    const key = rowIconKey(row);
+    if (icon) read.push([icon, rowIconKey(row)]);
+  }
+  for (const [icon, key] of read) {
     const url = iconUrlOf(key);
     const img = iconImage(icon);
     if (img) {

@@ -10,13 +10,37 @@ const KEEP = ['#box_commentaries', '.commentary-content', '.teamNameWrapperA', '
 const PROGRAM_KEEP = ['#__odds_bar', '#__stats_toggle'];
 const UNTOUCHED_TAGS = ['HTML', 'HEAD', 'SCRIPT', 'STYLE', 'META', 'TITLE', 'LINK'];
 const FONT_STYLESHEET = 'https://fonts.googleapis.com/css2?family=Exo+2:wght@400;500;600;700&display=swap';
-const CLICKED_TABS = new WeakSet();
+// The clicks made on each tab link: how many, and when the last one was.
+const TAB_CLICKS = new WeakMap();
+// A tab link is clicked again while the commentary list is still missing, at most this many times
+// in all, one click per tick at most (about 18 s of a page attaching its handler late).
+const TAB_CLICK_LIMIT = 20;
+const TAB_CLICK_SPACING_MS = 900;
 
-// Brings up the page's commentary tab, once per tab link.
+// True while the page shows no commentary rows: its commentary tab has not been brought up yet.
+function commentaryMissing() {
+  const container = commentaryContainer();
+  const list = container ? commentaryList(container) || container : null;
+  return !list || list.querySelector('li') === null;
+}
+
+// Brings up the page's commentary tab: each tab link is clicked once, and again while the list is
+// still missing (a server-rendered page whose tab is a plain link until its own handler attaches,
+// and whose list comes only with that handler), a bounded number of times. Every click stays in
+// the document.
 function clickCommentaryTab() {
-  for (const link of document.querySelectorAll('a._commentary')) {
-    if (CLICKED_TABS.has(link)) continue;
-    CLICKED_TABS.add(link);
+  const links = document.querySelectorAll('a._commentary');
+  if (links.length === 0) return;
+  let missing = null;
+  const now = Date.now();
+  for (const link of links) {
+    const done = TAB_CLICKS.get(link);
+    if (done) {
+      if (done.count >= TAB_CLICK_LIMIT || now - done.at < TAB_CLICK_SPACING_MS) continue;
+      if (missing === null) missing = commentaryMissing();
+      if (!missing) continue;
+    }
+    TAB_CLICKS.set(link, { count: done ? done.count + 1 : 1, at: now });
     guarded(() => clickInPlace(link));
   }
 }

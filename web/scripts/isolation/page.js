@@ -46,12 +46,31 @@ function slotKey() {
   return slot === null || slot === undefined ? null : String(slot);
 }
 
-// Runs one DOM step; its failure ends only that step.
+// What the step guard has reported in this document, so that a step failing on every tick is
+// told once, and at most this many different failures in all.
+const GUARD_REPORTED = new Set();
+const GUARD_REPORT_LIMIT = 20;
+
+// Runs one DOM step; its failure ends only that step. The bookmaker's page is outside the
+// program, so a step that fails waits for the next tick; the failure is told once in the page's
+// console ("[iso] step failed: " with the step's name and the error).
 function guarded(step) {
   try {
     step();
   } catch (error) {
-    // The bookmaker's page is outside the program: a step that fails waits for the next tick.
+    reportSwallowed(step, error);
+  }
+}
+
+function reportSwallowed(step, error) {
+  try {
+    const what = (error && error.name ? error.name + ': ' : '') + String(error && error.message !== undefined ? error.message : error);
+    const line = '[iso] step failed: ' + (step && step.name ? step.name : 'anonymous step') + ': ' + what.replace(/\s+/g, ' ');
+    if (GUARD_REPORTED.has(line) || GUARD_REPORTED.size >= GUARD_REPORT_LIMIT) return;
+    GUARD_REPORTED.add(line);
+    console.error(line);
+  } catch (ignored) {
+    // Reporting must not fail the step's caller.
   }
 }
 
@@ -157,10 +176,20 @@ function commentaryList(container) {
   return next && next.tagName === 'UL' ? next : null;
 }
 
-// The commentary rows, newest first.
+// The commentary rows, newest first. The list is read again only after it changed (the steps of a
+// tick each ask for it); the answer is shared, so callers do not change it.
+let rowsHeld = { container: null, list: null, version: -1, rows: [] };
+
 function commentaryRows(container = commentaryContainer()) {
   const list = commentaryList(container) || container;
-  return list ? Array.from(list.querySelectorAll('li')) : [];
+  if (!list) return [];
+  // Changes are watched inside the container only: a list the page keeps beside it is read each time.
+  const watched = list === container || container.contains(list);
+  const version = watched ? listVersion(container) : -1;
+  if (watched && rowsHeld.container === container && rowsHeld.list === list && rowsHeld.version === version) return rowsHeld.rows;
+  const rows = Array.from(list.querySelectorAll('li'));
+  rowsHeld = watched ? { container, list, version, rows } : { container: null, list: null, version: -1, rows: [] };
+  return rows;
 }
 
 function clockElement() {

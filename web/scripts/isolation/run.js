@@ -12,8 +12,8 @@ const PAGE_STATE_DEFAULTS = [['__isoLines', 10], ['__isoBg', CARD_BASE_COLOUR], 
   ['__isoLatestScale', 1]];
 
 function tick() {
-  for (const step of [buildCard, applyEventBg, applyCommentLimit, applyAutoHeight, applyAutoWidth, checkSound, checkRtSound,
-    checkSuspendedSound, checkVarSound, applyAddedTime]) {
+  for (const step of [buildCard, clickCommentaryTab, applyEventBg, applyCommentLimit, applyAutoHeight, applyAutoWidth,
+    checkSound, checkRtSound, checkSuspendedSound, checkVarSound, applyAddedTime]) {
     guarded(step);
   }
 }

@@ -39,7 +39,13 @@ function statWindowButton(entry) {
   return button;
 }
 
+// Each button's style as last written, so that it is written only when the selection changes it
+// (a write on every tick made the browser match the buttons' style again each time).
+const STAT_BUTTON_STYLES = new WeakMap();
+
 function styleStatWindowButton(button, selected) {
+  if (STAT_BUTTON_STYLES.get(button) === selected) return;
+  STAT_BUTTON_STYLES.set(button, selected);
   button.style.cssText = importantStyle([
     ['border-radius', '999px'], ['padding', '2px 7px'], ['margin', '0'], ['font-weight', '600'], ['font-size', '11px'],
     ['cursor', 'pointer'], ['line-height', '1.3'],

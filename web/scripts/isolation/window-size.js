@@ -4,12 +4,20 @@
 
 let popoverRestoreHeight = null;
 
-// The comment list's unwrapped width: the widest row while nothing wraps. Each row is measured
-// once, and again only after its texts or nodes change; the window's size, the fonts and the
-// settings measure every row again. Making the whole list not wrap lays out every row twice, which
-// with hundreds of rows was most of a tick's work; a new row alone costs the layout of that row.
+// The comment list's unwrapped width: the widest row while nothing wraps. A row's width is decided
+// by what it shows (its elements, their classes and texts, its own inline style) and by the
+// fonts the list is drawn in, so widths are kept by that content: a row is measured only when no
+// row with the same content has been measured under the same fonts, also when the page draws its
+// whole list again as new elements. Each row element also keeps its width until its texts or
+// nodes change, so that a list left in place is not read again at all. The window's size, the
+// fonts loading and the settings measure every row again. Making the whole list not wrap lays
+// out every row twice, which with hundreds of rows was most of a tick's work.
 let widthInputsVersion = 0;
 let rowWidths = new WeakMap();
+// Widths by row content, under the fonts named by widthsFont; emptied when it grows past the limit.
+let widthsByContent = new Map();
+let widthsFont = '';
+const WIDTHS_BY_CONTENT_LIMIT = 5000;
 // The container's own room around its rows (its padding, the list's indent), read when rows are
 // measured.
 let listGutter = 0;
@@ -37,6 +45,7 @@ function watchRowWidths(container) {
   }
   if (rowWidthWatch.observer) rowWidthWatch.observer.disconnect();
   rowWidths = new WeakMap();
+  if (rowWidthWatch.inputs !== widthInputsVersion) widthsByContent = new Map();
   const observer = new MutationObserver((records) => {
     const dirty = new Set();
     changedRows(records, dirty);
@@ -44,6 +53,27 @@ function watchRowWidths(container) {
   });
   observer.observe(container, { childList: true, subtree: true, characterData: true });
   rowWidthWatch = { container, observer, inputs: widthInputsVersion };
+}
+
+// What decides a row's unwrapped width besides the fonts: the row's inline style (the paddings of
+// team-sensitive mode) and classes, the tag and classes of each element in it, and its text.
+function rowWidthKey(row) {
+  let key = (row.getAttribute('style') || '') + '\u0001' + row.className;
+  for (let el = row.firstElementChild; el; el = el.nextElementSibling) {
+    key += '\u0002' + el.tagName + '.' + el.className + '.' + el.childElementCount;
+  }
+  return key + '\u0003' + row.textContent;
+}
+
+// The fonts the rows are drawn in, as the browser resolved them for the newest row's time and
+// text; a change (a setting, the web font arriving) makes the kept widths useless.
+function listFontKey(row) {
+  const font = (el) => {
+    if (!el) return '';
+    const style = getComputedStyle(el);
+    return style.font + '/' + style.letterSpacing + '/' + style.wordSpacing;
+  };
+  return font(row) + '|' + font(rowTimeElement(row)) + '|' + font(rowTextElement(row));
 }
 
 // Sets white-space nowrap on the elements for one read of the layout, then gives them their own
@@ -64,12 +94,30 @@ function withoutWrapping(elements, read) {
 function unwrappedListWidth(container) {
   watchRowWidths(container);
   const rows = commentaryRows(container);
-  const unmeasured = rows.filter((row) => !rowWidths.has(row));
+  if (rows.length === 0) return 0;
+  const font = listFontKey(rows[0]);
+  if (font !== widthsFont) {
+    widthsByContent = new Map();
+    widthsFont = font;
+  }
+  const unmeasured = [];
+  for (const row of rows) {
+    if (rowWidths.has(row)) continue;
+    const key = rowWidthKey(row);
+    const known = widthsByContent.get(key);
+    if (known === undefined) unmeasured.push([row, key]);
+    else rowWidths.set(row, known);
+  }
   if (unmeasured.length > 0) {
+    if (widthsByContent.size + unmeasured.length > WIDTHS_BY_CONTENT_LIMIT) widthsByContent = new Map();
     // Many rows at once: the whole list in one layout; a few: only those rows.
-    const targets = unmeasured.length > rows.length / 4 ? [container] : unmeasured;
+    const targets = unmeasured.length > rows.length / 4 ? [container] : unmeasured.map(([row]) => row);
     withoutWrapping(targets, () => {
-      for (const row of unmeasured) rowWidths.set(row, row.scrollWidth);
+      for (const [row, key] of unmeasured) {
+        const width = row.scrollWidth;
+        rowWidths.set(row, width);
+        widthsByContent.set(key, width);
+      }
       listGutter = Math.max(0, container.clientWidth - rows[0].offsetWidth);
     });
   }
