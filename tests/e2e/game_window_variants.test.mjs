@@ -1,7 +1,8 @@
 // Real-window test: the game window's card in the real program on the demo fixture's variant pages,
 // the ways real bookmaker sites differ from the plain fixture (a plain-link commentary tab, parts
-// that arrive late or are drawn again, a view mounted again, nested rows in team-sensitive mode,
-// icons sized from outside the list, clocks without the dash, 500 rows). Each page is opened in a
+// that arrive late or are drawn again (also in their very place inside the card), a view mounted
+// again, nested rows in team-sensitive mode, icons sized from outside the list, clocks without the
+// dash, 500 rows (also drawn anew every 2 s), rows decorated by the page). Each page is opened in a
 // game window, shown for a while and photographed (build/tests/e2e/screenshots/variant-*.png), then
 // closed. The page of the plain-link variant is loaded once, not again and again.
 // The commands are called as the main window through the inlet of command_inlet_probe.
@@ -19,17 +20,28 @@ import { loggedRequests, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 
+// [name, page options, how long the page is shown, settings: t team-sensitive mode, s statistics shown]
 const VARIANTS = [
-  ['tablink', 'tablink=1', 9000],
-  ['late-parts', 'parts=late', 7000],
-  ['rerender', 'parts=rerender', 7000],
-  ['spa-remount', 'mount=spa&remount=3000', 9000],
-  ['nested-team-sensitive', 'nested=1', 7000],
-  ['icons-outer', 'iconsize=outer', 7000],
-  ['clock-plain', 'clock=plain', 6000],
-  ['clock-endash', 'clock=endash', 6000],
-  ['rows-500', 'rows=500', 7000],
+  ['tablink', 'tablink=1', 9000, ''],
+  ['tablink-lazy-list', 'tablink=1&tab=lazy&tabwait=1500', 7000, ''],
+  ['late-parts', 'parts=late', 7000, ''],
+  ['rerender', 'parts=rerender', 7000, ''],
+  ['replace-in-card', 'parts=replace', 7000, 's'],
+  ['spa-remount', 'mount=spa&remount=3000', 9000, ''],
+  ['nested-team-sensitive', 'nested=1', 7000, 't'],
+  ['icons-outer', 'iconsize=outer', 7000, ''],
+  ['clock-plain', 'clock=plain', 6000, ''],
+  ['clock-endash', 'clock=endash', 6000, ''],
+  ['rows-500', 'rows=500', 7000, ''],
+  ['rows-500-drawn-anew', 'rows=500&relist=2000', 7000, ''],
+  ['row-decorations', 'decor=1', 6000, ''],
+  ['row-decorations-team-sensitive', 'decor=1', 6000, 't'],
 ];
+
+// The statistics shown or hidden in every slot, whichever the game window is given.
+function statsInEverySlot(shown) {
+  return Object.fromEntries(Array.from({ length: 32 }, (_, slot) => [slot, shown]));
+}
 
 // A photograph of one window, when the run keeps screenshots.
 async function photograph(name, rect) {
@@ -47,8 +59,9 @@ test('the card in the real program on the variant pages', { timeout: 300000 }, a
     assert.ok(game, 'a game in play on the demo service');
     const title = `Tarvik Skelmar - ${game.ht} vs ${game.at}`;
 
-    for (const [name, query, showMs] of VARIANTS) {
-      await inlet.call('main', 'set_app_cache', { payload: { commentary_team_sensitive: name === 'nested-team-sensitive' } });
+    for (const [name, query, showMs, settings] of VARIANTS) {
+      await inlet.call('main', 'set_app_cache', { payload: { commentary_team_sensitive: settings.includes('t'),
+        commentary_show_stats_by_slot: statsInEverySlot(settings.includes('s')) } });
       const loadsBefore = loggedRequests(demo, game.g_id).length;
       assert.equal(await inlet.call('main', 'open_game', {
         serverBaseUrl: serviceBaseUrl, token, gameUrl: `${game.g_id}?${query}`, gameId: game.id, ht: game.ht, at: game.at,
