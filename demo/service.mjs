@@ -12,7 +12,7 @@ import { World } from './lib/world.mjs';
 import { Accounts } from './lib/accounts.mjs';
 import { Feed } from './lib/feed.mjs';
 import { defaultKnobs, takeRouteKnob, shapeReply } from './lib/knobs.mjs';
-import { readBody, send, sendJson, sendHtml, corsHeaders, preflightHeaders, sleep, escapeHtml } from './lib/http-util.mjs';
+import { MAX_UPDATES_BODY, readBody, send, sendJson, sendHtml, corsHeaders, preflightHeaders, sleep, escapeHtml } from './lib/http-util.mjs';
 import * as api from './lib/api.mjs';
 import { handleControl } from './lib/control.mjs';
 import { widgetsPage, widgetData, findByMatchId } from './lib/widgets.mjs';
@@ -101,7 +101,8 @@ async function runRoute(ctx, route, req, res, produce, { cors = false } = {}) {
 async function handle(ctx, req, res) {
   const url = new URL(req.url, 'http://demo.invalid');
   const path = url.pathname;
-  const body = req.method === 'GET' || req.method === 'HEAD' ? Buffer.alloc(0) : await readBody(req);
+  const limit = path === '/__control/updates' ? MAX_UPDATES_BODY : undefined;
+  const body = req.method === 'GET' || req.method === 'HEAD' ? Buffer.alloc(0) : await readBody(req, limit);
   logRequest(ctx, req, url, body);
 
   if (req.method === 'OPTIONS') {

@@ -11,9 +11,10 @@ debian_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   # core libraries
   libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libsecret-1-dev libidn2-dev
-  # the updater: zlib reads release archives before they are unpacked, tar unpacks them, openssl
-  # makes the demo service's loopback certificate, minisign the demo build's release keys
-  zlib1g-dev tar openssl
+  # the updater: libarchive reads release packages (zlib inflates them for it), tar packs them in
+  # scripts/make-release.sh, openssl makes the demo service's loopback certificate, minisign the demo
+  # build's release keys
+  libarchive-dev zlib1g-dev tar openssl
   # MP3 decoding for event sounds in the webviews
   gstreamer1.0-libav gstreamer1.0-plugins-good
   # native tests, and clang with its libFuzzer runtime for the fuzz targets
@@ -31,6 +32,8 @@ debian_packages=(
 )
 
 missing=()
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 for p in "${debian_packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     # a newer nodejs from another source provides node and npm itself
@@ -42,17 +45,20 @@ done
 
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "[setup] installing Debian packages: ${missing[*]}" >&2
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# tinyproxy and squid are test peers only: the tests start their own instances on loopback.
+# tinyproxy and squid are test peers only: the tests start their own instances on free loopback
+# ports with their own configuration, and a service of the system's is left as it is. Installing
+# them starts their services, though; those that this run installed are stopped and disabled again,
+# as nothing asked for them.
 for svc in tinyproxy squid; do
-  if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet "$svc" 2>/dev/null; then
-    systemctl stop "$svc" 2>/dev/null || true
+  case " ${missing[*]} " in *" $svc "*) ;; *) continue ;; esac
+  if command -v systemctl >/dev/null 2>&1 && systemctl is-enabled --quiet "$svc" 2>/dev/null; then
+    echo "[setup] stopping the $svc service that installing it started (the tests run their own)" >&2
+    "${sudo_cmd[@]}" systemctl disable --now --quiet "$svc" 2>/dev/null || true
   fi
 done
 

@@ -6,8 +6,8 @@
 # Usage: bash scripts/make-release.sh --key SECRET_KEY --url-base https://host/path --out DIR
 #                                     (--build BUILD_DIR | --prefix PREFIX_DIR --version X.Y.Z)
 #                                     [--notes TEXT]
+# Relative paths are taken from the folder the script is run in.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 key='' url_base='' out='' build='' prefix='' version='' notes=''
 while [ $# -gt 0 ]; do
   case $1 in
@@ -22,6 +22,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$key" ] && [ -n "$url_base" ] && [ -n "$out" ] || { echo "[release] --key, --url-base and --out are needed" >&2; exit 2; }
+absolute() { case $1 in ''|/*) printf '%s' "$1" ;; *) printf '%s/%s' "$PWD" "$1" ;; esac; }
+key=$(absolute "$key") out=$(absolute "$out") build=$(absolute "$build") prefix=$(absolute "$prefix")
 case $url_base in https://*) ;; *) echo "[release] the package address must be https" >&2; exit 2 ;; esac
 
 stage=$(mktemp -d)

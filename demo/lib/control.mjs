@@ -1,5 +1,8 @@
 // The control API for tests: JSON POSTs under /__control/... (and a few GETs to look).
 
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+
 import { parseJson, sendJson } from './http-util.mjs';
 import { defaultKnobs, setRouteKnob, ROUTES, BODY_KINDS, WIDGET_LAYOUTS } from './knobs.mjs';
 import { KNOWN_KINDS, HALF } from './match.mjs';
@@ -30,6 +33,35 @@ function summary(ctx) {
     routes: ROUTES,
     bodyKinds: BODY_KINDS,
   };
+}
+
+/**
+ * Reads a release folder of scripts/make-release.sh (`latest.json` and the packages it names) and
+ * points each package address at this service's https listener, whatever address the release was
+ * made for. Answers { manifest, files } or { error }.
+ */
+async function loadRelease(ctx, folder) {
+  if (typeof folder !== 'string' || !folder) return { error: 'release must be the path of a release folder' };
+  let manifest;
+  try {
+    manifest = JSON.parse(await readFile(path.join(folder, 'latest.json'), 'utf8'));
+  } catch (e) {
+    return { error: `cannot read ${path.join(folder, 'latest.json')}: ${e.message}` };
+  }
+  if (!manifest || typeof manifest.platforms !== 'object' || manifest.platforms === null) return { error: 'latest.json names no platforms' };
+  if (!ctx.tlsUrl) return { error: 'the https listener is not running' };
+  const files = new Map();
+  const platforms = {};
+  for (const [key, entry] of Object.entries(manifest.platforms)) {
+    const name = path.basename(new URL(String(entry?.url ?? ''), 'https://release.invalid/').pathname);
+    try {
+      files.set(name, await readFile(path.join(folder, name)));
+    } catch (e) {
+      return { error: `cannot read the package ${name}: ${e.message}` };
+    }
+    platforms[key] = { ...entry, url: `${ctx.tlsUrl}/updates/files/${encodeURIComponent(name)}` };
+  }
+  return { manifest: { ...manifest, platforms }, files };
 }
 
 /** Handles /__control/...: answers true when the path was a control path. */
@@ -193,6 +225,13 @@ export async function handleControl(ctx, req, res, url, body) {
 
     case '/__control/updates':
       // the release manifest served at /updates/{target}/latest.json: none (204) by default
+      if (b.release !== undefined) {
+        // a release folder made by scripts/make-release.sh, served whole from this service
+        const loaded = await loadRelease(ctx, b.release);
+        if (loaded.error) return bad(loaded.error);
+        ctx.updates.manifest = loaded.manifest;
+        for (const [name, bytes] of loaded.files) ctx.updates.files.set(name, bytes);
+      }
       if (b.manifest !== undefined && b.manifest !== null && typeof b.manifest !== 'object') return bad('manifest must be an object or null');
       if (b.status !== undefined && b.status !== null && !Number.isInteger(b.status)) return bad('status must be an integer');
       if (b.files !== undefined && (typeof b.files !== 'object' || b.files === null)) return bad('files must map names to base64 text');

@@ -2,15 +2,17 @@
 
 export const APP_ORIGINS = ['tarvik://app', 'http://tarvik.localhost'];
 export const MAX_BODY = 1024 * 1024;
+/** What `/__control/updates` takes: a package up to the program's cap (256 MiB), as base64 in JSON. */
+export const MAX_UPDATES_BODY = Math.ceil((256 * 1024 * 1024) / 3) * 4 + 1024 * 1024;
 
-/** Reads the whole request body as a Buffer (at most MAX_BODY bytes; more is an error). */
-export function readBody(req) {
+/** Reads the whole request body as a Buffer (at most `limit` bytes; more is an error). */
+export function readBody(req, limit = MAX_BODY) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
     req.on('data', c => {
       size += c.length;
-      if (size > MAX_BODY) { reject(Object.assign(new Error('body too large'), { status: 413 })); req.destroy(); return; }
+      if (size > limit) { reject(Object.assign(new Error('body too large'), { status: 413 })); req.destroy(); return; }
       chunks.push(c);
     });
     req.on('end', () => resolve(Buffer.concat(chunks)));

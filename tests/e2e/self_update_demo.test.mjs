@@ -4,12 +4,15 @@
 // stand-in runs, `current` points at the new version and the old version's folder stays. A tampered
 // package and one signed with another key are refused: the sign-in page says it could not update
 // and the user signs in as usual.
+// Then a release of this very build, made by scripts/make-release.sh and put on the demo service as
+// a release folder: a copy started from the build folder is not offered it (and downloads nothing),
+// the installed copy installs it and starts again from the new version's folder.
 // Runs under xvfb-run inside tests/tools/with-keyring.sh.
 // Usage: node self_update_demo.test.mjs <build dir> <service base URL>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -94,6 +97,7 @@ test('the sign-in page installs a signed update at start-up and refuses bad ones
     assert.equal(readFileSync(home.marker, 'utf8'), `${NEW_VERSION} started\n`);
     assert.equal(readlinkSync(path.join(home.root, 'current')), `versions/${NEW_VERSION}`);
     assert.ok(existsSync(path.join(home.root, 'versions', '2.2.16', 'bin', 'tarvik-skelmar')), 'the old version stays');
+    assert.deepEqual(readdirSync(home.root).sort(), ['current', 'versions'], 'the downloaded package is removed');
     for (const line of [`[updater] update available: 2.2.16 -> ${NEW_VERSION}`, `[updater] downloading ${NEW_VERSION}`,
       `[updater] installing ${NEW_VERSION}`]) assert.ok(running.stderr().includes(line + '\n'), line);
     running = null;
@@ -111,6 +115,8 @@ test('the sign-in page installs a signed update at start-up and refuses bad ones
       await waitFor(`the refused ${c.name} package`, () => running.stderr().includes('[updater] install not done: '));
       assert.match(running.stderr(), new RegExp(`\\[updater\\] install not done: .*${c.error}`));
       assert.equal(readlinkSync(path.join(refusedHome.root, 'current')), 'versions/2.2.16');
+      assert.deepEqual(readdirSync(refusedHome.root).sort(), ['current', 'versions'], 'no downloaded file is left');
+      assert.deepEqual(readdirSync(path.join(refusedHome.root, 'versions')), ['2.2.16']);
       assert.ok(!existsSync(refusedHome.marker));
       await openEmailView(win);
       await waitFor('the could-not-update note in the error colour', async () => (await errorPixelsOnStatusLine(win)) > 20);
@@ -132,6 +138,84 @@ test('the sign-in page installs a signed update at start-up and refuses bad ones
     }
   } finally {
     stopProgram(running);
+    await demo.close();
+  }
+});
+
+// The processes whose program is `executable`, by their ids.
+function processesOf(executable) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) === executable) found.push(Number(entry));
+    } catch { /* gone, or not ours to read */ }
+  }
+  return found;
+}
+
+test('a release of this build made by make-release.sh installs; a build-folder copy is not offered it', { timeout: 400000 }, async () => {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'tarvik-self-update-real-'));
+  const out = path.join(work, 'release');
+  // Made for another address: the demo service serves a release folder's packages itself.
+  await run('bash', [path.join(REPO, 'scripts/make-release.sh'), '--key', path.join(buildDir, 'demo-keys', 'release.key'),
+    '--url-base', 'https://releases.example/tarvik', '--out', out, '--build', buildDir, '--version', NEW_VERSION]);
+
+  const demo = await startDemoOnBuildAddress(serviceBaseUrl);
+  let running = null;
+  let restarted = [];
+  try {
+    const put = await fetch(`${serviceBaseUrl}/__control/updates`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ release: out }),
+    });
+    assert.equal(put.status, 200, await put.text());
+    const packageRequests = () => demo.ctx.requests.filter((r) => r.path.startsWith('/updates/files/')).length;
+
+    // A copy started from the build folder cannot install: it is not offered the update.
+    const home = path.join(work, 'build-copy');
+    const env = {
+      ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'),
+      XDG_CACHE_HOME: path.join(home, 'cache'), TARVIK_RESOURCE_DIR: path.join(buildDir, 'resources'), NO_AT_BRIDGE: '1',
+    };
+    const child = spawn(path.join(buildDir, 'tarvik-skelmar'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (chunk) => { stderr += chunk; });
+    running = { child, stderr: () => stderr, exited: new Promise((resolve) => child.on('exit', (c, sig) => resolve(sig ?? c))) };
+    await waitForWindow('Login');
+    await waitFor('the check of the build-folder copy', () => stderr.includes(`[updater] update available: 2.2.16 -> ${NEW_VERSION}, not offered: `));
+    assert.match(stderr, /not offered: This copy of Tarvik Skelmar was not installed for this user, so it cannot update itself\./);
+    await screenshot('self-update-build-copy-not-offered');
+    assert.ok(!stderr.includes('[updater] downloading'), stderr);
+    assert.equal(packageRequests(), 0, 'nothing was downloaded');
+    stopProgram(running);
+    await running.exited;
+    running = null;
+
+    // The installed copy installs the real release and starts again from it.
+    const installed = await installedHome(work, 'real');
+    running = startInstalled(installed);
+    await waitForWindow('Login');
+    assert.equal(await running.exited, 0, `exit code after the update\n${running.stderr()}`);
+    const newProgram = path.join(installed.root, 'versions', NEW_VERSION, 'bin', 'tarvik-skelmar');
+    await waitFor('the new version\'s process', () => (restarted = processesOf(newProgram)).length > 0, { timeoutMs: 20000 });
+    await waitForWindow('Login');
+    await screenshot('self-update-real-release-restarted');
+    assert.equal(packageRequests(), 1);
+    assert.equal(readlinkSync(path.join(installed.root, 'current')), `versions/${NEW_VERSION}`);
+    assert.equal(readFileSync(path.join(installed.root, 'current', 'share', 'tarvik-skelmar', 'VERSION'), 'utf8'), `${NEW_VERSION}\n`);
+    assert.deepEqual(readdirSync(installed.root).sort(), ['current', 'versions'], 'the downloaded package is removed');
+    assert.deepEqual(readdirSync(path.join(installed.root, 'versions')).sort(), ['2.2.16', NEW_VERSION]);
+    for (const line of [`[updater] downloading ${NEW_VERSION}`, `[updater] installing ${NEW_VERSION}`]) {
+      assert.ok(running.stderr().includes(line + '\n'), line);
+    }
+    running = null;
+  } finally {
+    stopProgram(running);
+    for (const pid of restarted) {
+      try { process.kill(pid, 'SIGTERM'); } catch { /* already gone */ }
+    }
+    await waitFor('the restarted program to end', () => restarted.every((pid) => !existsSync(`/proc/${pid}`)), { timeoutMs: 20000 })
+      .catch(() => restarted.forEach((pid) => { try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ } }));
     await demo.close();
   }
 });

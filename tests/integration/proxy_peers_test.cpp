@@ -68,7 +68,10 @@ Upstream start_squid() {
                         "\nauth_param basic program /usr/lib/squid/basic_ncsa_auth " + passwords.string() +
                         "\nauth_param basic realm upstream\nacl authed proxy_auth REQUIRED\n"
                         "http_access allow authed\nhttp_access deny all\nshutdown_lifetime 0 seconds\n");
-  up.daemon = std::make_unique<Daemon>(std::vector<std::string>{"/usr/sbin/squid", "-N", "-f", config.string()},
+  // A service name of its own keeps its shared-memory segments and pid apart from a squid of the system's.
+  up.daemon = std::make_unique<Daemon>(std::vector<std::string>{"/usr/sbin/squid", "-N", "-n",
+                                                                "tarvikpeer" + std::to_string(up.port), "-f",
+                                                                config.string()},
                                        up.dir->path() / "squid.log");
   return up;
 }

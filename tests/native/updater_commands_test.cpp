@@ -8,9 +8,11 @@
 
 #include "test_support.hpp"
 #include "updater/update_commands.hpp"
+#include "updater/user_install.hpp"
 
 namespace tarvik::updater {
 namespace {
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 constexpr const char* kLoginPage = "tarvik://app/index.html";
@@ -38,13 +40,15 @@ class FakeBackend : public UpdaterBackend {
     return [this] { abandoned++; };
   }
 
-  Status install(App&, const UpdateRecord& record, const std::string& package) override {
-    installs.push_back(record.version + ":" + package);
+  Status can_install(App&) override { return can_install_outcome; }
+
+  Status install(App&, const UpdateRecord& record, const DownloadedPackage& package) override {
+    installs.push_back(record.version + ":" + package.file().filename().string());
     if (install_gate) install_gate->get_future().wait();
     return install_outcome;
   }
 
-  // Ends the held download with bytes or an error.
+  // Ends the held download with a package (named by `outcome`) or an error.
   void finish_download(Result<std::string> outcome) {
     DownloadDone done;
     {
@@ -52,7 +56,9 @@ class FakeBackend : public UpdaterBackend {
       done = std::move(download_done);
     }
     ASSERT_TRUE(done) << "no download is held";
-    done(std::move(outcome));
+    if (!outcome) return done(outcome.take_error());
+    // a path that names no file: removing it when the package is let go does nothing
+    done(std::make_shared<DownloadedPackage>(fs::path("/nonexistent-tarvik-download") / *outcome));
   }
 
   std::mutex mutex;
@@ -63,6 +69,7 @@ class FakeBackend : public UpdaterBackend {
   std::atomic<int> abandoned{0};
   std::vector<std::string> installs;
   Status install_outcome;
+  Status can_install_outcome;
   std::shared_ptr<std::promise<void>> install_gate;
 };
 
@@ -83,7 +90,9 @@ class UpdaterCommandsTest : public testing::CoreFixture {
     updater["endpoints"] = nlohmann::ordered_json::array({"https://rel.example/{{target}}-{{arch}}/latest.json"});
     updater["pubkey"] = "QQ==";
     plugins = {{"updater", updater}};
-    register_update_commands(commands, {backend, [this](App&) { return plugins; }});
+    register_update_commands(commands, {backend, [this](App&) { return plugins; }, [this] {
+                                          if (before_download_step) before_download_step();
+                                        }});
   }
 
   // Starts a call without waiting for its answer (an install answers late, or never).
@@ -135,6 +144,7 @@ class UpdaterCommandsTest : public testing::CoreFixture {
 
   std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
   nlohmann::ordered_json plugins;
+  std::function<void()> before_download_step;  // runs where an install moves to Downloading
 };
 
 TEST_F(UpdaterCommandsTest, CheckTimeOutIsClampedAndBadArgumentsAreRefusedBeforeTheBody) {
@@ -371,6 +381,77 @@ TEST_F(UpdaterCommandsTest, TheSignInWindowNeverInstallsWhileASessionIsOpen) {
   backend->finish_download(std::string("bytes"));
   ASSERT_TRUE(settle(from_main));
   EXPECT_EQ(from_main.get().error(), "stop here");
+}
+
+// A cancel request that lands between the registration of the install's cancel waiter and its move
+// to Downloading: whole (the state change and the wake-up) or split around that move. Either way the
+// install answers "cancelled" once, writes one "install not done" line, downloads nothing and leaves
+// the state Idle, so that the next install starts.
+TEST_F(UpdaterCommandsTest, ACancelJustBeforeTheDownloadStartsIsSeenByIt) {
+  store_offer();
+  enum class Split { WholeCancel, WakeUpAfterTheMove };
+  for (Split split : {Split::WholeCancel, Split::WakeUpAfterTheMove}) {
+    SCOPED_TRACE(split == Split::WholeCancel ? "whole cancel" : "wake-up after the move");
+    std::shared_future<Result<Json>> cancel;
+    before_download_step = [&] {
+      if (split == Split::WholeCancel) {
+        // the cancel command itself, with the wake-up of the waiter, on this thread
+        cancel = start("update_cancel", Json::object());
+      } else {
+        // the cancel's state change only; its wake-up comes after the install has answered
+        app.state.update_control.state.store(UpdateState::CancelRequested);
+      }
+    };
+    testing::StderrCapture err;
+    auto install = start("update_install", Json::object());
+    ASSERT_TRUE(settle(install));
+    before_download_step = nullptr;
+    if (split == Split::WholeCancel) {
+      ASSERT_TRUE(settle(cancel));
+      EXPECT_EQ(*cancel.get(), "cancelled");
+    } else {
+      app.state.update_control.cancel_notify.notify_all();
+    }
+    platform.run_posted();
+    EXPECT_EQ(install.get().error(), "cancelled");
+    EXPECT_EQ(err.text(), "[updater] downloading 2.2.17\n[updater] install not done: cancelled\n");
+    EXPECT_TRUE(backend->downloads.empty()) << "no download starts after \"cancelled\"";
+    EXPECT_EQ(state_now(), UpdateState::Idle);
+    EXPECT_FALSE(installing_now());
+  }
+  // and the next install is not "busy": it downloads
+  auto next = start("update_install", Json::object());
+  wait_for_download();
+  EXPECT_EQ(state_now(), UpdateState::Downloading);
+  backend->finish_download(make_error("stop"));
+  ASSERT_TRUE(settle(next));
+  EXPECT_EQ(next.get().error(), "stop");
+}
+
+TEST_F(UpdaterCommandsTest, ACopyThatCannotInstallIsNotOfferedAndDownloadsNothing) {
+  const std::string reason = kNotSelfUpdating;
+  backend->check_outcome = std::optional<UpdateRecord>(offered());
+  ASSERT_TRUE(call("update_check", Json::object()).ok());  // an earlier offer, kept
+  backend->can_install_outcome = make_error(reason);
+  {
+    testing::StderrCapture err;
+    auto answer = call("update_check", Json::object());
+    ASSERT_TRUE(answer.ok());
+    EXPECT_TRUE(answer->is_null()) << "no offer the copy cannot take";
+    EXPECT_EQ(err.text(), "[updater] update available: 2.2.16 -> 2.2.17, not offered: " + reason + "\n");
+  }
+  EXPECT_EQ(call("update_install", Json::object()).error(), "No update is waiting to be installed.");
+
+  // an offer kept from before the copy lost its install: refused before the download
+  backend->can_install_outcome = {};
+  store_offer();
+  backend->can_install_outcome = make_error(reason);
+  testing::StderrCapture err;
+  EXPECT_EQ(call("update_install", Json::object()).error(), reason);
+  EXPECT_EQ(err.text(), "");
+  EXPECT_TRUE(backend->downloads.empty());
+  EXPECT_FALSE(installing_now());
+  EXPECT_EQ(state_now(), UpdateState::Idle);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
-#include "updater/archive_check.hpp"
+#include "updater/package_archive.hpp"
 #include "updater/minisign.hpp"
 #include "updater/release_manifest.hpp"
 #include "updater/update_commands.hpp"
@@ -183,7 +185,7 @@ TEST_F(MinisignTest, SignaturesOfDebiansMinisignVerifyAndEveryTamperingIsRefused
   } cases[] = {
       {"tampered file", changed, prehashed, "does not match"},
       {"tampered file, legacy", changed, legacy, "does not match"},
-      {"tampered trusted comment", data, comment_changed, "does not match"},
+      {"tampered trusted comment", data, comment_changed, "The trusted comment of the update's signature was changed"},
       {"another key", data, by_other, "signed with another key"},
       {"not a signature", data, "hello", "could not be read"},
       {"empty", data, "", "could not be read"},
@@ -193,6 +195,28 @@ TEST_F(MinisignTest, SignaturesOfDebiansMinisignVerifyAndEveryTamperingIsRefused
     ASSERT_FALSE(verified.ok()) << c.name;
     EXPECT_THAT(verified.error(), HasSubstr(c.error)) << c.name;
   }
+  for (const auto& c : cases) {
+    // the same answers for a file whose hash was taken as it arrived, in pieces
+    fs::path arrived = dir.path() / "arrived";
+    testing::write_text(arrived, c.data);
+    MinisignHasher hasher;
+    for (size_t at = 0; at < c.data.size(); at += 777) hasher.update(std::string_view(c.data).substr(at, 777));
+    auto verified = verify_minisign_file(key, arrived, hasher.finish(), c.signature);
+    ASSERT_FALSE(verified.ok()) << c.name;
+    EXPECT_THAT(verified.error(), HasSubstr(c.error)) << c.name;
+  }
+  for (const std::string& signature : {prehashed, legacy}) {
+    MinisignHasher hasher;
+    hasher.update(std::string_view(data).substr(0, 10));
+    hasher.update(std::string_view(data).substr(10));
+    EXPECT_TRUE(verify_minisign_file(key, file, hasher.finish(), signature).ok());
+  }
+  {
+    // a hash of other bytes fails the prehashed form even though the file on disk is right
+    MinisignHasher hasher;
+    hasher.update("other bytes");
+    EXPECT_THAT(verify_minisign_file(key, file, hasher.finish(), prehashed).error(), HasSubstr("does not match"));
+  }
   // the other key, with its own id forged into the signature, still fails on the signature itself
   MinisignKey forged = key_of(other);
   forged.key_id = key.key_id;
@@ -201,45 +225,151 @@ TEST_F(MinisignTest, SignaturesOfDebiansMinisignVerifyAndEveryTamperingIsRefused
   EXPECT_FALSE(read_minisign_key("not base64").ok());
 }
 
-TEST(ReleaseArchive, AcceptsFilesAndFoldersAndRefusesEverythingElse) {
-  std::vector<TarMember> good = {{"bin", '5', "", "", 0755},
-                                 {"bin/tarvik-skelmar", '0', "#!/bin/sh\n", "", 0755},
-                                 {"share/tarvik-skelmar/VERSION", '0', "2.2.17\n"},
-                                 {"./share/a..b/file", '0', "x"},
-                                 {std::string(150, 'n'), '0', "long name"}};
-  EXPECT_TRUE(check_release_archive(testing::make_tar_gz(good)).ok());
+// Unpacks archive bytes from a file into a fresh folder; answers the outcome.
+Status unpack_bytes(const testing::TempDir& dir, const std::string& bytes, const ArchiveLimits& limits = {}) {
+  fs::path package = dir.path() / "package.tar.gz";
+  testing::write_text(package, bytes);
+  fs::path into = dir.path() / "into";
+  fs::remove_all(into);
+  fs::create_directory(into);
+  return unpack_release_archive(package, into, limits);
+}
 
+// Every file and folder under `root`, with its permission bits, in a sorted list.
+std::vector<std::string> tree_of(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat st {};
+    ::lstat(entry.path().c_str(), &st);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+    std::string kind = S_ISDIR(st.st_mode) ? "dir" : S_ISREG(st.st_mode) ? "file" : "other";
+    out.push_back(fs::relative(entry.path(), root).string() + " " + kind + " " + mode);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(ReleaseArchive, WritesFilesAndFoldersWithPlainPermissions) {
+  testing::TempDir dir;
+  std::vector<TarMember> members = {{"bin", '5', "", "", 0700},
+                                    {"bin/tarvik-skelmar", '0', "#!/bin/sh\n", "", 04775},
+                                    {"./share/tarvik-skelmar/VERSION", '0', "2.2.17\n", "", 0600},
+                                    {"share/a..b/file", '0', "x"},
+                                    {"share/" + std::string(150, 'n'), '0', "long name"},
+                                    {"share/pax-named", '0', "by pax", "", 0644, "", {{"path", "share/named-by-pax"}}},
+                                    {"share/big", '0', std::string(300 * 1024, 'b')}};
+  auto unpacked = unpack_bytes(dir, testing::make_tar_gz(members));
+  ASSERT_TRUE(unpacked.ok()) << unpacked.error();
+  fs::path into = dir.path() / "into";
+  EXPECT_THAT(tree_of(into), ::testing::ElementsAre(
+                                 "bin dir 0755", "bin/tarvik-skelmar file 0755", "share dir 0755",
+                                 "share/a..b dir 0755", "share/a..b/file file 0644", "share/big file 0644",
+                                 "share/named-by-pax file 0644", "share/" + std::string(150, 'n') + " file 0644",
+                                 "share/tarvik-skelmar dir 0755", "share/tarvik-skelmar/VERSION file 0644"));
+  EXPECT_EQ(testing::read_text(into / "share/tarvik-skelmar/VERSION"), "2.2.17\n");
+  EXPECT_EQ(testing::read_text(into / "share/big"), std::string(300 * 1024, 'b'));
+  // GNU tar's own output, with its zero padding up to a whole record, reads as well
+  fs::create_directories(dir.path() / "made/bin");
+  testing::write_text(dir.path() / "made/bin/tarvik-skelmar", "program");
+  ASSERT_EQ(testing::run_command({"tar", "--create", "--gzip", "--format=gnu", "--file",
+                                  (dir.path() / "gnu.tar.gz").string(), "-C", (dir.path() / "made").string(), "bin"}),
+            0);
+  auto gnu = unpack_bytes(dir, testing::read_text(dir.path() / "gnu.tar.gz"));
+  ASSERT_TRUE(gnu.ok()) << gnu.error();
+  EXPECT_EQ(testing::read_text(dir.path() / "into/bin/tarvik-skelmar"), "program");
+}
+
+TEST(ReleaseArchive, EveryHostileArchiveIsRefusedNamingTheMember) {
+  const TarMember version{"share/tarvik-skelmar/VERSION", '0', "2.2.17\n"};
+  // A symlink header hidden in the data of a file whose pax record says the file is empty: a
+  // reader that took the size from the ustar header alone would skip over it.
+  const std::string hidden_link = testing::tar_header({"share/tarvik-skelmar/sh", '2', "", "/bin/sh", 0777}, 0);
+  const std::string good = testing::make_tar({version});
+  std::string cut_data = testing::make_tar({{"bin/tarvik-skelmar", '0', std::string(4096, 'p')}});
+  cut_data.resize(512 + 2000);
   struct Case {
     std::string name;
-    std::vector<TarMember> members;
-    std::string error;
+    std::string archive;  // gzip bytes
+    std::string error;    // the start of the text
+    std::string member;   // the member the text names
+    ArchiveLimits limits = {};
   } cases[] = {
-      {"parent folder", {{"../x", '0', "x"}}, "outside its folder"},
-      {"parent inside", {{"bin/../../x", '0', "x"}}, "outside its folder"},
-      {"absolute", {{"/etc/x", '0', "x"}}, "outside its folder"},
-      {"long parent name", {{std::string(120, 'a') + "/../../x", '0', "x"}}, "outside its folder"},
-      {"parent in the name prefix", {{"x", '0', "x", "", 0644, "a/../.."}}, "outside its folder"},
-      {"symlink to /", {{"bin/root", '2', "", "/"}}, "other than files and folders"},
-      {"relative symlink", {{"bin/here", '2', "", "tarvik-skelmar"}}, "other than files and folders"},
-      {"hard link", {{"bin/x", '1', "", "/etc/passwd"}}, "other than files and folders"},
-      {"device", {{"dev/tty", '3'}}, "other than files and folders"},
-      {"fifo", {{"fifo", '6'}}, "other than files and folders"},
+      {"pax size hides a symlink",
+       testing::make_tar_gz({{"share/tarvik-skelmar/notes", '0', hidden_link, "", 0644, "", {{"size", "0"}}}, version}),
+       "The update package holds something other than files and folders", "share/tarvik-skelmar/sh"},
+      {"pax path over a GNU long name",
+       testing::make_tar_gz({{"bin/" + std::string(120, 'l'), '0', "x", "", 0644, "", {{"path", "../escape"}}}}),
+       "The update package holds a name outside its folder", "../escape"},
+      {"pax path with ..", testing::make_tar_gz({{"bin/x", '0', "x", "", 0644, "", {{"path", "bin/../../x"}}}}),
+       "The update package holds a name outside its folder", "bin/../../x"},
+      {"GNU long link", testing::make_tar_gz({{"bin/ln", '2', "", "/" + std::string(150, 'k')}}),
+       "The update package holds something other than files and folders", "bin/ln"},
+      {"pax sparse member",
+       testing::make_tar_gz({{"share/holes", '0', "abcd", "", 0644, "",
+                              {{"GNU.sparse.size", "9000"}, {"GNU.sparse.numblocks", "1"},
+                               {"GNU.sparse.offset", "8192"}, {"GNU.sparse.numbytes", "4"}}}}),
+       "The update package holds a sparse file", "share/holes"},
+      {"hard link", testing::make_tar_gz({version, {"bin/tarvik-skelmar", '1', "", "share/tarvik-skelmar/VERSION"}}),
+       "The update package holds something other than files and folders", "bin/tarvik-skelmar"},
+      {"hard link to outside", testing::make_tar_gz({{"bin/x", '1', "", "/etc/passwd"}}),
+       "The update package holds something other than files and folders", "bin/x"},
+      {"symlink", testing::make_tar_gz({{"bin/here", '2', "", "tarvik-skelmar"}}),
+       "The update package holds something other than files and folders", "bin/here"},
+      {"character device", testing::make_tar_gz({{"dev/tty", '3'}}),
+       "The update package holds something other than files and folders", "dev/tty"},
+      {"block device", testing::make_tar_gz({{"dev/sda", '4'}}),
+       "The update package holds something other than files and folders", "dev/sda"},
+      {"fifo", testing::make_tar_gz({{"bin/fifo", '6'}}),
+       "The update package holds something other than files and folders", "bin/fifo"},
+      {"parent folder", testing::make_tar_gz({{"../x", '0', "x"}}), "The update package holds a name outside its folder",
+       "../x"},
+      {"parent inside", testing::make_tar_gz({{"bin/../../x", '0', "x"}}),
+       "The update package holds a name outside its folder", "bin/../../x"},
+      {"parent in the name prefix", testing::make_tar_gz({{"x", '0', "x", "", 0644, "a/../.."}}),
+       "The update package holds a name outside its folder", "a/../../x"},
+      {"absolute", testing::make_tar_gz({{"/etc/x", '0', "x"}}), "The update package holds a name outside its folder",
+       "/etc/x"},
+      {"duplicate name", testing::make_tar_gz({version, {"./share/tarvik-skelmar/VERSION", '0', "9.9.9\n"}}),
+       "The update package holds the same name twice", "./share/tarvik-skelmar/VERSION"},
+      {"file where a folder is", testing::make_tar_gz({{"bin", '0', "x"}, {"bin/tarvik-skelmar", '0', "x"}}),
+       "The update package holds a file where a folder should be", "bin/tarvik-skelmar"},
+      {"control characters", testing::make_tar_gz({{"bin/a\nb", '0', "x"}}),
+       "The update package holds a name with control characters", "bin/a?b"},
+      {"member over the size cap", testing::make_tar_gz({version, {"share/big", '0', std::string(5000, 'x')}}),
+       "The update package is too large when unpacked, at", "share/big", {10, 4096}},
+      {"too many members", testing::make_tar_gz({version, {"a", '0'}, {"b", '0'}}),
+       "The update package holds too many files, at", "b", {2, 1 << 20}},
+      {"cut short in a member's data", testing::gzip(cut_data), "The update package is damaged or cut short at",
+       "bin/tarvik-skelmar"},
+      {"cut short after a member", testing::gzip(good.substr(0, 1024)),
+       "The update package is damaged or cut short after", "share/tarvik-skelmar/VERSION"},
+      {"gzip stream cut short", testing::make_tar_gz({version, {"bin/p", '0', std::string(70000, 'q')}}).substr(0, 200),
+       "The update package is damaged or cut short at", "bin/p"},
+      {"data after the end marker", testing::gzip(good + "garbage" + std::string(505, '\0')),
+       "The update package holds data after its end, after", "share/tarvik-skelmar/VERSION"},
+      {"data after the gzip stream", testing::make_tar_gz({version}) + "junk",
+       "The update package holds data after its end, after", "share/tarvik-skelmar/VERSION"},
+      {"a second gzip member", testing::make_tar_gz({version}) + testing::gzip(std::string(1024, '\0')),
+       "The update package holds data after its end, after", "share/tarvik-skelmar/VERSION"},
   };
   for (const auto& c : cases) {
-    auto checked = check_release_archive(testing::make_tar_gz(c.members));
-    ASSERT_FALSE(checked.ok()) << c.name;
-    EXPECT_THAT(checked.error(), HasSubstr(c.error)) << c.name;
+    testing::TempDir dir;
+    auto unpacked = unpack_bytes(dir, c.archive, c.limits);
+    ASSERT_FALSE(unpacked.ok()) << c.name;
+    EXPECT_EQ(unpacked.error(), c.error + ": " + c.member) << c.name;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "into")) {
+      EXPECT_FALSE(fs::is_symlink(entry.symlink_status())) << c.name << ": " << entry.path();
+      EXPECT_TRUE(fs::is_regular_file(entry.symlink_status()) || fs::is_directory(entry.symlink_status()))
+          << c.name << ": " << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "escape")) << c.name;
+    EXPECT_FALSE(fs::exists(dir.path() / "x")) << c.name;
   }
-
-  std::vector<TarMember> many(11, TarMember{"f", '0', "x"});
-  for (size_t i = 0; i < many.size(); ++i) many[i].name = "f" + std::to_string(i);
-  EXPECT_THAT(check_release_archive(testing::make_tar_gz(many), {10, 1 << 20}).error(), HasSubstr("too many"));
-  EXPECT_THAT(check_release_archive(testing::make_tar_gz({{"big", '0', std::string(5000, 'x')}}), {10, 4096}).error(),
-              HasSubstr("too large"));
-  std::string archive = testing::make_tar_gz(good);
-  EXPECT_FALSE(check_release_archive(archive.substr(0, archive.size() / 2)).ok()) << "cut short";
-  EXPECT_FALSE(check_release_archive("plain text").ok());
-  EXPECT_FALSE(check_release_archive(testing::make_tar_gz({})).ok()) << "no members";
+  testing::TempDir dir;
+  EXPECT_EQ(unpack_bytes(dir, "plain text").error(), "The update package is not a valid archive.");
+  EXPECT_EQ(unpack_bytes(dir, testing::make_tar_gz({})).error(), "The update package is not a valid archive.")
+      << "no members";
 }
 
 // A per-user install in a temporary root with version 2.2.16 running.
@@ -254,12 +384,19 @@ class UserInstallTest : public ::testing::Test {
     fs::create_directory_symlink("versions/2.2.16", root / "current");
   }
 
-  std::string package(const std::string& marker, unsigned mode = 0755) {
-    return testing::make_tar_gz({{"bin", '5', "", "", 0755},
+  fs::path package(const std::string& marker, unsigned mode = 0755) {
+    return file_of(testing::make_tar_gz({{"bin", '5', "", "", 0755},
                                  {"bin/tarvik-skelmar", '0', "#!/bin/sh\nexit 0\n", "", mode},
                                  {"share", '5', "", "", 0755},
                                  {"share/tarvik-skelmar", '5', "", "", 0755},
-                                 {"share/tarvik-skelmar/VERSION", '0', marker}});
+                                 {"share/tarvik-skelmar/VERSION", '0', marker}}));
+  }
+
+  // Writes archive bytes to a package file outside the install root.
+  fs::path file_of(const std::string& bytes) {
+    fs::path file = dir.path() / ("package-" + std::to_string(++packages) + ".tar.gz");
+    testing::write_text(file, bytes);
+    return file;
   }
 
   InstallStep step(std::vector<std::string>& events, Status start_outcome = {}) {
@@ -278,6 +415,7 @@ class UserInstallTest : public ::testing::Test {
 
   testing::TempDir dir;
   fs::path root;
+  int packages = 0;
 };
 
 TEST_F(UserInstallTest, UnpacksBesideSwitchesTheLinkAndStartsTheNewVersion) {
@@ -294,14 +432,20 @@ TEST_F(UserInstallTest, UnpacksBesideSwitchesTheLinkAndStartsTheNewVersion) {
 TEST_F(UserInstallTest, AnyFailureLeavesTheRunningVersionSelected) {
   struct Case {
     std::string name;
-    std::string package;
+    fs::path package;
     Status start;
     std::string error;
   } cases[] = {
       {"older marker (replayed package)", package("2.2.15\n"), {}, "does not hold version 2.2.17"},
-      {"no marker", testing::make_tar_gz({{"bin/tarvik-skelmar", '0', "x", "", 0755}}), {}, "does not hold version"},
+      {"no marker", file_of(testing::make_tar_gz({{"bin/tarvik-skelmar", '0', "x", "", 0755}})), {}, "does not hold version"},
       {"program not executable", package("2.2.17\n", 0644), {}, "holds no program"},
-      {"hostile member", testing::make_tar_gz({{"../../evil", '0', "x"}}), {}, "outside its folder"},
+      {"hostile member", file_of(testing::make_tar_gz({{"bin", '5', "", "", 0755}, {"bin/tarvik-skelmar", '0', "x", "", 0755},
+                                                       {"../../evil", '0', "x"}})), {}, "outside its folder: ../../evil"},
+      {"hidden symlink",
+       file_of(testing::make_tar_gz(
+           {{"share/tarvik-skelmar/notes", '0', testing::tar_header({"share/tarvik-skelmar/sh", '2', "", "/bin/sh", 0777}, 0),
+             "", 0644, "", {{"size", "0"}}}})),
+       {}, "other than files and folders: share/tarvik-skelmar/sh"},
       {"start fails", package("2.2.17\n"), make_error("The new version could not be started."), "could not be started"},
   };
   for (const auto& c : cases) {
@@ -310,8 +454,13 @@ TEST_F(UserInstallTest, AnyFailureLeavesTheRunningVersionSelected) {
     ASSERT_FALSE(installed.ok()) << c.name;
     EXPECT_THAT(installed.error(), HasSubstr(c.error)) << c.name;
     EXPECT_EQ(current(), fs::path("versions/2.2.16")) << c.name;
-    EXPECT_FALSE(fs::exists(root / "versions/2.2.17.partial")) << c.name;
     EXPECT_FALSE(fs::exists(dir.path() / "evil")) << c.name;
+    EXPECT_FALSE(fs::exists(root / "current.next")) << c.name;
+    if (!c.start.ok()) continue;  // a version that could not start stays unpacked, not selected
+    // nothing of a refused package stays beside the running version
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root / "versions")) left.push_back(entry.path().filename().string());
+    EXPECT_THAT(left, ::testing::ElementsAre("2.2.16")) << c.name;
   }
 }
 

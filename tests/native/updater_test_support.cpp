@@ -53,6 +53,8 @@ std::string header(const std::string& name, char type, size_t size, const std::s
 
 void pad(std::string& out) { out.append((512 - out.size() % 512) % 512, '\0'); }
 
+}  // namespace
+
 std::string gzip(const std::string& raw) {
   z_stream s{};
   if (deflateInit2(&s, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
@@ -67,26 +69,44 @@ std::string gzip(const std::string& raw) {
   return out;
 }
 
-}  // namespace
+std::string tar_header(const TarMember& m, size_t size) { return header(m.name, m.type, size, m.link, m.mode, m.prefix); }
 
-std::string make_tar_gz(const std::vector<TarMember>& members) {
+std::string make_tar(const std::vector<TarMember>& members) {
   std::string raw;
   for (const auto& m : members) {
+    if (!m.pax.empty()) {
+      std::string records;
+      for (const auto& [key, value] : m.pax) {
+        std::string body = " " + key + "=" + value + "\n";
+        size_t length = body.size() + 1;
+        while (std::to_string(length).size() + body.size() != length) ++length;
+        records += std::to_string(length) + body;
+      }
+      raw += header("PaxHeaders/member", 'x', records.size(), "", 0644);
+      raw += records;
+      pad(raw);
+    }
     if (m.name.size() > 100) {
       std::string long_name = m.name + '\0';
       raw += header("././@LongLink", 'L', long_name.size(), "", 0644);
       raw += long_name;
       pad(raw);
     }
-    raw += header(m.name, m.type, m.type == '0' ? m.content.size() : 0, m.link, m.mode, m.prefix);
-    if (m.type == '0') {
-      raw += m.content;
+    if (m.link.size() > 100) {
+      std::string long_link = m.link + '\0';
+      raw += header("././@LongLink", 'K', long_link.size(), "", 0644);
+      raw += long_link;
       pad(raw);
     }
+    raw += header(m.name, m.type, m.content.size(), m.link, m.mode, m.prefix);
+    raw += m.content;
+    pad(raw);
   }
   raw.append(1024, '\0');
-  return gzip(raw);
+  return raw;
 }
+
+std::string make_tar_gz(const std::vector<TarMember>& members) { return gzip(make_tar(members)); }
 
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "tarvik-updater-XXXXXX").string();

@@ -15,9 +15,18 @@ struct TarMember {
   std::string link;
   unsigned mode = 0644;
   std::string prefix;  // the ustar name prefix (joined before the name with "/")
+  // pax extended records written in an 'x' header before the member (e.g. {"size", "0"})
+  std::vector<std::pair<std::string, std::string>> pax;
 };
 
-// A gzip-compressed ustar archive of the members (names up to 100 bytes, or a GNU long name).
+// An uncompressed ustar archive of the members, with its two zero blocks at the end. Names over
+// 100 bytes get a GNU long-name record, links over 100 bytes a GNU long-link record. A file's
+// content is written whatever its type, so a member can carry the bytes of hidden headers.
+std::string make_tar(const std::vector<TarMember>& members);
+// One tar header block of a member, as make_tar writes it.
+std::string tar_header(const TarMember& member, size_t size);
+std::string gzip(const std::string& raw);
+// gzip(make_tar(members)).
 std::string make_tar_gz(const std::vector<TarMember>& members);
 
 // A fresh empty folder under the system's temporary folder, removed by the destructor.

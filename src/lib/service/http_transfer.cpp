@@ -22,8 +22,12 @@ struct Transfer {
   std::string url;  // as the error texts name it: without credentials
   std::string received;
   size_t max_bytes = 0;
+  size_t received_bytes = 0;
   bool too_large = false;
   bool raw_body = false;
+  bool https_only = false;
+  bool sink_failed = false;
+  std::function<bool(std::string_view)> body_sink;
   std::shared_ptr<const std::atomic<bool>> abandon;
   TransferDone done;
 
@@ -39,9 +43,17 @@ struct Transfer {
 size_t collect_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t length = size * count;
-  if (transfer->received.size() + length > transfer->max_bytes) {
+  if (transfer->received_bytes + length > transfer->max_bytes) {
     transfer->too_large = true;
     return 0;  // anything but `length` ends the transfer
+  }
+  transfer->received_bytes += length;
+  if (transfer->body_sink) {
+    if (!transfer->body_sink(std::string_view(data, length))) {
+      transfer->sink_failed = true;
+      return 0;
+    }
+    return length;
   }
   transfer->received.append(data, length);
   return length;
@@ -70,7 +82,9 @@ Result<std::unique_ptr<Transfer>> build_transfer(const HttpRequest& request, con
   // Error texts name the URL without any credentials it carries.
   WebUrl shown = *parsed;
   shown.userinfo.clear();
-  if ((parsed->scheme != "http" || request.https_only) && parsed->scheme != "https")
+  if (request.https_only && parsed->scheme != "https")
+    return make_error(std::string(kNotHttps) + ": " + shown.serialize());
+  if (parsed->scheme != "http" && parsed->scheme != "https")
     return make_error(std::string(kBuilderError) + " for url (" + shown.serialize() + ")");
   for (const auto& [name, value] : request.headers)
     if (!valid_header_value(value)) return make_error(kBuilderError);
@@ -79,6 +93,8 @@ Result<std::unique_ptr<Transfer>> build_transfer(const HttpRequest& request, con
   transfer->url = shown.serialize();
   transfer->max_bytes = limits.max_reply_bytes;
   transfer->raw_body = request.raw_body;
+  transfer->https_only = request.https_only;
+  transfer->body_sink = request.body_sink;
   transfer->abandon = request.abandon;
   transfer->easy = curl_easy_init();
   if (!transfer->easy) return make_error(kBuilderError);
@@ -140,8 +156,13 @@ Result<HttpReply> outcome_of(Transfer& transfer, CURLcode code) {
     return HttpReply{status, decode_reply_text(transfer.received, content_type ? content_type : "")};
   }
   if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) return make_error(kReplyTooLarge);
+  if (transfer.sink_failed) return make_error(kSinkFailed);
   if (code == CURLE_OPERATION_TIMEDOUT) return make_error(kTimedOut);
   if (code == CURLE_ABORTED_BY_CALLBACK) return make_error(kAbandoned);
+  if (transfer.https_only) {
+    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE) return make_error(kUntrustedCertificate);
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400) return make_error(kRedirectNotHttps);
+  }
   if (status != 0) return make_error(kBodyError);  // the reply began, its body did not arrive whole
   return make_error(std::string(kSendError) + " for url (" + transfer.url + ")");
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct HttpRequest {
   std::string ca_file;
   bool raw_body = false;
   std::shared_ptr<const std::atomic<bool>> abandon;
+  // When set, the body goes to this sink as it arrives (on the transfer thread) instead of into the
+  // reply's text, so that a large download never sits in memory; the size cap still holds. A false
+  // answer ends the transfer with kSinkFailed.
+  std::function<bool(std::string_view)> body_sink;
 };
 
 struct HttpLimits {
@@ -53,6 +58,14 @@ inline constexpr const char* kBodyError = "request or response body error";
 inline constexpr const char* kTimedOut = "The service did not answer in time. Please try again.";
 inline constexpr const char* kReplyTooLarge = "The service's reply is too large.";
 inline constexpr const char* kAbandoned = "The transfer was abandoned.";
+inline constexpr const char* kSinkFailed = "The download could not be saved on this computer.";
+// What an https-only request (a release download) answers instead of the client's kinds, so that
+// the reason can be read: the address, a redirect or the server's certificate.
+inline constexpr const char* kNotHttps = "The update address does not use https, so nothing was downloaded from it";
+inline constexpr const char* kRedirectNotHttps =
+    "The update server redirected to an address that does not use https, so nothing was downloaded.";
+inline constexpr const char* kUntrustedCertificate =
+    "The update server's certificate is not trusted, so nothing was downloaded from it.";
 
 using TransferDone = std::function<void(Result<HttpReply>)>;
 

@@ -1,6 +1,12 @@
 #include "updater/minisign.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <cstring>
 #include <optional>
@@ -13,6 +19,8 @@ constexpr const char* kBadKey = "The updater's public key is not a minisign publ
 constexpr const char* kBadSignature = "The update's signature could not be read.";
 constexpr const char* kWrongKey = "The update was signed with another key.";
 constexpr const char* kNotVerified = "The update's signature does not match the download.";
+constexpr const char* kCommentChanged =
+    "The trusted comment of the update's signature was changed after signing, so the update was not installed.";
 
 std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
   if (sodium_init() < 0) return std::nullopt;
@@ -66,7 +74,12 @@ Result<MinisignKey> read_minisign_key(std::string_view configured) {
   return key;
 }
 
-Status verify_minisign(const MinisignKey& key, std::string_view data, std::string_view signature_file) {
+namespace {
+
+// Reads the signature file and checks both signatures; `verify_file` checks the file's signature
+// in the form the signature names (prehashed or not) and answers libsodium's result.
+Status verify_signature_file(const MinisignKey& key, std::string_view signature_file,
+                             const std::function<int(bool prehashed, const uint8_t* file_signature)>& verify_file) {
   if (sodium_init() < 0) return make_error(kBadSignature);
   auto lines = lines_of(signature_file);
   if (lines.size() < 4 || !starts_with(lines[0], "untrusted comment:") ||
@@ -83,25 +96,80 @@ Status verify_minisign(const MinisignKey& key, std::string_view data, std::strin
   bool legacy = algorithm[0] == 'E' && algorithm[1] == 'd';
   if (!prehashed && !legacy) return make_error(kBadSignature);
   if (std::memcmp(key_id, key.key_id.data(), 8) != 0) return make_error(kWrongKey);
+  if (verify_file(prehashed, file_signature) != 0) return make_error(kNotVerified);
 
-  int verified;
-  if (prehashed) {
-    uint8_t hash[crypto_generichash_BYTES_MAX];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const uint8_t*>(data.data()), data.size(), nullptr, 0);
-    verified = crypto_sign_verify_detached(file_signature, hash, sizeof hash, key.public_key.data());
-  } else {
-    verified = crypto_sign_verify_detached(file_signature, reinterpret_cast<const uint8_t*>(data.data()),
-                                           data.size(), key.public_key.data());
-  }
-  if (verified != 0) return make_error(kNotVerified);
-
+  // The file's signature holds: a failing global signature now means a changed trusted comment.
   std::string_view trusted = lines[2].substr(std::strlen("trusted comment: "));
   std::vector<uint8_t> signed_comment(file_signature, file_signature + crypto_sign_BYTES);
   signed_comment.insert(signed_comment.end(), trusted.begin(), trusted.end());
   if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
                                   key.public_key.data()) != 0)
-    return make_error(kNotVerified);
+    return make_error(kCommentChanged);
   return {};
+}
+
+int verify_whole(const MinisignKey& key, const uint8_t* file_signature, std::string_view data) {
+  return crypto_sign_verify_detached(file_signature, reinterpret_cast<const uint8_t*>(data.data()), data.size(),
+                                     key.public_key.data());
+}
+
+int verify_prehash(const MinisignKey& key, const uint8_t* file_signature, const MinisignHash& hash) {
+  return crypto_sign_verify_detached(file_signature, hash.data(), hash.size(), key.public_key.data());
+}
+
+}  // namespace
+
+MinisignHasher::MinisignHasher() {
+  if (sodium_init() < 0) return;
+  state_ = std::make_unique<crypto_generichash_state>();
+  crypto_generichash_init(state_.get(), nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+MinisignHasher::~MinisignHasher() = default;
+
+void MinisignHasher::update(std::string_view bytes) {
+  if (state_)
+    crypto_generichash_update(state_.get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+MinisignHash MinisignHasher::finish() {
+  MinisignHash hash{};
+  if (state_) crypto_generichash_final(state_.get(), hash.data(), hash.size());
+  state_.reset();
+  return hash;
+}
+
+Status verify_minisign(const MinisignKey& key, std::string_view data, std::string_view signature_file) {
+  return verify_signature_file(key, signature_file, [&](bool prehashed, const uint8_t* file_signature) {
+    if (!prehashed) return verify_whole(key, file_signature, data);
+    MinisignHasher hasher;
+    hasher.update(data);
+    return verify_prehash(key, file_signature, hasher.finish());
+  });
+}
+
+Status verify_minisign_file(const MinisignKey& key, const std::filesystem::path& file, const MinisignHash& hash,
+                            std::string_view signature_file) {
+  return verify_signature_file(key, signature_file, [&](bool prehashed, const uint8_t* file_signature) {
+    if (prehashed) return verify_prehash(key, file_signature, hash);
+    // The legacy form signs the file itself: read it through a mapping, which the kernel can drop
+    // again, instead of into the heap.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    void* mapped = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+    ::close(fd);
+    if (size && mapped == MAP_FAILED) return -1;
+    if (size) ::madvise(mapped, size, MADV_SEQUENTIAL);
+    int verified = verify_whole(key, file_signature, std::string_view(static_cast<const char*>(mapped), size));
+    if (size) ::munmap(mapped, size);
+    return verified;
+  });
 }
 
 }  // namespace tarvik::updater

@@ -1,7 +1,12 @@
 // The program's updater backend: the release manifest and the package over https (with the build's
 // own trust file in demo and test builds), the package's minisign signature checked before anything
 // else looks at it, and the per-user install.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 #include "configuration/build_settings.hpp"
 #include "service/http_transfer.hpp"
@@ -46,13 +51,38 @@ class ReleaseBackend : public UpdaterBackend {
     });
   }
 
+  Status can_install(App& app) override {
+    auto root = install_root(app);
+    if (!root) return root.take_error();
+    if (::access((*root / "versions").c_str(), W_OK | X_OK) != 0 || ::access(root->c_str(), W_OK | X_OK) != 0)
+      return make_error(kCannotWriteInstall);
+    return {};
+  }
+
   AbandonDownload download(App& app, const UpdateRecord& record, DownloadDone done) override {
-    auto abandon = std::make_shared<std::atomic<bool>>(false);
     auto key = read_minisign_key(record.public_key);
     if (!key) {
       done(key.take_error());
       return [] {};
     }
+    auto root = install_root(app);
+    if (!root) {
+      done(root.take_error());
+      return [] {};
+    }
+    // The package goes to a file beside the versions as it arrives, hashed on the way for the
+    // signature check, so that its size never shows in the program's memory.
+    auto sink = std::make_shared<PackageSink>();
+    sink->package = std::make_shared<DownloadedPackage>(*root / ("download-" + record.version + ".tar.gz"));
+    std::error_code ignored;
+    std::filesystem::remove(sink->package->file(), ignored);
+    sink->fd = ::open(sink->package->file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (sink->fd < 0) {
+      done(make_error(service::kSinkFailed));
+      return [] {};
+    }
+
+    auto abandon = std::make_shared<std::atomic<bool>>(false);
     service::HttpRequest request;
     request.url = record.url;
     request.headers = record.headers;
@@ -61,35 +91,81 @@ class ReleaseBackend : public UpdaterBackend {
     request.ca_file = std::string(config::kUpdaterCaFile);
     request.raw_body = true;
     request.abandon = abandon;
+    request.body_sink = [sink](std::string_view bytes) { return sink->write(bytes); };
     service::HttpLimits limits;
     limits.total_timeout = record.timeout;
     limits.connect_timeout = std::min<std::chrono::milliseconds>(std::chrono::seconds(10), record.timeout);
     limits.max_reply_bytes = kMaxPackageBytes;
     App* handle = &app;
     service::start_transfer(request, limits,
-                            [handle, key = *key, signature = record.signature, done](Result<service::HttpReply> reply) {
+                            [handle, key = *key, signature = record.signature, sink, done](Result<service::HttpReply> reply) {
+                              bool saved = sink->close();
                               if (!reply) return done(reply.take_error());
                               if (reply->status != 200)
                                 return done(make_error("The release server answered with status " +
                                                        std::to_string(reply->status) + "."));
-                              auto package = std::make_shared<std::string>(std::move(reply->text));
-                              handle->workers.spawn([key, signature, done, package] {
-                                if (auto verified = verify_minisign(key, *package, signature); !verified)
+                              if (!saved) return done(make_error(service::kSinkFailed));
+                              // The legacy signature form reads the whole file: not on the transfer thread.
+                              handle->workers.spawn([key, signature, sink, done] {
+                                auto hash = sink->hasher.finish();
+                                if (auto verified = verify_minisign_file(key, sink->package->file(), hash, signature);
+                                    !verified)
                                   return done(verified.take_error());
-                                done(std::move(*package));
+                                done(std::move(sink->package));
                               });
                             });
     return [abandon] { abandon->store(true); };
   }
 
-  Status install(App& app, const UpdateRecord& record, const std::string& package) override {
+  Status install(App& app, const UpdateRecord& record, const DownloadedPackage& package) override {
     auto executable = app.platform.executable_path();
     if (!executable) return make_error(kNotSelfUpdating);
     InstallStep step;
     step.executable = *executable;
     step.version = record.version;
     step.before_exit = record.before_exit;
-    return install_package(step, package);
+    return install_package(step, package.file());
+  }
+
+ private:
+  // The file a download streams into, and the hash taken on the way.
+  struct PackageSink {
+    int fd = -1;
+    bool failed = false;
+    MinisignHasher hasher;
+    std::shared_ptr<DownloadedPackage> package;
+
+    bool write(std::string_view bytes) {
+      hasher.update(bytes);
+      while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          failed = true;
+          return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+      }
+      return true;
+    }
+    // Closes the file once its last byte is on the disk; false when anything failed.
+    bool close() {
+      if (fd < 0) return !failed;
+      bool synced = ::fsync(fd) == 0;
+      ::close(fd);
+      fd = -1;
+      failed = failed || !synced;
+      return !failed;
+    }
+    ~PackageSink() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+
+  static Result<std::filesystem::path> install_root(App& app) {
+    auto executable = app.platform.executable_path();
+    if (!executable) return make_error(kNotSelfUpdating);
+    return install_root_of(*executable);
   }
 };
 

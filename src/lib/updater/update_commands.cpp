@@ -19,6 +19,7 @@ constexpr const char* kAlreadyInstalling = "An update is already being installed
 struct Services {
   std::shared_ptr<UpdaterBackend> backend;
   std::function<nlohmann::ordered_json(App&)> plugins;
+  std::function<void()> before_download_step;
 };
 
 bool main_window_open(App& app) {
@@ -55,7 +56,7 @@ void start_update_check(const Services& services, App& app, const platform::Brid
     diag::raw("[updater] could not build the updater: " + built.error() + "\n");
     return answer(built.take_error());
   }
-  services.backend->check(*built, [&app, answer](Result<std::optional<UpdateRecord>> outcome) {
+  services.backend->check(*built, [services, &app, answer](Result<std::optional<UpdateRecord>> outcome) {
     if (!outcome) {
       diag::raw("[updater] check failed: " + outcome.error() + "\n");
       return answer(outcome.take_error());
@@ -66,6 +67,14 @@ void start_update_check(const Services& services, App& app, const platform::Brid
       return answer(null_answer());
     }
     UpdateRecord& record = **outcome;
+    // A copy that cannot install (not installed for this user) is not offered the update: it
+    // would download the whole package only to fail afterwards.
+    if (auto installable = services.backend->can_install(app); !installable) {
+      diag::raw("[updater] update available: " + record.current_version + " -> " + record.version +
+                ", not offered: " + installable.error() + "\n");
+      (void)pending.with([](auto& stored) { stored.reset(); });
+      return answer(null_answer());
+    }
     Json info = {{"version", record.version},
                  {"current_version", record.current_version},
                  {"notes", record.notes ? Json(*record.notes) : Json(nullptr)}};
@@ -75,18 +84,22 @@ void start_update_check(const Services& services, App& app, const platform::Brid
   });
 }
 
-// One install's race between its download and a cancel request: whichever comes first decides.
+// One install's race between its download and a cancel request: whichever comes first decides,
+// under the mutex. A cancel that wakes the waiter before the move to Downloading only marks the
+// race decided: the move then sees it and ends the install itself, so the state cannot be reset to
+// Idle underneath it and a download never starts after "cancelled" was answered.
 struct DownloadRace {
-  std::atomic<bool> decided{false};
   std::mutex mutex;
+  bool decided = false;
+  bool downloading = false;  // the move to Downloading succeeded
+  bool cancelled = false;    // a cancel request ended the download
   AbandonDownload abandon;
-  bool cancelled = false;
   uint64_t waiter = 0;
 };
 
 // Steps after the download: the second session check, the move to Installing, the install.
 void finish_install(const Services& services, App& app, bool from_login, const UpdateRecord& record,
-                    const std::string& package, const Answer& answer) {
+                    const DownloadedPackage& package, const Answer& answer) {
   if (from_login && main_window_open(app)) return answer(reset_install_state(app, kSessionOpen));
   auto expected = UpdateState::Downloading;
   if (!app.state.update_control.state.compare_exchange_strong(expected, UpdateState::Installing))
@@ -114,16 +127,22 @@ void start_update_install(const Services& services, App& app, const platform::Br
   record.headers = download_headers(record.url, std::move(record.headers), config::built_in_service_base_url());
   record.timeout = std::chrono::seconds(requested ? std::clamp<uint64_t>(*requested, 30, 1800) : 900);
 
+  // Decided before anything is downloaded: a copy that cannot install does not fetch the package.
+  if (auto installable = services.backend->can_install(app); !installable) return answer(installable.take_error());
+
   auto& control = app.state.update_control;
   if (app.state.update_installing.running.exchange(true)) return answer(make_error(kAlreadyInstalling));
   diag::raw("[updater] downloading " + record.version + "\n");
 
   auto race = std::make_shared<DownloadRace>();
   race->waiter = control.cancel_notify.wait([race, &app, answer] {
-    if (race->decided.exchange(true)) return;
     AbandonDownload abandon;
     {
       std::lock_guard<std::mutex> lock(race->mutex);
+      if (race->decided) return;
+      race->decided = true;
+      // Before the move to Downloading, that move sees the request and answers.
+      if (!race->downloading) return;
       race->cancelled = true;
       abandon = race->abandon;
     }
@@ -131,21 +150,34 @@ void start_update_install(const Services& services, App& app, const platform::Br
     answer(reset_install_state(app, "cancelled"));
   });
 
-  auto expected = UpdateState::Idle;
-  if (!control.state.compare_exchange_strong(expected, UpdateState::Downloading)) {
-    race->decided.store(true);
-    control.cancel_notify.forget(race->waiter);
-    return answer(reset_install_state(app, expected == UpdateState::CancelRequested ? "cancelled" : "busy"));
+  if (services.before_download_step) services.before_download_step();
+
+  {
+    std::unique_lock<std::mutex> lock(race->mutex);
+    auto expected = UpdateState::Idle;
+    bool cancel_seen = race->decided;
+    if (cancel_seen || !control.state.compare_exchange_strong(expected, UpdateState::Downloading)) {
+      race->decided = true;
+      lock.unlock();
+      control.cancel_notify.forget(race->waiter);
+      bool busy = !cancel_seen && expected != UpdateState::CancelRequested;
+      return answer(reset_install_state(app, busy ? "busy" : "cancelled"));
+    }
+    race->downloading = true;
   }
 
   auto abandon = services.backend->download(
-      app, record, [services, &app, race, from_login, record, answer](Result<std::string> package) {
-        if (race->decided.exchange(true)) return;  // a cancel request came first
+      app, record, [services, &app, race, from_login, record, answer](Result<std::shared_ptr<DownloadedPackage>> package) {
+        {
+          std::lock_guard<std::mutex> lock(race->mutex);
+          if (race->decided) return;  // a cancel request came first
+          race->decided = true;
+        }
         app.state.update_control.cancel_notify.forget(race->waiter);
         if (!package) return answer(reset_install_state(app, package.error()));
-        auto bytes = std::make_shared<std::string>(std::move(package).value());
-        app.workers.spawn([services, &app, from_login, record, bytes, answer] {
-          finish_install(services, app, from_login, record, *bytes, answer);
+        auto file = std::move(package).value();
+        app.workers.spawn([services, &app, from_login, record, file, answer] {
+          finish_install(services, app, from_login, record, *file, answer);
         });
       });
   bool cancelled;
@@ -193,7 +225,8 @@ std::vector<std::pair<std::string, std::string>> download_headers(
 }
 
 void register_update_commands(CommandTable& table, UpdaterSetup setup) {
-  Services services{setup.backend ? setup.backend : make_release_backend(), setup.plugins};
+  Services services{setup.backend ? setup.backend : make_release_backend(), setup.plugins,
+                    setup.before_download_step};
   if (!services.plugins) services.plugins = [](App& app) { return app.context.config.plugins; };
   table.add_deferred("update_check", [services](App& app, const platform::BridgeCall& call, Answer answer) {
     start_update_check(services, app, call, answer);

@@ -18,6 +18,9 @@ struct UpdaterSetup {
   std::shared_ptr<UpdaterBackend> backend;  // the release backend when empty
   // The plugin settings the updater reads: the configuration's when empty.
   std::function<nlohmann::ordered_json(App&)> plugins;
+  // Runs inside an install between the registration of its cancel waiter and its move from Idle to
+  // Downloading: the place where tests put a cancel request to check that the install sees it.
+  std::function<void()> before_download_step;
 };
 
 void register_update_commands(CommandTable& table, UpdaterSetup setup = {});

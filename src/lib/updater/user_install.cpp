@@ -4,15 +4,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <thread>
-#include <vector>
 
 #include "base/diagnostics.hpp"
-#include "updater/archive_check.hpp"
+#include "updater/package_archive.hpp"
 
 extern char** environ;
 
@@ -27,61 +24,12 @@ std::string read_marker(const fs::path& file) {
   return text;
 }
 
-Status write_file(const fs::path& file, const std::string& bytes) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return make_error("The update could not be saved.");
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      return make_error("The update could not be saved.");
-    }
-    done += static_cast<size_t>(n);
-  }
-  bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced) return make_error("The update could not be saved.");
-  return {};
-}
-
 void sync_directory(const fs::path& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
-}
-
-// Runs tar by its argument vector (no shell) and ends it when it runs past the limit.
-Status unpack(const fs::path& package, const fs::path& into, std::chrono::seconds limit) {
-  std::vector<std::string> args = {"tar", "--extract", "--gzip", "--no-same-owner", "--no-overwrite-dir",
-                                   "--file", package.string(), "--directory", into.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "tar", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return make_error("The update could not be unpacked: tar is missing.");
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  for (;;) {
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0) return make_error("The update could not be unpacked.");
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return make_error("Unpacking the update took too long.");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return make_error("The update could not be unpacked.");
-  return {};
 }
 
 // Points `current` at `target` (relative to the root) with one rename over the old link.
@@ -136,17 +84,11 @@ Status start_detached(const fs::path& program) {
   return {};
 }
 
-Status install_package(const InstallStep& step, const std::string& package) {
+Status install_package(const InstallStep& step, const fs::path& package) {
   auto root = install_root_of(step.executable);
   if (!root) return root.take_error();
-  if (auto checked = check_release_archive(package); !checked) return checked;
 
   std::error_code ec;
-  fs::path downloads = *root / "downloads";
-  fs::create_directories(downloads, ec);
-  fs::path file = downloads / ("tarvik-skelmar-" + step.version + ".tar.gz");
-  if (auto saved = write_file(file, package); !saved) return saved;
-
   fs::path versions = *root / "versions";
   fs::path partial = versions / (step.version + ".partial");
   fs::path final_dir = versions / step.version;
@@ -157,9 +99,8 @@ Status install_package(const InstallStep& step, const std::string& package) {
   auto cleanup = [&] {
     std::error_code ignored;
     fs::remove_all(partial, ignored);
-    fs::remove(file, ignored);
   };
-  if (auto unpacked = unpack(file, partial, step.unpack_time_limit); !unpacked) {
+  if (auto unpacked = unpack_release_archive(package, partial, step.limits); !unpacked) {
     cleanup();
     return unpacked;
   }
@@ -183,7 +124,6 @@ Status install_package(const InstallStep& step, const std::string& package) {
     cleanup();
     return make_error("The update could not be put in place.");
   }
-  fs::remove(file, ec);
   sync_directory(versions);
   if (auto switched = point_current_at(*root, fs::path("versions") / step.version); !switched) return switched;
 

@@ -5,17 +5,19 @@
 //   {root}/current -> versions/{version}               the link that the desktop entries start
 // A package is unpacked beside the running version, checked, moved into place, and `current` is
 // switched with one rename. The previous version's folder is kept.
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "base/result.hpp"
+#include "updater/package_archive.hpp"
 
 namespace tarvik::updater {
 
 inline constexpr const char* kNotSelfUpdating =
     "This copy of Tarvik Skelmar was not installed for this user, so it cannot update itself.";
+inline constexpr const char* kCannotWriteInstall =
+    "This copy of Tarvik Skelmar cannot update itself: its install folder is not writable for this user.";
 inline constexpr const char* kProgramName = "tarvik-skelmar";
 inline constexpr const char* kVersionMarker = "share/tarvik-skelmar/VERSION";
 
@@ -25,15 +27,17 @@ Result<std::filesystem::path> install_root_of(const std::filesystem::path& execu
 struct InstallStep {
   std::filesystem::path executable;          // the running program
   std::string version;                       // the offered version the package must carry
-  std::chrono::seconds unpack_time_limit{60};
+  ArchiveLimits limits;
   std::function<void()> before_exit;         // runs after the switch, before the new version starts
   // Starts the new program detached; the default uses posix_spawn in a new session.
   std::function<Status(const std::filesystem::path&)> start_program;
 };
 
-// Installs the verified, checked package (gzip tar bytes) and starts the new version. On any
-// failure the `current` link is left as it was (or put back) and the error is answered.
-Status install_package(const InstallStep& step, const std::string& package);
+// Unpacks the verified package (a gzip tar file) beside the running version, checks its marker and
+// program, switches `current` and starts the new version. On any failure the `current` link is left
+// as it was (or put back), nothing of the new version stays, and the error is answered. The package
+// file itself is the caller's.
+Status install_package(const InstallStep& step, const std::filesystem::path& package);
 
 // Starts `program` detached from this process (own session, same environment), without a shell.
 Status start_detached(const std::filesystem::path& program);
