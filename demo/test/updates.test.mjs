@@ -3,7 +3,7 @@
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
@@ -64,4 +64,30 @@ test('downloads can be tampered with, slowed down or left hanging', async () => 
   await t.control('updates', { delay: 0, hang: true });
   await assert.rejects(get('/updates/files/p.tar.gz', { timeoutMs: 500 }), /timed out/);
   await assert.rejects(t.control('updates', { delay: -1 }), /delay/);
+});
+
+test('a release folder of make-release.sh is served from this listener, and a large package fits', async () => {
+  const folder = mkdtempSync(path.join(os.tmpdir(), 'demo-release-'));
+  try {
+    const name = 'tarvik-skelmar-2.2.17-linux-x86_64.tar.gz';
+    const bytes = Buffer.alloc(3 * 1024 * 1024, 9);  // over the control API's usual 1 MiB
+    writeFileSync(path.join(folder, name), bytes);
+    const made = { version: '2.2.17', notes: null, pub_date: '2026-12-01T10:00:00Z',
+      platforms: { 'linux-x86_64': { url: `https://releases.example/tarvik/${name}`, signature: 'c2ln' } } };
+    writeFileSync(path.join(folder, 'latest.json'), JSON.stringify(made));
+    const put = await t.control('updates', { release: folder });
+    assert.deepEqual(put.updates.files, [name]);
+    const manifest = JSON.parse((await get('/updates/linux-x86_64/latest.json')).body);
+    assert.equal(manifest.platforms['linux-x86_64'].url, `${t.demo.tlsUrl}/updates/files/${name}`);
+    assert.equal(manifest.platforms['linux-x86_64'].signature, 'c2ln');
+    assert.deepEqual((await get(`/updates/files/${name}`)).body, bytes);
+
+    await assert.rejects(t.control('updates', { release: path.join(folder, 'nothing-here') }), /cannot read .*latest\.json/);
+    // a package of several MiB as base64 in the body
+    const big = Buffer.alloc(5 * 1024 * 1024, 3);
+    assert.ok((await t.control('updates', { files: { 'big.tar.gz': big.toString('base64') } })).ok);
+    assert.deepEqual((await get('/updates/files/big.tar.gz', { timeoutMs: 20000 })).body, big);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });

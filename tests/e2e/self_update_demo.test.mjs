@@ -181,9 +181,10 @@ test('a release of this build made by make-release.sh installs; a build-folder c
     let stderr = '';
     child.stderr.on('data', (chunk) => { stderr += chunk; });
     running = { child, stderr: () => stderr, exited: new Promise((resolve) => child.on('exit', (c, sig) => resolve(sig ?? c))) };
-    await waitForWindow('Login');
+    const buildCopyWindow = await geometry(await waitForWindow('Login'));
     await waitFor('the check of the build-folder copy', () => stderr.includes(`[updater] update available: 2.2.16 -> ${NEW_VERSION}, not offered: `));
     assert.match(stderr, /not offered: This copy of Tarvik Skelmar was not installed for this user, so it cannot update itself\./);
+    await waitFor('the sign-in page to paint', async () => (await colourCount(buildCopyWindow)) >= 3);
     await screenshot('self-update-build-copy-not-offered');
     assert.ok(!stderr.includes('[updater] downloading'), stderr);
     assert.equal(packageRequests(), 0, 'nothing was downloaded');
@@ -198,7 +199,8 @@ test('a release of this build made by make-release.sh installs; a build-folder c
     assert.equal(await running.exited, 0, `exit code after the update\n${running.stderr()}`);
     const newProgram = path.join(installed.root, 'versions', NEW_VERSION, 'bin', 'tarvik-skelmar');
     await waitFor('the new version\'s process', () => (restarted = processesOf(newProgram)).length > 0, { timeoutMs: 20000 });
-    await waitForWindow('Login');
+    const restartedWindow = await geometry(await waitForWindow('Login'));
+    await waitFor('the new version\'s sign-in page to paint', async () => (await colourCount(restartedWindow)) >= 3);
     await screenshot('self-update-real-release-restarted');
     assert.equal(packageRequests(), 1);
     assert.equal(readlinkSync(path.join(installed.root, 'current')), `versions/${NEW_VERSION}`);
