@@ -12,6 +12,9 @@ export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DA
 export TARVIK_RESOURCE_DIR=$PWD/build/resources
 build/bench/startup_bench 7 -- "$PWD/build/tarvik-skelmar" -- "$PWD/build/bench/bare_webkit_window" "file://$PWD/public/index.html"
 build/bench/bridge_roundtrip
+# a minute of 47 KB commentary deliveries at 500/s with the commentary window listening: the
+# program's memory growth and the command round trips meanwhile
+build/bench/commentary_flood 500 60
 for extra in build/bench/*_bench; do
   case "$extra" in */startup_bench) continue ;; esac
   [ -x "$extra" ] && "$extra"

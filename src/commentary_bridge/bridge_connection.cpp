@@ -1,7 +1,11 @@
 #include "commentary_bridge/bridge_connection.hpp"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -18,148 +22,233 @@ namespace tarvik::commentary {
 namespace asio = boost::asio;
 using asio::awaitable;
 using asio::ip::tcp;
-
-namespace {
-
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+using Clock = std::chrono::steady_clock;
 
 // The socket and its deadline, shared by the coroutine and the timer's handler, both on the
-// connection's strand.
-struct Connection {
-  explicit Connection(tcp::socket accepted) : socket(std::move(accepted)), timer(socket.get_executor()) {}
+// connection's strand; `place` is guarded by the service's places mutex.
+struct BridgeConnection {
+  explicit BridgeConnection(tcp::socket accepted)
+      : socket(std::move(accepted)), timer(socket.get_executor()), accepted_at(Clock::now()) {}
 
   tcp::socket socket;
   asio::steady_timer timer;
+  const Clock::time_point accepted_at;
   bool timed_out = false;
+  enum class Place { Untrusted, Trusted, Given };
+  Place place = Place::Untrusted;
+  std::list<std::weak_ptr<BridgeConnection>>::iterator in_untrusted;
 };
-using ConnectionPtr = std::shared_ptr<Connection>;
 
-// When `limit` passes first, the socket is closed: its pending operation fails, and `timed_out`
+namespace {
+
+using ConnectionPtr = std::shared_ptr<BridgeConnection>;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+// The size of each read of the request head.
+constexpr std::size_t kHeadReadBytes = 4096;
+
+void close_socket(BridgeConnection& c) {
+  boost::system::error_code ignored;
+  if (!c.socket.is_open()) return;
+  c.socket.shutdown(tcp::socket::shutdown_both, ignored);
+  c.socket.close(ignored);
+}
+
+// When `due` passes first, the socket is closed: its pending operation fails, and `timed_out`
 // tells the coroutine why.
-void arm_deadline(const ConnectionPtr& c, std::chrono::milliseconds limit) {
-  c->timer.expires_after(limit);
+void arm_deadline(const ConnectionPtr& c, Clock::time_point due) {
+  c->timer.expires_at(due);
   c->timer.async_wait([c](boost::system::error_code ec) {
     if (ec) return;
     c->timed_out = true;
-    boost::system::error_code ignored;
-    c->socket.close(ignored);
+    close_socket(*c);
   });
 }
 
-void close(const ConnectionPtr& c) {
-  c->timer.cancel();
-  boost::system::error_code ignored;
-  if (!c->socket.is_open()) return;
-  c->socket.shutdown(tcp::socket::shutdown_both, ignored);
-  c->socket.close(ignored);
+// The place of a connection (see BridgeLimits::max_connections). False: no place is free, and
+// every place holds a delivery with a token.
+bool take_place(BridgeService& service, const ConnectionPtr& c) {
+  ConnectionPtr given_up;
+  {
+    std::lock_guard lock(service.places_mutex);
+    if (service.untrusted.size() + service.trusted >= service.limits.max_connections) {
+      if (service.untrusted.empty()) return false;
+      given_up = service.untrusted.front().lock();
+      service.untrusted.pop_front();
+      if (given_up) given_up->place = BridgeConnection::Place::Given;
+    }
+    c->in_untrusted = service.untrusted.insert(service.untrusted.end(), c);
+  }
+  // The oldest connection without a token gives its place up: it is closed on its own strand,
+  // where its coroutine then ends without a reply.
+  if (given_up)
+    asio::dispatch(given_up->socket.get_executor(), [given_up] {
+      given_up->timed_out = true;
+      given_up->timer.cancel();
+      close_socket(*given_up);
+    });
+  return true;
+}
+
+// A connection whose head carried a game's token keeps its place. False when it has already given
+// its place up to a newer connection.
+bool trust(BridgeService& service, BridgeConnection& c) {
+  std::lock_guard lock(service.places_mutex);
+  if (c.place != BridgeConnection::Place::Untrusted) return c.place == BridgeConnection::Place::Trusted;
+  service.untrusted.erase(c.in_untrusted);
+  ++service.trusted;
+  c.place = BridgeConnection::Place::Trusted;
+  return true;
+}
+
+void leave_place(BridgeService& service, BridgeConnection& c) {
+  std::lock_guard lock(service.places_mutex);
+  if (c.place == BridgeConnection::Place::Untrusted) service.untrusted.erase(c.in_untrusted);
+  if (c.place == BridgeConnection::Place::Trusted) --service.trusted;
+  c.place = BridgeConnection::Place::Given;
 }
 
 // Writes the whole reply within the write bound; false when it was not all written.
 awaitable<bool> write_reply(ConnectionPtr c, std::chrono::milliseconds limit, std::string_view reply) {
-  arm_deadline(c, limit);
+  if (c->timed_out) co_return false;
+  arm_deadline(c, Clock::now() + limit);
   auto [ec, written] = co_await asio::async_write(c->socket, asio::buffer(reply.data(), reply.size()), use_tuple);
   c->timer.cancel();
   co_return !ec && !c->timed_out && written == reply.size();
 }
 
-// Reads the request: the first read, then the rest of a declared body. None when the peer sent
-// nothing, a read failed, or the request did not arrive in time.
 struct Request {
   BridgeHead head;
   std::string body;
 };
 
-awaitable<std::optional<Request>> read_request(ConnectionPtr c, const BridgeLimits& limits) {
-  arm_deadline(c, limits.request_time);
-  std::string first(limits.read_bytes, '\0');
-  auto [ec, n] = co_await c->socket.async_read_some(asio::buffer(first), use_tuple);
-  if (ec || n == 0) co_return std::nullopt;
-  first.resize(n);
-
-  Request request;
-  request.head = read_bridge_head(first, limits.body_bytes);
-  request.body = first.substr(request.head.head_end);
-  const std::size_t declared = request.head.declared_length;
-  while (declared > 0 && request.body.size() < declared) {
-    const std::size_t had = request.body.size();
-    const std::size_t want = std::min(declared - had, limits.read_bytes);
-    request.body.resize(had + want);
-    auto [more_ec, got] = co_await c->socket.async_read_some(asio::buffer(request.body.data() + had, want), use_tuple);
-    request.body.resize(had + got);
-    if (c->timed_out) co_return std::nullopt;
-    if (more_ec == asio::error::eof) break;  // the peer finished sending: use what arrived
-    if (more_ec) co_return std::nullopt;
-  }
-  c->timer.cancel();
-  if (c->timed_out) co_return std::nullopt;
-  if (declared > 0 && request.body.size() > declared) request.body.resize(declared);
-  co_return request;
-}
-
 // The delivery's address and Host must name this bridge and carry the game's token.
 std::optional<GameId> authorized_game(const BridgeService& service, const BridgeHead& head) {
-  if (!head.host || *head.host != service.host) return std::nullopt;
+  if (!head.host || *head.host != service.host || !head.path) return std::nullopt;
   auto address = read_delivery_address(*head.path);
   if (!address || !service.key->accepts(address->game_id, address->token)) return std::nullopt;
   return address->game_id;
 }
 
+// Reads the head until it ends, whatever writes it came in. None when the peer sent nothing, a
+// read failed or the head did not arrive in time; a head that never ended (the peer finished
+// sending, or it grew past the bound) reads as a head without text.
+awaitable<std::optional<Request>> read_head(ConnectionPtr c, const BridgeLimits& limits) {
+  HeadCollector collector(limits.read_bytes);
+  std::array<char, kHeadReadBytes> chunk{};
+  while (collector.state() == HeadCollector::State::More) {
+    const std::size_t want = std::min(chunk.size(), collector.room());
+    auto [ec, n] = co_await c->socket.async_read_some(asio::buffer(chunk.data(), want), use_tuple);
+    if (c->timed_out) co_return std::nullopt;
+    if (ec == asio::error::eof && !collector.bytes().empty()) break;
+    if (ec || n == 0) co_return std::nullopt;
+    collector.add(std::string_view(chunk.data(), n));
+  }
+  Request request;
+  if (collector.state() != HeadCollector::State::Complete) co_return request;
+  request.head = read_bridge_head(std::string_view(collector.bytes()).substr(0, collector.head_end()), limits.body_bytes);
+  request.body = collector.bytes().substr(collector.head_end());
+  co_return request;
+}
+
+// Reads the rest of a declared body. False when a read failed or the deadline passed; a peer that
+// finishes sending early leaves the body short.
+awaitable<bool> read_body(ConnectionPtr c, const BridgeLimits& limits, Request& request) {
+  const std::size_t declared = request.head.declared_length;
+  while (declared > 0 && request.body.size() < declared) {
+    const std::size_t had = request.body.size();
+    const std::size_t want = std::min(declared - had, limits.read_bytes);
+    request.body.resize(had + want);
+    auto [ec, got] = co_await c->socket.async_read_some(asio::buffer(request.body.data() + had, want), use_tuple);
+    request.body.resize(had + got);
+    if (c->timed_out) co_return false;
+    if (ec == asio::error::eof) break;  // the peer finished sending: use what arrived
+    if (ec) co_return false;
+  }
+  if (declared > 0 && request.body.size() > declared) request.body.resize(declared);
+  co_return true;
+}
+
 // Checks and keeps a delivery; answers the reply it gets. `accepted` is set for a delivery to be
-// announced once its reply was written.
-std::string_view take_delivery(BridgeService& service, const Request& request, Delivery& accepted,
-                               std::optional<GameId>& game_id) {
-  const auto game = authorized_game(service, request.head);
+// announced once its reply was written. A token is per game, so the body must name that game.
+std::string_view take_delivery(BridgeService& service, const Request& request, std::optional<GameId> game,
+                               Delivery& accepted, GameId& game_id) {
   if (!game) return kForbiddenReply;
 
   JsonPull pull(request.body);
   auto value = pull.read_json_value();
-  if (!value || !pull.finish()) return kNotJsonReply;
+  if (!value || !pull.finish()) return kBadRequestReply;
 
-  game_id = delivery_game_id(*value);
-  if (game_id && *game_id != *game) return kForbiddenReply;
-  accepted = std::make_shared<const JsonText>(*value);
-  if (game_id) accepted = store_commentary(service.app.state.commentary, *game_id, std::move(accepted));
+  const auto named = delivery_game_id(*value);
+  if (!named) return kBadRequestReply;
+  if (*named != *game) return kForbiddenReply;
+  game_id = *named;
+  // A delivery the store does not take (another sender's fuller one stays) is answered all the
+  // same, and not announced.
+  auto kept = store_commentary(service.app.state.commentary, game_id, std::make_shared<const JsonText>(*value),
+                               DeliverySource::bridge(), commentary_rows(*value));
+  if (kept) accepted = std::move(*kept);
   return kAcceptedReply;
 }
 
-awaitable<void> serve_delivery(ConnectionPtr c, BridgeService& service, const Request& request) {
-  Delivery accepted;
-  std::optional<GameId> game_id;
-  const std::string_view reply = take_delivery(service, request, accepted, game_id);
-  const bool written = co_await write_reply(c, service.limits.write_time, reply);
-  if (written && accepted) announce_commentary(service.app, game_id, std::move(accepted));
-}
-
 awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
-  auto request = co_await read_request(c, service->limits);
+  const BridgeLimits& limits = service->limits;
+  arm_deadline(c, c->accepted_at + limits.head_time);
+  auto request = co_await read_head(c, limits);
   if (!request) co_return;
-  switch (route_of(request->head)) {
-    case BridgeRoute::Delivery:
-      co_await serve_delivery(c, *service, *request);
+
+  const BridgeRoute route = route_of(request->head);
+  std::optional<GameId> game;
+  if (route == BridgeRoute::Delivery) game = authorized_game(*service, request->head);
+  // A delivery with a game's token has the longer bound for its body; any other request must
+  // arrive whole within the head's bound.
+  if (game) {
+    if (!trust(*service, *c)) co_return;
+    arm_deadline(c, c->accepted_at + limits.request_time);
+  }
+  if (!co_await read_body(c, limits, *request)) co_return;
+  c->timer.cancel();
+  if (c->timed_out) co_return;
+
+  switch (route) {
+    case BridgeRoute::Malformed:
+      co_await write_reply(c, limits.write_time, kBadRequestReply);
       break;
+    case BridgeRoute::Delivery: {
+      Delivery accepted;
+      GameId game_id = 0;
+      const std::string_view reply = take_delivery(*service, *request, game, accepted, game_id);
+      const bool written = co_await write_reply(c, limits.write_time, reply);
+      if (written && accepted) announce_commentary(service->app, game_id, std::move(accepted));
+      break;
+    }
     case BridgeRoute::Preflight:
-      co_await write_reply(c, service->limits.write_time, kPreflightReply);
+      co_await write_reply(c, limits.write_time, kPreflightReply);
       break;
     case BridgeRoute::Other:
-      co_await write_reply(c, service->limits.write_time, kNotAllowedReply);
+      co_await write_reply(c, limits.write_time, kNotAllowedReply);
       break;
   }
 }
 
-// Counts the connection as served until the coroutine ends, however it ends.
-struct Counted {
-  explicit Counted(std::shared_ptr<BridgeService> s) : service(std::move(s)) {}
-  ~Counted() { service->open_connections.fetch_sub(1); }
-  std::shared_ptr<BridgeService> service;
-};
+awaitable<void> handle_bridge_request(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
+  co_await serve(c, service);
+  c->timer.cancel();
+  close_socket(*c);
+  leave_place(*service, *c);
+}
 
 }  // namespace
 
-awaitable<void> handle_bridge_request(tcp::socket client, std::shared_ptr<BridgeService> service) {
-  Counted counted(service);
-  auto c = std::make_shared<Connection>(std::move(client));
-  co_await serve(c, service);
-  close(c);
+void start_bridge_connection(tcp::socket client, std::shared_ptr<BridgeService> service) {
+  auto c = std::make_shared<BridgeConnection>(std::move(client));
+  if (!take_place(*service, c)) {
+    close_socket(*c);
+    return;
+  }
+  boost::system::error_code ignored;
+  c->socket.set_option(tcp::no_delay(true), ignored);
+  auto executor = c->socket.get_executor();
+  asio::co_spawn(executor, handle_bridge_request(std::move(c), std::move(service)), asio::detached);
 }
 
 }  // namespace tarvik::commentary

@@ -1,10 +1,10 @@
 #pragma once
 // One connection to the bridge: one request, one reply, then the connection is closed.
-#include <atomic>
-#include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "commentary_bridge/bridge_limits.hpp"
@@ -13,8 +13,10 @@
 
 namespace tarvik::commentary {
 
+struct BridgeConnection;
+
 // What every connection of one listener shares: read-only after the listener starts, except the
-// count of connections being served.
+// places of the connections being served.
 struct BridgeService {
   BridgeService(App& application, std::shared_ptr<const DeliveryKey> delivery_key, BridgeLimits bounds,
                 std::string host_text)
@@ -26,12 +28,17 @@ struct BridgeService {
   // The Host value a delivery must carry ("127.0.0.1:<port>"): a page that reaches the loopback
   // address through a name of its own (DNS rebinding) names another host.
   const std::string host;
-  std::atomic<std::size_t> open_connections{0};
+
+  // The places: connections that have not shown a game's token yet, oldest first, and the count of
+  // those that have.
+  std::mutex places_mutex;
+  std::list<std::weak_ptr<BridgeConnection>> untrusted;
+  std::size_t trusted = 0;
 };
 
-// Serves the request on `client`: a delivery is checked, stored and answered, and announced only
-// after its whole reply was written. Runs on the connection's own strand.
-boost::asio::awaitable<void> handle_bridge_request(boost::asio::ip::tcp::socket client,
-                                                   std::shared_ptr<BridgeService> service);
+// Gives the accepted connection a place (see `BridgeLimits::max_connections`) and serves its one
+// request on the connection's own strand: a delivery is checked, stored and answered, and
+// announced only after its whole reply was written. Called by the accept loop.
+void start_bridge_connection(boost::asio::ip::tcp::socket client, std::shared_ptr<BridgeService> service);
 
 }  // namespace tarvik::commentary

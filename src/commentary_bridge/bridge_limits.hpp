@@ -7,16 +7,22 @@
 namespace tarvik::commentary {
 
 struct BridgeLimits {
-  // Each read takes at most this many bytes.
+  // Each read takes at most this many bytes, and a request head must end within this many.
   std::size_t read_bytes = 65536;
   // A larger declared body length is lowered to this; the rest of such a body is never read.
   std::size_t body_bytes = 2 * 1024 * 1024;
-  // The whole request must have arrived this long after the connection was accepted; a peer
-  // that is slower is closed without a reply and nothing it sent is used.
+  // The request head must have arrived this long after the connection was accepted, and so must
+  // the whole of a request that does not carry a game's token; a peer that is slower is closed
+  // without a reply and nothing it sent is used.
+  std::chrono::milliseconds head_time{2'000};
+  // A delivery with a game's token must have arrived whole this long after the accept.
   std::chrono::milliseconds request_time{10'000};
   // Writing the reply must finish within this.
   std::chrono::milliseconds write_time{5'000};
-  // Connections being served at once; a connection beyond this is closed as it is accepted.
+  // Connections being served at once. When all are taken, a new connection takes the place of the
+  // oldest one whose request has not shown a game's token yet, so that idle or slow peers without
+  // a token cannot keep deliveries out; only when every place holds a delivery with a token is the
+  // new connection closed as it is accepted.
   std::size_t max_connections = 32;
 };
 

@@ -18,7 +18,7 @@ inline constexpr std::string_view kAcceptedReply =
     "\r\n"
     "{}";
 
-inline constexpr std::string_view kNotJsonReply =
+inline constexpr std::string_view kBadRequestReply =
     "HTTP/1.1 400 Bad Request\r\n"
     "Content-Length: 0\r\n" TARVIK_BRIDGE_CORS "\r\n";
 

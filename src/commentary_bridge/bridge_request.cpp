@@ -93,14 +93,34 @@ BridgeHead read_bridge_head(std::string_view bytes, std::size_t length_cap) {
       if (auto value = read_length_value(content_length_value(line)))
         head.declared_length = static_cast<std::size_t>(std::min<uint64_t>(*value, length_cap));
     }
-    if (!head.host && line.size() >= kHostName.size() &&
-        equals_ignoring_case(line.substr(0, kHostName.size()), kHostName))
-      head.host = std::string(trim(line.substr(kHostName.size())));
+    if (line.size() >= kHostName.size() && equals_ignoring_case(line.substr(0, kHostName.size()), kHostName)) {
+      if (head.host)
+        head.host_repeated = true;
+      else
+        head.host = std::string(trim(line.substr(kHostName.size())));
+    }
   }
   return head;
 }
 
+HeadCollector::State HeadCollector::add(std::string_view read) {
+  if (state_ != State::More) return state_;
+  bytes_.append(read.substr(0, room()));
+  // An end that straddles two reads starts at most three bytes before the new ones.
+  const auto end = std::string_view(bytes_).find(kHeadEnd, searched_);
+  if (end != std::string_view::npos) {
+    head_end_ = end + kHeadEnd.size();
+    state_ = State::Complete;
+  } else if (room() == 0) {
+    state_ = State::TooLarge;
+  } else {
+    searched_ = bytes_.size() < kHeadEnd.size() ? 0 : bytes_.size() - (kHeadEnd.size() - 1);
+  }
+  return state_;
+}
+
 BridgeRoute route_of(const BridgeHead& head) {
+  if (head.host_repeated) return BridgeRoute::Malformed;
   if (!head.path || head.path->find(kPathWord) == std::string::npos) return BridgeRoute::Other;
   if (equals_ignoring_case(head.method, "post")) return BridgeRoute::Delivery;
   if (equals_ignoring_case(head.method, "options")) return BridgeRoute::Preflight;

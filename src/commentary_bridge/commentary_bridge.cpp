@@ -26,6 +26,7 @@ struct CommentaryBridge::State {
 
   struct Listener {
     std::shared_ptr<tcp::acceptor> acceptor;
+    std::shared_ptr<BridgeService> service;
     asio::strand<asio::io_context::executor_type> strand;
     uint16_t port = 0;
   };
@@ -46,9 +47,9 @@ std::string configured_address(const CommentaryBridgeOptions& options) {
   return options.listen_host + ":" + std::to_string(options.listen_port);
 }
 
-// Accepts until the listener is closed. A connection beyond the cap is closed as it comes; an
-// accept that fails for another reason is dropped after a short pause (so that running out of
-// descriptors does not spin the thread).
+// Accepts until the listener is closed; each connection is given its place and served on a strand
+// of its own. An accept that fails for another reason is dropped after a short pause (so that
+// running out of descriptors does not spin the thread).
 asio::awaitable<void> accept_loop(std::shared_ptr<tcp::acceptor> acceptor, std::shared_ptr<BridgeService> service) {
   auto context = acceptor->get_executor();
   for (;;) {
@@ -59,16 +60,7 @@ asio::awaitable<void> accept_loop(std::shared_ptr<tcp::acceptor> acceptor, std::
       co_await pause.async_wait(use_tuple);
       continue;
     }
-    if (service->open_connections.fetch_add(1) >= service->limits.max_connections) {
-      service->open_connections.fetch_sub(1);
-      boost::system::error_code ignored;
-      client.close(ignored);
-      continue;
-    }
-    boost::system::error_code ignored;
-    client.set_option(tcp::no_delay(true), ignored);
-    auto executor = client.get_executor();
-    asio::co_spawn(executor, handle_bridge_request(std::move(client), service), asio::detached);
+    start_bridge_connection(std::move(client), service);
   }
 }
 
@@ -109,7 +101,7 @@ bool CommentaryBridge::start(App& app) {
   auto service = std::make_shared<BridgeService>(app, state_->key, state_->options.limits,
                                                  state_->options.listen_host + ":" + std::to_string(port));
   auto strand = asio::make_strand(state_->io);
-  state_->listener = State::Listener{acceptor, strand, port};
+  state_->listener = State::Listener{acceptor, service, strand, port};
   asio::co_spawn(strand, accept_loop(acceptor, service), asio::detached);
   return true;
 }
@@ -125,6 +117,17 @@ std::optional<uint16_t> CommentaryBridge::port() const {
   std::lock_guard lock(state_->mutex);
   if (!state_->listener) return std::nullopt;
   return state_->listener->port;
+}
+
+CommentaryBridge::Places CommentaryBridge::places() const {
+  std::shared_ptr<BridgeService> service;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->listener) return {};
+    service = state_->listener->service;
+  }
+  std::lock_guard lock(service->places_mutex);
+  return {service->trusted, service->untrusted.size()};
 }
 
 void CommentaryBridge::stop() {

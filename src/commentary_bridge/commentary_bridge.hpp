@@ -39,6 +39,13 @@ class CommentaryBridge {
   std::optional<std::string> delivery_url(GameId game_id) const;
   std::optional<uint16_t> port() const;
 
+  // The connections being served: those whose request carried a game's token and the others.
+  struct Places {
+    std::size_t with_token = 0;
+    std::size_t without_token = 0;
+  };
+  Places places() const;
+
   // Closes the listener (connections being served run to their end).
   void stop();
 

@@ -2,6 +2,7 @@
 
 #include "commentary_bridge/commentary_delivery.hpp"
 #include "core/gate.hpp"
+#include "core/json_pull.hpp"
 
 namespace tarvik::commentary {
 namespace {
@@ -21,7 +22,7 @@ Result<Json> push_commentary(App& app, const BridgeCall& call) {
   Json payload = args.value("payload");
   if (!args.ok()) return args.error();
   if (auto admitted = admit_delivery(call, delivery_game_id(payload)); !admitted) return admitted.take_error();
-  deliver_commentary(app, payload);
+  deliver_commentary(app, payload, DeliverySource::command(call.caller.label));
   return null_answer();
 }
 
@@ -33,6 +34,17 @@ Result<Json> get_latest_commentary(App& app, const BridgeCall& call) {
 }
 
 }  // namespace
+
+void take_frames_message(App& app, GameId window_game, const std::string& window_label, std::string_view message) {
+  JsonPull pull(message);
+  auto value = pull.read_json_value();
+  if (!value || !pull.finish() || !value->is_object()) return;
+  auto frame = value->find("frame");
+  auto payload = value->find("payload");
+  if (frame == value->end() || !frame->is_string() || payload == value->end()) return;
+  if (delivery_game_id(*payload) != window_game) return;
+  deliver_commentary(app, *payload, DeliverySource::frame(window_label, frame->get<std::string>()));
+}
 
 void register_commentary_commands(CommandTable& table) {
   table.add("push_commentary", CommandKind::Sync, push_commentary);

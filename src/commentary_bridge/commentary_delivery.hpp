@@ -1,7 +1,8 @@
 #pragma once
-// One commentary delivery, whichever road it came by (the game window's command or the loopback
-// bridge): the game it belongs to, keeping it as the game's latest delivery, and announcing it to
-// the program's windows.
+// One commentary delivery, whichever road it came by (the game window's command, its inner frames'
+// message handler or the loopback bridge): the game it belongs to, keeping it as the game's latest
+// delivery, and announcing it to the program's windows.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,18 +22,51 @@ std::string commentary_event_name(std::optional<GameId> game_id);
 // A delivery written out once; the store and the announcement share it.
 using Delivery = std::shared_ptr<const JsonText>;
 
-// Keeps `delivery` as the latest delivery of `game_id`, replacing the earlier one, and answers the
-// delivery to announce. A scraper sends the whole list again every 1.5 s, mostly unchanged: a
-// delivery with the same text as the kept one leaves the kept one in place and answers it, so that
-// one text per game stays alive however many announcements of it are still on their way. A broken
-// store lock skips the store without a word and answers `delivery`.
-Delivery store_commentary(CommentaryStore& store, GameId game_id, Delivery delivery);
+// Who sent a delivery: the window whose page called the command (a game window's top frame), one
+// inner frame's document of a game window, or an outside writer on the loopback bridge. A game's
+// frames each deliver what they show, and an inner frame often shows less (a small scoreboard with
+// the newest rows, or none), so the store keeps one sender's delivery rather than whichever came last.
+struct DeliverySource {
+  std::string name;
+  static DeliverySource command(const std::string& window_label) { return {"command:" + window_label}; }
+  static DeliverySource frame(const std::string& window_label, const std::string& frame_id) {
+    return {"frame:" + window_label + ":" + frame_id};
+  }
+  static DeliverySource bridge() { return {"bridge"}; }
+};
 
-// Posts the delivery's event to the event loop, from where it reaches every window at the app
-// origin; the caller does not wait for it.
+// How long a kept delivery's sender may be silent before a delivery with fewer rows from another
+// sender replaces it (senders deliver every 1.5 s while their document lives).
+inline constexpr std::chrono::milliseconds kSilentSenderAfter{5'000};
+
+// The number of commentary rows a delivery holds: the length of its `commentaries` list (0 when
+// there is none).
+std::size_t commentary_rows(const Json& value);
+
+// Keeps `delivery` as the latest delivery of `game_id` and answers the delivery to announce, or
+// none when the kept one stays: a delivery replaces the kept one when it comes from the same sender,
+// holds at least as many commentary rows, or the kept one's sender has been silent for
+// kSilentSenderAfter. A scraper sends the whole list again every 1.5 s, mostly unchanged: a delivery
+// with the same text as the kept one leaves the kept text in place and answers it, so that one text
+// per game stays alive however many announcements of it are still on their way. A broken store lock
+// skips the store without a word and answers `delivery`.
+std::optional<Delivery> store_commentary(CommentaryStore& store, GameId game_id, Delivery delivery,
+                                         const DeliverySource& source, std::size_t rows,
+                                         std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
+// The pause after an announcement of an event before the next one of the same event goes out.
+inline constexpr std::chrono::milliseconds kAnnouncementPause{100};
+
+// Announces the delivery to every window that listens, from the event loop; the caller does not
+// wait. Announcements are coalesced per event: while one is on its way to the event loop, or in
+// the pause after it, a later delivery waits in the one place the event has, where a still later
+// one replaces it (the latest wins, whole), and goes out when the pause ends. A flood of deliveries
+// thus costs the event loop and the listening pages at most one announcement per event and pause,
+// and the memory of one waiting delivery, however fast the deliveries come.
 void announce_commentary(App& app, std::optional<GameId> game_id, Delivery delivery);
 
-// Both steps: writes the value out, stores it when it has a game id, then announces it.
-void deliver_commentary(App& app, const Json& value);
+// Both steps: writes the value out, stores it when it has a game id, then announces what the store
+// answered (a delivery without a game id is announced as it is).
+void deliver_commentary(App& app, const Json& value, const DeliverySource& source);
 
 }  // namespace tarvik::commentary

@@ -1,7 +1,5 @@
 #include "commentary_bridge/scraper_script.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "core/script_loader.hpp"
 
 namespace tarvik::commentary {
@@ -11,9 +9,8 @@ std::string commentary_scrape_script(GameId game_id, uint32_t slot) {
          std::to_string(slot) + "; ";
 }
 
-std::string inner_frames_scrape_script(GameId game_id, uint32_t slot, const std::string& delivery_url) {
-  return "window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; window.__commentaryBridgeUrl=" +
-         nlohmann::json(delivery_url).dump() + "; " + commentary_scrape_script(game_id, slot);
+std::string inner_frames_scrape_script(GameId game_id, uint32_t slot) {
+  return "window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; " + commentary_scrape_script(game_id, slot);
 }
 
 std::string commentary_scraper_text() { return script_loader().load("commentary-scrape.js"); }

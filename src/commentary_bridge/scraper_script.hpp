@@ -12,10 +12,11 @@ namespace tarvik::commentary {
 // window.__commentarySlotId=<slot>; ".
 std::string commentary_scrape_script(GameId game_id, uint32_t slot);
 
-// The prefix of the scraper's copy in the inner frames, which run in a script world without the
-// command bridge: the delivery address with the game's token, and the flag by which this copy
-// leaves the top frame alone (the top frame delivers by command); then the game's globals.
-std::string inner_frames_scrape_script(GameId game_id, uint32_t slot, const std::string& delivery_url);
+// The prefix of the scraper's copy in the inner frames, which run in a private script world without
+// the command bridge (their deliveries go to the window's message handler of that world): the flag
+// by which this copy leaves the top frame alone (the top frame delivers by command), then the
+// game's globals.
+std::string inner_frames_scrape_script(GameId game_id, uint32_t slot);
 
 // The scraper's text from the scripts folder (empty when it cannot be read).
 std::string commentary_scraper_text();

@@ -69,6 +69,9 @@ struct ProxySettings {
   std::string password;
 };
 
+// The longest message the inner-frames script world may post to its window.
+inline constexpr std::size_t kFramesMessageBytes = 4 * 1024 * 1024;
+
 struct UserScript {
   std::string source;
   bool all_frames = false;
@@ -131,6 +134,11 @@ struct WindowOptions {
   std::function<void(Window&, const std::string& entry_id)> on_menu;
   // Every page load of the webview, on the event-loop thread.
   std::function<void(Window&, const PageLoad&)> on_page_load;
+  // Texts that scripts in the window's inner-frames script world post to it, on the event-loop
+  // thread (set: the window takes such messages). That world is private: the page's own scripts
+  // can neither see nor call its message handler, and posting makes no network request. The
+  // handler is not told which frame posted. A text longer than kFramesMessageBytes is dropped.
+  std::function<void(Window&, const std::string& message)> on_frames_message;
   // False: a page navigated away from is not kept in memory for going back to it (the
   // back-forward page cache), for windows that never go back.
   bool page_cache = true;

@@ -2,12 +2,15 @@
 // opened (bridge only in the private world, top frame), with a top-frame script and an all-frames
 // script of the program, dispatches bridge calls with the real command table, and ends after the
 // given number of seconds. A tarvik://app/ address opens the window as the program's own pages are
-// opened instead (bridge in the page's world), still with both scripts.
-// Usage: bridge_probe <url> <top-frame-script> <all-frames-script> <seconds>
+// opened instead (bridge in the page's world), still with both scripts. With a game id, the window
+// is that game's window ("game-<id>") and takes its inner frames' commentary deliveries as a game
+// window does.
+// Usage: bridge_probe <url> <top-frame-script> <all-frames-script> <seconds> [game id]
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
+#include "commentary_bridge/commentary_commands.hpp"
 #include "core/app.hpp"
 #include "program/command_table.hpp"
 #include "core/startup.hpp"
@@ -25,7 +28,7 @@ std::string read_file(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return 2;
+  if (argc != 5 && argc != 6) return 2;
   static tarvik::SharedState state;
   auto context = tarvik::build_context_on_big_stack();
   if (!context) return tarvik::kExitFatal;
@@ -38,6 +41,14 @@ int main(int argc, char** argv) {
 
   tarvik::platform::WindowOptions options;
   options.label = "probe";
+  if (argc == 6) {
+    const int64_t game_id = std::atoll(argv[5]);
+    options.label = "game-" + std::to_string(game_id);
+    options.on_frames_message = [&app, game_id, label = options.label](tarvik::platform::Window&,
+                                                                       const std::string& message) {
+      tarvik::commentary::take_frames_message(app, game_id, label, message);
+    };
+  }
   options.url = argv[1];
   options.title = "probe";
   options.width = 640;

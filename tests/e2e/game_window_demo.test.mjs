@@ -115,24 +115,22 @@ test('game windows on the fixture page, their slots and saved places', { timeout
     await waitFor('the game window to paint its page', async () => (await colourCount(await geometry(firstId))) >= 3);
     await screenshot('game-window');
 
-    // The scraper delivers the page's scoreboard: the top frame by command (with the statistics
-    // rows), the cross-origin frame through the bridge (its mini scoreboard has none).
-    const seen = { top: null, frame: null };
-    await waitFor('commentary from the top frame and from the inner frame', async () => {
+    // The scraper delivers the page's scoreboard: the top frame by command, with the statistics rows.
+    // The cross-origin frame's smaller scoreboard (the five newest rows, no statistics) delivers too,
+    // through its own handler, but never replaces the top frame's fuller delivery.
+    const top = await waitFor('commentary from the top frame', async () => {
       const latest = await inlet.call('main', 'get_latest_commentary', { gameId: first.id });
-      if (latest && latest.gameId === first.id && latest.commentaries.length > 0) {
-        if (latest.stats.length > 0) seen.top = latest;
-        else seen.frame = latest;
-      }
-      return Boolean(seen.top && seen.frame);
+      return latest && latest.gameId === first.id && latest.commentaries.length > 5 && latest.stats.length > 0 && latest;
     }, { timeoutMs: 30000 });
-    for (const delivery of [seen.top, seen.frame]) {
-      assert.deepEqual(delivery.teams, [first.ht, first.at]);
-      assert.match(delivery.score, /^\d+ ?- ?\d+$/);
-      assert.notEqual(delivery.clock, '');
-      assert.ok(delivery.commentaries.every((row) => typeof row.comment === 'string' && row.comment.length > 0));
+    assert.deepEqual(top.teams, [first.ht, first.at]);
+    assert.match(top.score, /^\d+ ?- ?\d+$/);
+    assert.notEqual(top.clock, '');
+    assert.ok(top.commentaries.every((row) => typeof row.comment === 'string' && row.comment.length > 0));
+    for (let read = 0; read < 20; read++) {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const latest = await inlet.call('main', 'get_latest_commentary', { gameId: first.id });
+      assert.ok(latest.stats.length > 0 && latest.commentaries.length > 5, 'the kept delivery stays the top frame\'s');
     }
-    assert.ok(seen.frame.commentaries.length <= 5, 'the frame shows the five newest rows');
     assert.ok(running.stderr().includes('[commentary] Bridge listening on http://127.0.0.1:17889'));
     assert.equal(await firstAnswerLine(COMMENTARY_BRIDGE_PORT,
       `POST /commentary/${first.id}/0 HTTP/1.1\r\nHost: 127.0.0.1:${COMMENTARY_BRIDGE_PORT}\r\nContent-Length: 2\r\n\r\n{}`),

@@ -101,8 +101,14 @@ class CommentaryBridgeTest : public testing::CoreFixture {
   CommentaryBridgeTest() {
     main = platform.add_window("main", "tarvik://app/main.html");
     commentary::BridgeLimits limits;
-    limits.request_time = std::chrono::milliseconds(400);
+    limits.head_time = std::chrono::milliseconds(2000);
+    limits.request_time = std::chrono::milliseconds(3000);
     limits.max_connections = 4;
+    restart(limits);
+  }
+  // A bridge with these limits in place of the running one.
+  void restart(const commentary::BridgeLimits& limits) {
+    if (bridge) bridge->stop();
     bridge = std::make_unique<commentary::CommentaryBridge>(
         workers.io(), commentary::CommentaryBridgeOptions{"127.0.0.1", 0, limits});
     testing::StderrCapture err;
@@ -139,6 +145,17 @@ class CommentaryBridgeTest : public testing::CoreFixture {
   }
   Json stored(GameId id) { return lookup_json_by_game(state.commentary, id); }
 
+  // Waits until the bridge serves this many connections with and without a token (or 5 s passed).
+  void places_become(std::size_t with_token, std::size_t without_token) {
+    auto now = bridge->places();
+    for (int i = 0; i < 500 && (now.with_token != with_token || now.without_token != without_token); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      now = bridge->places();
+    }
+    ASSERT_EQ(now.with_token, with_token);
+    ASSERT_EQ(now.without_token, without_token);
+  }
+
   std::shared_ptr<platform::fake::FakeWindow> main;
   std::unique_ptr<commentary::CommentaryBridge> bridge;
   uint16_t port = 0;
@@ -153,13 +170,32 @@ TEST_F(CommentaryBridgeTest, ADeliveryIsStoredAnsweredThenAnnounced) {
   EXPECT_EQ(main->events[0].first, "commentary-items-42");
   EXPECT_EQ(main->events[0].second, Json::parse(body));
 
-  // A body without a game id: answered and announced, not stored.
-  EXPECT_EQ(post(path_for(42), " 5 "), kAccepted);
-  settle_events(2);
-  ASSERT_EQ(main->events.size(), 2u);
-  EXPECT_EQ(main->events[1].first, "commentary-items");
-  EXPECT_EQ(main->events[1].second, Json(5));
-  EXPECT_EQ(stored(42), Json::parse(body));
+}
+
+// A token belongs to one game, so a body that names no game (or another) is refused: nothing is
+// stored and nothing is announced to every window.
+TEST_F(CommentaryBridgeTest, ABodyMustNameTheTokensGame) {
+  struct Case {
+    std::string body;
+    const std::string& reply;
+  };
+  const Case cases[] = {
+      {" 5 ", kNotJson},
+      {R"({"teams":["A","B"]})", kNotJson},
+      {R"({"gameId":"42"})", kNotJson},
+      {R"({"gameId":42.0})", kNotJson},
+      {R"({"gameId":4.2e1})", kNotJson},
+      {R"({"gameId":null})", kNotJson},
+      {R"({"gameId":18446744073709551615})", kNotJson},
+      {R"([{"gameId":42}])", kNotJson},
+      {R"("42")", kNotJson},
+      {R"({"gameId":43})", kForbidden},
+  };
+  for (const auto& c : cases) EXPECT_EQ(post(path_for(42), c.body), c.reply) << c.body;
+  settle_events(1);
+  EXPECT_TRUE(main->events.empty());
+  EXPECT_EQ(stored(42), Json(nullptr));
+  EXPECT_EQ(stored(43), Json(nullptr));
 }
 
 TEST_F(CommentaryBridgeTest, RepliesByMethodAndPath) {
@@ -169,8 +205,13 @@ TEST_F(CommentaryBridgeTest, RepliesByMethodAndPath) {
   EXPECT_EQ(exchange("options /x/commentary/y?z=1 HTTP/1.1\r\n\r\n"), kPreflight);
   EXPECT_EQ(exchange("GET " + path_for(1) + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"), kNotAllowed);
   EXPECT_EQ(exchange("POST /Commentary/1/x HTTP/1.1\r\n\r\n{}"), kNotAllowed);
-  // The head did not end within the first read.
-  EXPECT_EQ(exchange("POST " + path_for(1) + " HTTP/1.1\r\nHost: " + host() + "\r\n"), kNotAllowed);
+  // The head never ended: the peer finished sending before its empty line.
+  {
+    auto peer = PeerSocket::connect_to(port);
+    ASSERT_TRUE(peer.send("POST " + path_for(1) + " HTTP/1.1\r\nHost: " + host() + "\r\n"));
+    peer.shutdown_send();
+    EXPECT_EQ(peer.read_to_end(), kNotAllowed);
+  }
   // Lower-case method with the delivery address and a query.
   EXPECT_EQ(exchange("post " + path_for(6) + "?z=1 HTTP/1.1\r\nHost: " + host() +
                      "\r\ncontent-LENGTH: 12\r\n\r\n"
@@ -283,16 +324,109 @@ TEST_F(CommentaryBridgeTest, SilentOrSlowPeersAreClosedWithoutAReply) {
   EXPECT_EQ(stored(9), Json(nullptr));
 }
 
-TEST_F(CommentaryBridgeTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+// A head is read until it ends, whatever writes it came in.
+TEST_F(CommentaryBridgeTest, AHeadInSeveralWritesIsReadWhole) {
+  const std::string body = R"({"gameId":12})";
+  const std::string request = "POST " + path_for(12) + " HTTP/1.1\r\nHost: " + host() +
+                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  // Cut inside the request line, inside the Host value, between the CR LF pairs of the head's end.
+  for (const std::size_t cut : {std::size_t(3), request.find("Host: ") + 9, request.find("\r\n\r\n") + 2,
+                                request.find("\r\n\r\n") + 3}) {
+    auto peer = PeerSocket::connect_to(port);
+    ASSERT_TRUE(peer.send(request.substr(0, cut)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(peer.send(request.substr(cut)));
+    EXPECT_EQ(peer.read_to_end(), kAccepted) << "cut at " << cut;
+  }
+  EXPECT_EQ(stored(12), Json::parse(body));
+  // A head that fills the read bound without ending is not waited for.
+  auto peer = PeerSocket::connect_to(port);
+  std::string endless = "POST " + path_for(12) + " HTTP/1.1\r\nX: ";
+  endless.resize(65536, 'a');
+  ASSERT_TRUE(peer.send(endless));
+  EXPECT_EQ(peer.read_to_end(), kNotAllowed);
+}
+
+TEST_F(CommentaryBridgeTest, TwoHostLinesAreABadRequest) {
+  const std::string body = R"({"gameId":13})";
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  for (const std::string& hosts : {"Host: " + host() + "\r\nHost: " + host() + "\r\n",
+                                   "Host: " + host() + "\r\nhost: rebound.example\r\n",
+                                   "HOST: rebound.example\r\nHost: " + host() + "\r\n"}) {
+    EXPECT_EQ(exchange("POST " + path_for(13) + " HTTP/1.1\r\n" + hosts + length + "\r\n" + body), kNotJson) << hosts;
+    EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n" + hosts + "\r\n"), kNotJson) << hosts;
+  }
+  settle_events(1);
+  EXPECT_TRUE(main->events.empty());
+  EXPECT_EQ(stored(13), Json(nullptr));
+}
+
+// The head has a short deadline of its own: a peer that sends a head slowly, or not at all, is
+// closed long before the bound of a whole delivery (which is beyond the test's guard time here).
+TEST_F(CommentaryBridgeTest, TheHeadHasAShortDeadlineOfItsOwn) {
+  commentary::BridgeLimits limits;
+  limits.head_time = std::chrono::milliseconds(300);
+  limits.request_time = std::chrono::seconds(60);
+  limits.max_connections = 4;
+  restart(limits);
+  auto silent = PeerSocket::connect_to(port);
+  auto dribbling = PeerSocket::connect_to(port);
+  ASSERT_TRUE(dribbling.send("POST " + path_for(3) + " HT"));
+  EXPECT_EQ(silent.read_to_end(), "");
+  EXPECT_EQ(dribbling.read_to_end(), "");
+  // A request without the game's token must arrive whole within the head's bound too.
+  auto refused = PeerSocket::connect_to(port);
+  ASSERT_TRUE(refused.send("POST /commentary/3/x HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 50\r\n\r\n{"));
+  EXPECT_EQ(refused.read_to_end(), "");
+}
+
+// Idle or slow peers without a token cannot keep deliveries out: when every place is taken, a new
+// connection takes the place of the oldest one without a token.
+TEST_F(CommentaryBridgeTest, PeersWithoutATokenCannotKeepDeliveriesOut) {
+  commentary::BridgeLimits limits;
+  limits.head_time = std::chrono::seconds(60);
+  limits.request_time = std::chrono::seconds(60);
+  limits.max_connections = 4;
+  restart(limits);
   std::vector<PeerSocket> held;
-  for (int i = 0; i < 4; ++i) held.push_back(PeerSocket::connect_to(port));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(PeerSocket::connect_to(port));
+    // Connections that send a little of a head, or a head without a token, and then nothing.
+    if (i == 1) {
+      ASSERT_TRUE(held.back().send("PO"));
+    }
+    if (i == 2) {
+      ASSERT_TRUE(held.back().send("POST /commentary/5/x HTTP/1.1\r\nHost: " + host() +
+                                   "\r\nContent-Length: 9\r\n\r\n{"));
+    }
+  }
+  places_become(0, 4);
+  const std::string body = R"({"gameId":5})";
+  EXPECT_EQ(post(path_for(5), body), kAccepted);
+  EXPECT_EQ(stored(5), Json::parse(body));
+  // The oldest held connection gave its place up, closed without a reply.
+  EXPECT_EQ(held[0].read_to_end(), "");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(post(path_for(5), body), kAccepted) << i;
+  held.clear();
+  places_become(0, 0);
+
+  // Deliveries with a token keep their places: with every place held by one whose body is still on
+  // its way, a new connection is closed as it comes.
+  std::vector<PeerSocket> delivering;
+  for (int i = 0; i < 4; ++i) {
+    delivering.push_back(PeerSocket::connect_to(port));
+    ASSERT_TRUE(delivering.back().send("POST " + path_for(6) + " HTTP/1.1\r\nHost: " + host() +
+                                       "\r\nContent-Length: 12\r\n\r\n{\"gameId\""));
+  }
+  places_become(4, 0);
   auto extra = PeerSocket::connect_to(port);
   extra.send("OPTIONS /commentary HTTP/1.1\r\n\r\n");
   EXPECT_EQ(extra.read_to_end(), "");
-  // Once the held connections have timed out, new ones are served again.
-  for (auto& peer : held) EXPECT_EQ(peer.read_to_end(), "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (auto& peer : delivering) {
+    ASSERT_TRUE(peer.send(":6}"));
+    EXPECT_EQ(peer.read_to_end(), kAccepted);
+  }
+  EXPECT_EQ(stored(6), (Json{{"gameId", 6}}));
   EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n\r\n"), kPreflight);
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "commentary_bridge/commentary_commands.hpp"
 #include "commentary_bridge/commentary_delivery.hpp"
 #include "core/dispatcher.hpp"
 #include "test_support.hpp"
@@ -16,6 +21,18 @@ class CommentaryCommandsTest : public testing::CoreFixture {
     return call("push_commentary", {{"payload", std::move(payload)}}, label, url);
   }
   Json latest(GameId id) { return *call("get_latest_commentary", {{"gameId", id}}); }
+  // Runs the event loop's queue until `done` holds (or 5 s have passed).
+  template <class Done>
+  void settle_until(Done done) {
+    for (int i = 0; i < 500; ++i) {
+      platform.run_posted();
+      {
+        std::lock_guard lock(state.commentary.announcements_mutex);
+        if (done()) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 
   std::shared_ptr<platform::fake::FakeWindow> main;
 };
@@ -72,6 +89,8 @@ TEST_F(CommentaryCommandsTest, DeliveriesWithoutAGameIdAreOnlyAnnounced) {
   for (const auto& delivery : deliveries) {
     main->events.clear();
     EXPECT_EQ(*push(delivery), Json(nullptr)) << delivery;
+    // One event name for all of them: each goes out once the pause after the one before has ended.
+    settle_until([&] { return !main->events.empty(); });
     ASSERT_EQ(main->events.size(), 1u) << delivery;
     EXPECT_EQ(main->events[0].first, "commentary-items");
     EXPECT_EQ(main->events[0].second, delivery);
@@ -89,21 +108,144 @@ TEST_F(CommentaryCommandsTest, TheLatestDeliveryOfAGameReplacesTheEarlierOne) {
 
 TEST(CommentaryStoreRule, AnUnchangedRedeliveryKeepsTheStoredTextAndIsAnnouncedAsIt) {
   CommentaryStore store;
+  const auto top = commentary::DeliverySource::command("game-7");
   auto delivery = [](const char* score) {
     return std::make_shared<const JsonText>(Json{{"gameId", 7}, {"score", score}});
   };
   const auto first = delivery("0 - 0");
-  EXPECT_EQ(commentary::store_commentary(store, 7, first), first);
+  EXPECT_EQ(commentary::store_commentary(store, 7, first, top, 0), first);
   // The scraper's resend of the same list: the kept text stays and is the one to announce.
-  EXPECT_EQ(commentary::store_commentary(store, 7, delivery("0 - 0")), first);
+  EXPECT_EQ(commentary::store_commentary(store, 7, delivery("0 - 0"), top, 0), first);
   // A changed delivery replaces it; another game's delivery with the same text is its own.
   const auto changed = delivery("1 - 0");
-  EXPECT_EQ(commentary::store_commentary(store, 7, changed), changed);
+  EXPECT_EQ(commentary::store_commentary(store, 7, changed, top, 0), changed);
   const auto other = delivery("1 - 0");
-  EXPECT_EQ(commentary::store_commentary(store, 8, other), other);
-  auto kept = store.values.with([](auto& v) { return std::make_pair(v.at(7), v.at(8)); }).value();
+  EXPECT_EQ(commentary::store_commentary(store, 8, other, top, 0), other);
+  auto kept = store.values.with([](auto& v) { return std::make_pair(v.at(7).delivery, v.at(8).delivery); }).value();
   EXPECT_EQ(kept.first, changed);
   EXPECT_EQ(kept.second, other);
+}
+
+// A game window's frames each deliver what they show: the kept delivery is one sender's, and a
+// delivery from another sender with fewer rows does not replace it while that sender delivers.
+TEST(CommentaryStoreRule, ADeliveryWithFewerRowsFromAnotherSenderLeavesTheKeptOne) {
+  using commentary::DeliverySource;
+  using std::chrono::milliseconds;
+  const auto top = DeliverySource::command("game-7");
+  const auto frame = DeliverySource::frame("game-7", "a1");
+  const auto other_frame = DeliverySource::frame("game-7", "b2");
+  const auto outside = DeliverySource::bridge();
+  struct Step {
+    DeliverySource source;
+    std::size_t rows;
+    int at_ms;
+    bool kept;  // the store takes it (and it is announced)
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"a frame's five rows after the top frame's twenty", {{top, 20, 0, true}, {frame, 5, 1500, false}}},
+      {"the top frame's next delivery, with one row more", {{top, 20, 0, true}, {frame, 5, 100, false}, {top, 21, 1500, true}}},
+      {"the same sender with fewer rows (its page reloaded)", {{top, 20, 0, true}, {top, 0, 1500, true}}},
+      {"another sender with as many rows", {{top, 5, 0, true}, {frame, 5, 1500, true}}},
+      {"another sender with more rows", {{frame, 5, 0, true}, {top, 20, 1500, true}, {frame, 5, 3000, false}}},
+      {"a frame without rows after another frame's", {{frame, 3, 0, true}, {other_frame, 0, 1000, false}}},
+      {"an outside writer with fewer rows", {{top, 20, 0, true}, {outside, 2, 1000, false}}},
+      {"the kept sender silent for just under the bound", {{top, 20, 0, true}, {frame, 5, 4999, false}}},
+      {"the kept sender silent for the bound: it is gone", {{top, 20, 0, true}, {frame, 5, 5000, true}}},
+      {"the silence counts from the kept sender's last delivery",
+       {{top, 20, 0, true}, {top, 20, 4000, true}, {frame, 5, 8000, false}, {frame, 5, 9000, true}}},
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& c : cases) {
+    CommentaryStore store;
+    std::shared_ptr<const JsonText> expected;
+    int n = 0;
+    for (const auto& step : c.steps) {
+      auto delivery = std::make_shared<const JsonText>(Json{{"gameId", 7}, {"step", n++}, {"rows", step.rows}});
+      auto answered = commentary::store_commentary(store, 7, delivery, step.source, step.rows,
+                                                   start + milliseconds(step.at_ms));
+      EXPECT_EQ(answered.has_value(), step.kept) << c.name << ", step " << n;
+      if (answered) {
+        EXPECT_EQ(*answered, delivery) << c.name << ", step " << n;
+      }
+      if (step.kept) expected = delivery;
+    }
+    EXPECT_EQ(store.values.with([](auto& v) { return v.at(7).delivery; }).value(), expected) << c.name;
+  }
+}
+
+TEST(CommentaryStoreRule, RowsAreTheLengthOfTheCommentaryList) {
+  EXPECT_EQ(commentary::commentary_rows(Json::parse(R"({"commentaries":[{},{},{}]})")), 3u);
+  EXPECT_EQ(commentary::commentary_rows(Json::parse(R"({"commentaries":[]})")), 0u);
+  EXPECT_EQ(commentary::commentary_rows(Json::parse(R"({"commentaries":{"a":1,"b":2}})")), 0u);
+  EXPECT_EQ(commentary::commentary_rows(Json::parse(R"({"gameId":1})")), 0u);
+  EXPECT_EQ(commentary::commentary_rows(Json::parse(R"([[1,2]])")), 0u);
+}
+
+TEST_F(CommentaryCommandsTest, AnnouncementsWaitingForTheEventLoopAreCoalescedPerEventLatestWins) {
+  // Many deliveries arrive before the event loop turns: each event is announced once, with the
+  // latest delivery of its game; a delivery without a game id is an event of its own.
+  const auto push_now = [&](Json payload) {
+    platform::BridgeCall bridge_call;
+    bridge_call.name = "push_commentary";
+    bridge_call.args = {{"payload", std::move(payload)}};
+    bridge_call.caller = {"main", std::string("tarvik://app/main.html")};
+    bool answered = false;
+    bridge_call.respond = [&](Result<Json> r) { answered = r.ok(); };
+    handle_bridge_call(app, commands, std::move(bridge_call));
+    return answered;
+  };
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(push_now({{"gameId", 7}, {"n", i}}));
+    ASSERT_TRUE(push_now({{"gameId", 8}, {"n", 100 + i}}));
+  }
+  ASSERT_TRUE(push_now(Json::array({1})));
+  ASSERT_TRUE(push_now(Json::array({2})));
+  EXPECT_TRUE(main->events.empty());
+  platform.run_posted();
+  std::map<std::string, std::vector<Json>> seen;
+  for (const auto& [name, payload] : main->events) seen[name].push_back(payload);
+  const std::map<std::string, std::vector<Json>> expected = {
+      {"commentary-items-7", {Json{{"gameId", 7}, {"n", 49}}}},
+      {"commentary-items-8", {Json{{"gameId", 8}, {"n", 149}}}},
+      {"commentary-items", {Json::array({2})}},
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(latest(7), (Json{{"gameId", 7}, {"n", 49}}));
+
+  // Deliveries during the pause after an announcement go out when it ends, the latest whole.
+  main->events.clear();
+  for (int i = 50; i < 54; ++i) ASSERT_TRUE(push_now({{"gameId", 7}, {"n", i}}));
+  settle_until([&] { return !main->events.empty(); });
+  ASSERT_EQ(main->events.size(), 1u);
+  EXPECT_EQ(main->events[0].first, "commentary-items-7");
+  EXPECT_EQ(main->events[0].second, (Json{{"gameId", 7}, {"n", 53}}));
+
+  // Once the pause has passed with nothing waiting, a delivery goes out at the next turn.
+  settle_until([&] { return state.commentary.announcements.empty(); });
+  main->events.clear();
+  ASSERT_TRUE(push_now({{"gameId", 7}, {"n", 60}}));
+  platform.run_posted();
+  ASSERT_EQ(main->events.size(), 1u);
+  EXPECT_EQ(main->events[0].second, (Json{{"gameId", 7}, {"n", 60}}));
+}
+
+TEST_F(CommentaryCommandsTest, AGameWindowsTopFrameKeepsItsFullerDeliveryAgainstTheInnerFrames) {
+  const std::string page = "https://bookmaker.example/live/9";
+  platform.add_window("game-9", page);
+  const Json full = {{"gameId", 9}, {"commentaries", Json::array({{{"comment", "a"}}, {{"comment", "b"}}})}};
+  ASSERT_TRUE(push(full, "game-9", page).ok());
+  platform.run_posted();
+  main->events.clear();
+  // An inner frame's smaller scoreboard: not kept, not announced.
+  const Json small = {{"gameId", 9}, {"commentaries", Json::array({{{"comment", "b"}}})}};
+  commentary::take_frames_message(app, 9, "game-9", Json{{"frame", "x"}, {"payload", small}}.dump());
+  platform.run_posted();
+  EXPECT_EQ(latest(9), full);
+  EXPECT_TRUE(main->events.empty());
 }
 
 TEST_F(CommentaryCommandsTest, ArgumentErrors) {

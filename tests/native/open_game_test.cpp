@@ -68,16 +68,16 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   const auto& top = window->options.scripts[1];
   EXPECT_FALSE(top.all_frames || top.frames_world);
   EXPECT_TRUE(top.shared);
-  // The inner frames get the scraper in a world without the command bridge, with the bridge's
-  // address carrying this game's token.
+  // The inner frames get the scraper in a private world of their own, without the command bridge
+  // and without any address or token: they deliver through the window's handler of that world.
   const auto& frame_globals = window->options.scripts[2];
   EXPECT_TRUE(frame_globals.all_frames && frame_globals.frames_world);
   EXPECT_FALSE(frame_globals.shared);
-  const std::string url = *services.commentary_bridge.delivery_url(77);
-  EXPECT_EQ(url.rfind("http://127.0.0.1:" + std::to_string(*services.commentary_bridge.port()) + "/commentary/77/", 0), 0u);
   EXPECT_EQ(frame_globals.source, "window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; "
-                                  "window.__commentaryBridgeUrl=\"" + url +
-                                      "\"; window.__commentaryGameId=77; window.__commentarySlotId=0; ");
+                                  "window.__commentaryGameId=77; window.__commentarySlotId=0; ");
+  EXPECT_TRUE(window->options.on_frames_message);
+  // The loopback bridge still runs for outside writers.
+  EXPECT_TRUE(services.commentary_bridge.port());
   const auto& frames = window->options.scripts[3];
   EXPECT_TRUE(frames.all_frames && frames.frames_world && frames.shared);
 
@@ -96,19 +96,46 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   ASSERT_EQ(other.size(), 4u);
   EXPECT_NE(other[0].source, globals.source);
   EXPECT_EQ(other[1].source, top.source);
-  EXPECT_EQ(other[2].source.find(url), std::string::npos);
+  EXPECT_EQ(other[2].source.find("__commentaryGameId=78;"), other[2].source.find("__commentaryGameId"));
   EXPECT_EQ(other[3].source, frames.source);
 }
 
-TEST_F(OpenGameTest, WithoutTheProgramsOwnBridgeTheFramesGetNoScraper) {
-  services.start_commentary_bridge = [](App&, GameId) { return std::optional<std::string>(); };
+TEST_F(OpenGameTest, TheInnerFramesDeliverThroughTheWindowsHandlerForItsOwnGameOnly) {
   ASSERT_TRUE(open(78).ok());
-  const auto& scripts = game(78)->options.scripts;
-  ASSERT_EQ(scripts.size(), 2u);
-  for (const auto& script : scripts) {
-    EXPECT_FALSE(script.all_frames);
-    EXPECT_EQ(script.source.find("__commentaryBridgeUrl"), std::string::npos);
-  }
+  auto window = game(78);
+  ASSERT_TRUE(window && window->options.on_frames_message);
+  auto main = platform.fake_window("main");
+  const auto message = [](const Json& payload, const std::string& frame = "f1") {
+    return Json{{"frame", frame}, {"payload", payload}}.dump();
+  };
+  struct Case {
+    std::string message;
+    const char* why;
+  };
+  const Case refused[] = {
+      {message({{"gameId", 79}, {"commentaries", Json::array({1})}}), "another game"},
+      {message({{"commentaries", Json::array({1})}}), "no game id"},
+      {message({{"gameId", "78"}}), "a game id as text"},
+      {message(Json(5)), "not an object"},
+      {Json{{"payload", {{"gameId", 78}}}}.dump(), "no frame"},
+      {Json{{"frame", 1}, {"payload", {{"gameId", 78}}}}.dump(), "a frame that is not a text"},
+      {R"({"frame":"f1","payload":{"gameId":78}} x)", "not one JSON value"},
+      {"", "empty"},
+  };
+  main->events.clear();
+  for (const auto& c : refused) window->options.on_frames_message(*window, c.message);
+  platform.run_posted();
+  EXPECT_EQ(lookup_json_by_game(state.commentary, 78), Json(nullptr));
+  EXPECT_EQ(lookup_json_by_game(state.commentary, 79), Json(nullptr));
+  EXPECT_TRUE(main->events.empty());
+
+  const Json delivery = {{"gameId", 78}, {"teams", {"A", "B"}}, {"commentaries", Json::array({{{"comment", "Goal"}}})}};
+  window->options.on_frames_message(*window, message(delivery));
+  EXPECT_EQ(lookup_json_by_game(state.commentary, 78), delivery);
+  platform.run_posted();
+  ASSERT_EQ(main->events.size(), 1u);
+  EXPECT_EQ(main->events[0].first, "commentary-items-78");
+  EXPECT_EQ(main->events[0].second, delivery);
 }
 
 TEST_F(OpenGameTest, OnlyTheMainWindowOpensGames) {

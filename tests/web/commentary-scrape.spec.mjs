@@ -1,11 +1,12 @@
 // The commentary scraper on the demo service's scoreboard fixture in Chromium: the top frame
-// delivers by the command bridge (a stand-in that records calls), the inner frames post to a
-// stand-in of the loopback bridge with the address they were given. Covers the page layouts, the
-// lazily filled commentary tab, sparse statistics rows, frames with and without a scoreboard, and
-// a second run of the script in one document. Real time: the scraper's own timers run as written.
+// delivers by the command bridge (a stand-in that records calls), the inner frames through a
+// stand-in of their world's message handler (in WebKitGTK it lives in the inner frames' private
+// script world; the real-window test frames_delivery shows that). Covers the page layouts, the
+// lazily filled commentary tab, sparse statistics rows, frames with and without a scoreboard, that
+// no delivery goes over the network, and a second run of the script in one document. Real time:
+// the scraper's own timers run as written.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { startDemoService } from '../../demo/service.mjs';
 import { GAME_WINDOW_SCRIPTS, assembleScript } from '../../tools/assemble-scripts.mjs';
 import { haveBrowser, until } from './inject-harness.mjs';
@@ -16,26 +17,6 @@ const scraper = assembleScript(GAME_WINDOW_SCRIPTS.find((r) => r.name === 'comme
 
 let demo;
 let browser;
-let bridge;
-const posts = [];
-
-// Answers like the program's bridge: a preflight with the cross-origin block, a delivery with {}.
-function startStandInBridge() {
-  const cors = {
-    'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods': 'POST, OPTIONS', 'Access-Control-Allow-Headers': 'Content-Type',
-  };
-  const server = http.createServer((req, res) => {
-    let body = '';
-    req.on('data', (chunk) => { body += chunk; });
-    req.on('end', () => {
-      if (req.method === 'OPTIONS') { res.writeHead(204, cors); res.end(); return; }
-      posts.push({ path: req.url, body: JSON.parse(body), type: req.headers['content-type'] });
-      res.writeHead(200, { ...cors, 'Content-Type': 'application/json' });
-      res.end('{}');
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 // A recording command bridge in the top frame, and a record of the intervals its scripts start.
 const STAND_IN = `if (window.top === window) {
@@ -53,9 +34,12 @@ function topFrameScript(gameId) {
   }`;
 }
 
-// The inner frames' copy: no command bridge, the delivery address instead.
-function framesScript(gameId, url) {
-  return `window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; window.__commentaryBridgeUrl=${JSON.stringify(url)}; `
+// The inner frames' copy: no command bridge; the message handler of its world (a stand-in that
+// records what it is given) instead.
+function framesScript(gameId) {
+  return `window.__frameMessages = [];
+    window.webkit = { messageHandlers: { tarvikFrames: { postMessage(text) { window.__frameMessages.push(text); } } } };
+    window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; `
     + `window.__commentaryGameId=${gameId}; window.__commentarySlotId=${SLOT}; ${scraper}`;
 }
 
@@ -73,16 +57,21 @@ async function openPage(query, { twice = false } = {}) {
     const u = new URL(route.request().url());
     return u.hostname === '127.0.0.1' ? route.continue() : route.abort();
   });
+  const requests = [];
+  context.on('request', (request) => requests.push({ url: request.url(), body: request.postData() || '' }));
   const page = await context.newPage();
-  const deliveryUrl = `http://127.0.0.1:${bridge.address().port}/commentary/${GAME}/token-of-the-game`;
   await page.addInitScript(STAND_IN);
   await page.addInitScript(topFrameScript(GAME));
   if (twice) await page.addInitScript(topFrameScript(GAME));
-  await page.addInitScript(framesScript(GAME, deliveryUrl));
-  posts.length = 0;
+  await page.addInitScript(framesScript(GAME));
   await page.goto(await fixtureUrl(query));
   const deliveries = () => page.evaluate(() => window.__calls.filter((c) => c.name === 'push_commentary').map((c) => c.args.payload));
-  return { page, context, deliveries };
+  // What the inner frames handed to their handler, per frame, parsed.
+  const frameMessages = async () => {
+    const frames = page.frames().filter((f) => f !== page.mainFrame());
+    return Promise.all(frames.map(async (f) => (await f.evaluate(() => window.__frameMessages || [])).map((t) => JSON.parse(t))));
+  };
+  return { page, context, deliveries, frameMessages, requests };
 }
 
 describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
@@ -93,15 +82,13 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
       executablePath: '/usr/bin/chromium',
       args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
     });
-    bridge = await startStandInBridge();
   });
   after(async () => {
     await browser?.close();
     await demo?.close();
-    bridge?.close();
   });
 
-  test('the top frame delivers by command, the scoreboard frame by post, the other frame not at all', async () => {
+  test('the top frame delivers by command, the scoreboard frame through its handler, the other frame not at all', async () => {
     const gw = await openPage('xframe=scoreboard&tab=open');
     try {
       await until(async () => (await gw.deliveries()).length >= 1, 'a delivery by command');
@@ -118,19 +105,32 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
       assert.ok(first.stats.length > 0 && first.stats.every((s) => s.label !== ''));
       assert.equal(await gw.page.title(), 'Quillomar - Live Match Feed');
 
-      await until(() => posts.length >= 1, 'a post from the scoreboard frame');
-      assert.equal(posts[0].path, `/commentary/${GAME}/token-of-the-game`);
-      assert.equal(posts[0].type, 'application/json');
-      assert.equal(posts[0].body.gameId, GAME);
-      assert.deepEqual(posts[0].body.teams, first.teams);
-      assert.ok(posts[0].body.commentaries.length > 0);
+      const fromFrames = async () => (await gw.frameMessages()).flat();
+      await until(async () => (await fromFrames()).length >= 1, 'a delivery from the scoreboard frame');
+      const [message] = await fromFrames();
+      assert.deepEqual(Object.keys(message), ['frame', 'payload']);
+      assert.equal(typeof message.frame, 'string');
+      assert.equal(message.payload.gameId, GAME);
+      assert.deepEqual(message.payload.teams, first.teams);
+      assert.ok(message.payload.commentaries.length > 0);
       // Only the cross-origin frame has a scoreboard; the bet slip frame delivers nothing.
       await new Promise((r) => setTimeout(r, 3200));
-      const frames = gw.page.frames().filter((f) => f !== gw.page.mainFrame());
-      assert.equal(frames.length, 2);
-      for (const frame of frames) assert.notEqual(await frame.title(), 'Quillomar - Live Match Feed');
-      assert.ok(posts.every((p) => p.body.teams.length === 2), 'no empty delivery from a frame without a scoreboard');
-      assert.ok(posts.length >= 2, 'the frame keeps delivering');
+      const perFrame = await gw.frameMessages();
+      assert.equal(perFrame.length, 2);
+      assert.deepEqual(perFrame.map((m) => m.length > 0).sort(), [false, true]);
+      for (const frame of gw.page.frames().filter((f) => f !== gw.page.mainFrame())) {
+        assert.notEqual(await frame.title(), 'Quillomar - Live Match Feed');
+      }
+      const sent = perFrame.flat();
+      assert.ok(sent.length >= 2, 'the frame keeps delivering');
+      assert.ok(sent.every((m) => m.payload.teams.length === 2 && m.frame === message.frame), 'one frame, never empty');
+      // No delivery went over the network: nothing for the page's resource entries, observers or
+      // service workers to see.
+      assert.deepEqual(gw.requests.filter((r) => /"gameId"|commentary\/\d|:17889/.test(r.url + r.body)), []);
+      for (const frame of gw.page.frames()) {
+        const entries = await frame.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
+        assert.deepEqual(entries.filter((name) => /:17889|commentary\/\d/.test(name)), []);
+      }
     } finally {
       await gw.context.close();
     }

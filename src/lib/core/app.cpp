@@ -61,6 +61,11 @@ void emit_event_text(App& app, const std::string& event, std::shared_ptr<const J
   });
 }
 
+void emit_event_text_now(platform::Platform& platform, const std::string& event, const JsonText& payload) {
+  for_each_event_window(platform, event, std::nullopt,
+                        [&](platform::Window& window) { (void)window.deliver_event_text(event, payload); });
+}
+
 void exit_app_on_main_thread(App& app) {
   app.platform.post([&platform = app.platform]() { platform.request_exit(0); });
 }

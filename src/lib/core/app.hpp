@@ -52,6 +52,9 @@ void emit_event(App& app, const std::string& event, Json payload,
 void emit_event_text(App& app, const std::string& event, std::shared_ptr<const JsonText> payload,
                      const std::optional<std::string>& target = std::nullopt);
 
+// From the event-loop thread: hands the payload to the windows that listen to the event at once.
+void emit_event_text_now(platform::Platform& platform, const std::string& event, const JsonText& payload);
+
 // Ends the event loop with exit code 0, from the event-loop thread.
 void exit_app_on_main_thread(App& app);
 

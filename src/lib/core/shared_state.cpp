@@ -13,7 +13,7 @@ Json lookup_json_by_game(JsonByGameStore& store, GameId game_id) {
 Json lookup_json_by_game(CommentaryStore& store, GameId game_id) {
   auto found = store.values.with([&](auto& values) -> std::shared_ptr<const JsonText> {
     auto it = values.find(game_id);
-    return it == values.end() ? nullptr : it->second;
+    return it == values.end() ? nullptr : it->second.delivery;
   });
   return found && *found ? (*found)->parse() : Json(nullptr);
 }

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "commentary_bridge/commentary_commands.hpp"
 #include "commentary_bridge/scraper_script.hpp"
 #include "configuration/icon_pixels.hpp"
 #include "core/gate.hpp"
@@ -87,7 +88,6 @@ struct GameWindowPlan {
   std::optional<games::SavedGeometry> saved;
   bool always_on_top = true;
   std::optional<platform::ProxySettings> proxy;
-  std::optional<std::string> delivery_url;  // where the inner frames post their commentary
 };
 
 Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
@@ -118,7 +118,12 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   // shows anything, which is most of what a game window costs on its own, while eight cards with
   // their pages keep well within one process's thread.
   options.windows_per_web_process = 8;
-  options.scripts = game_window_scripts(plan.game_id, plan.slot, plan.delivery_url);
+  options.scripts = game_window_scripts(plan.game_id, plan.slot);
+  // The inner frames' scraper delivers through the window's own handler, for the window's game.
+  options.on_frames_message = [&app, game_id = plan.game_id, label = plan.label](platform::Window&,
+                                                                                const std::string& message) {
+    commentary::take_frames_message(app, game_id, label, message);
+  };
 
   const auto& proxy = plan.proxy;
   const auto& saved = plan.saved;
@@ -178,9 +183,9 @@ void open_game_window(App& app, ProgramServices& services, const OpenGameArgs& a
                                           slot_entry(settings.browser_heights, plan.slot), plan.slot);
   plan.always_on_top = settings.overlay_always_on_top.value_or(true);
 
-  // The bridge is bound (or found taken) before the window's scripts are made, so an address is
-  // handed out only while the program's own listener holds it.
-  if (services.start_commentary_bridge) plan.delivery_url = services.start_commentary_bridge(app, a.game_id);
+  // The loopback bridge serves outside writers that hold a game's token; the game window's own
+  // frames deliver through its message handlers instead.
+  if (services.start_commentary_bridge) services.start_commentary_bridge(app);
   auto wait = std::make_shared<boost::asio::steady_timer>(app.workers.io(), kBridgeStartWait);
   wait->async_wait([wait, &app, plan = std::move(plan), answer](const boost::system::error_code& ec) {
     if (ec) {
@@ -254,8 +259,7 @@ void start_open_game(App& app, ProgramServices& services, const BridgeCall& call
 
 }  // namespace
 
-std::vector<platform::UserScript> game_window_scripts(int64_t game_id, uint32_t slot,
-                                                      const std::optional<std::string>& delivery_url) {
+std::vector<platform::UserScript> game_window_scripts(int64_t game_id, uint32_t slot) {
   std::vector<platform::UserScript> scripts;
   const std::string scraper = commentary::commentary_scraper_text();
   scripts.push_back({"window.__ISOLATE_SCRAPER=true; " + commentary::commentary_scrape_script(game_id, slot)});
@@ -263,12 +267,10 @@ std::vector<platform::UserScript> game_window_scripts(int64_t game_id, uint32_t 
                            script_loader().load("odds-inject.js")};
   top.shared = true;
   scripts.push_back(std::move(top));
-  if (delivery_url) {
-    scripts.push_back({commentary::inner_frames_scrape_script(game_id, slot, *delivery_url), true, true});
-    platform::UserScript frames{scraper, true, true};
-    frames.shared = true;
-    scripts.push_back(std::move(frames));
-  }
+  scripts.push_back({commentary::inner_frames_scrape_script(game_id, slot), true, true});
+  platform::UserScript frames{scraper, true, true};
+  frames.shared = true;
+  scripts.push_back(std::move(frames));
   return scripts;
 }
 

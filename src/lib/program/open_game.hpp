@@ -14,11 +14,11 @@ namespace tarvik {
 
 // The scripts of a game window. Its top frame receives (in the program's private world) the page
 // globals of the game, then the commentary scraper and the scoreboard and odds scripts from the
-// resource directory; with a `delivery_url`, the inner frames receive the scraper's globals with
-// that address, then the scraper. The globals are small scripts of each window's own; the resource
-// scripts are the same text for every game window and marked shared.
-std::vector<platform::UserScript> game_window_scripts(int64_t game_id, uint32_t slot,
-                                                      const std::optional<std::string>& delivery_url);
+// resource directory; the inner frames receive (in a private world of their own, whose message
+// handler delivers their commentary to the window) the scraper's globals, then the scraper. The
+// globals are small scripts of each window's own; the resource scripts are the same text for every
+// game window and marked shared.
+std::vector<platform::UserScript> game_window_scripts(int64_t game_id, uint32_t slot);
 
 void register_open_game(CommandTable& table, ProgramServices& services);
 

@@ -35,10 +35,7 @@ struct ProgramServices {
   explicit ProgramServices(Workers& workers, proxy::GameProxyOptions proxy_options = {},
                            commentary::CommentaryBridgeOptions bridge_options = {})
       : game_proxy(proxy_thread.io(), std::move(proxy_options)), commentary_bridge(workers.io(), std::move(bridge_options)) {
-    start_commentary_bridge = [this](App& app, GameId game_id) -> std::optional<std::string> {
-      if (!commentary_bridge.start(app)) return std::nullopt;
-      return commentary_bridge.delivery_url(game_id);
-    };
+    start_commentary_bridge = [this](App& app) { (void)commentary_bridge.start(app); };
   }
   ProgramServices(const ProgramServices&) = delete;
   ProgramServices& operator=(const ProgramServices&) = delete;
@@ -50,9 +47,8 @@ struct ProgramServices {
   Workers proxy_thread{1};
   proxy::GameProxy game_proxy;
   commentary::CommentaryBridge commentary_bridge;
-  // Starts the commentary bridge (a later start finds it running) and answers the address the
-  // game's inner frames post to, or none when the program's own listener does not hold the port.
-  std::function<std::optional<std::string>(App&, GameId)> start_commentary_bridge;
+  // Starts the commentary bridge (a later start finds it running).
+  std::function<void(App&)> start_commentary_bridge;
   OpeningGames opening_games;
 };
 

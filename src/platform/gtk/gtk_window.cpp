@@ -71,7 +71,8 @@ GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowOptions& options
       bridge_(options.bridge),
       resizable_(options.resizable),
       on_page_load_(options.on_page_load),
-      on_menu_(options.on_menu) {}
+      on_menu_(options.on_menu),
+      on_frames_message_(options.on_frames_message) {}
 
 GtkWindowImpl::~GtkWindowImpl() {
   if (content_) g_object_unref(content_);
@@ -101,6 +102,12 @@ void GtkWindowImpl::start(const WindowOptions& options) {
                                                                           world_of(bridge_));
   std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_bridge_message), this);
+
+  if (on_frames_message_) {
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, kFramesHandler, kFramesWorld);
+    std::string frames_signal = std::string("script-message-received::") + kFramesHandler;
+    g_signal_connect(content_, frames_signal.c_str(), G_CALLBACK(on_frames_message), this);
+  }
 
   auto add_script = [&](const std::string& source, bool all_frames, const char* world, bool shared = false) {
     WebKitUserScript* script = platform_.user_scripts().make(source, all_frames, world, shared);
@@ -622,6 +629,21 @@ std::string answer_text(const Result<Json>& answer) {
 }
 
 }  // namespace
+
+void GtkWindowImpl::on_frames_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (window->destroyed_ || !window->on_frames_message_) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
+  if (!text) return;
+  std::string message(text);
+  g_free(text);
+  if (message.size() > kFramesMessageBytes) return;
+  window->on_frames_message_(*window, message);
+}
 
 gboolean GtkWindowImpl::on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                           gpointer self) {

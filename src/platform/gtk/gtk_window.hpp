@@ -13,6 +13,8 @@ namespace tarvik::platform::gtk {
 inline constexpr const char* kPrivateWorld = "tarvik";
 inline constexpr const char* kFramesWorld = "tarvik-frames";
 inline constexpr const char* kBridgeHandler = "tarvik";
+// The message handler of the inner-frames world, reached there as window.webkit.messageHandlers.tarvikFrames.
+inline constexpr const char* kFramesHandler = "tarvikFrames";
 
 class GtkWindowImpl final : public Window, public std::enable_shared_from_this<GtkWindowImpl> {
  public:
@@ -65,6 +67,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
+  static void on_frames_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_menu_activate(GtkMenuItem* item, gpointer self);
@@ -86,6 +89,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   WebKitUserContentManager* content_ = nullptr;
   std::function<void(Window&, const PageLoad&)> on_page_load_;
   std::function<void(Window&, const std::string&)> on_menu_;
+  std::function<void(Window&, const std::string&)> on_frames_message_;
   GdkWindowState state_ = GdkWindowState(0);
   bool destroyed_ = false;
 };

@@ -1,9 +1,11 @@
 // The commentary scraper: runs in every frame of a game window and delivers what the frame shows
 // of the bookmaker's scoreboard (teams, score, clock, commentary rows, statistics rows) every
 // 1.5 s and on every change of the commentary list. A frame with the program's command bridge
-// delivers by `push_commentary`; any other frame posts to the loopback bridge at the address it
-// was given. A frame delivers only once its poll has found a scoreboard, so frames that show none
-// never replace a full delivery with empty lists.
+// delivers by `push_commentary`; an inner frame posts to its window's message handler in the inner
+// frames' private script world, which the page's own scripts can neither see nor call and which
+// makes no network request. A frame delivers only once its poll has found a scoreboard, so frames
+// that show none never replace a full delivery with empty lists; each delivery of an inner frame
+// names its document, so that the program can tell the frames' deliveries apart.
 
 const FIRST_POLL_DELAY_MS = 400;
 const POLL_INTERVAL_MS = 200;
@@ -13,6 +15,9 @@ const TAB_CLICK_DELAY_MS = 200;
 const TOP_FRAME_TITLE = 'Quillomar - Live Match Feed';
 
 let scoreboardFound = false;
+// This document's own name among the window's frames (not a secret: nothing outside this script
+// world sees it).
+const FRAME_ID = Math.random().toString(36).slice(2) + Date.now().toString(36);
 
 function trimmedText(element) {
   return element ? (element.textContent || '').trim() : '';
@@ -87,6 +92,12 @@ function commandBridge() {
   return api && typeof api.invoke === 'function' ? api : null;
 }
 
+function framesHandler() {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.tarvikFrames;
+  return handler && typeof handler.postMessage === 'function' ? handler : null;
+}
+
 function send() {
   if (!scoreboardFound) return;
   try {
@@ -99,11 +110,8 @@ function send() {
       });
       return;
     }
-    const url = window.__commentaryBridgeUrl;
-    if (typeof url !== 'string') return;
-    fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(payload) })
-      .then((reply) => console.log('[COMMENTARY] Bridge response:', reply.status),
-        (error) => console.log('[COMMENTARY] Bridge error:', error));
+    const handler = framesHandler();
+    if (handler) handler.postMessage(JSON.stringify({ frame: FRAME_ID, payload }));
   } catch (error) {
     console.log('[COMMENTARY] send error:', error);
   }
