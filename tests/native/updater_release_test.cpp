@@ -419,6 +419,7 @@ class UserInstallTest : public ::testing::Test {
 };
 
 TEST_F(UserInstallTest, UnpacksBesideSwitchesTheLinkAndStartsTheNewVersion) {
+  fs::create_directory(root / "downloads");  // left empty by an earlier version
   std::vector<std::string> events;
   auto installed = install_package(step(events), package("2.2.17\n"));
   ASSERT_TRUE(installed.ok()) << installed.error();
@@ -426,6 +427,7 @@ TEST_F(UserInstallTest, UnpacksBesideSwitchesTheLinkAndStartsTheNewVersion) {
   EXPECT_EQ(testing::read_text(root / "versions/2.2.17/share/tarvik-skelmar/VERSION"), "2.2.17\n");
   EXPECT_EQ(testing::read_text(root / "versions/2.2.16/bin/tarvik-skelmar"), "old") << "the previous version stays";
   EXPECT_FALSE(fs::exists(root / "versions/2.2.17.partial"));
+  EXPECT_FALSE(fs::exists(root / "downloads"));
   EXPECT_THAT(events, ::testing::ElementsAre("before exit", "start " + (root / "current/bin/tarvik-skelmar").string()));
 }
 

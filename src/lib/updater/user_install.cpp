@@ -89,6 +89,8 @@ Status install_package(const InstallStep& step, const fs::path& package) {
   if (!root) return root.take_error();
 
   std::error_code ec;
+  // Earlier versions kept downloads in a folder of their own: an empty one left over goes.
+  fs::remove(*root / "downloads", ec);
   fs::path versions = *root / "versions";
   fs::path partial = versions / (step.version + ".partial");
   fs::path final_dir = versions / step.version;
