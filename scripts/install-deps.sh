@@ -21,6 +21,8 @@ debian_packages=(
   googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev
   # real-window tests and the keyring daemon the settings tests talk to
   xvfb xauth xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
+  # a small window manager, so that geometry is also checked where windows get frames
+  openbox
   # the Wayland-session test: a headless compositor with XWayland
   weston xwayland
   # test peers

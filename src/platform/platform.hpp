@@ -285,6 +285,14 @@ class Platform {
 
   virtual Result<std::filesystem::path> resource_dir() = 0;
   virtual Result<std::filesystem::path> executable_path() = 0;
+
+  // The frame extents last seen on one of the program's decorated windows: a window manager frames
+  // them alike, so it is the best guess for a window it has not framed yet. Event-loop thread only.
+  std::optional<Size> remembered_frame() const { return remembered_frame_; }
+  void remember_frame(Size frame) { remembered_frame_ = frame; }
+
+ private:
+  std::optional<Size> remembered_frame_;
 };
 
 }  // namespace tarvik::platform

@@ -72,6 +72,22 @@ export async function geometry(id) {
   return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
 }
 
+// The window manager's frame around a window as it announces it (left, right, top, bottom), all 0
+// without one.
+export async function frameExtents(id) {
+  const text = (await tool('xprop', ['-id', id, '_NET_FRAME_EXTENTS'])).trim();
+  const m = /=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)/.exec(text);
+  return m ? { left: Number(m[1]), right: Number(m[2]), top: Number(m[3]), bottom: Number(m[4]) } : { left: 0, right: 0, top: 0, bottom: 0 };
+}
+
+// Outer geometry, the window manager's frame included: what the program places and saves. The same
+// as `geometry` on a screen without a window manager.
+export async function outerGeometry(id) {
+  const inner = await geometry(id);
+  const f = await frameExtents(id);
+  return { x: inner.x - f.left, y: inner.y - f.top, width: inner.width + f.left + f.right, height: inner.height + f.top + f.bottom };
+}
+
 // One X11 property of a window as xprop prints it ("NAME(TYPE) = value"), or "" when it is not set.
 export async function property(id, name) {
   const text = (await tool('xprop', ['-id', id, name])).trim();

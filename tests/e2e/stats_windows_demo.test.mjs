@@ -13,7 +13,7 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
 import {
-  colourCount, geometry, grab, isColour, property, screenshot, waitFor, waitForWindow,
+  colourCount, geometry, grab, isColour, outerGeometry, property, screenshot, waitFor, waitForWindow,
 } from './desktop_tools.mjs';
 import { readSettings, withSignedInProgram } from './demo_session.mjs';
 
@@ -103,12 +103,18 @@ test('statistics and prediction windows opened from a game window', { timeout: 3
     assert.equal(corners(next), before + 1);
     await screenshot('live-stats-window-updated');
 
-    // Closing hides the window and saves its place; a new right-click shows the same window.
+    // Closing hides the window and saves its outer place and size; a new right-click shows the same
+    // window at the same size.
+    const statsOuter = await outerGeometry(statsWindow);
     await run(closeTool, [statsWindow]);
     await waitFor('the statistics window hidden', async () => (await run('xdotool', ['search', '--onlyvisible', '--name', '^Match stats$']).catch(() => ({ stdout: '' }))).stdout.trim() === '');
     const saved = await waitFor('the saved place', () => readSettings()?.value.live_stats_width && readSettings().value);
-    assert.deepEqual([saved.live_stats_width, saved.live_stats_height], [520, 380]);
+    assert.deepEqual([saved.live_stats_width, saved.live_stats_height], [statsOuter.width, statsOuter.height]);
     assert.equal(await rightClickStatisticsButton(gameWindow), statsWindow);
+    await waitFor('the statistics window at its size again', async () => {
+      const again = await geometry(statsWindow);
+      return again.width === 520 && again.height === 380;
+    }, { timeoutMs: 15000 });
 
     // The added-time label (gold) opens the prediction window with the pauses of the second half.
     const label = await colourSpot(await geometry(gameWindow), '#ecc671', 24);
@@ -125,8 +131,9 @@ test('statistics and prediction windows opened from a game window', { timeout: 3
     await waitFor('the pauses listed', async () => (await colourSpot(details, '#ffca18')).count > 300);
     await screenshot('prediction-details-window');
 
+    const detailsOuter = await outerGeometry(detailsWindow);
     await run(closeTool, [detailsWindow]);
-    await waitFor('the prediction window\'s place saved', () => readSettings()?.value.prediction_popup_width === 750);
+    await waitFor('the prediction window\'s place saved', () => readSettings()?.value.prediction_popup_width === detailsOuter.width);
     await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
   });

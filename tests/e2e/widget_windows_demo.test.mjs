@@ -2,7 +2,9 @@
 // dashboard opens hidden, shows the momentum widget without the site's header well before its own
 // time limit, keeps a Ctrl+wheel zoom and its size across a close; the match-data window shows its
 // widget bar, a widget click shows that widget without the site's header and sidebar, and its menu
-// entry brings the bar back at the same place.
+// entry brings the bar back at the same place, as a close and reopen does. Sizes are checked on the
+// client area, places and saved sizes on the outer frame, so that the test holds with a window
+// manager (with-display.sh --wm) as without one.
 // Nothing in the program opens these windows yet, so the test calls their commands as the main
 // window through the inlet of command_inlet_probe. Runs under xvfb-run inside with-keyring.sh.
 // Usage: node widget_windows_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
@@ -11,8 +13,9 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
-import { click, geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled }
-  from './desktop_tools.mjs';
+import {
+  click, geometry, grab, isColour, outerGeometry, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled,
+} from './desktop_tools.mjs';
 import { loggedRequests, readSettings, withSignedInProgram } from './demo_session.mjs';
 
 const run = promisify(execFile);
@@ -21,6 +24,21 @@ const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const WIDGET_BAR_COLOUR = '#20202e';
 const SITE_SIDEBAR_COLOUR = '#ffffff';
 const SITE_HEADER_COLOUR = '#00143c';
+
+// Waits until the window's client area has the expected geometry (a window manager frames a window
+// after it shows, and the program then takes the frame off the restored size) and answers it.
+async function settledGeometry(what, id, expected) {
+  let last;
+  try {
+    return await waitFor(what, async () => {
+      last = await geometry(id);
+      return JSON.stringify(last) === JSON.stringify(expected) && last;
+    }, { timeoutMs: 15000 });
+  } catch (error) {
+    assert.deepEqual(last, expected, error.message);
+    throw error;
+  }
+}
 
 async function ctrlWheel(x, y, button) {
   await run('xdotool', ['mousemove', '--sync', String(x), String(y)]);
@@ -67,7 +85,9 @@ test('momentum dashboard and match-data window on the widget stand-in', { timeou
     process.stderr.write(`[e2e] dashboard: widget page asked after ${widgetAt - asked} ms, shown after ${shownAt - asked} ms\n`);
     assert.ok(shownAt - widgetAt < 4000, `shown ${shownAt - widgetAt} ms after the widget page was asked`);
     const dashboard = await geometry(momentumId);
-    assert.deepEqual(dashboard, { x: 500, y: 400, width: 800, height: 500 });
+    assert.deepEqual([dashboard.width, dashboard.height], [800, 500]);
+    const dashboardOuter = await outerGeometry(momentumId);
+    assert.deepEqual([dashboardOuter.x, dashboardOuter.y], [500, 400]);
     await waitFor('the isolated widget (no white sidebar)',
       async () => (await whiteShare(dashboard, { top: 60, height: 400, width: 200 })) < 0.05);
     const widgetPage = loggedRequests(demo, '/sportradar/widgets-demo');
@@ -84,12 +104,15 @@ test('momentum dashboard and match-data window on the widget stand-in', { timeou
     await run(closeTool, [momentumId]);
     await waitForNoWindow('Momentum');
     const saved = await waitFor('the saved dashboard', () => readSettings()?.value.momentum_by_slot?.['0']?.width && readSettings().value.momentum_by_slot['0']);
-    assert.deepEqual(saved, { x: 500, y: 400, width: 800, height: 455, zoom: 1.2 });
-    assert.equal(await inlet.call('main', 'open_momentum_dashboard', { matchId, gameId: game.id }), null);
-    const reopened = await waitForWindow('Momentum');
-    assert.deepEqual(await geometry(reopened), dashboard);
-    await run(closeTool, [reopened]);
-    await waitForNoWindow('Momentum');
+    assert.deepEqual(saved, { x: 500, y: 400, width: dashboardOuter.width, height: dashboardOuter.height - 45, zoom: 1.2 });
+    // Reopened (three times: a size that grew would grow on each), the dashboard has its size again.
+    for (let round = 1; round <= 3; round += 1) {
+      assert.equal(await inlet.call('main', 'open_momentum_dashboard', { matchId, gameId: game.id }), null);
+      const reopened = await waitForWindow('Momentum');
+      await settledGeometry(`the reopened dashboard's size, round ${round}`, reopened, dashboard);
+      await run(closeTool, [reopened]);
+      await waitForNoWindow('Momentum');
+    }
 
     // The match-data window shows its widget bar for the match.
     assert.equal(await inlet.call('main', 'open_general_statistics_window', { matchId }), null);
@@ -122,7 +145,21 @@ test('momentum dashboard and match-data window on the widget stand-in', { timeou
       if (ids.length !== 1 || ids[0] === statsId) return false;
       return (await firstRowOf(stats, 4, WIDGET_BAR_COLOUR)) === barTop;
     });
-    assert.deepEqual(await geometry((await windowsTitled('Match Data'))[0]), stats);
+    await settledGeometry('the rebuilt window\'s size', (await windowsTitled('Match Data'))[0], stats);
     await screenshot('match-data-back-to-bar');
+    // Twice more, and a close (which hides it) and reopen: the same place and size each time.
+    for (let round = 1; round <= 2; round += 1) {
+      const before = (await windowsTitled('Match Data'))[0];
+      await click(stats.x + 40, stats.y + Math.round(barTop / 2));
+      await waitFor(`the window rebuilt, round ${round}`, async () => {
+        const ids = await windowsTitled('Match Data');
+        return ids.length === 1 && ids[0] !== before;
+      });
+      await settledGeometry(`the rebuilt window's size, round ${round}`, (await windowsTitled('Match Data'))[0], stats);
+    }
+    await run(closeTool, [(await windowsTitled('Match Data'))[0]]);
+    await waitForNoWindow('Match Data');
+    assert.equal(await inlet.call('main', 'open_general_statistics_window', { matchId }), null);
+    await settledGeometry('the reopened window\'s size', await waitForWindow('Match Data'), stats);
   });
 });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -93,19 +94,27 @@ TEST_F(MatchDataTest, SavedGeometryIsUsedOnlyWhenComplete) {
 }
 
 TEST_F(MatchDataTest, ACloseHidesAndTheNextOpenShowsItAtTheSavedPlace) {
+  // A window manager frames the window once it shows and takes the frame away when it is hidden.
+  platform.window_frame = {6, 28};
   ASSERT_TRUE(open(1).ok());
   auto w = window();
-  w->frame = {6, 28};
+  ASSERT_TRUE(run_until([&] { return w->frame == platform::Size{6, 28}; }));
   w->position = platform::Position{40, 50};
   w->size = platform::Size{806, 628};
-  platform.close_window(*w);
-  EXPECT_FALSE(w->visible);
-  ASSERT_EQ(window(), w);
-  ASSERT_TRUE(open(1).ok());
-  ASSERT_TRUE(run_until([&] { return w->visible; }));
-  // The saved outer size comes back as the outer size: the frame is not added a second time.
-  EXPECT_EQ(w->position, (platform::Position{40, 50}));
-  EXPECT_EQ(w->size, (platform::Size{806, 628}));
+  for (int round = 0; round < 3; ++round) {
+    platform.close_window(*w);
+    EXPECT_FALSE(w->visible);
+    EXPECT_EQ(w->frame, (platform::Size{0, 0}));
+    ASSERT_EQ(window(), w);
+    EXPECT_EQ(home.stored().stats_window_width, 812u) << round;
+    EXPECT_EQ(home.stored().stats_window_height, 656u) << round;
+    ASSERT_TRUE(open(1).ok());
+    // The saved outer size comes back as the outer size once the frame is there: the frame is not
+    // added a second time.
+    ASSERT_TRUE(run_until([&] { return w->visible && w->frame.width > 0 && w->size == platform::Size{806, 628}; }))
+        << round << ": " << w->size->width << "x" << w->size->height;
+    EXPECT_EQ(w->position, (platform::Position{40, 50}));
+  }
 }
 
 TEST_F(MatchDataTest, AnotherMatchTakesAWidgetPageBackToTheBar) {
@@ -128,8 +137,11 @@ TEST_F(MatchDataTest, AnotherMatchTakesAWidgetPageBackToTheBar) {
 
 TEST_F(MatchDataTest, BackToTheBarRebuildsTheWindowAtItsPlace) {
   EXPECT_EQ(call("navigate_stats_to_launcher", Json::object()).error(), "Stats window not found");
+  // A window manager's frame (1 px left and right, 20 above, 5 below), given to shown windows.
+  platform.window_frame = {2, 25};
   ASSERT_TRUE(open(77).ok());
   auto old = window();
+  ASSERT_TRUE(run_until([&] { return old->frame == platform::Size{2, 25}; }));
   old->position = platform::Position{120, 130};
   old->size = platform::Size{640, 480};
   old->current_url = "http://127.0.0.1:8787/sportradar/widgets-demo#x";
@@ -137,18 +149,26 @@ TEST_F(MatchDataTest, BackToTheBarRebuildsTheWindowAtItsPlace) {
   platform.run_posted();
   EXPECT_EQ(window(), old);
 
-  old->click_menu("back-to-stats");
-  platform.run_posted();
-  EXPECT_TRUE(old->destroyed);
-  EXPECT_EQ(window(), nullptr);
-  ASSERT_TRUE(run_until([&] { return window() != nullptr; }));
-  auto fresh = window();
-  EXPECT_EQ(fresh->current_url, kWidgetBar);
-  EXPECT_EQ(fresh->position, (platform::Position{120, 130}));
-  EXPECT_EQ(fresh->size, (platform::Size{640, 480}));
-  EXPECT_TRUE(fresh->visible);
-  platform.run_posted();
-  EXPECT_EQ(match_id_events(*fresh), (std::vector<Json>{Json{{"matchId", 77}}}));
+  // Each rebuild has the place and size of the window before it, however often it is asked for.
+  for (int round = 0; round < 3; ++round) {
+    old->click_menu("back-to-stats");
+    platform.run_posted();
+    EXPECT_TRUE(old->destroyed);
+    EXPECT_EQ(window(), nullptr);
+    ASSERT_TRUE(run_until([&] { return window() != nullptr; }));
+    auto fresh = window();
+    EXPECT_EQ(fresh->current_url, kWidgetBar);
+    EXPECT_EQ(fresh->position, (platform::Position{120, 130}));
+    EXPECT_TRUE(fresh->visible);
+    ASSERT_TRUE(run_until([&] { return fresh->frame.width > 0 && fresh->size == platform::Size{640, 480}; }))
+        << round << ": " << fresh->size->width << "x" << fresh->size->height;
+    // Built with the frame of the window it replaces taken off already: never shown larger (a
+    // window manager may move a window that is too large for its place), so sized only once.
+    EXPECT_EQ(std::count(fresh->operations.begin(), fresh->operations.end(), "set_inner_size"), 1) << round;
+    platform.run_posted();
+    EXPECT_EQ(match_id_events(*fresh), (std::vector<Json>{Json{{"matchId", 77}}}));
+    old = fresh;
+  }
   // The destroy saved nothing: only the close policy writes the window's place.
   EXPECT_FALSE(home.read_settings().has_value());
 }

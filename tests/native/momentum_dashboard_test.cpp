@@ -114,6 +114,9 @@ TEST_F(MomentumTest, TheGamesSlotNamesTheWindowAndAPoisonedSlotTableIsAnError) {
 }
 
 TEST_F(MomentumTest, AnOpenWindowIsReplacedRezoomedAndReloaded) {
+  // The first opening's own steps (widget page, reveal) must not come between the two openings,
+  // however slowly the test runs.
+  momentum::momentum_delays() = {60s, 60s};
   ASSERT_TRUE(open(1, 0).ok());
   auto window = platform.fake_window("momentum-0");
   window->frame = {10, 30};
@@ -134,12 +137,18 @@ TEST_F(MomentumTest, AnOpenWindowIsReplacedRezoomedAndReloaded) {
 TEST_F(MomentumTest, OpenCloseReopenKeepsTheWindowsSize) {
   (void)state.game_slots.slots.with([](auto& slots) { slots[8] = 1; });
   store([](settings::AppCache& c) { c.momentum_by_slot["1"] = {30, 40, 640, 360, std::nullopt}; });
+  // The window manager frames the dashboard once it shows (it is built hidden).
+  platform.window_frame = {10, 30};
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(open(9, 8).ok());
     auto window = platform.fake_window("momentum-1");
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->size, (platform::Size{640, 405})) << round;
+    EXPECT_FALSE(window->visible);
     EXPECT_EQ(window->position, (platform::Position{30, 40})) << round;
+    // Shown and framed, its outer size is the saved one (the height less 45 stored).
+    ASSERT_TRUE(run_until([&] { return window->visible && window->frame.width > 0 && window->size == platform::Size{630, 375}; }))
+        << round << ": " << window->size->width << "x" << window->size->height;
+    EXPECT_EQ(*window->outer_size(), (platform::Size{640, 405}));
     platform.close_window(*window);
     ASSERT_EQ(platform.fake_window("momentum-1"), nullptr);
     auto saved = home.stored().momentum_by_slot.at("1");

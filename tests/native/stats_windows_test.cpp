@@ -253,7 +253,7 @@ TEST(PanelGeometry, SavedOuterSizesBecomeLogicalInnerSizes) {
 }
 
 TEST_F(StatsWindowsTest, AWindowClosedAndOpenedInTheNextRunKeepsItsOuterSize) {
-  // A window manager's frame of 20 x 60 physical pixels at scale 2 (frame known when the window is built).
+  // A window manager's frame of 20 x 60 physical pixels at scale 2, given to windows once they show.
   platform.window_scale = 2.0;
   platform.window_frame = Size{20, 60};
   platform.monitor_list = {{0, 0, 3840, 2160, 2.0}};
@@ -267,6 +267,7 @@ TEST_F(StatsWindowsTest, AWindowClosedAndOpenedInTheNextRunKeepsItsOuterSize) {
   for (const auto& panel : panels) {
     ASSERT_TRUE(panel.open().ok()) << panel.label;
     auto first = platform.fake_window(panel.label);
+    ASSERT_TRUE(run_until([&] { return first->frame == Size{20, 60}; })) << panel.label;
     first->size = Size{1000, 700};  // the user resizes the client area
     first->position = Position{400, 300};
     auto outer = *first->outer_size();
@@ -276,7 +277,8 @@ TEST_F(StatsWindowsTest, AWindowClosedAndOpenedInTheNextRunKeepsItsOuterSize) {
       forget(panel.label);
       ASSERT_TRUE(panel.open().ok()) << panel.label;
       auto next = platform.fake_window(panel.label);
-      EXPECT_EQ(*next->outer_size(), outer) << panel.label << " run " << run;
+      EXPECT_TRUE(run_until([&] { return next->frame.width > 0 && *next->outer_size() == outer; }))
+          << panel.label << " run " << run << ": " << next->outer_size()->width << "x" << next->outer_size()->height;
       EXPECT_EQ(next->position, (Position{400, 300})) << panel.label;
       (void)next->close();
     }

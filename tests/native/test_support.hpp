@@ -40,10 +40,11 @@ class CoreFixture : public ::testing::Test {
                                        platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
   // Runs posted closures until the answer arrives (at most about five seconds).
   Result<Json> await_answer(std::future<Result<Json>>& future);
-  // Runs posted closures until `done` holds or about a second has passed; answers whether it held.
+  // Runs posted closures until `done` holds or about ten seconds have passed (a generous bound for
+  // timers on a busy machine); answers whether it held.
   template <class Pred>
   bool run_until(Pred done) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       platform.run_posted();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -29,10 +29,12 @@ std::optional<SavedGeometry> saved_geometry(App& app) {
                        {*cache.stats_window_width, *cache.stats_window_height}};
 }
 
-// Position, then the outer size (frame accounted for), physical pixels.
-void place(Window& window, platform::Position position, platform::Size outer) {
+// Position, then the outer size (physical pixels), restored once the window manager's frame is known.
+// `frame`: the frame of the window this one replaces, while its own is not known.
+void place(App& app, Window& window, platform::Position position, platform::Size outer,
+           std::optional<platform::Size> frame = std::nullopt) {
   (void)window.set_outer_position(position);
-  (void)set_outer_size(window, outer);
+  restore_outer_size(app, window.label(), SavedOuterSize{outer.width, outer.height, 0, 0, frame});
 }
 
 void emit_match_id(App& app, int64_t match_id) {
@@ -68,7 +70,7 @@ Status build_general_stats_window(App& app) {
 void refresh_general_stats_window(App& app, std::optional<SavedGeometry> saved, int64_t match_id, bool new_match) {
   auto window = app.platform.find_window(kStatsLabel);
   if (!window) return;
-  if (saved) place(*window, saved->position, saved->size);
+  if (saved) place(app, *window, saved->position, saved->size);
   if (new_match) {
     auto url = window->url();
     if (!url || url->rfind(widget_bar_url(), 0) != 0) (void)window->navigate(widget_bar_url());
@@ -81,6 +83,7 @@ void refresh_general_stats_window(App& app, std::optional<SavedGeometry> saved, 
 struct Captured {
   std::optional<platform::Position> position;
   std::optional<platform::Size> size;
+  platform::Size frame;
   std::optional<int64_t> match_id;
 };
 
@@ -88,7 +91,7 @@ void reopen_general_stats_window(App& app, const Captured& captured) {
   if (!build_general_stats_window(app)) return;
   auto window = app.platform.find_window(kStatsLabel);
   if (!window) return;
-  if (captured.position && captured.size) place(*window, *captured.position, *captured.size);
+  if (captured.position && captured.size) place(app, *window, *captured.position, *captured.size, captured.frame);
   (void)window->show();
   (void)window->focus();
   if (captured.match_id) emit_match_id(app, *captured.match_id);
@@ -125,7 +128,7 @@ Result<Json> open_general_statistics_window(App& app, int64_t match_id) {
     if (auto built = build_general_stats_window(app); !built) return built.take_error();
     auto window = app.platform.find_window(kStatsLabel);
     if (!window) return Json(nullptr);
-    if (saved) place(*window, saved->position, saved->size);
+    if (saved) place(app, *window, saved->position, saved->size);
     emit_match_id(app, match_id);
     (void)window->show();
     (void)window->focus();
@@ -139,6 +142,7 @@ Status navigate_stats_to_launcher(App& app) {
   Captured captured;
   if (auto position = window->outer_position()) captured.position = *position;
   if (auto size = window->outer_size()) captured.size = *size;
+  captured.frame = window->frame_extents();
   captured.match_id = stored_match_id(app);
   app.platform.post([&app] {
     if (auto current = app.platform.find_window(kStatsLabel)) (void)current->destroy();

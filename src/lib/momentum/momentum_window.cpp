@@ -29,14 +29,15 @@ std::optional<uint32_t> find_slot(App& app, int64_t game_id, Status& lock_error)
 }
 
 // Position and size in physical pixels. A saved entry is the window's outer size (its height
-// stored less the allowance); the fallbacks size the client area.
-void place(Window& window, const MomentumPlacement& placement) {
+// stored less the allowance), restored once the window manager's frame is known; the fallbacks size
+// the client area.
+void place(App& app, Window& window, const MomentumPlacement& placement) {
   (void)window.set_outer_position({placement.x, placement.y});
   if (placement.saved_outer) {
     uint32_t height = placement.height > std::numeric_limits<uint32_t>::max() - kSavedHeightAllowance
                           ? std::numeric_limits<uint32_t>::max()
                           : placement.height + kSavedHeightAllowance;
-    (void)set_outer_size(window, {placement.width, height});
+    restore_outer_size(app, window.label(), SavedOuterSize{placement.width, height});
   } else {
     double scale = window.scale_factor() > 0 ? window.scale_factor() : 1.0;
     (void)window.set_inner_size(placement.width / scale, placement.height / scale);
@@ -102,14 +103,14 @@ Result<Json> open_momentum_dashboard(App& app, int64_t match_id, int64_t game_id
 
   auto opened = run_on_event_loop(app.platform, [&]() -> Status {
     if (auto existing = app.platform.find_window(label)) {
-      place(*existing, placement);
+      place(app, *existing, placement);
       (void)existing->set_zoom(clamp_zoom(placement.zoom));
       return existing->navigate(loader_url);
     }
     auto created = app.platform.create_window(dashboard_options(app, label, slot_number, placement));
     if (!created) return created.take_error();
     if (auto window = app.platform.find_window(label)) {
-      place(*window, placement);
+      place(app, *window, placement);
       (void)window->navigate(loader_url);
     }
     return {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/app.hpp"
+#include "core/outer_size.hpp"
 #include "platform/platform.hpp"
 
 namespace tarvik::stats_windows {
@@ -22,9 +23,7 @@ struct SavedPlace {
   std::optional<uint32_t> height;  // outer, physical pixels
 };
 
-// The logical inner length for a saved outer length (physical pixels): the frame's share taken
-// off, then divided by the scale factor; `fallback` (already logical) when nothing is saved.
-double inner_logical(std::optional<uint32_t> saved_outer, double fallback, uint32_t frame, double scale);
+using tarvik::inner_logical;
 
 // Live statistics: a position only when both coordinates are saved and lie on a monitor.
 std::optional<platform::Position> place_when_both_saved(const SavedPlace& saved,
@@ -39,11 +38,9 @@ std::optional<platform::Position> place_or_origin(const SavedPlace& saved,
 double expected_scale(const std::vector<platform::Monitor>& monitors);
 
 // Right after window `label` was built from `saved` (with the logical defaults `fallback_width`
-// and `fallback_height`) at `built_scale` and no frame: when its real scale or its frame differ,
-// its inner size is corrected. A window manager frames a new window only after it is shown, so
-// while a decorated window's frame is not known yet, it is looked at again a few times; the
-// correction is skipped once the user has resized the window. Runs on the event-loop thread.
+// and `fallback_height`): restores the saved outer size once the window's scale and frame are known
+// (`restore_outer_size`). Runs on the event-loop thread.
 void fit_saved_size(App& app, const std::string& label, const SavedPlace& saved, double fallback_width,
-                    double fallback_height, double built_scale);
+                    double fallback_height);
 
 }  // namespace tarvik::stats_windows

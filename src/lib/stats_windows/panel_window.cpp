@@ -29,7 +29,7 @@ Status build_panel_window(App& app, const PanelWindowKind& kind, const SavedPlac
   if (!created) return created.take_error();
   // No icon of its own: the program's default one.
   (void)(*created)->set_icon_rgba(config::kDefaultIconSize, config::kDefaultIconSize, config::default_icon_rgba());
-  fit_saved_size(app, kind.label, saved, kind.default_width, kind.default_height, scale);
+  fit_saved_size(app, kind.label, saved, kind.default_width, kind.default_height);
   return {};
 }
 

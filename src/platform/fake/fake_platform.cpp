@@ -13,7 +13,6 @@ FakeWindow::FakeWindow(FakePlatform& platform, WindowOptions opts)
   always_on_top = options.always_on_top;
   if (options.position) position = options.position;
   scale = platform.window_scale;
-  if (options.decorations) frame = platform.window_frame;
   size = Size{static_cast<uint32_t>(std::lround(options.width * scale)),
               static_cast<uint32_t>(std::lround(options.height * scale))};
 }
@@ -45,8 +44,17 @@ Status FakeWindow::set_inner_size(double w, double h) {
   size = Size{static_cast<uint32_t>(std::lround(w * scale)), static_cast<uint32_t>(std::lround(h * scale))};
   return {};
 }
+void FakeWindow::map_later() {
+  // Without a window manager (no frame set for the platform) nothing frames the window.
+  if (!options.decorations || platform_.window_frame == Size{}) return;
+  platform_.post([weak = self_, &platform = platform_]() {
+    auto window = weak.lock();
+    if (window && window->visible && !window->closed && !window->destroyed) window->frame = platform.window_frame;
+  });
+}
 Status FakeWindow::show() {
   operations.push_back("show");
+  if (!visible) map_later();
   visible = true;
   minimized = false;
   return {};
@@ -54,6 +62,7 @@ Status FakeWindow::show() {
 Status FakeWindow::hide() {
   operations.push_back("hide");
   visible = false;
+  frame = {};  // the window manager takes its frame away with the window
   return {};
 }
 Status FakeWindow::focus() {
@@ -158,7 +167,9 @@ std::vector<WindowPtr> FakePlatform::windows() {
 Result<WindowPtr> FakePlatform::create_window(const WindowOptions& options) {
   if (windows_.count(options.label)) return make_error("a window with label '" + options.label + "' already exists");
   auto window = std::make_shared<FakeWindow>(*this, options);
+  window->self_ = window;
   windows_[options.label] = window;
+  if (window->visible) window->map_later();
   return WindowPtr(window);
 }
 
@@ -168,7 +179,9 @@ std::shared_ptr<FakeWindow> FakePlatform::add_window(const std::string& label, c
   options.url = url;
   options.visible = true;
   auto window = std::make_shared<FakeWindow>(*this, options);
+  window->self_ = window;
   windows_[label] = window;
+  window->map_later();
   return window;
 }
 

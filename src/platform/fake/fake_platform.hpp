@@ -65,7 +65,10 @@ class FakeWindow final : public Window {
   std::optional<std::string> current_url;  // none: the URL cannot be read
   std::optional<Position> position = Position{0, 0};  // none: the read fails
   std::optional<Size> size;                           // none: the read fails (the client area)
-  Size frame;  // what a window manager's frame adds: the outer size is the client area's plus this
+  // What a window manager's frame adds: the outer size is the client area's plus this. As on X11,
+  // a decorated window gets the platform's `window_frame` only once it is shown and the window
+  // manager has mapped it (a posted closure, run by `run_posted`), and loses it when hidden.
+  Size frame;
   double scale = 1.0;
   bool visible = false;
   bool minimized = false;
@@ -84,7 +87,11 @@ class FakeWindow final : public Window {
   std::vector<std::string> operations;  // every call in order, by name
 
  private:
+  friend class FakePlatform;
+  // Asks the window manager to frame the shown window, on a later turn of the event loop.
+  void map_later();
   FakePlatform& platform_;
+  std::weak_ptr<FakeWindow> self_;
 };
 
 class FakePlatform final : public Platform {
@@ -118,7 +125,7 @@ class FakePlatform final : public Platform {
 
   std::vector<Monitor> monitor_list{{0, 0, 1920, 1080, 1.0}};
   // What windows created from now on start with: their scale factor, and the frame that their
-  // window manager adds (decorated windows only).
+  // window manager adds to them once they are shown and mapped (decorated windows only).
   double window_scale = 1.0;
   Size window_frame;
   std::optional<std::string> monitors_error;
