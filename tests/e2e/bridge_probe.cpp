@@ -4,8 +4,10 @@
 // given number of seconds. A tarvik://app/ address opens the window as the program's own pages are
 // opened instead (bridge in the page's world), still with both scripts. With a game id, the window
 // is that game's window ("game-<id>") and takes its inner frames' commentary deliveries as a game
-// window does.
+// window does. With TARVIK_PROBE_TRANSPARENT set, the window is frameless, transparent and drawn
+// without GPU compositing at 0,0, as game windows are.
 // Usage: bridge_probe <url> <top-frame-script> <all-frames-script> <seconds> [game id]
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
   options.bridge = app_page ? tarvik::platform::BridgeWorld::AppPage : tarvik::platform::BridgeWorld::Private;
   options.context = app_page ? tarvik::platform::WebContextKind::App : tarvik::platform::WebContextKind::GameDirect;
   options.identity = tarvik::platform::Identity::Overlay;
+  if (std::getenv("TARVIK_PROBE_TRANSPARENT")) {
+    options.transparent = true;
+    options.decorations = false;
+    options.position = tarvik::platform::Position{0, 0};
+    options.gpu_compositing = false;
+  }
   options.scripts.push_back({read_file(argv[2]), false, false});
   options.scripts.push_back({read_file(argv[3]), true, true});
   int seconds = std::atoi(argv[4]);

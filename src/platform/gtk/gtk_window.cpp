@@ -75,6 +75,7 @@ GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowOptions& options
       on_frames_message_(options.on_frames_message) {}
 
 GtkWindowImpl::~GtkWindowImpl() {
+  if (composited_handler_ != 0) g_signal_handler_disconnect(screen_, composited_handler_);
   if (content_) g_object_unref(content_);
 }
 
@@ -145,8 +146,9 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   g_object_unref(policies);
   g_object_unref(settings);
   if (options.transparent) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
+    screen_ = gtk_widget_get_screen(window_);
+    paint_transparent_areas(screen_);
+    composited_handler_ = g_signal_connect(screen_, "composited-changed", G_CALLBACK(on_composited_changed), this);
   }
   webkit_web_view_set_zoom_level(view_, options.zoom);
 
@@ -480,6 +482,8 @@ void GtkWindowImpl::on_web_process_terminated(WebKitWebView* view, WebKitWebProc
 
 void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
+  if (window->composited_handler_ != 0) g_signal_handler_disconnect(window->screen_, window->composited_handler_);
+  window->composited_handler_ = 0;
   window->destroyed_ = true;
   window->view_ = nullptr;
   window->window_ = nullptr;
@@ -592,6 +596,24 @@ gboolean GtkWindowImpl::on_zoom_scroll(GtkWidget*, GdkEventScroll* event, gpoint
   double zoom = webkit_web_view_get_zoom_level(window->view_);
   window->change_zoom(next_zoom_step(zoom, dy < 0));
   return TRUE;
+}
+
+// A transparent window's page is drawn over a clear background only where the screen composites
+// windows. Without a compositor the transparent areas show black anyway, and WebKit does not clear
+// them before it paints there again: a changed text is drawn over the old one until it is
+// unreadable. There the page gets an opaque black background, which WebKit paints before the page's
+// content on every repaint; a compositor starting or stopping later switches between the two.
+void GtkWindowImpl::paint_transparent_areas(GdkScreen* screen) {
+  if (!view_) return;
+  const bool composited = gdk_screen_is_composited(screen);
+  GdkRGBA background{0, 0, 0, composited ? 0.0 : 1.0};
+  webkit_web_view_set_background_color(view_, &background);
+}
+
+void GtkWindowImpl::on_composited_changed(GdkScreen* screen, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (window->destroyed_) return;
+  window->paint_transparent_areas(screen);
 }
 
 gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {

@@ -74,7 +74,9 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_menu_bar_release(GtkWidget* bar, GdkEventButton* event, gpointer);
   static gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean on_zoom_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static void on_composited_changed(GdkScreen* screen, gpointer self);
   Status alive() const;
+  void paint_transparent_areas(GdkScreen* screen);
   void hold_size(int width, int height);
   std::optional<GdkRectangle> frame_rectangle() const;
   GtkWidget* build_menu_bar(const std::vector<MenuEntry>& entries);
@@ -92,6 +94,9 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   std::function<void(Window&, const std::string&)> on_frames_message_;
   GdkWindowState state_ = GdkWindowState(0);
   bool destroyed_ = false;
+  // A transparent window follows its screen's compositing: see paint_transparent_areas.
+  GdkScreen* screen_ = nullptr;
+  gulong composited_handler_ = 0;
 };
 
 }  // namespace tarvik::platform::gtk
