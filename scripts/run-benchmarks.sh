@@ -28,3 +28,7 @@ node bench/gamewindow-tick.mjs
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/game-windows-memory.mjs \
   "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/bench/bare_webkit_window" "$PWD/build/resources" \
   "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"
+# the CPU share and memory of a game's commentary window beside the game window, over 60 s; the same
+# fixed ports, the same lock
+flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentary-window-cost.mjs \
+  "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"

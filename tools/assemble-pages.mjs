@@ -44,7 +44,7 @@ export const PAGES = Object.freeze([
     output: 'commentary-overlay.html',
     source: 'web/pages/commentary-overlay.html',
     modules: ['own.mjs', 'colours.mjs', 'event-keys.mjs', 'event-media.mjs', 'commentary-time.mjs', 'overlay-odds.mjs',
-      'added-time.mjs', 'event-recognition.mjs', 'overlay-commentary.mjs'],
+      'added-time.mjs', 'event-recognition.mjs', 'overlay-commentary.mjs', 'quiet-writes.mjs'],
     parts: [
       'web/pages/overlay/state.js', 'web/pages/overlay/sounds.js', 'web/pages/overlay/odds-rows.js',
       'web/pages/overlay/odds-feed.js', 'web/pages/overlay/settings-load.js', 'web/pages/overlay/frame.js',
@@ -61,7 +61,7 @@ export const PAGES = Object.freeze([
   {
     output: 'stats-panel.html',
     source: 'web/pages/stats-panel.html',
-    modules: ['live-stats.mjs'],
+    modules: ['live-stats.mjs', 'quiet-writes.mjs'],
     parts: ['web/pages/stats-panel/panel.js'],
   },
   {

@@ -116,13 +116,17 @@ test('a payload by event: header, windows, nine rows with counts and bars; the s
     assert.deepEqual([last15.rows[0].home, last15.rows[0].away, last15.rows[0].bar], ['1', '7', ['13%', '87%']]);
     assert.deepEqual([last15.rows[3].home, last15.rows[3].away, last15.rows[3].bar], ['2', '1', ['67%', '33%']]);
 
-    // Another game's update: the page follows it and keeps the selected window.
+    // Another game's update: the page follows it in place (the buttons stay the nodes a click may
+    // have pressed) and keeps the selected window.
+    await app.page.evaluate(() => { window.__buttons = [...document.querySelectorAll('.windows button')]; });
     await app.bridge.emit('live-stats-data', payload({ home: 'Leeds', away: 'Everton', score: '0 - 0',
       windows: { 5: {}, 10: {}, 15: { corners: { home: 1, away: 2 } }, 30: {}, all: {} } }));
     const next = await shown(app.page);
     assert.deepEqual(next.header, ['Leeds', '0 - 0', 'Everton']);
     assert.equal(next.subline, 'Últimos 15 min');
     assert.deepEqual([next.rows[3].home, next.rows[3].away, next.rows[3].bar], ['1', '2', ['33%', '67%']]);
+    assert.equal(await app.page.evaluate(() => window.__buttons.every((b, i) => document.querySelectorAll('.windows button')[i] === b)),
+      true, 'the same button nodes');
     await app.page.click('.windows button[data-window="5"]');
     assert.deepEqual((await shown(app.page)).rows.map((r) => r.home + '/' + r.away), LABELS.map(() => '0/0'));
     assert.deepEqual(app.pageErrors, []);

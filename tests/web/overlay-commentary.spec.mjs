@@ -136,6 +136,50 @@ describe('overlay page in commentary mode', () => {
     assert.deepEqual(overlay.errors, []);
   });
 
+  test('the list and header are updated in place: a repeated delivery writes nothing, a new comment adds one row', async () => {
+    const rows = [row('msg_corner.svg', "68'30", 'Corner'), row('msg_goalkick.svg', "66'00", 'Goal kick'),
+      row('msg_throwin.svg', "65'10", 'Throw-in')];
+    const first = delivery({ clock: '2nd Half - 70:30', commentaries: rows, stats: [{ label: 'Corners', home: '3', away: '1' }] });
+    await env.control('odds', { game: game.id, set: ODDS });
+    const overlay = await openCommentary({ settings: { overlay_latest_scale: 1.5 }, answers: { get_latest_commentary: null } });
+    const { page } = overlay;
+    await overlay.deliver(`commentary-items-${game.id}`, first);
+    await waitFor(page, () => document.querySelectorAll('#commentList .comment-row').length === 3, undefined, 'rows');
+    await waitFor(page, () => document.getElementById('oddsLine').querySelectorAll('span').length > 0, undefined, 'odds rows');
+    // every change below the panel from now on, and the nodes drawn now
+    await page.evaluate(() => {
+      window.__changes = [];
+      new MutationObserver((records) => {
+        for (const r of records) window.__changes.push(r.type + ' ' + (r.target.id || r.target.className || r.target.nodeName));
+      }).observe(document.getElementById('panel'), { subtree: true, childList: true, characterData: true });
+      window.__drawn = Array.from(document.querySelectorAll('#commentList .comment-row'));
+      window.__addedTimeText = document.getElementById('addedTime').firstChild;
+    });
+    const changes = () => page.evaluate(() => window.__changes.splice(0));
+    for (let i = 0; i < 3; i++) await overlay.deliver(`commentary-items-${game.id}`, structuredClone(first));
+    assert.deepEqual(await changes(), [], 'the same delivery again changes no node');
+    assert.equal(await page.evaluate(() => document.getElementById('addedTime').firstChild === window.__addedTimeText), true);
+
+    // a new comment on top: one row added, the others are the same nodes; the newest-row scale moves to it
+    const second = delivery({ ...first, commentaries: [row('msg_foul.svg', "70'00", 'Foul'), ...rows] });
+    await overlay.deliver(`commentary-items-${game.id}`, second);
+    const kept = await page.evaluate(() => {
+      const now = Array.from(document.querySelectorAll('#commentList .comment-row'));
+      return { count: now.length, same: window.__drawn.map((node, i) => now[i + 1] === node) };
+    });
+    assert.deepEqual(kept, { count: 4, same: [true, true, true] });
+    assert.deepEqual((await changes()).filter((c) => c.startsWith('childList commentList')), ['childList commentList']);
+    assert.deepEqual((await rowsOf(page)).map((r) => [r.time, r.size]),
+      [["70'00", '19.5px'], ["68'30", '13px'], ["66'00", '13px'], ["65'10", '13px']]);
+
+    // the oldest row gone and a row changed: only those rows change
+    const third = delivery({ ...first, commentaries: [second.commentaries[0], rows[0], row('msg_goalkick.svg', "66'00", 'Goal kick taken')] });
+    await overlay.deliver(`commentary-items-${game.id}`, third);
+    assert.deepEqual((await rowsOf(page)).map((r) => r.text), ['Foul', 'Corner', 'Goal kick taken']);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#commentList .comment-row')[1] === window.__drawn[0]), true);
+    assert.deepEqual(overlay.errors, []);
+  });
+
   test('before and without comments: the placeholder texts, the empty-list colour and the identity\'s teams', async () => {
     const overlay = await openCommentary();
     const { page } = overlay;

@@ -228,6 +228,33 @@ export function overlayComments(delivery) {
   return Array.isArray(list) ? list.filter(isPlainObject) : [];
 }
 
+// What makes a comment row the same row in the next delivery: its time, text
+// and icon style.
+export function overlayCommentKey(comment) {
+  const text = (field) => {
+    const value = ownValue(comment, field);
+    return typeof value === 'string' ? value : '';
+  };
+  return text('time') + '\u0000' + text('comment') + '\u0000' + text('iconStyle');
+}
+
+// How a drawn list becomes the next one in place: for each new row (by key,
+// in order), the index of the drawn row that shows it, or -1 for a row to
+// build. A key given more than once takes the drawn rows of that key in
+// order; drawn rows named by no index are the ones to remove.
+export function overlayListReuse(drawnKeys, nextKeys) {
+  const free = new Map();
+  drawnKeys.forEach((key, index) => {
+    const queue = free.get(key);
+    if (queue) queue.push(index);
+    else free.set(key, [index]);
+  });
+  return nextKeys.map((key) => {
+    const queue = free.get(key);
+    return queue && queue.length > 0 ? queue.shift() : -1;
+  });
+}
+
 // The sections of the commentary window, top to bottom, when nothing is stored.
 export const OVERLAY_DEFAULT_SECTION_ORDER = Object.freeze(['comments', 'score', 'clock', 'teams', 'odds', 'stats']);
 

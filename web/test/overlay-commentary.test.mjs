@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import {
   overlayBackgroundColour, overlayBackgroundLayer, overlayClockToShow, overlayCommentaryDefaults, overlayEventKey,
   overlayFitHeight, overlayIconPath, overlayReadCommentarySettings, overlaySectionPositions, overlaySliderLabel,
-  overlaySoundKey, overlayStatsRows, overlayTeamsLine, overlayViewportHeight, overlayHasHeader,
+  overlaySoundKey, overlayStatsRows, overlayTeamsLine, overlayViewportHeight, overlayHasHeader, overlayCommentKey,
+  overlayListReuse,
 } from '../lib/overlay-commentary.mjs';
 import { OVERLAY_EVENT_COLOURS } from '../lib/overlay-odds.mjs';
 
@@ -149,4 +150,43 @@ test('window height: below the odds while they show, else the body; scaled, at l
 test('slider labels: the number, the newest-row scale with two decimals', () => {
   assert.equal(overlaySliderLabel('commentarySize', 'Commentary text', 14), 'Commentary text 14');
   assert.equal(overlaySliderLabel('latestScale', 'Last commentary', 1.2), 'Last commentary 1.20x');
+});
+
+test('comment rows keep their identity by time, text and icon style', () => {
+  const row = { time: "67'", comment: 'Corner', iconStyle: style('x/msg_corner.svg') };
+  const cases = [
+    // [other row, the same row]
+    [{ ...row }, true],
+    [{ ...row, extra: 1 }, true],
+    [{ ...row, time: "68'" }, false],
+    [{ ...row, comment: 'Corner kick' }, false],
+    [{ ...row, iconStyle: style('x/msg_goal.svg') }, false],
+    // the separator keeps "a" + "b c" apart from "a b" + "c"
+    [{ time: "67' Corner", comment: '', iconStyle: row.iconStyle }, false],
+    [{ time: 67, comment: 'Corner', iconStyle: row.iconStyle }, false],
+  ];
+  for (const [other, same] of cases) {
+    assert.equal(overlayCommentKey(other) === overlayCommentKey(row), same, JSON.stringify(other));
+  }
+  assert.equal(overlayCommentKey({}), overlayCommentKey({ time: null, comment: 7 }), 'what is not text counts as empty');
+});
+
+test('a drawn list is brought to the next one in place', () => {
+  const cases = [
+    // [drawn keys, next keys, drawn row for each next row (-1: built)]
+    [[], ['a', 'b'], [-1, -1]],
+    [['a', 'b'], ['a', 'b'], [0, 1]],
+    // a new newest row on top: every drawn row stays
+    [['b', 'c', 'd'], ['a', 'b', 'c', 'd'], [-1, 0, 1, 2]],
+    // the oldest row dropped at the bottom as a new one comes on top
+    [['b', 'c', 'd'], ['a', 'b', 'c'], [-1, 0, 1]],
+    // a row changed in the middle is built anew, the others stay
+    [['a', 'b', 'c'], ['a', 'x', 'c'], [0, -1, 2]],
+    // repeated keys take the drawn rows of that key in order
+    [['a', 'a', 'b'], ['a', 'b', 'a', 'a'], [0, 2, 1, -1]],
+    [['a', 'b'], [], []],
+  ];
+  for (const [drawn, next, expected] of cases) {
+    assert.deepEqual(overlayListReuse(drawn, next), expected, `${drawn} -> ${next}`);
+  }
 });

@@ -30,6 +30,9 @@ function oddsShownInCommentary() {
   return settings.showOdds && !oddsPoppedOut && !byId('oddsBlock').hidden && !byId('oddsSection').hidden;
 }
 
+// The last height asked for, with the viewport height it was asked at.
+let lastHeightAsked = null;
+
 // Asks the core to make the window as tall as its content, 50 ms from now.
 function requestOverlayHeight() {
   if (!commentaryMode() || !bridge() || identity.gameId === 0 || openPopovers.size > 0) return;
@@ -44,6 +47,11 @@ function requestOverlayHeight() {
       scrollHeight: document.documentElement.scrollHeight,
       devicePixelRatio: window.devicePixelRatio,
     });
+    // The same height for a window that has not changed since is not asked for again: every ask
+    // resizes (and so repaints) the whole window.
+    const viewport = window.innerHeight;
+    if (lastHeightAsked !== null && lastHeightAsked.height === height && lastHeightAsked.viewport === viewport) return;
+    lastHeightAsked = { height, viewport };
     callQuietly('set_commentary_overlay_size', { gameId: identity.gameId, width: 0, height });
   }, HEIGHT_MEASURE_DELAY_MS);
 }

@@ -19,24 +19,24 @@ function commentaryMode() {
 
 function setEventBackground(key) {
   const colour = overlayBackgroundColour(key, settings.eventColours);
-  byId('overlayBg').style.background = overlayBackgroundLayer(colour, settings.eventOpacity);
+  setStyle(byId('overlayBg'), 'background', overlayBackgroundLayer(colour, settings.eventOpacity));
 }
 
 function applyCommentaryViewportHeight() {
   if (!commentaryMode()) return;
   const list = byId('commentList');
   const height = overlayViewportHeight(commentarySettings) + 'px';
-  list.style.height = height;
-  list.style.minHeight = height;
-  list.style.maxHeight = height;
+  setStyle(list, 'height', height);
+  setStyle(list, 'minHeight', height);
+  setStyle(list, 'maxHeight', height);
 }
 
 function applyHeaderStyles() {
   const cs = commentarySettings;
   const style = (id, size, colour) => {
     const el = byId(id);
-    el.style.fontSize = size + 'px';
-    if (colour) el.style.color = colour;
+    setStyle(el, 'fontSize', size + 'px');
+    if (colour) setStyle(el, 'color', colour);
   };
   style('teamsLine', cs.teamsSize, cs.teamsColour);
   style('scoreText', cs.scoreSize, cs.scoreColour);
@@ -53,7 +53,7 @@ function applyVisibility() {
 }
 
 function refreshClockText() {
-  byId('clockText').textContent = overlayClockToShow(lastClock, commentarySettings.clockShowHalf);
+  writeTextIfChanged(byId('clockText'), overlayClockToShow(lastClock, commentarySettings.clockShowHalf));
 }
 
 // The label form of the prediction for the last delivery; the last label is
@@ -68,23 +68,25 @@ function currentPrediction() {
 }
 
 // The announced stoppage in green, else the predicted label in gold (which a
-// click opens in the prediction window), else nothing.
+// click opens in the prediction window), else nothing. Refreshed on every
+// delivery and odds record: the text is written only when it changes, so that
+// a click on it is never lost to a rewrite between press and release.
 function refreshAddedTime() {
   const el = byId('addedTime');
   const stoppage = overlayStoppage(oddsRecord);
   const label = currentPrediction();
   addedTimeClickable = false;
   if (stoppage !== '') {
-    el.textContent = ' +' + stoppage;
-    el.style.color = ANNOUNCED_TIME_COLOUR;
+    writeTextIfChanged(el, ' +' + stoppage);
+    setStyle(el, 'color', ANNOUNCED_TIME_COLOUR);
   } else if (label !== null) {
-    el.textContent = ' ' + label;
-    el.style.color = PREDICTED_TIME_COLOUR;
+    writeTextIfChanged(el, ' ' + label);
+    setStyle(el, 'color', PREDICTED_TIME_COLOUR);
     addedTimeClickable = true;
   } else {
-    el.textContent = '';
+    writeTextIfChanged(el, '');
   }
-  el.classList.toggle('clickable', addedTimeClickable);
+  if (el.classList.contains('clickable') !== addedTimeClickable) el.classList.toggle('clickable', addedTimeClickable);
 }
 
 function refreshVarBadge() {
@@ -110,9 +112,9 @@ function openPredictionDetails() {
 }
 
 function renderHeader(delivery) {
-  byId('teamsLine').textContent = overlayTeamsLine(ownValue(delivery, 'teams'));
+  writeTextIfChanged(byId('teamsLine'), overlayTeamsLine(ownValue(delivery, 'teams')));
   const score = ownValue(delivery, 'score');
-  byId('scoreText').textContent = typeof score === 'string' && score !== '' ? score : '- - -';
+  writeTextIfChanged(byId('scoreText'), typeof score === 'string' && score !== '' ? score : '- - -');
   refreshClockText();
   applyHeaderStyles();
   applyVisibility();
@@ -122,70 +124,111 @@ function commentText(value) {
   return typeof value === 'string' ? value : '';
 }
 
-function commentRow(comment, scale) {
-  const cs = commentarySettings;
-  const row = document.createElement('div');
-  row.className = 'comment-row';
-  row.style.marginBottom = cs.commentSpacing + 'px';
-  const iconBox = document.createElement('span');
-  iconBox.className = 'comment-icon';
-  const box = Math.round(cs.iconSize * scale) + 'px';
-  iconBox.style.width = box;
-  iconBox.style.height = box;
-  const iconPath = overlayIconPath(comment.iconStyle, cs.iconType);
-  if (iconPath !== null) {
+// The drawn comment rows, top to bottom: { key, node, icon, img, time, text,
+// iconPath } (the icon last shown); a delivery that changes nothing writes
+// nothing to them.
+let drawnRows = [];
+
+function buildCommentRow(key) {
+  const node = document.createElement('div');
+  node.className = 'comment-row';
+  const icon = document.createElement('span');
+  icon.className = 'comment-icon';
+  const time = document.createElement('span');
+  time.className = 'comment-time';
+  const text = document.createElement('span');
+  text.className = 'comment-text';
+  node.append(icon, time, text);
+  return { key, node, icon, img: null, time, text, iconPath: undefined };
+}
+
+function showRowIcon(row, iconPath) {
+  if (row.iconPath === iconPath) return;
+  row.iconPath = iconPath;
+  if (iconPath === null) {
+    if (row.img) row.img.remove();
+    row.img = null;
+    return;
+  }
+  if (!row.img) {
     const img = document.createElement('img');
     img.alt = '';
     img.addEventListener('error', () => { img.hidden = true; });
-    img.src = iconPath;
-    iconBox.appendChild(img);
+    row.icon.appendChild(img);
+    row.img = img;
   }
-  const time = document.createElement('span');
-  time.className = 'comment-time';
-  time.style.fontSize = cs.timeSize * scale + 'px';
-  time.style.color = cs.timeColour;
-  time.textContent = commentText(comment.time);
-  const text = document.createElement('span');
-  text.className = 'comment-text';
-  text.style.fontSize = cs.commentarySize * scale + 'px';
-  text.style.color = cs.commentColour;
-  text.textContent = commentText(comment.comment);
-  row.append(iconBox, time, text);
-  return row;
+  row.img.hidden = false;
+  row.img.src = iconPath;
 }
 
-function rebuildList(comments) {
+function drawCommentRow(row, comment, scale) {
+  const cs = commentarySettings;
+  setStyle(row.node, 'marginBottom', cs.commentSpacing + 'px');
+  const box = Math.round(cs.iconSize * scale) + 'px';
+  setStyle(row.icon, 'width', box);
+  setStyle(row.icon, 'height', box);
+  showRowIcon(row, overlayIconPath(comment.iconStyle, cs.iconType));
+  setStyle(row.time, 'fontSize', cs.timeSize * scale + 'px');
+  setStyle(row.time, 'color', cs.timeColour);
+  writeTextIfChanged(row.time, commentText(comment.time));
+  setStyle(row.text, 'fontSize', cs.commentarySize * scale + 'px');
+  setStyle(row.text, 'color', cs.commentColour);
+  writeTextIfChanged(row.text, commentText(comment.comment));
+}
+
+// Brings the drawn list to `comments` in place: rows that stay keep their
+// nodes (and only what changed in them is written), new rows are built and
+// put in their places, rows that went are removed. A delivery that repeats
+// the list touches nothing.
+function updateList(comments) {
   const list = byId('commentList');
-  const scrolled = list.scrollTop;
-  list.textContent = '';
-  comments.forEach((comment, i) => {
+  const keys = comments.map(overlayCommentKey);
+  const reuse = overlayListReuse(drawnRows.map((row) => row.key), keys);
+  const kept = new Set();
+  const next = comments.map((comment, i) => {
+    const row = reuse[i] >= 0 ? drawnRows[reuse[i]] : buildCommentRow(keys[i]);
+    if (reuse[i] >= 0) kept.add(reuse[i]);
     const scale = i === 0 && commentarySettings.latestScale > 1 ? commentarySettings.latestScale : 1;
-    list.appendChild(commentRow(comment, scale));
+    drawCommentRow(row, comment, scale);
+    return row;
   });
-  list.scrollTop = scrolled;
+  const gone = drawnRows.filter((_, i) => !kept.has(i));
+  drawnRows = next;
+  if (gone.length === 0 && next.every((row, i) => list.children[i] === row.node) && list.children.length === next.length) return;
+  const scrolled = list.scrollTop;
+  for (const row of gone) row.node.remove();
+  next.forEach((row, i) => {
+    const at = list.children[i];
+    if (at !== row.node) list.insertBefore(row.node, at || null);
+  });
+  if (list.scrollTop !== scrolled) list.scrollTop = scrolled;
 }
 
+// The statistics rows, updated in place: a row per statistic, its texts
+// written when they change.
 function updateStatsDisplay() {
   if (!commentaryMode()) return;
   const panel = byId('statsPanel');
-  panel.textContent = '';
   const rows = overlayStatsRows(ownValue(lastDelivery, 'stats'));
   if (!settings.showStats || rows.length === 0) {
     panel.hidden = true;
     return;
   }
-  panel.style.fontSize = commentarySettings.statsSize + 'px';
-  for (const { label, values } of rows) {
-    const row = document.createElement('div');
-    row.className = 'stats-row';
-    const name = document.createElement('span');
-    name.textContent = label;
-    const both = document.createElement('span');
-    both.className = 'stats-values';
-    both.textContent = values;
-    row.append(name, both);
-    panel.appendChild(row);
-  }
+  setStyle(panel, 'fontSize', commentarySettings.statsSize + 'px');
+  while (panel.children.length > rows.length) panel.lastElementChild.remove();
+  rows.forEach(({ label, values }, i) => {
+    let row = panel.children[i];
+    if (!row) {
+      row = document.createElement('div');
+      row.className = 'stats-row';
+      const both = document.createElement('span');
+      both.className = 'stats-values';
+      row.append(document.createElement('span'), both);
+      panel.appendChild(row);
+    }
+    writeTextIfChanged(row.children[0], label);
+    writeTextIfChanged(row.children[1], values);
+  });
   panel.hidden = false;
 }
 
@@ -211,7 +254,7 @@ function renderDelivery(delivery) {
   updateOddsDisplay();
   updateStatsDisplay();
   if (comments.length === 0 && commentsEverShown) return;
-  if (commentaryMode()) rebuildList(comments);
+  if (commentaryMode()) updateList(comments);
   const placeholder = byId('placeholder');
   if (comments.length > 0) {
     commentsEverShown = true;
@@ -219,10 +262,10 @@ function renderDelivery(delivery) {
     setEventBackground(newestKey);
   } else {
     if (commentaryMode()) {
-      placeholder.textContent = 'No commentary yet.';
+      writeTextIfChanged(placeholder, 'No commentary yet.');
       placeholder.hidden = false;
     }
-    byId('overlayBg').style.background = EMPTY_LIST_BACKGROUND;
+    setStyle(byId('overlayBg'), 'background', EMPTY_LIST_BACKGROUND);
   }
 }
 

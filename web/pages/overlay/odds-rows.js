@@ -20,18 +20,7 @@ function updateOddsDisplay() {
   const section = byId('oddsSection');
   const line = byId('oddsLine');
   const rows = overlayOddsRows(oddsRecord, settings.prefs, settings.rowColours, deliveryText('clock'), deliveryText('score'));
-  oddsRowsDrawn = true;
-  line.textContent = '';
-  line.className = '';
-  line.style.fontSize = oddsFontSize() + 'px';
-  line.style.fontWeight = '600';
-  rows.forEach((row, i) => {
-    if (i > 0) line.appendChild(document.createElement('br'));
-    const span = document.createElement('span');
-    span.textContent = row.text;
-    span.style.color = overlayColour(row.colour);
-    line.appendChild(span);
-  });
+  drawOddsRows(line, rows);
   section.hidden = rows.length === 0;
   if (commentary) {
     requestAnimationFrame(() => {
@@ -40,6 +29,33 @@ function updateOddsDisplay() {
     });
   }
   return rows;
+}
+
+// The rows as one coloured span per market with a line break between, updated
+// in place: a redraw that changes nothing writes nothing.
+function drawOddsRows(line, rows) {
+  if (!oddsRowsDrawn) {
+    line.textContent = '';
+    line.className = '';
+    setStyle(line, 'fontWeight', '600');
+    oddsRowsDrawn = true;
+  }
+  setStyle(line, 'fontSize', oddsFontSize() + 'px');
+  const spans = line.getElementsByTagName('span');
+  while (spans.length > rows.length) {
+    const last = spans[spans.length - 1];
+    if (last.previousSibling) last.previousSibling.remove();  // its line break
+    last.remove();
+  }
+  rows.forEach((row, i) => {
+    let span = spans[i];
+    if (!span) {
+      if (i > 0) line.appendChild(document.createElement('br'));
+      span = line.appendChild(document.createElement('span'));
+    }
+    writeTextIfChanged(span, row.text);
+    setStyle(span, 'color', overlayColour(row.colour));
+  });
 }
 
 // Before the first redraw an empty, visible odds section says it waits.

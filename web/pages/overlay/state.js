@@ -17,6 +17,22 @@ function byId(id) {
   return document.getElementById(id);
 }
 
+// Sets one inline style property of `el` unless the page last set it to the
+// same value: refreshes on every delivery then cost no style work when nothing
+// changed. (Read back, the browser's form of a value can differ from the one
+// written, so the written values are remembered instead.)
+const writtenStyles = new WeakMap();
+function setStyle(el, property, value) {
+  let memo = writtenStyles.get(el);
+  if (!memo) {
+    memo = Object.create(null);
+    writtenStyles.set(el, memo);
+  }
+  if (memo[property] === value) return;
+  memo[property] = value;
+  el.style[property] = value;
+}
+
 function bridge() {
   return window.tarvik && typeof window.tarvik.invoke === 'function' ? window.tarvik : null;
 }

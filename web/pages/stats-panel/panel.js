@@ -16,19 +16,22 @@ function waitingLine() {
   return element('div', 'waiting', STATS_WAITING_TEXT);
 }
 
-function headerLine(data) {
-  const header = statsHeader(data);
-  const line = element('div', 'header');
-  line.append(element('span', 'home', header.home), element('span', 'score', header.score),
-    element('span', 'away', header.away));
-  return line;
-}
+// The parts of the drawn panel, built once and then updated in place: a redraw
+// on every payload writes only what changed, and the window buttons stay the
+// same nodes, so that a click on one is never lost to a redraw between press
+// and release.
+let drawn = null;
 
-function windowButtons() {
+function buildPanel() {
+  const header = element('div', 'header');
+  const home = element('span', 'home');
+  const score = element('span', 'score');
+  const away = element('span', 'away');
+  header.append(home, score, away);
   const bar = element('div', 'windows');
-  for (const entry of STAT_WINDOWS) {
+  const buttons = STAT_WINDOWS.map((entry) => {
     const value = String(entry.value);
-    const button = element('button', value === selectedWindow ? 'active' : '', entry.label);
+    const button = element('button', '', entry.label);
     button.type = 'button';
     button.dataset.window = value;
     button.addEventListener('click', () => {
@@ -36,37 +39,78 @@ function windowButtons() {
       drawStats();
     });
     bar.appendChild(button);
-  }
-  return bar;
+    return button;
+  });
+  return { header, home, score, away, subline: element('div', 'subline'), bar, buttons, rows: element('div', 'rows') };
 }
 
-function statRow(row) {
+function buildStatRow() {
   const item = element('div', 'row');
-  item.dataset.stat = row.stat;
-  const label = element('div', 'label');
   const icon = element('span', 'icon');
-  // Only a checked data URL reaches the style (statIconUrl).
-  if (row.iconUrl) icon.style.backgroundImage = 'url("' + row.iconUrl + '")';
-  label.append(icon, element('span', 'text', row.label));
+  const text = element('span', 'text');
+  const label = element('div', 'label');
+  label.append(icon, text);
+  const homeBar = element('div', 'home');
+  const awayBar = element('div', 'away');
   const bar = element('div', 'bar');
-  const home = element('div', 'home');
-  home.style.width = row.bar.home + '%';
-  const away = element('div', 'away');
-  away.style.width = row.bar.away + '%';
-  bar.append(home, away);
-  item.append(element('span', 'count home', String(row.home)), label, element('span', 'count away', String(row.away)), bar);
-  return item;
+  bar.append(homeBar, awayBar);
+  const home = element('span', 'count home');
+  const away = element('span', 'count away');
+  item.append(home, label, away, bar);
+  return { item, icon, text, homeBar, awayBar, home, away, shown: Object.create(null) };
 }
+
+// Writes a style property of a row's part unless it was last written with the same value.
+function rowStyle(row, part, property, value) {
+  const memo = part + '.' + property;
+  if (row.shown[memo] === value) return;
+  row.shown[memo] = value;
+  row[part].style[property] = value;
+}
+
+function drawStatRow(row, stat) {
+  if (row.item.dataset.stat !== stat.stat) row.item.dataset.stat = stat.stat;
+  // Only a checked data URL reaches the style (statIconUrl).
+  rowStyle(row, 'icon', 'backgroundImage', stat.iconUrl ? 'url("' + stat.iconUrl + '")' : '');
+  writeTextIfChanged(row.text, stat.label);
+  writeTextIfChanged(row.home, String(stat.home));
+  writeTextIfChanged(row.away, String(stat.away));
+  rowStyle(row, 'homeBar', 'width', stat.bar.home + '%');
+  rowStyle(row, 'awayBar', 'width', stat.bar.away + '%');
+}
+
+let statRows = [];
 
 function drawStats() {
   const root = document.getElementById('root');
   if (!statsPayloadReady(statsData)) {
+    drawn = null;
+    statRows = [];
     root.replaceChildren(waitingLine());
     return;
   }
-  const rows = element('div', 'rows');
-  for (const row of statsPanelRows(statsData, selectedWindow)) rows.appendChild(statRow(row));
-  root.replaceChildren(headerLine(statsData), element('div', 'subline', statsSubLine(selectedWindow)), windowButtons(), rows);
+  if (drawn === null) {
+    drawn = buildPanel();
+    root.replaceChildren(drawn.header, drawn.subline, drawn.bar, drawn.rows);
+  }
+  const header = statsHeader(statsData);
+  writeTextIfChanged(drawn.home, header.home);
+  writeTextIfChanged(drawn.score, header.score);
+  writeTextIfChanged(drawn.away, header.away);
+  writeTextIfChanged(drawn.subline, statsSubLine(selectedWindow));
+  for (const button of drawn.buttons) {
+    const active = button.dataset.window === selectedWindow;
+    if (button.classList.contains('active') !== active) button.classList.toggle('active', active);
+  }
+  const stats = statsPanelRows(statsData, selectedWindow);
+  while (statRows.length > stats.length) statRows.pop().item.remove();
+  stats.forEach((stat, i) => {
+    if (!statRows[i]) {
+      statRows[i] = buildStatRow();
+      drawn.rows.appendChild(statRows[i].item);
+    }
+    drawStatRow(statRows[i], stat);
+  });
 }
 
 function bridge() {
