@@ -122,6 +122,16 @@ describe('games panel: the settings tab', () => {
     await page.keyboard.up('Control');
     const zoom = (await panel.waitForCall('save_main_zoom')).zoom;
     assert.ok(Math.abs(zoom - 1.65) < 1e-9, String(zoom));
+    // the zoom keys set 1.25 in the program: the next step up goes on from there, and one down from 2
+    const steps = [[1.25, -100, 1.375], [2, 100, 2 / 1.1]];
+    for (const [[announced, deltaY, expected], n] of steps.map((step, i) => [step, i + 2])) {
+      await panel.deliver('main-zoom-changed', { zoom: announced });
+      await page.keyboard.down('Control');
+      await page.mouse.wheel(0, deltaY);
+      await page.keyboard.up('Control');
+      const next = (await panel.waitForCall('save_main_zoom', () => true, { n })).zoom;
+      assert.ok(Math.abs(next - expected) < 1e-9, `after ${announced}: ${next}`);
+    }
   });
 
   test('event colours and sounds: typing, the popover, the preview', async () => {

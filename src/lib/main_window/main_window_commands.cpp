@@ -114,6 +114,8 @@ void keep_zoom_from_keys(App& app, platform::Window& window, double zoom) {
   if (window.label() != "main") return;
   double clamped = clamp_main_zoom(zoom);
   (void)settings::update_settings(app, [&](settings::AppCache& record) { record.main_zoom = clamped; });
+  // The panel's Ctrl+wheel steps go on from the zoom the keys set, not from the page's last own value.
+  emit_event(app, kMainZoomChangedEvent, Json{{"zoom", clamped}}, std::string("main"));
 }
 
 void register_main_window_commands(CommandTable& table) {

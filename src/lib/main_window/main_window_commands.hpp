@@ -7,6 +7,8 @@ namespace tarvik::main_window {
 
 inline constexpr double kMinZoom = 0.2;
 inline constexpr double kMaxZoom = 10.0;
+// Tells the main window's page the zoom its keys set: {"zoom": number}.
+inline constexpr const char* kMainZoomChangedEvent = "main-zoom-changed";
 
 struct MainWindowPlacement {
   double width = 1200;
@@ -22,8 +24,9 @@ MainWindowPlacement plan_main_window(const std::optional<platform::Position>& sa
 
 double clamp_main_zoom(double zoom);
 
-// Keeps the zoom that the main window's zoom keys set (clamped), so that it survives restarts;
-// other windows' zoom keys are not kept here.
+// Keeps the zoom that the main window's zoom keys set (clamped), so that it survives restarts, and
+// tells the main window's page, whose Ctrl+wheel steps go on from it; other windows' zoom keys are
+// not kept here.
 void keep_zoom_from_keys(App& app, platform::Window& window, double zoom);
 
 void register_main_window_commands(CommandTable& table);

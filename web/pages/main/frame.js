@@ -51,7 +51,9 @@ function setupFrame() {
   }
 }
 
-// Ctrl + wheel zooms the panel; the core applies and stores the zoom.
+// Ctrl + wheel zooms the panel; the core applies and stores the zoom. The zoom
+// keys (Ctrl + plus, minus, 0) are the program's: it announces the zoom they
+// set, and the next wheel step goes on from there.
 function setupZoom() {
   document.addEventListener('wheel', (event) => {
     if (!event.ctrlKey) return;
@@ -59,4 +61,10 @@ function setupZoom() {
     window.__mainZoom = nextMainZoom(window.__mainZoom, event.deltaY);
     if (hasBridge()) callCommand('save_main_zoom', { zoom: window.__mainZoom }).catch(() => {});
   }, { passive: false });
+  const api = tarvikApi();
+  if (api === null || !api.event) return;
+  api.event.listen('main-zoom-changed', (message) => {
+    const zoom = message && isPlainObject(message.payload) ? ownValue(message.payload, 'zoom') : undefined;
+    if (isFiniteNumber(zoom)) window.__mainZoom = zoom;
+  }).catch(() => {});
 }
