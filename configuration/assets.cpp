@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "base/ascii.hpp"
 #include "configuration/asset_hash.hpp"
 #include "core/utf8.hpp"
 
@@ -51,13 +52,6 @@ std::vector<std::string_view> AssetRecord::keys() const {
 }
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;

@@ -1,5 +1,7 @@
 #include "base/web_url.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -24,28 +26,12 @@ const SpecialScheme* special_scheme(std::string_view scheme) {
   return nullptr;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-// WHATWG pre-processing: strip leading and trailing C0 controls and spaces, drop tabs and
-// newlines anywhere, and read backslashes in the authority and path of special URLs as slashes.
+// WHATWG pre-processing: strip the blanks, and read backslashes in the authority and path of
+// special URLs as slashes.
 std::string preprocess(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-  std::string out;
-  out.reserve(end - begin);
-  for (size_t i = begin; i < end; ++i) {
-    char c = text[i];
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    out.push_back(c);
-  }
+  std::string out = strip_url_blanks(text);
   auto colon = out.find(':');
-  if (colon != std::string::npos && special_scheme(lower(out.substr(0, colon)))) {
+  if (colon != std::string::npos && special_scheme(ascii_lower(out.substr(0, colon)))) {
     size_t stop = out.find_first_of("?#", colon);
     if (stop == std::string::npos) stop = out.size();
     std::replace(out.begin() + static_cast<std::ptrdiff_t>(colon), out.begin() + static_cast<std::ptrdiff_t>(stop), '\\', '/');
@@ -54,6 +40,17 @@ std::string preprocess(std::string_view text) {
 }
 
 }  // namespace
+
+std::string strip_url_blanks(std::string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  std::string out;
+  out.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i)
+    if (text[i] != '\t' && text[i] != '\n' && text[i] != '\r') out += text[i];
+  return out;
+}
 
 Result<WebUrl> parse_web_url(std::string_view text) {
   std::string prepared = preprocess(text);
@@ -67,12 +64,12 @@ Result<WebUrl> parse_web_url(std::string_view text) {
   if (!parsed) return make_error("relative URL without a base");
   boost::urls::url_view view = *parsed;
   WebUrl url;
-  url.scheme = lower(view.scheme());
+  url.scheme = ascii_lower(view.scheme());
   const SpecialScheme* special = special_scheme(url.scheme);
   if (view.has_authority()) {
     std::string host(view.encoded_host());
     if (special) {
-      host = lower(host);
+      host = ascii_lower(host);
       if (host.empty() && url.scheme != "file") return make_error("empty host");
     }
     url.host = host;

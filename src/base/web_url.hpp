@@ -39,6 +39,10 @@ std::string serialize_origin(const WebUrl& url);
 
 bool is_app_origin(const WebUrl& url);
 
+// The first step of reading a URL: leading and trailing C0 controls and spaces go, and tabs and
+// newlines go everywhere.
+std::string strip_url_blanks(std::string_view text);
+
 // Removes Unicode White_Space from both ends of UTF-8 text.
 std::string_view trim_unicode_whitespace(std::string_view text);
 

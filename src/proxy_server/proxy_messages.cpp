@@ -2,18 +2,16 @@
 
 #include <sodium.h>
 
+#include "base/base64.hpp"
+
 namespace tarvik::proxy {
 
 std::string basic_token(std::string_view user, std::string_view password) {
   std::string plain;
   plain.reserve(user.size() + 1 + password.size());
   plain.append(user).append(":").append(password);
-  const std::size_t encoded_size = sodium_base64_encoded_len(plain.size(), sodium_base64_VARIANT_ORIGINAL);
-  std::string encoded(encoded_size, '\0');
-  sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(plain.data()),
-                    plain.size(), sodium_base64_VARIANT_ORIGINAL);
+  std::string encoded = base64_encode(plain);
   sodium_memzero(plain.data(), plain.size());
-  encoded.resize(encoded_size - 1);  // the encoder counts its closing NUL
   return encoded;
 }
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "base/ascii.hpp"
+
 namespace tarvik {
 
 using Json = nlohmann::json;
@@ -12,13 +14,6 @@ using Json = nlohmann::json;
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_utf8(std::string& out, uint32_t code) {
   if (code < 0x80) {

@@ -10,18 +10,14 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.hpp"
+#include "base/web_url.hpp"
+
 namespace tarvik {
 namespace {
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-  return out;
-}
 
 // The percent-encode sets of the URL rules, beyond the C0 controls and bytes above 0x7E that
 // every set encodes.
@@ -47,13 +43,6 @@ std::string percent_encode(std::string_view text, std::string_view set) {
   return out;
 }
 
-int hex_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  c = ascii_lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -65,17 +54,6 @@ std::string percent_decode(std::string_view text) {
       out += text[i];
     }
   }
-  return out;
-}
-
-// Leading and trailing C0 controls and spaces go; tabs and newlines go everywhere.
-std::string preprocess(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-  std::string out;
-  for (size_t i = begin; i < end; ++i)
-    if (text[i] != '\t' && text[i] != '\n' && text[i] != '\r') out += text[i];
   return out;
 }
 
@@ -197,7 +175,7 @@ Result<std::string> parse_host(std::string_view input) {
   std::string domain = percent_decode(input);
   std::string ascii;
   if (std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    ascii = lower(domain);
+    ascii = ascii_lower(domain);
   } else {
     char* mapped = nullptr;
     int rc = idn2_to_ascii_8z(domain.c_str(), &mapped, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
@@ -216,9 +194,9 @@ Result<std::string> parse_host(std::string_view input) {
   return ascii;
 }
 
-bool is_single_dot(std::string_view s) { return s == "." || lower(s) == "%2e"; }
+bool is_single_dot(std::string_view s) { return s == "." || ascii_lower(s) == "%2e"; }
 bool is_double_dot(std::string_view s) {
-  std::string l = lower(s);
+  std::string l = ascii_lower(s);
   return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 
@@ -249,7 +227,7 @@ std::string parse_path(std::string_view input) {
 }  // namespace
 
 Result<WebLink> parse_web_link(std::string_view text) {
-  std::string input = preprocess(text);
+  std::string input = strip_url_blanks(text);
   size_t colon = input.find(':');
   if (colon == std::string::npos || colon == 0 || !is_ascii_alpha(input[0])) return make_error("no scheme");
   for (size_t i = 1; i < colon; ++i) {
@@ -257,7 +235,7 @@ Result<WebLink> parse_web_link(std::string_view text) {
     if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return make_error("no scheme");
   }
   WebLink link;
-  link.scheme = lower(std::string_view(input).substr(0, colon));
+  link.scheme = ascii_lower(std::string_view(input).substr(0, colon));
   if (link.scheme != "http" && link.scheme != "https") return link;
 
   std::string_view rest = std::string_view(input).substr(colon + 1);

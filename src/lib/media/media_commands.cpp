@@ -4,6 +4,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/ascii.hpp"
 #include "base/diagnostics.hpp"
 #include "media/media_files.hpp"
 
@@ -21,12 +22,6 @@ std::optional<std::string> read_bytes(const fs::path& path) {
   buffer << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return std::move(buffer).str();
-}
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <system_error>
 
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+
 namespace tarvik::media {
 namespace fs = std::filesystem;
 
@@ -12,12 +15,6 @@ namespace {
 bool present(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 bool ends_with(std::string_view text, std::string_view tail) {
@@ -68,24 +65,10 @@ std::string icon_key_of_stem(std::string stem) {
 }
 
 std::string data_url(std::string_view mime, std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out = "data:";
   out.append(mime);
   out += ";base64,";
-  out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
-  for (; i + 3 <= bytes.size(); i += 3) {
-    uint32_t n = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-    for (int shift : {18, 12, 6, 0}) out += kAlphabet[(n >> shift) & 63];
-  }
-  if (size_t rest = bytes.size() - i; rest > 0) {
-    uint32_t n = byte(i) << 16 | (rest == 2 ? byte(i + 1) << 8 : 0);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
+  out += base64_encode(bytes);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/ascii.hpp"
 #include "base/web_url.hpp"
 
 namespace tarvik::service {
@@ -16,13 +17,6 @@ namespace {
 constexpr std::array<unsigned char, crypto_generichash_KEYBYTES> kAppKey{
     0x5b, 0x1e, 0xa4, 0x93, 0x0c, 0x7d, 0x62, 0xf8, 0x2a, 0xd1, 0x4e, 0x86, 0x3f, 0xb7, 0x19, 0xc5,
     0x70, 0x08, 0xe3, 0x5a, 0x9d, 0x24, 0x6b, 0xfe, 0x41, 0xca, 0x17, 0x8f, 0x36, 0xd9, 0x02, 0xae};
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 

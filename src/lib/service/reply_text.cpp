@@ -8,17 +8,13 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/ascii.hpp"
+
 namespace tarvik::service {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string_view trim_ascii(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -34,10 +30,10 @@ std::optional<std::string> charset_of(std::string_view content_type) {
     size_t next = rest.find(';');
     std::string_view param = trim_ascii(rest.substr(0, next));
     size_t eq = param.find('=');
-    if (eq != std::string_view::npos && lower_ascii(trim_ascii(param.substr(0, eq))) == "charset") {
+    if (eq != std::string_view::npos && ascii_lower(trim_ascii(param.substr(0, eq))) == "charset") {
       std::string_view value = trim_ascii(param.substr(eq + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-      return lower_ascii(value);
+      return ascii_lower(value);
     }
     pos = next == std::string_view::npos ? next : pos + 1 + next;
   }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/base64.hpp"
+
 namespace tarvik::updater {
 namespace {
 
@@ -23,16 +25,9 @@ constexpr const char* kCommentChanged =
     "The trusted comment of the update's signature was changed after signing, so the update was not installed.";
 
 std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
-  if (sodium_init() < 0) return std::nullopt;
-  std::vector<uint8_t> bytes(text.size() / 4 * 3 + 3);
-  size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return std::nullopt;
-  bytes.resize(length);
-  return bytes;
+  auto decoded = base64_decode(text);
+  if (!decoded) return std::nullopt;
+  return std::vector<uint8_t>(decoded->begin(), decoded->end());
 }
 
 // Splits text into lines (a final line end is optional; "\r\n" counts as one).

@@ -1,9 +1,8 @@
 #include "updater/release_manifest.hpp"
 
-#include <sodium.h>
-
 #include <nlohmann/json.hpp>
 
+#include "base/base64.hpp"
 #include "configuration/app_context.hpp"
 
 namespace tarvik::updater {
@@ -75,16 +74,9 @@ Result<std::optional<ReleaseOffer>> read_release_manifest(long status, std::stri
     return make_error("The release " + version + " names no package or signature for " + key + ".");
   offer.url = entry["url"];
   std::string signature = entry["signature"];
-  std::string decoded(signature.size(), '\0');
-  size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_init() < 0 ||
-      sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), signature.data(),
-                        signature.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != signature.data() + signature.size())
-    return make_error("The release " + version + " carries an unreadable signature.");
-  decoded.resize(length);
-  offer.signature = std::move(decoded);
+  auto decoded = base64_decode(signature);
+  if (!decoded) return make_error("The release " + version + " carries an unreadable signature.");
+  offer.signature = std::move(*decoded);
   return std::optional<ReleaseOffer>(std::move(offer));
 }
 

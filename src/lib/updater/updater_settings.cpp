@@ -1,9 +1,8 @@
 #include "updater/updater_settings.hpp"
 
-#include <sodium.h>
-
 #include <vector>
 
+#include "base/base64.hpp"
 #include "base/web_url.hpp"
 
 namespace tarvik::updater {
@@ -12,13 +11,7 @@ namespace {
 // Standard alphabet, "=" padding required, no bits beyond the data in the last character.
 bool is_canonical_base64(std::string_view text) {
   if (text.empty() || text.size() % 4 != 0) return false;
-  std::vector<unsigned char> bytes(text.size());
-  size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_init() < 0) return false;
-  int rc = sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
-                             sodium_base64_VARIANT_ORIGINAL);
-  return rc == 0 && end == text.data() + text.size();
+  return base64_decode(text).has_value();
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {

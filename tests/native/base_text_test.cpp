@@ -1,0 +1,83 @@
+// The small text helpers of the base layer: ASCII case and hex digits, base64, URL blank stripping.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/web_url.hpp"
+
+namespace tarvik {
+namespace {
+
+TEST(AsciiText, LowerChangesOnlyAsciiCapitals) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"HTTPS", "https"},
+      {"MiXeD-Case_09", "mixed-case_09"},
+      {"@[`{", "@[`{"},                      // the neighbours of A-Z and a-z stay
+      {"\xC3\x84pfel.MP3", "\xC3\x84pfel.mp3"},  // UTF-8 bytes stay as they are
+      {"\xC4\xD6\xDC", "\xC4\xD6\xDC"},          // Latin-1 capitals are no ASCII letters
+  };
+  for (const auto& c : cases) EXPECT_EQ(ascii_lower(c.in), c.out) << c.in;
+}
+
+TEST(AsciiText, HexValueOfEveryDigitAndItsNeighbours) {
+  struct Case {
+    char c;
+    int value;
+  };
+  const Case cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'/', -1}, {':', -1},
+                        {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}, {' ', -1}, {'\0', -1}, {'\xEF', -1}};
+  for (const auto& c : cases) EXPECT_EQ(hex_value(c.c), c.value) << "character " << static_cast<int>(c.c);
+}
+
+TEST(Base64, EncodesWithPadding) {
+  struct Case {
+    std::string bytes, text;
+  };
+  const Case cases[] = {
+      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+      {"foo", "Zm9v"},  {"foobar", "Zm9vYmFy"}, {std::string("\x00\xFF\xFE", 3), "AP/+"},
+      {"user:pa:ss", "dXNlcjpwYTpzcw=="},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base64_encode(c.bytes), c.text) << c.text;
+    EXPECT_EQ(base64_decode(c.text), std::optional<std::string>(c.bytes)) << c.text;
+  }
+}
+
+TEST(Base64, RefusesTextThatIsNotCanonical) {
+  const char* refused[] = {
+      "Zg",        // padding missing
+      "Zg=",       // padding short
+      "Zh==",      // bits beyond the data in the last character
+      "Zm9v YmFy", // a space inside
+      "Zm9v\n",    // a line end after
+      "Zm9-",      // the URL alphabet
+      "Zm9v=",     // padding after a whole group
+  };
+  for (const char* text : refused) EXPECT_EQ(base64_decode(text), std::nullopt) << text;
+}
+
+TEST(UrlBlanks, StripsEndsAndDropsTabsAndNewlines) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"  https://a.example/  ", "https://a.example/"},
+      {std::string("\x00\x1F https://a.example\x01", 21), "https://a.example"},
+      {"ht\ttp://a.\nexample/p\r", "http://a.example/p"},
+      {"https://a.example/a b", "https://a.example/a b"},  // inner spaces stay
+      {"https://a.example/\x7F", "https://a.example/\x7F"},  // DEL is no C0 control
+  };
+  for (const auto& c : cases) EXPECT_EQ(strip_url_blanks(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace tarvik
