@@ -114,7 +114,7 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
       assert.deepEqual(message.payload.teams, first.teams);
       assert.ok(message.payload.commentaries.length > 0);
       // Only the cross-origin frame has a scoreboard; the bet slip frame delivers nothing.
-      await new Promise((r) => setTimeout(r, 3200));
+      await until(async () => (await fromFrames()).length >= 3, 'the frame keeps delivering');
       const perFrame = await gw.frameMessages();
       assert.equal(perFrame.length, 2);
       assert.deepEqual(perFrame.map((m) => m.length > 0).sort(), [false, true]);
@@ -122,7 +122,6 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
         assert.notEqual(await frame.title(), 'Quillomar - Live Match Feed');
       }
       const sent = perFrame.flat();
-      assert.ok(sent.length >= 2, 'the frame keeps delivering');
       assert.ok(sent.every((m) => m.payload.teams.length === 2 && m.frame === message.frame), 'one frame, never empty');
       // No delivery went over the network: nothing for the page's resource entries, observers or
       // service workers to see.
@@ -165,9 +164,8 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
   test('no scoreboard: no delivery and no click', async () => {
     const gw = await openPage('layout=none&frames=0');
     try {
-      await new Promise((r) => setTimeout(r, 3500));
+      await until(async () => await gw.page.evaluate(() => window.__commentaryPollTries) > 5, 'the scraper still polling');
       assert.deepEqual(await gw.deliveries(), []);
-      assert.ok(await gw.page.evaluate(() => window.__commentaryPollTries) > 5, 'still polling');
       assert.notEqual(await gw.page.title(), 'Quillomar - Live Match Feed');
     } finally {
       await gw.context.close();

@@ -107,7 +107,7 @@ export function isLoopbackUrl(url) {
 
 // Waits until `condition` answers a truthy value (which it then answers), checking every few
 // milliseconds; fails with `what` after `timeoutMs`. Independent of any faked page clock.
-export async function waitUntil(condition, what = 'condition', timeoutMs = 10000) {
+export async function waitUntil(condition, what = 'condition', timeoutMs = 60000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await condition();

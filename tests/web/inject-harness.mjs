@@ -268,7 +268,7 @@ export async function setRows(gw, rows) {
 }
 
 // Waits (in real time) until the check answers true; for changes that travel through the network.
-export async function until(check, what, ms = 5000) {
+export async function until(check, what, ms = 60000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await check();

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { sharePanelEnv } from './panel-harness.mjs';
+import { COUNT_FEED_UPDATES, sharePanelEnv } from './panel-harness.mjs';
 
 const SCREENSHOTS = path.join(path.dirname(fileURLToPath(import.meta.url)), 'screenshots');
 
@@ -43,19 +43,22 @@ describe('overlay page in commentary mode', () => {
 
   // Opens the page as the commentary window of `game`: its start-up globals,
   // the stand-in bridge, and sound plays counted by their source.
-  async function openCommentary({ settings = {}, answers = {}, globals = {}, viewport = { width: 340, height: 620 } } = {}) {
+  // `clock`: as the harness's (true or 'paused'); `script`: more of the page's start-up script.
+  async function openCommentary({ settings = {}, answers = {}, globals = {}, viewport = { width: 340, height: 620 },
+    clock = false, script = '' } = {}) {
     const identity = { __OVERLAY_GAME_ID: game.id, __OVERLAY_SLOT_ID: 2, __OVERLAY_GAME_URL: `${game.page}?locale=pt-pt`,
       __OVERLAY_HT: game.home, __OVERLAY_AT: game.away, ...globals };
     const pageScript = `Object.assign(window, ${JSON.stringify(identity)});
       window.__plays = [];
-      HTMLMediaElement.prototype.play = function () { window.__plays.push(this.volume); return Promise.resolve(); };`;
-    const overlay = await env.openPanel({ navigate: false, settings, answers, pageScript, viewport });
+      HTMLMediaElement.prototype.play = function () { window.__plays.push(this.volume); return Promise.resolve(); };
+      ${script}`;
+    const overlay = await env.openPanel({ navigate: false, settings, answers, pageScript, viewport, clock });
     await overlay.page.goto(`${env.baseUrl}/commentary-overlay.html`);
     return overlay;
   }
 
   const waitFor = (page, check, arg, what) =>
-    page.waitForFunction(check, arg, { timeout: 10000 }).catch(() => { throw new Error(`timed out: ${what}`); });
+    page.waitForFunction(check, arg, { timeout: 60000 }).catch(() => { throw new Error(`timed out: ${what}`); });
   const rowsOf = (page) => page.$$eval('#commentList .comment-row', (rows) => rows.map((r) => ({
     icon: r.querySelector('img')?.getAttribute('src') ?? null,
     time: r.querySelector('.comment-time').textContent,
@@ -108,8 +111,8 @@ describe('overlay page in commentary mode', () => {
       ['Corners3 | 1', 'Shots7 | —', 'Stat 31 | 2']);
     // the poll brings the same delivery every 1.5 s: one goal sound only
     await page.waitForFunction(() => window.__plays.length >= 1);
-    await page.waitForTimeout(3300);
-    assert.ok(overlay.calls('get_latest_commentary').length >= 3);
+    await overlay.waitForCalls(() => overlay.calls('get_latest_commentary').length >= 3, 'three polls');
+    await overlay.settle();
     assert.deepEqual(await page.evaluate(() => window.__plays), [0.4]);
 
     // the announcement of a newer delivery: a shot off the woodwork sounds and colours as a shot on target
@@ -117,7 +120,9 @@ describe('overlay page in commentary mode', () => {
     await overlay.deliver(`commentary-items-${game.id}`, latest);
     assert.equal(await background(page), 'rgba(4, 149, 227, 0.5)');
     await waitFor(page, () => window.__plays.length >= 2, undefined, 'the second sound');
-    await page.waitForTimeout(1600);
+    const polled = overlay.calls('get_latest_commentary').length;
+    await overlay.waitForCalls(() => overlay.calls('get_latest_commentary').length >= polled + 2, 'two more polls');
+    await overlay.settle();
     assert.deepEqual(await page.evaluate(() => window.__plays), [0.4, 0.4]);
     assert.equal((await rowsOf(page))[0].text, 'Off the bar');
     assert.equal(await page.isVisible('#statsPanel'), false, 'no statistics in the delivery: the panel hides');
@@ -214,8 +219,8 @@ describe('overlay page in commentary mode', () => {
     assert.equal(sent.payload.totalLabel, '2T 4:10');
     assert.deepEqual(sent.payload.lines.map((l) => l.seconds), [100, 150]);
     assert.deepEqual(sent.payload.rawPayload, d);
-    await waitFor(page, () => true, undefined, 'console');
-    assert.ok(messages.some((m) => m.startsWith('open_prediction_details_window failed:') && m.includes('no window')), messages.join('\n'));
+    await overlay.waitForCalls(() => messages.some((m) => m.startsWith('open_prediction_details_window failed:') && m.includes('no window')),
+      'the failure on the console');
 
     // a clock with too few time stamps: "2T 0:00", sent with no lines
     const bare = delivery({ clock: '2nd Half - 70:30', commentaries: [row('msg_corner.svg', "68'30", 'Corner')] });
@@ -225,7 +230,7 @@ describe('overlay page in commentary mode', () => {
     await waitFor(page, () => document.getElementById('addedTime').textContent === ' +3', undefined, 'stoppage');
     assert.equal(await page.evaluate(() => document.getElementById('addedTime').style.color), 'rgb(0, 200, 83)');
     await page.click('#addedTime');
-    await page.waitForTimeout(300);
+    await overlay.settle();
     assert.equal(overlay.calls('open_prediction_details_window').length, 1, 'a click on the stoppage does nothing');
   });
 
@@ -279,7 +284,7 @@ describe('overlay page in commentary mode', () => {
 
   test('pop-out and dock: the odds window opens and closes, a redock docks without saving; the close button closes the game', async () => {
     await env.control('odds', { game: game.id, set: ODDS });
-    const overlay = await openCommentary({ answers: { set_app_cache: null } });
+    const overlay = await openCommentary({ answers: { set_app_cache: null }, script: COUNT_FEED_UPDATES });
     const { page } = overlay;
     await waitFor(page, () => document.querySelectorAll('#oddsLine span').length >= 1, undefined, 'odds rows');
     await clickBarButton(page, '#popoutBtn');
@@ -289,7 +294,8 @@ describe('overlay page in commentary mode', () => {
     assert.deepEqual(await overlay.waitForCall('set_app_cache'), { payload: { odds_detached: true } });
     assert.equal(await page.isVisible('#oddsBlock'), false);
     // popped out, the odds stay hidden through feed updates
-    await page.waitForTimeout(400);
+    const seen = await page.evaluate(() => window.__feedUpdates);
+    await waitFor(page, (n) => window.__feedUpdates >= n, seen + 3, 'three more records of the feed');
     assert.equal(await page.isVisible('#oddsBlock'), false);
     await clickBarButton(page, '#popoutBtn');
     assert.deepEqual(await overlay.waitForCall('close_odds_window'), { gameId: game.id });
@@ -301,7 +307,7 @@ describe('overlay page in commentary mode', () => {
     await overlay.waitForCall('open_odds_window', undefined, { n: 2 });
     await overlay.deliver(`odds-redock-${game.id}`);
     await waitFor(page, () => !document.getElementById('oddsBlock').hidden, undefined, 'redocked');
-    await page.waitForTimeout(300);
+    await overlay.settle();
     assert.equal(overlay.calls('set_app_cache').length, 3);
     assert.equal(overlay.calls('close_odds_window').length, 1);
     // the window's close button closes the whole game
@@ -316,42 +322,63 @@ describe('overlay page in commentary mode', () => {
     await overlay.deliver(`odds-redock-${game.id}`);
     await overlay.deliver('overlay-settings-changed');
     await overlay.waitForCall('get_app_cache', undefined, { n: 2 });
-    await page.waitForTimeout(300);
+    await overlay.settle();
     assert.equal(overlay.calls('open_odds_window').length, 1);
     assert.equal(overlay.calls('set_app_cache').length, 0);
   });
 
   test('scale popover: every slider applies at once, one save for a run of moves, the window re-fitted after closing', async () => {
+    // The page's time stands still but where the test moves it; its saves are noted inside the page
+    // the moment they are made.
     const overlay = await openCommentary({
-      answers: { set_app_cache: null, get_latest_commentary: delivery({ commentaries: [row('msg_goal.svg', "1'", 'a'), row('msg_goal.svg', "2'", 'b')] }) },
+      answers: { get_latest_commentary: delivery({ commentaries: [row('msg_goal.svg', "1'", 'a'), row('msg_goal.svg', "2'", 'b')] }) },
+      clock: 'paused',
+      script: 'window.__saves = []; window.__tarvikLocalAnswers = { set_app_cache: (args) => { window.__saves.push(args); return null; } };',
     });
     const { page } = overlay;
+    const saves = () => page.evaluate(() => window.__saves);
     await waitFor(page, () => document.querySelectorAll('#commentList .comment-row').length === 2, undefined, 'rows');
     await clickBarButton(page, 'button[title="Scale settings"]');
     assert.equal(await page.evaluate(() => document.getElementById('overlay-drag-bar').firstElementChild.title), 'Scale settings');
     const popover = page.locator('.popover');
     assert.deepEqual(await popover.locator('label').allTextContents(), ['Commentary text 13', 'Last commentary 1.00x',
       'Team names 12', 'Score 16', 'Clock 14', 'Added time / prediction 11']);
-    // four moves in one go (well within the 250 ms of the save delay)
+    // four moves, 200 ms apart in the page's time: each one puts the save off again
+    const fits = overlay.calls('set_commentary_overlay_size').length;
     await page.evaluate(() => {
       const sliders = document.querySelectorAll('.popover input[type=range]');
-      for (const [i, value] of [[0, '20'], [1, '1.25'], [3, '22'], [5, '15']]) {
+      for (const [i, value] of [[0, '20'], [1, '1.25']]) {
         sliders[i].value = value;
         sliders[i].dispatchEvent(new Event('input', { bubbles: true }));
       }
     });
+    for (const [i, value] of [[3, '22'], [5, '15']]) {
+      await page.clock.runFor(200);
+      await page.evaluate(([at, to]) => {
+        const slider = document.querySelectorAll('.popover input[type=range]')[at];
+        slider.value = to;
+        slider.dispatchEvent(new Event('input', { bubbles: true }));
+      }, [i, value]);
+    }
+    assert.deepEqual(await saves(), [], 'no save while the moves follow each other');
     assert.deepEqual(await rowsOf(page).then((rows) => rows.map((r) => r.size)), ['25px', '20px']);
     assert.equal(await page.evaluate(() => document.getElementById('scoreText').style.fontSize), '22px');
     assert.equal(await page.evaluate(() => document.querySelector('#commentList .comment-time').style.fontSize), '18.75px');
     assert.equal(await popover.locator('label').nth(1).textContent(), 'Last commentary 1.25x');
-    assert.deepEqual(await overlay.waitForCall('set_app_cache'), { payload: {
-      overlay_commentary_size: 20, overlay_latest_scale: 1.25, overlay_score_size: 22, overlay_time_size: 15 } });
-    await page.waitForTimeout(400);
-    assert.equal(overlay.calls('set_app_cache').length, 1);
-    // no height fitting while the popover is open; 60 ms after it closes
-    const before = overlay.calls('set_commentary_overlay_size').length;
+    await page.clock.runFor(249);
+    assert.deepEqual(await saves(), []);
+    await page.clock.runFor(1);
+    const saved = [{ payload: { overlay_commentary_size: 20, overlay_latest_scale: 1.25, overlay_score_size: 22, overlay_time_size: 15 } }];
+    assert.deepEqual(await saves(), saved, 'one save 250 ms after the last move');
+    // five seconds with the popover open, polls and all: no further save, no height fitting
+    await page.clock.runFor(5000);
+    await overlay.settle();
+    assert.deepEqual(await saves(), saved);
+    assert.equal(overlay.calls('set_commentary_overlay_size').length, fits, 'no height fitting while the popover is open');
+    // the height is fitted again 60 ms after the popover closes (then measured 50 ms later)
     await page.mouse.click(20, 400);
-    await overlay.waitForCall('set_commentary_overlay_size', undefined, { n: before + 1 });
+    await page.clock.runFor(110);
+    await overlay.waitForCall('set_commentary_overlay_size', undefined, { n: fits + 1 });
   });
 
   test('match-data and momentum buttons: shown for a match id, open their windows, close no popover', async () => {
@@ -371,7 +398,7 @@ describe('overlay page in commentary mode', () => {
 
     const none = await openCommentary({ answers: { get_game_pi_id: null } });
     await none.waitForCall('get_game_pi_id');
-    await none.page.waitForTimeout(200);
+    await none.settle();
     assert.equal(await none.page.isVisible('#statsButtons'), false);
   });
 

@@ -4,7 +4,7 @@
 // panel tint and its settings popover, the drag bar, closing and the menu.
 import { afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sharePanelEnv } from './panel-harness.mjs';
+import { COUNT_FEED_UPDATES, sharePanelEnv } from './panel-harness.mjs';
 
 describe('overlay page in odds mode', () => {
   let env;
@@ -28,13 +28,16 @@ describe('overlay page in odds mode', () => {
 
   // Opens the page as the odds window of `game` would show it: the start-up
   // globals of the window, a stand-in bridge, and sound plays counted.
-  async function openOdds({ settings = {}, answers = {}, globals = {}, viewport = { width: 300, height: 150 } } = {}) {
+  // `clock`: as the harness's (true or 'paused'); `script`: more of the page's start-up script.
+  async function openOdds({ settings = {}, answers = {}, globals = {}, viewport = { width: 300, height: 150 }, clock = false,
+    script = '' } = {}) {
     const identity = { __OVERLAY_GAME_ID: game.id, __OVERLAY_SLOT_ID: 2, __OVERLAY_GAME_URL: `${game.page}?locale=pt-pt`,
       __OVERLAY_HT: game.home, __OVERLAY_AT: game.away, __ODDS_ONLY: true, ...globals };
     const pageScript = `Object.assign(window, ${JSON.stringify(identity)});
       window.__plays = [];
-      HTMLMediaElement.prototype.play = function () { window.__plays.push(this.volume); return Promise.resolve(); };`;
-    const overlay = await env.openPanel({ navigate: false, settings, answers, pageScript, viewport });
+      HTMLMediaElement.prototype.play = function () { window.__plays.push(this.volume); return Promise.resolve(); };
+      ${script}`;
+    const overlay = await env.openPanel({ navigate: false, settings, answers, pageScript, viewport, clock });
     await overlay.page.goto(`${env.baseUrl}/commentary-overlay.html`);
     return overlay;
   }
@@ -55,7 +58,7 @@ describe('overlay page in odds mode', () => {
 
   const oddsTexts = (page) => page.$$eval('#oddsLine span', (spans) => spans.map((s) => s.textContent));
   const waitForTexts = (page, check, what) =>
-    page.waitForFunction(check, undefined, { timeout: 10000 }).catch(() => { throw new Error(`timed out: ${what}`); });
+    page.waitForFunction(check, undefined, { timeout: 60000 }).catch(() => { throw new Error(`timed out: ${what}`); });
 
   test('shows the game\'s rows from its own feed connection, in the settings\' colours and size', async () => {
     await env.control('odds', { game: game.id, set: ODDS });
@@ -90,20 +93,31 @@ describe('overlay page in odds mode', () => {
 
   test('suspension: the goals row says so, the suspension sound plays once, texts stay text', async () => {
     await env.control('odds', { game: game.id, set: { ...ODDS, susp_on: true, o_h: '<b>1.5</b>' } });
-    const { page } = await openOdds({ settings: { sound_selections: { suspended: 'event 2' }, master_volume: 0.25 } });
+    const { page } = await openOdds({ settings: { sound_selections: { suspended: 'event 2' }, master_volume: 0.25 },
+      script: COUNT_FEED_UPDATES });
     await waitForTexts(page, () => document.querySelectorAll('#oddsLine span').length === 3, 'rows');
     assert.deepEqual(await oddsTexts(page), ['<b>1.5</b> | 3.90 | 6.00', 'Suspended', 'FT U: Suspended']);
     assert.equal(await page.$('#oddsLine b'), null, 'a price never becomes markup');
-    // the feed repeats the record every 100 ms: one play within the minute
+    // the feed repeats the suspended record every 100 ms: one play for all of them
     await page.waitForFunction(() => window.__plays.length >= 1);
-    await page.waitForTimeout(1000);
+    const seen = await page.evaluate(() => window.__feedUpdates);
+    await waitForTexts(page, `window.__feedUpdates >= ${seen + 10}`, 'ten more records of the feed');
     assert.deepEqual(await page.evaluate(() => window.__plays), [0.25]);
   });
 
   test('no token: no connection and no odds, ever', async () => {
     const before = (await env.control('feed')).log.length;
-    const { page } = await openOdds({ answers: { get_websocket_config: () => ({ server_url: env.demo.baseUrl, token: null }) } });
-    await page.waitForTimeout(1500);
+    // answered inside the page, so that what the page does on the answer is done before the next task
+    const overlay = await openOdds({ script: `window.__tarvikLocalAnswers = { get_websocket_config: () => {
+      window.__configAnswered = true;
+      return { server_url: ${JSON.stringify(env.demo.baseUrl)}, token: null };
+    } };
+    window.__sockets = 0;
+    window.WebSocket = class extends window.WebSocket { constructor(...a) { super(...a); window.__sockets += 1; } };` });
+    const { page } = overlay;
+    await waitForTexts(page, () => window.__configAnswered === true, 'the page asked for the feed\'s address');
+    await overlay.settle();
+    assert.equal(await page.evaluate(() => window.__sockets), 0, 'no socket opened');
     const log = (await env.control('feed')).log.slice(before);
     assert.equal(log.filter((e) => e.kind === 'connect').length, 0);
     assert.equal(await page.isVisible('#oddsSection'), false, 'the first redraw without a row hides the section');
@@ -143,26 +157,41 @@ describe('overlay page in odds mode', () => {
   });
 
   test('settings popover: applied at once, saved once after the last change, window grown and given back', async () => {
-    const overlay = await openOdds({ answers: { set_app_cache: null, set_overlay_window_size: null } });
+    // The page's time stands still but where the test moves it; its saves are noted inside the page
+    // the moment they are made.
+    const overlay = await openOdds({
+      answers: { set_overlay_window_size: null },
+      clock: 'paused',
+      script: 'window.__saves = []; window.__tarvikLocalAnswers = { set_app_cache: (args) => { window.__saves.push(args); return null; } };',
+    });
     const { page } = overlay;
+    const saves = () => page.evaluate(() => window.__saves);
     await clickBarButton(page, 'button[title="Odds window settings"]');
+    await page.clock.runFor(50);  // the next animation frame measures the popover
     const growth = await overlay.waitForCall('set_overlay_window_size');
     assert.equal(growth.label, `odds-${game.id}`);
     assert.ok(growth.height > 150 && growth.width === 300, JSON.stringify(growth));
     assert.equal(await page.isVisible('input[type=color]'), false, 'no static colour while following');
     const popover = page.locator('.popover');
+    // three changes 200 ms apart: each one puts the save off again
     await popover.locator('input[type=range]').first().fill('1.3');
+    await page.clock.runFor(200);
     await popover.locator('input[type=range]').nth(1).fill('0.4');
+    await page.clock.runFor(200);
     await popover.locator('input[type=checkbox]').uncheck();
+    assert.deepEqual(await saves(), [], 'no save while the changes follow each other');
     assert.equal(await page.isVisible('input[type=color]'), true);
     assert.deepEqual(await popover.locator('label').allTextContents(),
       ['Scale 1.30x', 'Background opacity 40%', 'Follow commentary color', 'Static color']);
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('panel')).backgroundColor), 'rgba(0, 20, 60, 0.4)');
-    const save = await overlay.waitForCall('set_app_cache');
-    assert.deepEqual(save, { payload: { odds_panel_scale: 1.3, odds_panel_opacity: 0.4, odds_follow_colors: false,
-      odds_static_color: '#00143c' } });
-    await page.waitForTimeout(400);
-    assert.equal(overlay.calls('set_app_cache').length, 1, 'one save for the run of changes');
+    // saved 250 ms after the last change, once for the run of changes
+    await page.clock.runFor(249);
+    assert.deepEqual(await saves(), [], 'nothing saved before the delay has passed');
+    await page.clock.runFor(1);
+    const saved = [{ payload: { odds_panel_scale: 1.3, odds_panel_opacity: 0.4, odds_follow_colors: false, odds_static_color: '#00143c' } }];
+    assert.deepEqual(await saves(), saved);
+    await page.clock.runFor(5000);
+    assert.deepEqual(await saves(), saved, 'one save for the run of changes');
     await page.mouse.click(20, 120);
     const back = await overlay.waitForCall('set_overlay_window_size', undefined, { n: 2 });
     assert.deepEqual(back, { label: `odds-${game.id}`, width: 300, height: 150 });

@@ -90,7 +90,7 @@ describe('overlay settings window', () => {
     assert.equal(lastSave(win).overlay_odds_wh_color, '#b0b0b8', 'four digits are refused');
     assert.equal(lastSave(win).overlay_odds_ht_color, '#fa0');
     assert.equal(await page.inputValue('#f-overlay_odds_ht_color'), '#ffaa00');
-    await page.waitForTimeout(200);
+    await win.settle();
     assert.equal(win.calls('set_app_cache').length, 5);
   });
 
@@ -100,7 +100,7 @@ describe('overlay settings window', () => {
     const { page } = win;
     await page.fill('#f-overlay_lines', '20');
     await page.press('#f-overlay_lines', 'Tab');
-    await page.waitForTimeout(200);
+    await page.evaluate(() => 0);  // the change is handled
     assert.equal(win.calls('set_app_cache').length, 0);
     answer.resolve(STORED);
     await page.waitForFunction(() => document.getElementById('f-overlay_lines').value === '50');

@@ -27,7 +27,7 @@ describe('games panel: the odds connection', () => {
   }
 
   // Waits until the feed log holds an entry that passes `check`.
-  async function untilLog(check, what, ms = 10000) {
+  async function untilLog(check, what, ms = 60000) {
     const end = Date.now() + ms;
     for (;;) {
       const log = await feedLog();

@@ -19,6 +19,8 @@ import { startDemoService } from '../../demo/service.mjs';
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const PUBLIC = path.join(ROOT, 'public');
 export const CHROMIUM = '/usr/bin/chromium';
+// Where a paused page clock stands when the page starts.
+export const PAUSED_CLOCK_START = new Date('2026-03-14T15:00:00Z');
 export const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run'];
 
@@ -181,7 +183,9 @@ export async function startPanelEnv({ demo: withDemo = false, demoOptions = {} }
 // One panel in its own browser context. `answers`: command name -> value or
 // function(args, calls) giving the answer (a thrown text is the command's
 // error); `settings`: the get_app_cache answer; `storage`: local storage
-// entries set before the page loads; `clock`: install Playwright's clock;
+// entries set before the page loads; `clock`: install Playwright's clock
+// (true: its time runs from now; 'paused': it stands at PAUSED_CLOCK_START from
+// the page's first script on and moves only by page.clock.runFor and the like);
 // `pageScript`: a script run before the page's own, which may set
 // window.__tarvikLocalAnswers (command name -> function) to answer inside the page.
 async function preparePanel({ context, baseUrl, demo, login, answers = {}, settings = {}, storage = null, clock = false, token, pageScript = null }) {
@@ -212,23 +216,28 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
     return route.abort();
   });
   await context.exposeBinding('__tarvikHost', async (_source, message) => {
-    const call = { kind: message.kind, name: message.name, args: message.args, at: Date.now() };
+    const call = { kind: message.kind, name: message.name, args: message.args, at: Date.now(), answered: false };
     calls.push(call);
     for (const w of waiters) w();
-    if (message.kind !== 'invoke') return { ok: true, value: null };
-    const answer = table.has(message.name) ? table.get(message.name) : null;
     try {
-      const value = typeof answer === 'function' ? await answer(message.args, calls) : answer;
-      return { ok: true, value: value === undefined ? null : value };
-    } catch (err) {
-      return { ok: false, error: typeof err === 'string' ? err : String(err?.message ?? err) };
+      if (message.kind !== 'invoke') return { ok: true, value: null };
+      const answer = table.has(message.name) ? table.get(message.name) : null;
+      try {
+        const value = typeof answer === 'function' ? await answer(message.args, calls) : answer;
+        return { ok: true, value: value === undefined ? null : value };
+      } catch (err) {
+        return { ok: false, error: typeof err === 'string' ? err : String(err?.message ?? err) };
+      }
+    } finally {
+      call.answered = true;
     }
   });
   await context.addInitScript(PAGE_API_STANDIN);
   if (pageScript) await context.addInitScript(pageScript);
   const page = await context.newPage();
   page.on('pageerror', (err) => errors.push(err));
-  if (clock) await page.clock.install();
+  if (clock === 'paused') await page.clock.pauseAt(PAUSED_CLOCK_START);
+  else if (clock) await page.clock.install();
   if (storage) {
     await page.goto(`${baseUrl}/seed.html`);
     await page.evaluate((entries) => {
@@ -237,7 +246,8 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
   }
 
   const of = (name, kind = 'invoke') => calls.filter((c) => c.kind === kind && c.name === name).map((c) => c.args);
-  const waitFor = (check, what, ms = 10000) => new Promise((resolve, reject) => {
+  // The deadline is generous: a loaded machine may be slow, and only a failing test waits that long.
+  const waitFor = (check, what, ms = 60000) => new Promise((resolve, reject) => {
     const attempt = () => {
       const v = check();
       if (v) {
@@ -276,6 +286,19 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
     },
     /** Resolves once `check()` (on the recorded calls) is truthy; re-checked after every call. */
     waitForCalls: (check, what, ms) => waitFor(check, what, ms),
+    /**
+     * Resolves once every call made so far has been answered and the page has run what it does on
+     * the answers before its next task: what the page does next, it does on its own time.
+     */
+    async settle() {
+      await page.evaluate(() => 0);
+      const deadline = Date.now() + 60000;
+      while (calls.some((c) => !c.answered)) {
+        if (Date.now() > deadline) throw new Error('timed out waiting for the answers of the calls made');
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+      await page.evaluate(() => 0);
+    },
   };
 }
 
@@ -354,3 +377,15 @@ export function deferred() {
   });
   return { promise, resolve, reject };
 }
+
+// A page script that counts the odds feed's `data_update` messages the page's WebSockets receive
+// (window.__feedUpdates): a test waits for further updates instead of for a stretch of time.
+export const COUNT_FEED_UPDATES = `window.__feedUpdates = 0;
+  window.WebSocket = class extends window.WebSocket {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('message', (event) => {
+        if (typeof event.data === 'string' && event.data.includes('"data_update"')) window.__feedUpdates += 1;
+      });
+    }
+  };`;

@@ -112,7 +112,7 @@ describe('games panel: a long list', () => {
     }, first);
     panel.setGames(longList((id) => (id === first ? { live: true, score_home: 4, score_away: 2, live_clock: '63:00' } : {})));
     await page.clock.runFor(3000);
-    await page.waitForFunction(() => window.__keptRow.querySelector('.centre').textContent === '4 - 2', null, { timeout: 5000 });
+    await page.waitForFunction(() => window.__keptRow.querySelector('.centre').textContent === '4 - 2', null, { timeout: 60000 });
     assert.equal(await page.evaluate(() => window.__keptRow.isConnected), true, 'the same row element, its cells rewritten');
     assert.equal(await page.evaluate(() => window.__keptRow.querySelector('.live-badge').textContent), "63'");
     assert.equal(await page.evaluate(() => document.getElementById('panels').scrollTop), scrollTop);

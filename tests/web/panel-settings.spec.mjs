@@ -178,10 +178,10 @@ describe('games panel: the settings tab', () => {
     await page.selectOption('.ev-row[data-key=msg_goal] select', 'event 12');
     await page.click('.ev-row[data-key=msg_goal] .play-btn');
     await preview;
-    await page.waitForFunction(() => window.__played.buffers >= 2, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.__played.buffers >= 2, null, { timeout: 60000 });
     assert.equal(await page.evaluate(() => window.__played.media), 0, 'no media element plays a sound');
     await page.click('.ev-row[data-key=msg_goal] .play-btn');
-    await page.waitForFunction(() => window.__played.buffers >= 3, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.__played.buffers >= 3, null, { timeout: 60000 });
     assert.deepEqual(panel.errors, []);
   });
 

@@ -58,10 +58,10 @@ describe('games panel: the update indicator', () => {
   });
 
   test('failures keep the icon and slow the pace; a success brings it back to a minute', async () => {
-    // The checks are answered inside the page (no round trip in real time), on a paused clock;
-    // each check notes the page's time, so the gaps between checks are exact.
+    // The checks are answered inside the page (no round trip in real time), on a clock that stands
+    // still from the page's start; each check notes the page's time, so the gaps are exact.
     const panel = await env.openPanel({
-      clock: true,
+      clock: 'paused',
       pageScript: `Math.random = () => 0;
         window.__checkTimes = [];
         window.__tarvikLocalAnswers = { update_check: () => {
@@ -74,7 +74,6 @@ describe('games panel: the update indicator', () => {
     });
     const { page } = panel;
     await page.waitForFunction(() => window.__checkTimes.length === 1);
-    await page.clock.pauseAt(await page.evaluate(() => window.__checkTimes[0] + 1000));
     // runs the clock to `ms` after the first check, then lets the page's promise jobs finish
     const runTo = async (ms) => {
       const now = await page.evaluate(() => Date.now() - window.__checkTimes[0]);

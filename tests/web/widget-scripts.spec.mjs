@@ -60,17 +60,21 @@ async function runLoadFinished(page, slot, zoom) {
 }
 
 test('the momentum page: header hidden from the start, widget isolated, curtain lifted, one report', { skip: !haveBrowser }, async () => {
-  const { page, context } = await openWidgetPage({ early: true });
+  const { page, context } = await openWidgetPage({ early: true, clock: true });
   try {
     await page.waitForSelector('.d-widget[data-sr-widget="match.momentum"] svg rect');
     assert.equal(await displayOf(page, 'div.d-header'), 'none');
     assert.equal(await displayOf(page, '.d-widget-title'), 'none');
-    const started = await runLoadFinished(page, 3, 1);
+    await runLoadFinished(page, 3, 1);
     assert.ok(await hasElement(page, '__momentum-curtain'), 'the curtain is up');
-    const [report] = await waitUntil(async () => { const r = await reports(page, 'momentum_processing_complete'); return r.length && r; },
-      'the report');
-    assert.deepEqual(report.args, { slotId: 3 });
-    assert.ok(report.at - started >= 650, `reported ${report.at - started} ms after the script`);
+    // the first try 300 ms after the script (a start after 100 ms, then tries every 200 ms) finds the
+    // widget; the curtain is lifted 400 ms later
+    await page.clock.runFor(699);
+    assert.deepEqual(await reports(page, 'momentum_processing_complete'), [], 'no report before the curtain is lifted');
+    assert.ok(await hasElement(page, '__momentum-curtain'), 'the curtain is still up');
+    await page.clock.runFor(1);
+    const [report] = await reports(page, 'momentum_processing_complete');
+    assert.deepEqual(report?.args, { slotId: 3 });
     assert.equal(await hasElement(page, '__momentum-curtain'), false);
     assert.equal(await displayOf(page, 'div.d-sidebar'), 'none');
     assert.equal(await page.$eval('.d-widget', (e) => getComputedStyle(e).position), 'fixed');
@@ -78,7 +82,8 @@ test('the momentum page: header hidden from the start, widget isolated, curtain 
     for (const id of ['__momentum-reset-margin', '__momentum-exo2', '__momentum-hide-d-widget-title',
       '__momentum-srt-base-fill', '__momentum-d-content-height']) assert.ok(await hasElement(page, id), id);
     assert.equal(await page.evaluate(() => document.querySelectorAll('link[href^="http"]').length), 0, 'no font service');
-    await new Promise((resolve) => setTimeout(resolve, 900));
+    // the fallback after five seconds reports nothing more
+    await page.clock.runFor(10000);
     assert.equal((await reports(page, 'momentum_processing_complete')).length, 1);
     await page.screenshot({ path: 'tests/web/screenshots/momentum-isolated.png' });
   } finally { await context.close(); }
