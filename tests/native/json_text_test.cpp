@@ -12,7 +12,8 @@ using Json = nlohmann::json;
 TEST(JsonText, IsAsciiAndReadsBackAsTheSameValue) {
   const Json values[] = {
       Json{{"gameId", 7}, {"rows", Json::array({Json{{"time", "45'+2'"}, {"text", "Golo de Jo\xC3\xA3o \xE2\x80\x94 1-0"}}})}},
-      Json("line\xE2\x80\xA8paragraph\xE2\x80\xA9end"),
+      // (a hex escape runs on while hex digits follow: the literal ends before "end")
+      Json("line\xE2\x80\xA8paragraph\xE2\x80\xA9" "end"),
       Json("</script><script>alert(1)</script>\"\\"),
       Json::array({1.5, -3, nullptr, true, "\xF0\x9F\x8F\x86"}),
       Json::object(),
@@ -22,6 +23,19 @@ TEST(JsonText, IsAsciiAndReadsBackAsTheSameValue) {
     for (unsigned char c : text.text()) EXPECT_LT(c, 0x80) << text.text();
     EXPECT_EQ(text.parse(), value) << text.text();
   }
+}
+
+TEST(JsonText, LineAndParagraphSeparatorsAreWrittenAsEscapes) {
+  struct Case {
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a\xE2\x80\xA8" "b", "\"a\\u2028b\""},
+      {"a\xE2\x80\xA9" "b", "\"a\\u2029b\""},
+      {"\xE2\x80\xA8\xE2\x80\xA9", "\"\\u2028\\u2029\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonText(Json(c.value)).text(), c.text) << c.text;
 }
 
 TEST(JsonText, BytesThatAreNotUtf8BecomeReplacementCharacters) {

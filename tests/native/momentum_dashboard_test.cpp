@@ -9,6 +9,7 @@
 #include "momentum/momentum_placement.hpp"
 #include "momentum/momentum_window.hpp"
 #include "settings/app_cache_json.hpp"
+#include "settings/settings_store.hpp"
 #include "settings_test_support.hpp"
 #include "widget_site/widget_site.hpp"
 
@@ -170,8 +171,20 @@ TEST_F(MomentumTest, ZoomIsClampedStoredAndAppliedWithoutTouchingTheGeometry) {
   ASSERT_EQ(*call("save_momentum_zoom", {{"zoom", 3.0}, {"slotId", 2}}), Json(nullptr));
   EXPECT_EQ(home.stored().momentum_by_slot.at("2"), (settings::MomentumSlotData{1, 2, 300, 200, 3.0}));
   EXPECT_EQ(window->zoom, 1.44);
-  // The next opening of slot 0 still takes its geometry from the fallbacks.
-  platform.close_window(*window);
+  // The slot's entry holds only its zoom: the next opening of slot 0 takes its geometry from the
+  // fallback keys and applies the slot's own zoom.
+  ASSERT_TRUE(settings::update_settings(app, [](settings::AppCache& c) {
+                c.momentum_window_x = 40;
+                c.momentum_window_y = 50;
+                c.momentum_window_width = 640;
+                c.momentum_window_height = 360;
+                c.momentum_zoom = 2.0;
+              }).ok());
+  ASSERT_TRUE(open(1, 0).ok());
+  ASSERT_EQ(platform.fake_window("momentum-0"), window);
+  EXPECT_EQ(window->position, (platform::Position{40, 50}));
+  EXPECT_EQ(window->size, (platform::Size{640, 360}));
+  EXPECT_EQ(window->zoom, 1.44);
 }
 
 TEST_F(MomentumTest, AnUnreadableSettingsFileFailsTheZoomSaveAndLeavesTheZoom) {
@@ -261,8 +274,16 @@ TEST(WidgetSite, AddressesAndTheSiteTest) {
   EXPECT_EQ(widget_site::percent_encode("a b/c~_-"), "a%20b%2Fc~_-");
   EXPECT_EQ(widget_site::percent_encode("é%"), "%C3%A9%25");
   EXPECT_EQ(widget_site::loading_page_url(-5, "a b/c"), "tarvik://app/stats-loading.html?matchId=-5&widget=a%20b%2Fc");
-  std::string momentum = widget_site::momentum_widget_url("https://w.example/widgets-demo", 12);
-  EXPECT_EQ(momentum.size(), std::string("https://w.example/widgets-demo#").size() + 274 - 2 * 8 + 2 * 2);
+  // The momentum widget's address: the template with both match ids filled in, nothing else encoded.
+  for (auto [match_id, id_text] : {std::pair{int64_t{12}, "12"}, std::pair{int64_t{-9001}, "-9001"}}) {
+    const std::string id(id_text);
+    EXPECT_EQ(widget_site::momentum_widget_url("https://w.example/widgets-demo", match_id),
+              "https://w.example/widgets-demo#layout:(colorTheme:(colors:(away:%23FFCA18,background:%2300143C,"
+              "base:%23ffffff,home:%230495E3,primary:%23FD2954),formula:solid)),matches:(matchId:" + id +
+                  ",sportId:1,uniqueTournamentId:23755),settings:(matchId:" + id +
+                  "),sidebar:(selected:styling),widget:(name:match.momentum)")
+        << match_id;
+  }
   EXPECT_EQ(widget_site::stats_widget_url("https://w.example/widgets-demo", -3, "a b"),
             "https://w.example/widgets-demo#layout:(colorTheme:(colors:(away:%23FFCA18,background:%2300143C,"
             "base:%23FFFFFF,home:%230495E3,primary:%23FD2954),formula:solid)),matches:(matchId:-3,sportId:1),"

@@ -16,6 +16,10 @@ using platform::Position;
 class OpenGameTest : public testing::SettingsFixture {
  protected:
   OpenGameTest() {
+    // The program's pauses while a game opens are the same in every test here; the tests wait for
+    // the answers, not for the program's time.
+    services.open_game_delays = {std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                                 std::chrono::milliseconds(0)};
     service.reply_with({testing::CannedReply::Mode::Answer, 200, R"({"has_proxy":false,"proxy":null})"});
     platform.add_window("main", "tarvik://app/main.html");
   }
@@ -214,7 +218,9 @@ TEST_F(OpenGameTest, OpensWaitingOnTheServiceHoldNoWorker) {
     silent.reply_with({testing::CannedReply::Mode::Stall});
     for (int64_t id = 1; id <= 4; ++id)
       opens.push_back(start_call("open_game", open_args(id, silent.base_url()), "main", "tarvik://app/main.html"));
-    for (int i = 0; i < 500 && silent.requests().size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (silent.requests().size() < 4 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(silent.requests().size(), 4u) << "every open asked the service at once, more than there are workers";
 
     auto other = call("set_overlay_window_size", {{"label", "main"}, {"width", 300}, {"height", 200}});

@@ -114,10 +114,23 @@ class OverlayWindowsTest : public testing::SettingsFixture {
 
   std::shared_ptr<platform::fake::FakeWindow> odds() { return platform.fake_window("odds-7"); }
 
-  // Waits for the delayed repaint (posted from a worker's timer) and runs it.
-  void run_repaint_when_due() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    platform.run_posted();
+  // Runs posted closures until the delayed repaint of `window` (posted from a worker's timer) has
+  // run: the repaint ends by putting the window back at its place.
+  bool run_until_repainted(const std::shared_ptr<platform::fake::FakeWindow>& window) {
+    return run_until([&] {
+      return std::find(window->operations.begin(), window->operations.end(), "set_outer_position") !=
+             window->operations.end();
+    });
+  }
+
+  // Opens the odds window of another game and runs its repaint: a repaint that an earlier call had
+  // scheduled would have come due first.
+  void run_a_later_repaint() {
+    ASSERT_TRUE(open_odds({{"gameId", 8}, {"gameUrl", "/live/8"}}).ok());
+    auto later = platform.fake_window("odds-8");
+    ASSERT_NE(later, nullptr);
+    later->operations.clear();
+    ASSERT_TRUE(run_until_repainted(later));
   }
 };
 
@@ -149,7 +162,7 @@ TEST_F(OverlayWindowsTest, OpensAFramelessOverlayWindowOnTheOverlayPageAndRepain
   window->operations.clear();
   window->position = Position{55, 66};
   window->size = Size{310, 170};
-  run_repaint_when_due();
+  ASSERT_TRUE(run_until_repainted(window));
   EXPECT_EQ(window->operations, (std::vector<std::string>{"set_inner_size", "set_inner_size", "set_outer_position"}));
   EXPECT_EQ(window->size, (Size{310, 170}));
   EXPECT_EQ(window->position, (Position{55, 66}));
@@ -158,17 +171,23 @@ TEST_F(OverlayWindowsTest, OpensAFramelessOverlayWindowOnTheOverlayPageAndRepain
   window->operations.clear();
   ASSERT_TRUE(open_odds({{"posX", 5}, {"width", 900}}).ok());
   EXPECT_EQ(window->operations, (std::vector<std::string>{"show", "focus"}));
-  run_repaint_when_due();
+  run_a_later_repaint();
   EXPECT_EQ(window->operations, (std::vector<std::string>{"show", "focus"}));
   EXPECT_EQ(window->size, (Size{310, 170}));
 }
 
 TEST_F(OverlayWindowsTest, AWindowClosedBeforeItsRepaintIsLeftAlone) {
   ASSERT_TRUE(open_odds().ok());
+  auto closed = odds();
   ASSERT_TRUE(call("close_odds_window", {{"gameId", 7}}, "main", kAppPage).ok());
+  ASSERT_EQ(odds(), nullptr);
+  ASSERT_TRUE(closed->closed);
+  closed->operations.clear();
+  // The repaint that was due for it finds no window of that label and touches none.
+  run_a_later_repaint();
+  EXPECT_EQ(closed->operations, std::vector<std::string>{});
   EXPECT_EQ(odds(), nullptr);
-  run_repaint_when_due();  // finds no window; nothing to see but nothing may fail
-  EXPECT_EQ(odds(), nullptr);
+  EXPECT_EQ(platform.closed_labels, std::vector<std::string>{"odds-7"});
 }
 
 TEST_F(OverlayWindowsTest, SettingsChooseStackingAndSavedPlace) {

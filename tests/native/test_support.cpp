@@ -50,7 +50,8 @@ std::future<Result<Json>> CoreFixture::start_call(const std::string& name, Json 
 }
 
 Result<Json> CoreFixture::await_answer(std::future<Result<Json>>& future) {
-  for (int i = 0; i < 500; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     platform.run_posted();
     if (future.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) break;
   }

@@ -38,18 +38,19 @@ class CoreFixture : public ::testing::Test {
   std::future<Result<Json>> start_call(const std::string& name, Json args, const std::string& label = "main",
                                        std::optional<std::string> url = std::string("tarvik://app/main.html"),
                                        platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
-  // Runs posted closures until the answer arrives (at most about five seconds).
+  // Runs posted closures until the answer arrives (at most a minute: a loaded machine may be slow,
+  // and only a failing test waits that long).
   Result<Json> await_answer(std::future<Result<Json>>& future);
-  // Runs posted closures until `done` holds or about ten seconds have passed (a generous bound for
-  // timers on a busy machine); answers whether it held.
+  // Runs posted closures until `done` holds or half a minute has passed; answers whether it held.
   template <class Pred>
   bool run_until(Pred done) {
-    for (int i = 0; i < 2000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
       platform.run_posted();
       if (done()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
   }
 
   platform::fake::FakePlatform platform;

@@ -21,10 +21,6 @@ namespace {
 
 using platform::BridgeCall;
 
-constexpr auto kRenavigateDelay = std::chrono::milliseconds(600);
-// How long open_game lets the commentary bridge settle before it builds the window.
-constexpr auto kBridgeStartWait = std::chrono::milliseconds(400);
-
 struct OpenGameArgs {
   std::string server_base_url;
   std::string token;
@@ -88,6 +84,7 @@ struct GameWindowPlan {
   std::optional<games::SavedGeometry> saved;
   bool always_on_top = true;
   std::optional<platform::ProxySettings> proxy;
+  std::chrono::milliseconds renavigate_delay{0};
 };
 
 Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
@@ -147,7 +144,7 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
     return built.take_error();
   }
 
-  auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), kRenavigateDelay);
+  auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), plan.renavigate_delay);
   timer->async_wait([timer, &platform = app.platform, label = plan.label,
                      url = plan.game_url](const boost::system::error_code& ec) {
     if (!ec) platform.post([&platform, label, url] { navigate_if_blank(platform, label, url); });
@@ -165,6 +162,7 @@ void open_game_window(App& app, ProgramServices& services, const OpenGameArgs& a
   plan.label = games::game_label(a.game_id);
   plan.title = games::game_title(a.home, a.away);
   plan.proxy = proxy;
+  plan.renavigate_delay = services.open_game_delays.renavigate;
 
   if (auto kept = app.state.app_state.server_url.with([&](auto& url) { url = a.server_base_url; }); !kept)
     return answer(kept.take_error());
@@ -186,7 +184,8 @@ void open_game_window(App& app, ProgramServices& services, const OpenGameArgs& a
   // The loopback bridge serves outside writers that hold a game's token; the game window's own
   // frames deliver through its message handlers instead.
   if (services.start_commentary_bridge) services.start_commentary_bridge(app);
-  auto wait = std::make_shared<boost::asio::steady_timer>(app.workers.io(), kBridgeStartWait);
+  auto wait = std::make_shared<boost::asio::steady_timer>(app.workers.io(),
+                                                           services.open_game_delays.bridge_start);
   wait->async_wait([wait, &app, plan = std::move(plan), answer](const boost::system::error_code& ec) {
     if (ec) {
       games::release_game_slot(app.state.game_slots, plan.game_id, plan.slot);
@@ -229,7 +228,8 @@ void start_proxy_request(App& app, ProgramServices& services, const OpenGameArgs
     boost::asio::post(app.workers.io(), [&app, &services, a, url, answer, reply = std::move(reply)]() {
       auto step = proxy_step(services, reply);
       if (!step.started_now) return finish_open_game(app, services, a, url, step.proxy, answer);
-      auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), proxy::kProxyStartWait);
+      auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(),
+                                                              services.open_game_delays.proxy_start);
       timer->async_wait([timer, &app, &services, a, url, answer, proxy = step.proxy](const boost::system::error_code&) {
         finish_open_game(app, services, a, url, proxy, answer);
       });

@@ -1,6 +1,7 @@
 #pragma once
 // The program's long-lived services that commands reach besides the shared state: the local proxy
 // of the game windows and the commentary bridge.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,15 @@ class OpeningGames {
   std::set<int64_t> ids_;
 };
 
+// The pauses of `open_game`: a proxy started just now gets a moment to listen, the commentary
+// bridge a moment to settle before the window is built, and a window still blank a while after its
+// first navigation is navigated once more. Tests that open game windows shorten them.
+struct OpenGameDelays {
+  std::chrono::milliseconds proxy_start{proxy::kProxyStartWait};
+  std::chrono::milliseconds bridge_start{400};
+  std::chrono::milliseconds renavigate{600};
+};
+
 struct ProgramServices {
   explicit ProgramServices(Workers& workers, proxy::GameProxyOptions proxy_options = {},
                            commentary::CommentaryBridgeOptions bridge_options = {})
@@ -50,6 +60,7 @@ struct ProgramServices {
   // Starts the commentary bridge (a later start finds it running).
   std::function<void(App&)> start_commentary_bridge;
   OpeningGames opening_games;
+  OpenGameDelays open_game_delays;
 };
 
 }  // namespace tarvik
