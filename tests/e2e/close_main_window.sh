@@ -24,11 +24,7 @@ for scale in 1 2; do
   [ "$w" = $((640 * scale)) ] || fail "scale $scale: width $w, expected $((640 * scale)) physical pixels"
 
   "$close_tool" "$id" || fail "could not send the close request"
-  code=
-  for _ in $(seq 1 40); do
-    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; code=$?; break; fi
-    sleep 0.25
-  done
+  wait_for_exit "$pid"
   [ -n "$code" ] || fail "scale $scale: the program did not end after the close request"
   [ "$code" = 0 ] || fail "scale $scale: exit code $code, expected 0"
 

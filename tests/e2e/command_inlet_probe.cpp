@@ -12,10 +12,15 @@
 // "height": H, "x": X, "y": Y}} opens one of the program's own pages in a frameless, transparent, always-on-top
 // overlay window under the given label: how a test shows the commentary window, which no part of
 // the program opens.
+//
+// TARVIK_PROBE_MOMENTUM_REVEAL_MS, when set, replaces the time after which the program shows a
+// momentum dashboard that is still hidden: a test that sets it long knows that a dashboard which
+// shows was shown by its page's report.
 #include <glib-unix.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -23,6 +28,7 @@
 #include "base/diagnostics.hpp"
 #include "core/setup_hook.hpp"
 #include "core/startup.hpp"
+#include "momentum/momentum_window.hpp"
 #include "base/web_url.hpp"
 #include "windows/window_events.hpp"
 #include "platform/gtk/gtk_platform.hpp"
@@ -123,6 +129,8 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
 
 int main(int argc, char** argv) {
   tarvik::set_allocation_policy();
+  if (const char* reveal = std::getenv("TARVIK_PROBE_MOMENTUM_REVEAL_MS"))
+    tarvik::momentum::momentum_delays().reveal = std::chrono::milliseconds(std::strtoll(reveal, nullptr, 10));
   static tarvik::SharedState state;
   auto context = tarvik::build_context_on_big_stack();
   if (!context) return tarvik::kExitFatal;

@@ -10,7 +10,9 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
-import { geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
+import {
+  clickRevealedButton, geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow,
+} from './desktop_tools.mjs';
 import { readSettings, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -33,28 +35,22 @@ async function pixelsOf(win, hex) {
 // The drag bar's buttons show while the pointer moves over the bar; `fromRight` is the button's
 // centre from the window's right edge (close 18, minimise 44, pop-out 70).
 async function clickBarButton(win, fromRight) {
-  await run('xdotool', ['mousemove', '--sync', String(win.x + 60), String(win.y + 12)]);
-  await run('xdotool', ['mousemove', '--sync', String(win.x + 90), String(win.y + 14)]);
-  await new Promise((resolve) => setTimeout(resolve, 150));
-  await run('xdotool', ['mousemove', '--sync', String(win.x + win.width - fromRight), String(win.y + 15), 'click', '1']);
+  await clickRevealedButton(win.x + win.width - fromRight, win.y + 15);
 }
 
-// The window's height once it has stayed the same for two seconds.
-async function settledHeight(id, what) {
+// The window's height once the page has fitted it as `fitted(height)` expects (the height differs
+// from the one it had, say), read again until two readings a second apart agree.
+async function fittedHeight(id, what, fitted) {
   let last = -1;
-  let since = Date.now();
   return waitFor(what, async () => {
     const { height } = await geometry(id);
-    if (height !== last) {
-      last = height;
-      since = Date.now();
-      return undefined;
-    }
-    return Date.now() - since >= 2000 ? height : undefined;
-  });
+    const agreed = height === last && fitted(height);
+    last = height;
+    return agreed ? height : undefined;
+  }, { intervalMs: 1000 });
 }
 
-test('the commentary window of an open game: its rows, its height, its odds popped out and docked again', { timeout: 300000 }, async () => {
+test('the commentary window of an open game: its rows, its height, its odds popped out and docked again', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');
@@ -70,7 +66,7 @@ test('the commentary window of an open game: its rows, its height, its odds popp
     await waitFor('the commentary rows in the commentary window',
       async () => (await pixelsOf(await geometry(commentaryId), COMMENT_COLOUR)) > 400);
     // The page fits the window to its content: the odds end 20 px above its lower edge.
-    const docked = await settledHeight(commentaryId, 'the fitted height with the odds');
+    const docked = await fittedHeight(commentaryId, 'the fitted height with the odds', (h) => h < PLACE.height);
     assert.ok(docked >= 80 && docked < PLACE.height, `fitted height ${docked}`);
     await screenshot('commentary-window');
 
@@ -79,14 +75,13 @@ test('the commentary window of an open game: its rows, its height, its odds popp
     const oddsId = await waitForWindow(ODDS_TITLE);
     await waitFor('the popped-out state saved', () => readSettings()?.value.odds_detached === true);
     // The window now fits the whole body (with the statistics that lay below the odds).
-    const popped = await settledHeight(commentaryId, 'the fitted height without the odds');
-    assert.notEqual(popped, docked);
+    await fittedHeight(commentaryId, 'a fitted height other than the one with the odds', (h) => h !== docked);
     await screenshot('commentary-window-popped-out');
 
     // The odds window's own close button docks the odds again.
     await clickBarButton(await geometry(oddsId), 18);
     await waitForNoWindow(ODDS_TITLE);
-    assert.equal(await settledHeight(commentaryId, 'the fitted height with the odds again'), docked);
+    await fittedHeight(commentaryId, 'the fitted height with the odds again', (h) => h === docked);
     assert.equal(readSettings().value.odds_detached, false);
     await screenshot('commentary-window-docked');
 

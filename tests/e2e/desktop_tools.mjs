@@ -14,8 +14,9 @@ async function tool(command, args, options = {}) {
 }
 
 // Polls `check` until it answers a value other than undefined/false, or fails after `timeoutMs`
-// (bounds are generous: the machine may be loaded). `what` names the awaited condition.
-export async function waitFor(what, check, { timeoutMs = 60000, intervalMs = 250 } = {}) {
+// (bounds are generous: the machine may be loaded, two busy cores start the program and its web
+// processes in a minute or more). `what` names the awaited condition.
+export async function waitFor(what, check, { timeoutMs = 180000, intervalMs = 250 } = {}) {
   const deadline = Date.now() + timeoutMs;
   let lastError;
   for (;;) {
@@ -124,6 +125,22 @@ export async function grab(rect) {
   };
 }
 
+// Waits until a rectangle of the screen shows the same pixels in two grabs in a row, a quarter of a
+// second apart: what was drawn into it has been painted (for screenshots of a state that has no
+// other sign of being drawn).
+export async function waitForStillScreen(what, rect) {
+  let last = null;
+  return waitFor(what, async () => {
+    const area = await grab(rect);
+    const pixels = [];
+    for (let y = 0; y < area.height; y += 2) for (let x = 0; x < area.width; x += 2) pixels.push(area.at(x, y).join(','));
+    const text = pixels.join(';');
+    const still = text === last;
+    last = text;
+    return still;
+  });
+}
+
 // Number of different colours on a grid of points every `step` pixels over a rectangle of the
 // screen: 1 for a window that shows nothing but its background.
 export async function colourCount(rect, step = 8) {
@@ -146,6 +163,14 @@ export function isColour([r, g, b], hex, tolerance = 12) {
 export async function click(x, y) {
   await tool('xdotool', ['mousemove', '--sync', String(x + 40), String(y + 40)]);
   await tool('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1']);
+}
+
+// Clicks a button that a frameless window's drag bar shows only while the pointer moves over the bar
+// (a click on the bar where no button shows would start a window drag). The pointer moves along the
+// bar onto the button and clicks there in one go: the page handles the motion, which shows the
+// button, before the click, however long either takes to arrive.
+export async function clickRevealedButton(x, y) {
+  await tool('xdotool', ['mousemove', '--sync', String(x - 30), String(y), 'mousemove', '--sync', String(x), String(y), 'click', '1']);
 }
 
 // Replaces the text of the focused field with `text`, typed key by key.

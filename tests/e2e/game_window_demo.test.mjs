@@ -59,7 +59,7 @@ async function control(demo, route, body) {
   assert.equal(answer.ok, true, `control ${route}: ${answer.error}`);
 }
 
-test('game windows on the fixture page, their slots and saved places', { timeout: 300000 }, async () => {
+test('game windows on the fixture page, their slots and saved places', { timeout: 900000 }, async () => {
   const demo = await startDemoOnBuildAddress(serviceBaseUrl);
   let running;
   try {

@@ -39,7 +39,7 @@ async function deliveredClocks(inlet) {
   return clocks;
 }
 
-test('nine game windows run in two web processes; a crashed one\'s windows load their pages again', { timeout: 300000 }, async () => {
+test('nine game windows run in two web processes; a crashed one\'s windows load their pages again', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     // The main window's (and the closing sign-in window's) web processes.
@@ -52,8 +52,7 @@ test('nine game windows run in two web processes; a crashed one\'s windows load 
       });
     }
     await waitForWindow(`Tarvik Skelmar - Home ${WINDOWS} vs Away`);
-    await waitFor('every game window\'s first delivery', async () => (await deliveredClocks(inlet)).every((c) => c !== ''),
-      { timeoutMs: 90000 });
+    await waitFor('every game window\'s first delivery', async () => (await deliveredClocks(inlet)).every((c) => c !== ''));
     const gameProcesses = webProcesses(running.child.pid).filter((pid) => !mainProcesses.includes(pid));
     assert.equal(gameProcesses.length, 2, `web processes of the game windows: ${gameProcesses}`);
 
@@ -61,14 +60,13 @@ test('nine game windows run in two web processes; a crashed one\'s windows load 
     const [shared, alone] = gameProcesses;
     process.kill(shared, 'SIGKILL');
     await waitFor('the crash reported for the eight windows', () =>
-      (running.stderr().match(/\[window\] the web process of 'game-\d+' crashed; loading its page again/g) || []).length === 8,
-    { timeoutMs: 30000 });
+      (running.stderr().match(/\[window\] the web process of 'game-\d+' crashed; loading its page again/g) || []).length === 8);
     // The crashed pages deliver nothing more: a later delivery comes from a page loaded again.
     const before = await deliveredClocks(inlet);
     await waitFor('a delivery of every game after the crash', async () => {
       const now = await deliveredClocks(inlet);
       return now.every((clock, i) => clock !== '' && clock !== before[i]);
-    }, { timeoutMs: 90000 });
+    });
     await screenshot('game-windows-after-crash');
     const after = webProcesses(running.child.pid);
     assert.ok(after.includes(alone), 'the ninth window\'s process goes on');

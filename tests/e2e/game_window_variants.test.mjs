@@ -3,8 +3,11 @@
 // that arrive late or are drawn again (also in their very place inside the card), a view mounted
 // again, nested rows in team-sensitive mode, icons sized from outside the list, clocks without the
 // dash, 500 rows (also drawn anew every 2 s), rows decorated by the page). Each page is opened in a
-// game window, shown for a while and photographed (build/tests/e2e/screenshots/variant-*.png), then
-// closed. The page of the plain-link variant is loaded once, not again and again.
+// game window; the test waits until the card has painted and the window's scraper has delivered
+// what the variant shows, again and again past the page's own timed changes (a tab handler that
+// comes late, parts that arrive late, a view mounted again, a list drawn anew), then photographs the
+// window (build/tests/e2e/screenshots/variant-*.png) and closes it. The page is loaded once (or
+// once more when the window was still blank), not again and again.
 // The commands are called as the main window through the inlet of command_inlet_probe.
 // Runs under xvfb-run inside tests/tools/with-keyring.sh.
 // Usage: node game_window_variants.test.mjs <command_inlet_probe> <resource dir> <service base URL>
@@ -20,22 +23,28 @@ import { loggedRequests, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 
-// [name, page options, how long the page is shown, settings: t team-sensitive mode, s statistics shown]
+// [name, page options, what a delivery from the page must hold, deliveries to see, settings: t
+// team-sensitive mode, s statistics shown]. Each delivery carries the page's clock, which ticks every
+// second, so a new clock is a new delivery; the scraper delivers every 1.5 s, so five clocks are six
+// seconds of the page, past its own timed changes (the tab's handler after 3 s or the list 1.5 s
+// after the tab, the late parts after 2.5 s, the view mounted again every 3 s, the list every 2 s).
+const hasRows = (d) => d.commentaries.length > 0;
+const withScore = (d) => d.score !== '' && hasRows(d);
 const VARIANTS = [
-  ['tablink', 'tablink=1', 9000, ''],
-  ['tablink-lazy-list', 'tablink=1&tab=lazy&tabwait=1500', 7000, ''],
-  ['late-parts', 'parts=late', 7000, ''],
-  ['rerender', 'parts=rerender', 7000, ''],
-  ['replace-in-card', 'parts=replace', 7000, 's'],
-  ['spa-remount', 'mount=spa&remount=3000', 9000, ''],
-  ['nested-team-sensitive', 'nested=1', 7000, 't'],
-  ['icons-outer', 'iconsize=outer', 7000, ''],
-  ['clock-plain', 'clock=plain', 6000, ''],
-  ['clock-endash', 'clock=endash', 6000, ''],
-  ['rows-500', 'rows=500', 7000, ''],
-  ['rows-500-drawn-anew', 'rows=500&relist=2000', 7000, ''],
-  ['row-decorations', 'decor=1', 6000, ''],
-  ['row-decorations-team-sensitive', 'decor=1', 6000, 't'],
+  ['tablink', 'tablink=1', hasRows, 5, ''],
+  ['tablink-lazy-list', 'tablink=1&tab=lazy&tabwait=1500', hasRows, 5, ''],
+  ['late-parts', 'parts=late', withScore, 4, ''],
+  ['rerender', 'parts=rerender', withScore, 4, ''],
+  ['replace-in-card', 'parts=replace', (d) => withScore(d) && d.stats.length > 0, 4, 's'],
+  ['spa-remount', 'mount=spa&remount=3000', hasRows, 5, ''],
+  ['nested-team-sensitive', 'nested=1', hasRows, 3, 't'],
+  ['icons-outer', 'iconsize=outer', (d) => d.commentaries.some((r) => r.iconStyle.includes('url(')), 3, ''],
+  ['clock-plain', 'clock=plain', hasRows, 3, ''],
+  ['clock-endash', 'clock=endash', hasRows, 3, ''],
+  ['rows-500', 'rows=500', (d) => d.commentaries.length >= 500, 3, ''],
+  ['rows-500-drawn-anew', 'rows=500&relist=2000', (d) => d.commentaries.length >= 500, 4, ''],
+  ['row-decorations', 'decor=1', hasRows, 3, ''],
+  ['row-decorations-team-sensitive', 'decor=1', hasRows, 3, 't'],
 ];
 
 // The statistics shown or hidden in every slot, whichever the game window is given.
@@ -52,14 +61,14 @@ async function photograph(name, rect) {
     path.join(dir, `variant-${name}.png`)]);
 }
 
-test('the card in the real program on the variant pages', { timeout: 300000 }, async () => {
+test('the card in the real program on the variant pages', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, inlet, token, list }) => {
-    const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/')
+    const game = list.games.find((g) => g.live && g.live_clock_ticking && typeof g.g_id === 'string' && g.g_id.startsWith('/')
       && /^[\x20-\x7e]+$/.test(g.ht + g.at));
-    assert.ok(game, 'a game in play on the demo service');
+    assert.ok(game, 'a game in play, its clock running, on the demo service');
     const title = `Tarvik Skelmar - ${game.ht} vs ${game.at}`;
 
-    for (const [name, query, showMs, settings] of VARIANTS) {
+    for (const [name, query, holds, deliveries, settings] of VARIANTS) {
       await inlet.call('main', 'set_app_cache', { payload: { commentary_team_sensitive: settings.includes('t'),
         commentary_show_stats_by_slot: statsInEverySlot(settings.includes('s')) } });
       const loadsBefore = loggedRequests(demo, game.g_id).length;
@@ -69,7 +78,13 @@ test('the card in the real program on the variant pages', { timeout: 300000 }, a
       }), null, name);
       const id = await waitForWindow(title);
       await waitFor(`${name}: the page to paint`, async () => (await colourCount(await geometry(id))) >= 3);
-      await new Promise((resolve) => setTimeout(resolve, showMs));
+      // Deliveries of this page that hold what the variant shows, each with a clock of its own.
+      const clocks = new Set();
+      await waitFor(`${name}: ${deliveries} deliveries of the page's scoreboard`, async () => {
+        const latest = await inlet.call('main', 'get_latest_commentary', { gameId: game.id });
+        if (latest && latest.clock !== '' && holds(latest)) clocks.add(latest.clock);
+        return clocks.size >= deliveries;
+      });
       await photograph(name, await geometry(id));
       // The program loads the page, and once more when the window still shows nothing after
       // 600 ms; a page that reloaded itself again and again would have many more loads.

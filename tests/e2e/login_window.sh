@@ -27,11 +27,7 @@ class=$(xprop -id "$id" WM_CLASS)
 [ "$class" = 'WM_CLASS(STRING) = "TarvikSkelmar.Main.v2", "TarvikSkelmar.Main.v2"' ] || fail "window class: $class"
 
 "$close_tool" "$id" || fail "could not send the close request"
-code=
-for _ in $(seq 1 40); do
-  if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; code=$?; break; fi
-  sleep 0.25
-done
+wait_for_exit "$pid"
 [ -n "$code" ] || fail "the program did not end after the close request"
 [ "$code" = 0 ] || fail "exit code $code, expected 0"
 echo "PASS: sign-in window centred at $x,$y, class TarvikSkelmar.Main.v2, exit code 0"

@@ -11,7 +11,7 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
 import {
-  colourCount, geometry, grab, isColour, moveWindow, property, screenshot, waitFor, waitForNoWindow, waitForWindow,
+  clickRevealedButton, colourCount, geometry, grab, isColour, moveWindow, property, screenshot, waitFor, waitForNoWindow, waitForWindow,
 } from './desktop_tools.mjs';
 import { readSettings, withSignedInProgram } from './demo_session.mjs';
 
@@ -34,13 +34,10 @@ async function rowPixels(win) {
 
 // The close button sits at the right end of the drag bar and shows while the pointer moves over it.
 async function clickCloseButton(win) {
-  await run('xdotool', ['mousemove', '--sync', String(win.x + 120), String(win.y + 12)]);
-  await run('xdotool', ['mousemove', '--sync', String(win.x + 150), String(win.y + 14)]);
-  await new Promise((resolve) => setTimeout(resolve, 150));
-  await run('xdotool', ['mousemove', '--sync', String(win.x + win.width - 18), String(win.y + 15), 'click', '1']);
+  await clickRevealedButton(win.x + win.width - 18, win.y + 15);
 }
 
-test('the odds window of an open game, its place per slot, and the overlay settings window', { timeout: 300000 }, async () => {
+test('the odds window of an open game, its place per slot, and the overlay settings window', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');

@@ -72,7 +72,7 @@ function offer(demo, release, { tamper = false, delay = 0 } = {}) {
   demo.ctx.updates.delay = delay;
 }
 
-test('the sign-in page installs a signed update at start-up and refuses bad ones', { timeout: 300000 }, async () => {
+test('the sign-in page installs a signed update at start-up and refuses bad ones', { timeout: 900000 }, async () => {
   const work = mkdtempSync(path.join(os.tmpdir(), 'tarvik-self-update-'));
   const demoKey = path.join(buildDir, 'demo-keys', 'release.key');
   const good = await standInRelease(work, 'good', demoKey);
@@ -93,7 +93,7 @@ test('the sign-in page installs a signed update at start-up and refuses bad ones
     await new Promise((done) => setTimeout(done, 1500));
     await screenshot('self-update-overlay');
     assert.equal(await running.exited, 0, `exit code after the update\n${running.stderr()}`);
-    await waitFor('the new version to start', () => existsSync(home.marker), { timeoutMs: 20000 });
+    await waitFor('the new version to start', () => existsSync(home.marker));
     assert.equal(readFileSync(home.marker, 'utf8'), `${NEW_VERSION} started\n`);
     assert.equal(readlinkSync(path.join(home.root, 'current')), `versions/${NEW_VERSION}`);
     assert.ok(existsSync(path.join(home.root, 'versions', '2.2.16', 'bin', 'tarvik-skelmar')), 'the old version stays');

@@ -14,7 +14,8 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { click, colourCount, geometry, grab, isColour, key, property, retype, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled } from './desktop_tools.mjs';
+import { click, colourCount, geometry, grab, isColour, key, property, retype, screenshot, waitFor, waitForNoWindow, waitForStillScreen, waitForWindow,
+  windowsTitled } from './desktop_tools.mjs';
 import {
   bothFieldsFilled, errorPixelsOnStatusLine, keyringPassword, loggedRequests, openEmailView, readSettings, startDemoOnBuildAddress,
   startProgram, stopProgram, typeSignIn, withProgram,
@@ -42,7 +43,7 @@ async function closeMainWindow(running) {
   assert.equal(await running.exited, 0, 'exit code after closing the main window');
 }
 
-test('sign-in by e-mail against the demo service, then again from the saved sign-in', { timeout: 300000 }, async () => {
+test('sign-in by e-mail against the demo service, then again from the saved sign-in', { timeout: 900000 }, async () => {
   // A fresh account: its configuration home does not exist until the program saves something.
   process.env.XDG_CONFIG_HOME = path.join(process.env.HOME, 'fresh-account', 'config');
   assert.ok(!existsSync(process.env.XDG_CONFIG_HOME));
@@ -80,19 +81,20 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
 
     // The settings tab: its drop-down lists are drawn dark like the page, with readable text.
     await click(main.x + 421, main.y + 26);
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const boxColour = async () => (await grab({ x: main.x + 330, y: main.y + 134, width: 4, height: 4 })).at(1, 1);
+    await waitFor('the settings tab with its drop-down list\'s box', async () => isColour(await boxColour(), '#12121a', 16))
+      .catch(async (error) => { throw new Error(`${error.message}: the drop-down list's box is ${await boxColour()}, not dark`); });
+    await waitForStillScreen('the settings tab drawn', main);
     await screenshot('main-settings');
-    const selectBox = await grab({ x: main.x + 330, y: main.y + 134, width: 4, height: 4 });
-    assert.ok(isColour(selectBox.at(1, 1), '#12121a', 16), `the drop-down list's box is dark: ${selectBox.at(1, 1)}`);
     await click(main.x + 276, main.y + 146);
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await waitForStillScreen('the open list drawn', main);
     await screenshot('main-settings-open-list');
     await key('Escape');
 
     // The main window's zoom keys zoom the panel, and the zoom is kept.
     await key('ctrl+plus');
     await waitFor('the zoom from Ctrl and plus to be kept', () => Math.abs((readSettings()?.value.main_zoom ?? 0) - 1.1) < 1e-9);
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await waitForStillScreen('the zoomed panel drawn', main);
     await screenshot('main-zoomed');
     await key('ctrl+0');
     await waitFor('the zoom from Ctrl and 0 to be kept', () => readSettings()?.value.main_zoom === 1);
@@ -132,7 +134,7 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
   }
 });
 
-test('the fixed-size sign-in window shrinks to the account-creation view and grows back', { timeout: 120000 }, async () => {
+test('the fixed-size sign-in window shrinks to the account-creation view and grows back', { timeout: 600000 }, async () => {
   process.env.XDG_CONFIG_HOME = path.join(process.env.HOME, 'register-view', 'config');
   await withProgram({ probe: program, resourceDir, serviceBaseUrl }, async () => {
     const loginId = await waitForWindow('Login');
@@ -149,7 +151,14 @@ test('the fixed-size sign-in window shrinks to the account-creation view and gro
       }
       return false;
     });
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+    // the page fits the window to the view once its layout is done: the height then stays
+    let lastHeight = -1;
+    await waitFor('the fitted height of the account-creation view', async () => {
+      const { height } = await geometry(loginId);
+      const still = height === lastHeight;
+      lastHeight = height;
+      return still;
+    }, { intervalMs: 1000 });
     const fitted = await geometry(loginId);
     await screenshot('sign-in-register-view');
     assert.deepEqual([fitted.x, fitted.y, fitted.width], [win.x, win.y, 524]);

@@ -57,7 +57,7 @@ async function rightClickStatisticsButton(gameWindow) {
     await mouse('click', '3');
     process.stderr.write(`[e2e] right-click ${attempt} at ${new Date().toISOString()}\n`);
     try {
-      return await waitForWindow('Match stats', { timeoutMs: 15000 });
+      return await waitForWindow('Match stats', { timeoutMs: 45000 });
     } catch (error) {
       if (attempt === 4) {
         await screenshot('statistics-button-missed');
@@ -67,7 +67,7 @@ async function rightClickStatisticsButton(gameWindow) {
   }
 }
 
-test('statistics and prediction windows opened from a game window', { timeout: 300000 }, async () => {
+test('statistics and prediction windows opened from a game window', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');

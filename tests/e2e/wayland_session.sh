@@ -40,7 +40,8 @@ weston --backend=headless-backend.so --xwayland --socket=tarvik-wayland --width=
   --idle-time=0 --log="$work/weston.log" &
 weston_pid=$!
 number=
-for _ in $(seq 1 100); do
+end=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$end" ]; do
   number=$(sed -n 's/.*xserver listening on display :\([0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null | head -n 1)
   [ -n "$number" ] && break
   sleep 0.1

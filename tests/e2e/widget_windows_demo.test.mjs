@@ -1,6 +1,6 @@
 // Real-window test of the statistics windows on the demo service's widget stand-in: the momentum
-// dashboard opens hidden, shows the momentum widget without the site's header well before its own
-// time limit, keeps a Ctrl+wheel zoom and its size across a close; the match-data window shows its
+// dashboard opens hidden and shows the momentum widget without the site's header once its page has
+// reported it (the program's own time limit is put off for the test), keeps a Ctrl+wheel zoom and its size across a close; the match-data window shows its
 // widget bar, a widget click shows that widget without the site's header and sidebar, and its menu
 // entry brings the bar back at the same place, as a close and reopen does. Sizes are checked on the
 // client area, places and saved sizes on the outer frame, so that the test holds with a window
@@ -20,6 +20,9 @@ import { loggedRequests, readSettings, withSignedInProgram } from './demo_sessio
 
 const run = promisify(execFile);
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
+// The program would show a dashboard that is still hidden after 6 s by itself; put off for ten
+// minutes, a dashboard that shows was shown by its page's report.
+process.env.TARVIK_PROBE_MOMENTUM_REVEAL_MS = String(10 * 60 * 1000);
 
 const WIDGET_BAR_COLOUR = '#20202e';
 const SITE_SIDEBAR_COLOUR = '#ffffff';
@@ -64,7 +67,7 @@ async function firstRowOf(win, dx, colour) {
   return -1;
 }
 
-test('momentum dashboard and match-data window on the widget stand-in', { timeout: 300000 }, async () => {
+test('momentum dashboard and match-data window on the widget stand-in', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && g.pi_id != null && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'a game in play with a match id');
@@ -74,16 +77,10 @@ test('momentum dashboard and match-data window on the widget stand-in', { timeou
     }), null);
     assert.equal(await inlet.call('main', 'get_game_pi_id', { gameId: game.id }), matchId);
 
-    // The dashboard opens hidden and shows once its page reports the widget isolated, well before
-    // the program's own 6 s reveal.
-    const asked = Date.now();
+    // The dashboard opens hidden and shows once its page reports the widget isolated.
     assert.equal(await inlet.call('main', 'open_momentum_dashboard', { matchId, gameId: game.id }), null);
     assert.deepEqual(await windowsTitled('Momentum'), [], 'created hidden');
-    const momentumId = await waitForWindow('Momentum', { intervalMs: 50 });
-    const shownAt = Date.now();
-    const widgetAt = loggedRequests(demo, '/sportradar/widgets-demo').at(-1)?.t;
-    process.stderr.write(`[e2e] dashboard: widget page asked after ${widgetAt - asked} ms, shown after ${shownAt - asked} ms\n`);
-    assert.ok(shownAt - widgetAt < 4000, `shown ${shownAt - widgetAt} ms after the widget page was asked`);
+    const momentumId = await waitForWindow('Momentum');
     const dashboard = await geometry(momentumId);
     assert.deepEqual([dashboard.width, dashboard.height], [800, 500]);
     const dashboardOuter = await outerGeometry(momentumId);

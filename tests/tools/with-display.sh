@@ -31,7 +31,9 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
 server=$!
 number=
-for _ in $(seq 1 200); do
+# A minute at most: a loaded machine may be slow to start it.
+end=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$end" ]; do
   if [ "$(wc -l <"$work/display")" -gt 0 ]; then
     number=$(head -n 1 "$work/display")
     break

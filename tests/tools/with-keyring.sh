@@ -23,7 +23,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 printf 'keyring-test' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 daemon=$!
 ready=
-for _ in $(seq 1 100); do
+end=$((SECONDS + 60))  # generous: a loaded machine may be slow to start it
+while [ "$SECONDS" -lt "$end" ]; do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
        string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
     ready=1
