@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the program, its tests and benchmarks in ./build, pointing the built-in
 # service address and the statistics widget site at the local demo service. Extra arguments go
-# to CMake's configure step.
+# to CMake's configure step. TARVIK_BUILD_TARGETS, when set, names the only targets to build
+# (separated by spaces), e.g. "tarvik-skelmar resources" for the program and its resources.
 #
 # The demo build also updates itself from the demo service: once, this script makes a loopback
 # certificate for the demo's https listener (service port + 2) and a release signing key pair in
@@ -29,4 +30,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SERVICE_
   -DTARVIK_UPDATER_PUBKEY="$(base64 -w0 "$keys/release.pub")" \
   -DTARVIK_UPDATER_CA_FILE="$keys/demo-tls.crt" \
   -DTARVIK_WIDGETS_URL="$demo_url/sportradar/widgets-demo" "$@" >/dev/null
-cmake --build build
+targets=()
+for target in ${TARVIK_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build build "${targets[@]}"

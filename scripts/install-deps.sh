@@ -23,6 +23,8 @@ debian_packages=(
   xvfb xauth xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   # a small window manager, so that geometry is also checked where windows get frames
   openbox
+  # keeps cores busy to show that the tests do not depend on the machine's speed
+  stress-ng
   # the Wayland-session test: a headless compositor with XWayland
   weston xwayland
   # test peers

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the local demo service and then the program against it.
-# The demo service stops when the program ends.
+# Installs what is missing, builds the program and its resources (not the tests and benchmarks),
+# starts the local demo service and then the program against it. The demo service stops when the
+# program ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+TARVIK_BUILD_TARGETS="tarvik-skelmar resources" bash scripts/build.sh
 port=${TARVIK_DEMO_PORT:-8787}
 demo_pid=
 if [ -f demo/server.mjs ]; then
