@@ -53,7 +53,10 @@ const settleTasks = (page) => page.evaluate(() => new Promise((done) => setTimeo
 
 // Opens the page on the fake clock; `stored` is put in local storage before the page's own load.
 async function open(overrides = {}, stored) {
-  const app = await env.open({ answers: answers(overrides), clock: true, clockTime: START });
+  // With a record to store, the first load's check never answers: its start-up flow would otherwise
+  // write its own record over the stored one whenever it ends after the test's write.
+  const first = stored === undefined ? overrides : { ...overrides, update_check: () => new Promise(() => {}) };
+  const app = await env.open({ answers: answers(first), clock: true, clockTime: START });
   if (stored !== undefined) {
     await app.page.evaluate(([k, v]) => localStorage.setItem(k, JSON.stringify(v)), [KEY, stored]);
     await app.restart({ answers: answers(overrides) });
