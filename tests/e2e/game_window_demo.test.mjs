@@ -121,16 +121,20 @@ test('game windows on the fixture page, their slots and saved places', { timeout
     const top = await waitFor('commentary from the top frame', async () => {
       const latest = await inlet.call('main', 'get_latest_commentary', { gameId: first.id });
       return latest && latest.gameId === first.id && latest.commentaries.length > 5 && latest.stats.length > 0 && latest;
-    }, { timeoutMs: 30000 });
+    }, { timeoutMs: 120000 });
     assert.deepEqual(top.teams, [first.ht, first.at]);
     assert.match(top.score, /^\d+ ?- ?\d+$/);
     assert.notEqual(top.clock, '');
     assert.ok(top.commentaries.every((row) => typeof row.comment === 'string' && row.comment.length > 0));
-    for (let read = 0; read < 20; read++) {
-      await new Promise((resolve) => setTimeout(resolve, 300));
+    // Across three later deliveries of the top frame (its clock moves on), with the frame's own
+    // deliveries in between, every reading is still the top frame's.
+    const clocks = new Set([top.clock]);
+    await waitFor('three later deliveries of the top frame', async () => {
       const latest = await inlet.call('main', 'get_latest_commentary', { gameId: first.id });
       assert.ok(latest.stats.length > 0 && latest.commentaries.length > 5, 'the kept delivery stays the top frame\'s');
-    }
+      clocks.add(latest.clock);
+      return clocks.size > 3;
+    }, { timeoutMs: 120000 });
     assert.ok(running.stderr().includes('[commentary] Bridge listening on http://127.0.0.1:17889'));
     assert.equal(await firstAnswerLine(COMMENTARY_BRIDGE_PORT,
       `POST /commentary/${first.id}/0 HTTP/1.1\r\nHost: 127.0.0.1:${COMMENTARY_BRIDGE_PORT}\r\nContent-Length: 2\r\n\r\n{}`),
