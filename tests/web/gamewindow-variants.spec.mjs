@@ -133,11 +133,13 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
       gw.page.on('framenavigated', (frame) => { if (frame === gw.page.mainFrame()) loads += 1; });
       try {
         await gw.page.evaluate(() => {
-          window.__tabClicks = 0;
-          document.addEventListener('click', (e) => { if (e.target.closest('a._commentary')) window.__tabClicks += 1; }, true);
+          window.__tabClicks = [];
+          document.addEventListener('click', (e) => { if (e.target.closest('a._commentary')) window.__tabClicks.push(e); }, true);
         });
         const shown = () => gw.page.evaluate(() => ({
-          rows: document.querySelectorAll('#__iso_card #box_commentaries li').length, clicks: window.__tabClicks,
+          rows: document.querySelectorAll('#__iso_card #box_commentaries li').length, clicks: window.__tabClicks.length,
+          // A click on a link navigates unless its default was prevented once the click was dispatched.
+          followed: window.__tabClicks.filter((e) => !e.defaultPrevented).length,
         }));
         await gw.run(600);
         for (let i = 0; i < 30; i++) await gw.run(900);
@@ -149,8 +151,7 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
         assert.ok(settled.clicks >= 2 && settled.clicks <= 25, `${c.name}: ${settled.clicks} clicks`);
         assert.equal(later.clicks, settled.clicks, `${c.name}: the clicks have ended`);
         if (c.rows) assert.ok(settled.clicks <= 3, `${c.name}: no click after the list came (${settled.clicks})`);
-        // A navigation would show within a moment; give it real time to start.
-        await new Promise((resolve) => setTimeout(resolve, 500));
+        assert.equal(later.followed, 0, `${c.name}: every click was kept in the page`);
         assert.equal(loads, 0, `${c.name}: the page was not replaced`);
         assert.equal(new URL(gw.page.url()).searchParams.get('view'), null);
       } finally {
