@@ -10,7 +10,7 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
 import { geometry, grab, isColour, screenshot, waitFor, waitForWindow, windowsTitled } from './desktop_tools.mjs';
-import { withSignedInProgram } from './demo_session.mjs';
+import { openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const run = promisify(execFile);
@@ -49,12 +49,8 @@ test('every click on the commentary window\'s added-time prediction opens the pr
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
-    assert.equal(await inlet.call('main', 'open_game', {
-      serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
-    }), null);
-    const query = new URLSearchParams({ gameId: String(game.id), slotId: '0', gameUrl: game.g_id, ht: game.ht, at: game.at });
-    await inlet.open(`commentary-${game.id}`, `/commentary-overlay.html?${query}`, { title: COMMENTARY_TITLE, ...PLACE });
-    const commentaryId = await waitForWindow(COMMENTARY_TITLE);
+    const commentaryId = await openGameWithCommentaryWindow({
+      inlet, serviceBaseUrl, token, game, title: COMMENTARY_TITLE, place: PLACE });
     const spot = await waitFor('the prediction in the commentary window',
       async () => (await predictionSpot(await geometry(commentaryId))) || undefined)
       .catch(async (error) => { await screenshot('commentary-window-no-prediction'); throw error; });

@@ -13,7 +13,7 @@ import { promisify } from 'node:util';
 import {
   clickRevealedButton, geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow,
 } from './desktop_tools.mjs';
-import { readSettings, withSignedInProgram } from './demo_session.mjs';
+import { readSettings, openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const run = promisify(execFile);
@@ -54,13 +54,8 @@ test('the commentary window of an open game: its rows, its height, its odds popp
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');
-    assert.equal(await inlet.call('main', 'open_game', {
-      serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
-    }), null);
-
-    const query = new URLSearchParams({ gameId: String(game.id), slotId: '0', gameUrl: game.g_id, ht: game.ht, at: game.at });
-    await inlet.open(`commentary-${game.id}`, `/commentary-overlay.html?${query}`, { title: COMMENTARY_TITLE, ...PLACE });
-    const commentaryId = await waitForWindow(COMMENTARY_TITLE);
+    const commentaryId = await openGameWithCommentaryWindow({
+      inlet, serviceBaseUrl, token, game, title: COMMENTARY_TITLE, place: PLACE });
 
     // The rows of the game's commentary, from the game window's deliveries.
     await waitFor('the commentary rows in the commentary window',

@@ -1,6 +1,7 @@
 // What the end-to-end tests against the demo service share: the demo service on the build's service
 // address, the program as a child process, its settings file and keyring entry, and signing in on
 // the sign-in page with the keyboard and mouse as a user does.
+import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
@@ -209,4 +210,15 @@ export function errorPixelsOnStatusLine(win) {
 export async function bothFieldsFilled(win) {
   return (await pixelsOfColour(win, USERNAME_TEXT, COLOURS.typed)) > 20 &&
          (await pixelsOfColour(win, PASSWORD_TEXT, COLOURS.typed)) > 20;
+}
+
+// Opens `game` in a game window and, through the command inlet (nothing in the program opens it),
+// its commentary window placed at `place`; answers the commentary window's id once it is shown.
+export async function openGameWithCommentaryWindow({ inlet, serviceBaseUrl, token, game, title, place }) {
+  assert.equal(await inlet.call('main', 'open_game', {
+    serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
+  }), null);
+  const query = new URLSearchParams({ gameId: String(game.id), slotId: '0', gameUrl: game.g_id, ht: game.ht, at: game.at });
+  await inlet.open(`commentary-${game.id}`, `/commentary-overlay.html?${query}`, { title, ...place });
+  return waitForWindow(title);
 }
