@@ -33,6 +33,7 @@
 #include "core/startup.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "program/command_table.hpp"
+#include "bridge_delivery.hpp"
 
 namespace {
 
@@ -102,36 +103,6 @@ std::string delivery_body(long serial) {
   return R"({"teams":["Home Side","Away Side"],"score":"1 - 0","clock":"63:)" + std::to_string(serial) +
          R"(","commentaries":[)" + rows + R"(],"stats":[{"label":"Corners","home":"5","away":"2"}],"gameId":)" +
          std::to_string(kGameId) + "}";
-}
-
-bool deliver(uint16_t port, const std::string& request) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool accepted = false;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    std::size_t sent = 0;
-    while (sent < request.size()) {
-      ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    char buffer[512];
-    std::string reply;
-    for (;;) {
-      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      reply.append(buffer, static_cast<std::size_t>(n));
-    }
-    accepted = reply.starts_with("HTTP/1.1 200 OK");
-  }
-  ::close(fd);
-  return accepted;
 }
 
 // The timing page: once told to start, calls a command every 10 ms for the flood's length, then
