@@ -6,10 +6,11 @@
 // the game. Uses the fixed ports of the real-window tests: run it under their lock.
 // Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
 // Usage: node commentary-window-cost.mjs <command_inlet_probe> <resource dir> <service base URL> [seconds]
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
+import { descendants } from './processes.mjs';
 import {
   CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from '../tests/e2e/demo_session.mjs';
@@ -22,23 +23,7 @@ const mib = (kib) => (kib / 1024).toFixed(1);
 
 // The web processes below `root`.
 function webProcesses(root) {
-  const parent = new Map();
-  const name = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const close = stat.lastIndexOf(')');
-      name.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
-      parent.set(Number(entry), Number(stat.slice(close + 2).split(' ')[1]));
-    } catch { /* gone meanwhile */ }
-  }
-  const out = [];
-  const walk = (pid) => {
-    for (const [child, p] of parent) if (p === pid) { if (name.get(child).startsWith('WebKitWebProces')) out.push(child); walk(child); }
-  };
-  walk(root);
-  return out;
+  return descendants(root).filter((p) => p.name.startsWith('WebKitWebProces')).map((p) => p.pid);
 }
 
 // User and system CPU time of a process, in clock ticks.

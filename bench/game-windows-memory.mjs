@@ -11,9 +11,10 @@
 // Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
 // Usage: node game-windows-memory.mjs <command_inlet_probe> <bare_webkit_window> <resource dir> <service base URL>
 import { spawn } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
+import { descendants } from './processes.mjs';
 import {
   CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from '../tests/e2e/demo_session.mjs';
@@ -28,27 +29,6 @@ function statusField(pid, field) {
     const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith(field + ':'));
     return line ? Number(line.split(/\s+/)[1]) : 0;
   } catch { return 0; }
-}
-
-// Every process below `root`, with its command name.
-function descendants(root) {
-  const parent = new Map();
-  const name = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const close = stat.lastIndexOf(')');
-      name.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
-      parent.set(Number(entry), Number(stat.slice(close + 2).split(' ')[1]));
-    } catch { /* gone meanwhile */ }
-  }
-  const out = [];
-  const walk = (pid) => {
-    for (const [child, p] of parent) if (p === pid) { out.push({ pid: child, name: name.get(child) }); walk(child); }
-  };
-  walk(root);
-  return out;
 }
 
 function pssKib(pid) {
