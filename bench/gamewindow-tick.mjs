@@ -6,28 +6,39 @@
 // and the page draws its whole list again as new elements every 2 s (as sites whose renderer
 // re-renders the list do). It is not a test: it asserts nothing.
 //
-//   node bench/gamewindow-tick.mjs [seconds] [rows] [mode]
+//   node bench/gamewindow-tick.mjs [seconds] [rows] [mode] [--profile]
 //
-// mode: "inplace" or "rerender" for one of the two; both when left out.
+// mode: "inplace" or "rerender" for one of the two; both when left out. --profile adds, for each
+// run, where the card's callbacks spent their time by function (sampled, inclusive, per call).
 //
-// The times are measured in the page around the card's own callbacks (its intervals and its
-// animation frames), so they hold the script and any style and layout that the script forces
-// while it runs; the browser's own rendering between tasks is not in them.
+// The times come from a trace of the page's main thread, taken around the card's own callbacks
+// (its 900 ms interval and its animation frames): the wall-clock time of each call, and the main
+// thread's CPU time in it, split into script, style recalculation and layout. The CPU time counts
+// only while the thread runs, so it holds much better than the wall-clock time on a busy machine.
+// Style and layout that the card's script forces are in the call; the browser's own rendering
+// between tasks is not.
 import { existsSync } from 'node:fs';
 import { startDemoService } from '../demo/service.mjs';
 import { GAME_WINDOW_SCRIPTS, assembleScript } from '../tools/assemble-scripts.mjs';
 import { iconReply } from '../tests/web/icon-reply.mjs';
 
-const SECONDS = Math.max(5, Number(process.argv[2]) || 20);
-const ROWS = Math.max(1, Number(process.argv[3]) || 500);
+const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const PROFILE = process.argv.includes('--profile');
+const SECONDS = Math.max(5, Number(args[0]) || 20);
+const ROWS = Math.max(1, Number(args[1]) || 500);
 const CHROMIUM = '/usr/bin/chromium';
 const GAME = 1001;
 const MODES = [
   ['inplace', 'rows added in place', ''],
   ['rerender', 'whole list drawn again every 2 s', '&relist=2000'],
-].filter(([key]) => !process.argv[4] || process.argv[4] === key);
+].filter(([key]) => !args[2] || args[2] === key);
+// The names the trace and the profile know the card's callbacks by.
+const KINDS = [['benchCardTick', '900 ms tick'], ['benchCardFrame', 'list-change batch (animation frame)']];
+const TRACE_CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute'];
+const STYLE_EVENTS = new Set(['UpdateLayoutTree', 'RecalculateStyles', 'ScheduleStyleRecalculation']);
+const LAYOUT_EVENTS = new Set(['Layout']);
 
-// Before the card's script: a minimal page API, and timers around the card's callbacks.
+// Before the card's script: a minimal page API, and named wrappers around the card's callbacks.
 const PAGE_SCRIPT = (cache) => `(() => {
   if (window.top !== window) return;
   const icons = ${JSON.stringify(iconReply('svg'))};
@@ -37,23 +48,98 @@ const PAGE_SCRIPT = (cache) => `(() => {
     if (name === 'get_event_icons') return Promise.resolve(icons);
     return Promise.resolve(null);
   } };
-  const records = { tick: [], frame: [] };
-  window.__bench = records;
-  const timed = (kind, fn) => function timedCallback(...args) {
-    const start = performance.now();
-    try { return fn.apply(this, args); } finally { records[kind].push(performance.now() - start); }
-  };
   const setIntervalNative = window.setInterval;
-  window.setInterval = (fn, ms, ...rest) => setIntervalNative(ms === 900 && typeof fn === 'function' ? timed('tick', fn) : fn, ms, ...rest);
+  window.setInterval = (fn, ms, ...rest) => {
+    if (ms !== 900 || typeof fn !== 'function') return setIntervalNative(fn, ms, ...rest);
+    return setIntervalNative(function benchCardTick() { return fn.apply(this, arguments); }, ms, ...rest);
+  };
   const rafNative = window.requestAnimationFrame;
-  window.requestAnimationFrame = (fn) => rafNative(timed('frame', fn));
+  window.requestAnimationFrame = (fn) => rafNative(function benchCardFrame() { return fn.apply(this, arguments); });
 })();`;
 
-function figures(list) {
+function quantiles(list) {
   const sorted = [...list].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  if (sorted.length === 0) return 'none';
-  return `n=${sorted.length} median ${at(0.5).toFixed(2)} ms, p90 ${at(0.9).toFixed(2)} ms, max ${sorted[sorted.length - 1].toFixed(2)} ms`;
+  return { n: sorted.length, median: at(0.5), p90: at(0.9), max: sorted[sorted.length - 1] };
+}
+
+const ms = (v) => v.toFixed(2);
+
+// The card's calls found in a trace: per kind, {wall, cpu, script, style, layout} in ms each.
+function callsInTrace(trace) {
+  const events = (JSON.parse(trace.toString('utf8')).traceEvents || []).filter((e) => e.ph === 'X');
+  const calls = Object.fromEntries(KINDS.map(([name]) => [name, []]));
+  const byThread = new Map();
+  for (const e of events) {
+    const key = e.pid + '/' + e.tid;
+    if (!byThread.has(key)) byThread.set(key, []);
+    byThread.get(key).push(e);
+  }
+  for (const list of byThread.values()) {
+    list.sort((a, b) => a.ts - b.ts);
+    for (let i = 0; i < list.length; i++) {
+      const e = list[i];
+      const name = e.name === 'FunctionCall' && e.args && e.args.data ? e.args.data.functionName : '';
+      if (!calls[name]) continue;
+      const end = e.ts + e.dur;
+      let style = 0;
+      let layout = 0;
+      for (let j = i + 1; j < list.length && list[j].ts < end; j++) {
+        const inner = list[j];
+        const cpu = (inner.tdur ?? inner.dur) / 1000;
+        if (STYLE_EVENTS.has(inner.name)) style += cpu;
+        else if (LAYOUT_EVENTS.has(inner.name)) layout += cpu;
+      }
+      const cpu = (e.tdur ?? e.dur) / 1000;
+      calls[name].push({ wall: e.dur / 1000, cpu, style, layout, script: Math.max(0, cpu - style - layout) });
+    }
+  }
+  return calls;
+}
+
+function printCalls(calls) {
+  for (const [name, label] of KINDS) {
+    const list = calls[name];
+    if (list.length === 0) {
+      console.log(`[bench]   ${label}: none`);
+      continue;
+    }
+    const wall = quantiles(list.map((c) => c.wall));
+    const cpu = quantiles(list.map((c) => c.cpu));
+    const part = (key) => ms(quantiles(list.map((c) => c[key])).median);
+    console.log(`[bench]   ${label}: n=${wall.n}, wall median ${ms(wall.median)} ms, p90 ${ms(wall.p90)}, max ${ms(wall.max)};`
+      + ` main-thread CPU median ${ms(cpu.median)} ms, p90 ${ms(cpu.p90)}, max ${ms(cpu.max)}`
+      + ` (medians: script ${part('script')}, style ${part('style')}, layout ${part('layout')})`);
+  }
+}
+
+// Inclusive sampled time per function inside the card's callbacks, in ms per call of each kind.
+function printProfile(profile, calls) {
+  const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const totals = Object.fromEntries(KINDS.map(([name]) => [name, new Map()]));
+  for (let i = 0; i < profile.samples.length; i++) {
+    const dt = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+    const stack = [];
+    for (let id = profile.samples[i]; id !== undefined; id = parent.get(id)) stack.push(nodes.get(id).callFrame);
+    const root = stack.find((f) => totals[f.functionName]);
+    if (!root) continue;
+    const seen = new Set();
+    for (const f of stack) {
+      const label = f.functionName || '(anonymous)';
+      if (seen.has(label)) continue;
+      seen.add(label);
+      totals[root.functionName].set(label, (totals[root.functionName].get(label) || 0) + dt);
+    }
+  }
+  for (const [name, label] of KINDS) {
+    const count = calls[name].length;
+    if (count === 0) continue;
+    const top = [...totals[name]].filter(([fn]) => !['(root)', name, 'guarded'].includes(fn)).sort((a, b) => b[1] - a[1]).slice(0, 24);
+    console.log(`[bench]   profile of the ${label}, sampled ms per call (inclusive):`);
+    console.log('[bench]     ' + top.map(([fn, t]) => `${fn} ${ms(t / count)}`).join(', '));
+  }
 }
 
 async function run(browser, demo, pageUrl, name, cache) {
@@ -70,8 +156,14 @@ async function run(browser, demo, pageUrl, name, cache) {
   await page.goto(pageUrl);
   // Settle: isolation, settings, icons, the first measurements.
   await page.waitForTimeout(4000);
-  await page.evaluate(() => { window.__bench.tick.length = 0; window.__bench.frame.length = 0; });
   const rows = await page.evaluate(() => document.querySelectorAll('#__iso_card #box_commentaries li').length);
+  const cdp = PROFILE ? await context.newCDPSession(page) : null;
+  if (cdp) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+    await cdp.send('Profiler.start');
+  }
+  await browser.startTracing(page, { categories: TRACE_CATEGORIES });
   const kinds = ['corner', 'danger', 'attack', 'throwin', 'freekick', 'shotofftarget'];
   const end = Date.now() + SECONDS * 1000;
   for (let i = 0; Date.now() < end; i++) {
@@ -81,10 +173,10 @@ async function run(browser, demo, pageUrl, name, cache) {
     });
     await page.waitForTimeout(2000);
   }
-  const got = await page.evaluate(() => window.__bench);
+  const calls = callsInTrace(await browser.stopTracing());
   console.log(`[bench] game window, ${name}, ${rows} rows in the card:`);
-  console.log(`[bench]   900 ms tick: ${figures(got.tick)}`);
-  console.log(`[bench]   list-change batch (animation frame): ${figures(got.frame)}`);
+  printCalls(calls);
+  if (cdp) printProfile((await cdp.send('Profiler.stop')).profile, calls);
   await context.close();
 }
 
