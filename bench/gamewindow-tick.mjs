@@ -6,10 +6,12 @@
 // and the page draws its whole list again as new elements every 2 s (as sites whose renderer
 // re-renders the list do). It is not a test: it asserts nothing.
 //
-//   node bench/gamewindow-tick.mjs [seconds] [rows] [mode] [--profile]
+//   node bench/gamewindow-tick.mjs [seconds] [rows] [mode] [--steps] [--profile]
 //
-// mode: "inplace" or "rerender" for one of the two; both when left out. --profile adds, for each
-// run, where the card's callbacks spent their time by function (sampled, inclusive, per call).
+// mode: "inplace" or "rerender" for one of the two; both when left out. --steps adds, for each
+// run, the main-thread CPU time of each of the card's steps per call (from marks that this
+// benchmark adds around the steps of its copy of the script); --profile adds where the card's
+// callbacks spent their time by function (sampled, inclusive, per call).
 //
 // The times come from a trace of the page's main thread, taken around the card's own callbacks
 // (its 900 ms interval and its animation frames): the wall-clock time of each call, and the main
@@ -24,6 +26,7 @@ import { iconReply } from '../tests/web/icon-reply.mjs';
 
 const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const PROFILE = process.argv.includes('--profile');
+const STEPS = process.argv.includes('--steps');
 const SECONDS = Math.max(5, Number(args[0]) || 20);
 const ROWS = Math.max(1, Number(args[1]) || 500);
 const CHROMIUM = '/usr/bin/chromium';
@@ -37,6 +40,11 @@ const KINDS = [['benchCardTick', '900 ms tick'], ['benchCardFrame', 'list-change
 const TRACE_CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute'];
 const STYLE_EVENTS = new Set(['UpdateLayoutTree', 'RecalculateStyles', 'ScheduleStyleRecalculation']);
 const LAYOUT_EVENTS = new Set(['Layout']);
+// The card runs each of its steps through one guard; with --steps the benchmark's copy of the script
+// marks the start and the end of each step in the trace.
+const GUARD = 'function guarded(step) {\n  try {\n    step();\n';
+const MARKED_GUARD = 'function guarded(step) {\n  try {\n    console.timeStamp(\'>\' + step.name);\n'
+  + '    try { step(); } finally { console.timeStamp(\'<\' + step.name); }\n';
 
 // Before the card's script: a minimal page API, and named wrappers around the card's callbacks.
 const PAGE_SCRIPT = (cache) => `(() => {
@@ -67,7 +75,10 @@ const ms = (v) => v.toFixed(2);
 
 // The card's calls found in a trace: per kind, {wall, cpu, script, style, layout} in ms each.
 function callsInTrace(trace) {
-  const events = (JSON.parse(trace.toString('utf8')).traceEvents || []).filter((e) => e.ph === 'X');
+  const all = JSON.parse(trace.toString('utf8')).traceEvents || [];
+  const events = all.filter((e) => e.ph === 'X');
+  const marks = all.filter((e) => e.name === 'TimeStamp' && e.args && e.args.data && /^[<>]/.test(e.args.data.message || ''))
+    .sort((a, b) => a.ts - b.ts);
   const calls = Object.fromEntries(KINDS.map(([name]) => [name, []]));
   const byThread = new Map();
   for (const e of events) {
@@ -91,10 +102,48 @@ function callsInTrace(trace) {
         else if (LAYOUT_EVENTS.has(inner.name)) layout += cpu;
       }
       const cpu = (e.tdur ?? e.dur) / 1000;
-      calls[name].push({ wall: e.dur / 1000, cpu, style, layout, script: Math.max(0, cpu - style - layout) });
+      calls[name].push({ wall: e.dur / 1000, cpu, style, layout, script: Math.max(0, cpu - style - layout),
+        steps: stepTimes(marks, e, list.slice(i + 1).filter((inner) => inner.ts < end
+        && (STYLE_EVENTS.has(inner.name) || LAYOUT_EVENTS.has(inner.name)))) });
     }
   }
   return calls;
+}
+
+// CPU time of each step marked inside a call, by step name (a step run twice counts twice), and
+// of that the style and layout work that the step forced (under the name with " style+layout").
+function stepTimes(marks, call, rendering) {
+  const out = new Map();
+  const forced = (from, to) => rendering.filter((r) => r.ts >= from && r.ts < to)
+    .reduce((sum, r) => sum + (r.tdur ?? r.dur) / 1000, 0);
+  const open = [];
+  for (const m of marks) {
+    if (m.pid !== call.pid || m.tid !== call.tid || m.ts < call.ts || m.ts > call.ts + call.dur) continue;
+    const text = m.args.data.message;
+    if (text[0] === '>') {
+      open.push(m);
+      continue;
+    }
+    const start = open.pop();
+    if (!start) continue;
+    const name = text.slice(1) || '(anonymous)';
+    out.set(name, (out.get(name) || 0) + ((m.tts ?? m.ts) - (start.tts ?? start.ts)) / 1000);
+    const rendered = forced(start.ts, m.ts);
+    if (rendered > 0) out.set(name + ' style+layout', (out.get(name + ' style+layout') || 0) + rendered);
+  }
+  return out;
+}
+
+function printSteps(calls) {
+  for (const [name, label] of KINDS) {
+    const list = calls[name];
+    if (list.length === 0) continue;
+    const totals = new Map();
+    for (const c of list) for (const [step, t] of c.steps) totals.set(step, (totals.get(step) || 0) + t);
+    const top = [...totals].sort((a, b) => b[1] - a[1]).slice(0, 24);
+    console.log(`[bench]   steps of the ${label}, CPU ms per call (mean, inclusive of the steps they run):`);
+    console.log('[bench]     ' + top.map(([step, t]) => `${step} ${ms(t / list.length)}`).join(', '));
+  }
 }
 
 function printCalls(calls) {
@@ -107,8 +156,9 @@ function printCalls(calls) {
     const wall = quantiles(list.map((c) => c.wall));
     const cpu = quantiles(list.map((c) => c.cpu));
     const part = (key) => ms(quantiles(list.map((c) => c[key])).median);
+    const mean = ms(list.reduce((sum, c) => sum + c.cpu, 0) / list.length);
     console.log(`[bench]   ${label}: n=${wall.n}, wall median ${ms(wall.median)} ms, p90 ${ms(wall.p90)}, max ${ms(wall.max)};`
-      + ` main-thread CPU median ${ms(cpu.median)} ms, p90 ${ms(cpu.p90)}, max ${ms(cpu.max)}`
+      + ` main-thread CPU median ${ms(cpu.median)} ms, mean ${mean}, p90 ${ms(cpu.p90)}, max ${ms(cpu.max)}`
       + ` (medians: script ${part('script')}, style ${part('style')}, layout ${part('layout')})`);
   }
 }
@@ -150,6 +200,10 @@ async function run(browser, demo, pageUrl, name, cache) {
   });
   const page = await context.newPage();
   const scripts = Object.fromEntries(GAME_WINDOW_SCRIPTS.map((recipe) => [recipe.name, assembleScript(recipe)]));
+  if (STEPS) {
+    if (!scripts['isolation.js'].includes(GUARD)) throw new Error('the card script has no step guard to mark');
+    scripts['isolation.js'] = scripts['isolation.js'].replace(GUARD, MARKED_GUARD);
+  }
   await page.addInitScript(PAGE_SCRIPT(cache));
   await page.addInitScript(`window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=${GAME}; window.__commentarySlotId=0;\n`
     + scripts['isolation.js'] + '\n' + scripts['odds-inject.js']);
@@ -176,6 +230,7 @@ async function run(browser, demo, pageUrl, name, cache) {
   const calls = callsInTrace(await browser.stopTracing());
   console.log(`[bench] game window, ${name}, ${rows} rows in the card:`);
   printCalls(calls);
+  if (STEPS) printSteps(calls);
   if (cdp) printProfile((await cdp.send('Profiler.stop')).profile, calls);
   await context.close();
 }

@@ -242,6 +242,31 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  for (const [mode, cache] of [['default settings', {}],
+    ['team-sensitive mode with statistics', { commentary_team_sensitive: true, commentary_show_stats_by_slot: { 3: true } }]]) {
+    test(`a tick that finds nothing changed writes no style or class (${mode})`, async () => {
+      const gw = await openGameWindow({ cache });
+      try {
+        await gw.run(600);
+        await gw.run(900 * 2);
+        await gw.page.evaluate(() => {
+          window.__writes = [];
+          const name = (el) => el.tagName.toLowerCase() + (el.id ? '#' + el.id : '') + (el.className ? '.' + String(el.className).split(' ')[0] : '');
+          new MutationObserver((records) => {
+            for (const r of records) {
+              window.__writes.push(name(r.target) + ' ' + r.attributeName + ': ' + r.oldValue + ' -> ' + r.target.getAttribute(r.attributeName));
+            }
+          }).observe(document.documentElement, { attributes: true, attributeFilter: ['style', 'class'], attributeOldValue: true,
+            subtree: true });
+        });
+        await gw.run(900 * 3);
+        assert.deepEqual(await gw.page.evaluate(() => window.__writes), []);
+      } finally {
+        await gw.close();
+      }
+    });
+  }
+
   test('title bar: buttons under the mouse, drag, minimise, close', async () => {
     const gw = await openGameWindow({ gameId: 1001 });
     try {

@@ -408,6 +408,74 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     }
   });
 
+  // Reads of the layout or of computed styles made while the card handles a change of the list in
+  // an animation frame, before the page is painted: each would lay out or style the new list once
+  // more.
+  const FRAME_READ_SPY = () => {
+    window.__frameReads = [];
+    window.__frames = 0;
+    let inFrame = false;
+    const raf = window.requestAnimationFrame;
+    window.requestAnimationFrame = (fn) => raf((t) => {
+      inFrame = true;
+      window.__frames += 1;
+      try {
+        return fn(t);
+      } finally {
+        inFrame = false;
+      }
+    });
+    const note = (what) => {
+      if (inFrame) window.__frameReads.push(what);
+    };
+    for (const name of ['getBoundingClientRect', 'getClientRects']) {
+      const own = Element.prototype[name];
+      Element.prototype[name] = function spied(...args) {
+        note(name);
+        return own.apply(this, args);
+      };
+    }
+    for (const [proto, names] of [[Element.prototype, ['clientWidth', 'clientHeight', 'scrollWidth', 'scrollHeight']],
+      [HTMLElement.prototype, ['offsetWidth', 'offsetHeight', 'offsetTop', 'offsetLeft']]]) {
+      for (const name of names) {
+        const own = Object.getOwnPropertyDescriptor(proto, name);
+        Object.defineProperty(proto, name, { configurable: true, get() { note(name); return own.get.call(this); } });
+      }
+    }
+    const computed = window.getComputedStyle;
+    window.getComputedStyle = (...args) => {
+      note('getComputedStyle');
+      return computed(...args);
+    };
+  };
+
+  for (const [mode, cache] of [['default settings', {}],
+    ['team-sensitive mode with statistics', { commentary_team_sensitive: true, commentary_show_stats_by_slot: { 3: true } }]]) {
+    test(`a list that the page draws anew is handled before the next paint without reading the layout (${mode})`, async () => {
+      const gw = await openGameWindow({ query: 'relist=2000&poll=0&frames=0', cache, viewport: { width: 360, height: 600 } });
+      try {
+        await gw.run(600);
+        await gw.run(900);
+        await gw.page.evaluate(FRAME_READ_SPY);
+        const relists = await gw.page.evaluate(() => window.__sbRelists || 0);
+        await gw.run(2000);
+        const seen = await gw.page.evaluate(() => {
+          const li = document.querySelector('#__iso_card #box_commentaries li');
+          const icon = li.querySelector('[data-iso-icon]');
+          return { relists: window.__sbRelists || 0, frames: window.__frames, reads: window.__frameReads,
+            sides: li.style.justifyContent, icon: icon ? icon.getAttribute('data-iso-icon') : null };
+        });
+        assert.ok(seen.relists > relists && seen.frames > 0, 'the page drew its list anew and the card handled it in a frame');
+        assert.deepEqual(seen.reads, [], 'no layout or style read in the frame');
+        // The new rows got the card's icons and, in team-sensitive mode, their sides in that frame.
+        assert.notEqual(seen.icon, null);
+        assert.equal(seen.sides !== '', mode !== 'default settings');
+      } finally {
+        await gw.close();
+      }
+    });
+  }
+
   test('a list that the page draws anew is not measured again where its rows are the same', async () => {
     // The page draws its list anew every 2 s (at 2 s and 4 s here); the card measures on its ticks
     // (at 1.5 s, 2.4 s, 3.3 s, 4.2 s and 5.1 s).

@@ -62,8 +62,9 @@ export function addStatCount(counts, stat, side) {
 
 // The card grid's counts for one window: rows before the cut-off (the newest
 // time less the window) are skipped; rows without a time are never skipped,
-// so they count in every window.
-export function computeWindowStats(rows, selected, homeName, awayName) {
+// so they count in every window. `countedOf` answers as countedStatOf does; a
+// caller that keeps each row's answer passes its own.
+export function computeWindowStats(rows, selected, homeName, awayName, countedOf = countedStatOf) {
   const counts = {};
   const list = Array.isArray(rows) ? rows : [];
   const minutes = statWindowMinutes(selected);
@@ -74,7 +75,7 @@ export function computeWindowStats(rows, selected, homeName, awayName) {
       const t = commentSeconds(row?.time);
       if (t !== null && t < cutoff) continue;
     }
-    const counted = countedStatOf(row, homeName, awayName);
+    const counted = countedOf(row, homeName, awayName);
     if (counted) addStatCount(counts, counted.stat, counted.side);
   }
   return counts;

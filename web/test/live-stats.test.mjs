@@ -42,6 +42,21 @@ test('a row later than the newest time counts in every window', () => {
   assert.deepEqual(computeAllWindows(rows, HOME, AWAY)[5].corners, { home: 0, away: 1 });
 });
 
+test('a caller\'s own lookup of what a row counts as is the one used, within the window\'s cut-off', () => {
+  const rows = [row("67'", 'a'), row("60'", 'b'), row("50'", 'c')];
+  const asked = [];
+  const kept = new Map([[rows[0], { stat: 'corners', side: 'home' }], [rows[1], { stat: 'corners', side: 'away' }],
+    [rows[2], { stat: 'throwIns', side: 'home' }]]);
+  const lookup = (r, home, away) => {
+    asked.push([r.text, home, away]);
+    return kept.get(r);
+  };
+  assert.deepEqual(computeWindowStats(rows, 10, HOME, AWAY, lookup), { corners: { home: 1, away: 1 } });
+  assert.deepEqual(asked, [['a', HOME, AWAY], ['b', HOME, AWAY]], 'rows before the cut-off are not asked about');
+  assert.deepEqual(computeWindowStats(rows, 'all', HOME, AWAY, lookup),
+    { corners: { home: 1, away: 1 }, throwIns: { home: 1, away: 0 } });
+});
+
 test('what is counted, and under which stat and side', () => {
   const rows = [
     row("10'", 'dangerous attack', 'msg_awaydanger'),

@@ -5,14 +5,34 @@
 let lastPrediction = null;
 
 const predictionRowsMemo = listMemo();
-const predictionRowMemo = rowMemo();
+// The commentary rows as the prediction reads them: {time, comment}, newest first; one object per
+// row's facts.
+const PREDICTION_ROWS = new WeakMap();
 
-// The commentary rows as the prediction reads them: {time, comment}, newest first.
+function predictionRowOf(facts) {
+  let row = PREDICTION_ROWS.get(facts);
+  if (!row) {
+    row = { time: facts.time, comment: facts.comment };
+    PREDICTION_ROWS.set(facts, row);
+  }
+  return row;
+}
+
+// A row's timed candidate as a list of none or one, kept with the row: the rows are read again
+// after every change of the list, most of them unchanged.
+const TIMED_CANDIDATES = new WeakMap();
+
+function keptTimedCandidate(row) {
+  let held = TIMED_CANDIDATES.get(row);
+  if (!held) {
+    held = predictionTimedCandidates([row], 'card');
+    TIMED_CANDIDATES.set(row, held);
+  }
+  return held;
+}
+
 function predictionRows() {
-  return predictionRowsMemo([], () => commentaryRows().map((row) => predictionRowMemo(row, () => {
-    const textEl = rowTextElement(row);
-    return { time: trimmedText(rowTimeElement(row)), comment: textEl ? fullTextOf(textEl, false).trim() : '' };
-  })));
+  return predictionRowsMemo([], () => commentaryRows().map((row) => predictionRowOf(cachedRowFacts(row))));
 }
 
 // A fresh prediction ("1T 2:05"), or null outside a half; the last one carries over while a
@@ -25,7 +45,7 @@ function pagePrediction() {
   const clock = trimmedText(clockElement());
   const rows = predictionRows();
   // The rows' times are read once per change of the list; the clock moves every second.
-  const candidates = predictionCandidatesMemo([], () => predictionTimedCandidates(rows, 'card'));
+  const candidates = predictionCandidatesMemo([], () => rows.flatMap(keptTimedCandidate));
   const result = predictionMemo([clock, threshold, lastPrediction], () => predictAddedTime({ clock, rows, threshold,
     lastLabel: lastPrediction, variant: 'card', candidates }));
   lastPrediction = result.lastLabel;

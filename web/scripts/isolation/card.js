@@ -64,11 +64,12 @@ function currentPart(selectors, card) {
 // Every part in the card carries the card's layout (the class of the kept nodes, its inline
 // hiding cleared), however and whenever it arrived: also a part that the page replaced inside the
 // card, which never passed through here from outside. The origin is remembered for a part that
-// comes in from the page.
-function adoptPart(node, card) {
+// comes in from the page. The statistics block is shown or hidden by the card itself right after
+// (its button), so its hiding is left to that and not cleared and written again on every tick.
+function adoptPart(node, card, name) {
   if (!card.contains(node)) PART_ORIGINS.set(node, node.parentElement);
   if (!node.classList.contains('__iso_top')) node.classList.add('__iso_top');
-  if (node.style && node.style.display === 'none') node.style.removeProperty('display');
+  if (name !== 'stats' && node.style && node.style.display === 'none') node.style.removeProperty('display');
 }
 
 function buildCard() {
@@ -79,7 +80,7 @@ function buildCard() {
   for (const [name, selectors] of CARD_PARTS) {
     const { node, stale } = currentPart(selectors, card);
     if (stale) guarded(() => stale.remove());
-    if (node) guarded(() => adoptPart(node, card));
+    if (node) guarded(() => adoptPart(node, card, name));
     parts[name] = node;
   }
   const commentary = parts.commentary;

@@ -91,13 +91,6 @@ function showTextUpTo(textEl, cut) {
   if (cuts.size === 0) TEXT_CUTS.delete(textEl);
 }
 
-// The text that recognition reads: the text element's full text, else the whole row's text.
-function rowText(row, store = false) {
-  const textEl = rowTextElement(row);
-  const text = textEl ? fullTextOf(textEl, store) : '';
-  return text.trim() !== '' ? text : row.textContent || '';
-}
-
 // Icon element -> {attributes, key}: the event key read from the icon (null for none) and the
 // attributes it was read from. An icon is read again only when the page changes them (reading the
 // computed style of hundreds of rows costs a style pass each time).
@@ -116,7 +109,7 @@ function iconAttributesText(icon) {
 // Keys of icons that carry no address of their own (the page's style sheet gives them their
 // picture), by what decides which rule gives it: the row's classes and the icon's tag and classes.
 // A list that the page draws anew is then read without a style pass. Emptied when the number of
-// the document's style sheets changes.
+// the page's style sheets changes.
 let iconKeysByClass = new Map();
 let iconKeysSheets = -1;
 
@@ -137,11 +130,28 @@ function rowIconKey(row) {
   return key;
 }
 
+// How many style sheets the page has, leaving out the card's own, counted once per change of the
+// list: a sheet that the page adds may paint its icons anew.
+let sheetCount = { version: -1, count: 0 };
+
+function pageSheetCount() {
+  const version = listVersion();
+  if (sheetCount.version !== version) {
+    let count = 0;
+    for (const sheet of document.styleSheets) {
+      const owner = sheet.ownerNode;
+      if (!(owner && owner.id && owner.id.startsWith('__iso'))) count += 1;
+    }
+    sheetCount = { version, count };
+  }
+  return sheetCount.count;
+}
+
 // The key of an icon drawn by the page's style sheet, read from its computed style once per row
 // and icon classes. An icon that the card has painted shows the program's picture, whose address
 // names no event, so it is not taken as the answer for its classes.
 function styledIconKey(row, icon) {
-  const sheets = document.styleSheets.length;
+  const sheets = pageSheetCount();
   if (sheets !== iconKeysSheets) {
     iconKeysByClass = new Map();
     iconKeysSheets = sheets;
@@ -154,57 +164,137 @@ function styledIconKey(row, icon) {
   return key;
 }
 
-// A row as the pure rules read it: {time, text, iconKey}.
-function rowFacts(row, store = false) {
-  return { time: trimmedText(rowTimeElement(row)), text: rowText(row, store), iconKey: rowIconKey(row) };
+// A row as the pure rules read it: {time, text, iconKey}, where the text is the text element's
+// full text, else the whole row's text; and the text that the added-time prediction reads (the
+// text element's full text, trimmed).
+function rowFacts(row) {
+  const textEl = rowTextElement(row);
+  const full = textEl ? fullTextOf(textEl, false) : '';
+  return { time: trimmedText(rowTimeElement(row)), text: full.trim() !== '' ? full : row.textContent || '',
+    iconKey: rowIconKey(row), comment: full.trim() };
 }
 
-// The side of a row ("home", "away" or ""), from the team names its text holds, else its icon.
+// What the rows are, read once per row element until something inside the row changes. A row
+// element seen for the first time takes the facts of a row with the same markup read before, so
+// that a list that the page draws anew as new elements is not read again row by row: the facts
+// follow from the markup alone (and from the document's style sheets, for icons that the sheets
+// paint). The facts are shared: callers do not change them.
+const rowFactsMemo = rowMemo();
+const ROWS_SEEN = new WeakSet();
+let factsByMarkup = new Map();
+let factsSheets = -1;
+const FACTS_BY_MARKUP_LIMIT = 5000;
+
+function cachedRowFacts(row) {
+  return rowFactsMemo(row, () => {
+    if (ROWS_SEEN.has(row)) return rowFacts(row);
+    ROWS_SEEN.add(row);
+    const sheets = pageSheetCount();
+    if (sheets !== factsSheets || factsByMarkup.size >= FACTS_BY_MARKUP_LIMIT) {
+      factsByMarkup = new Map();
+      factsSheets = sheets;
+    }
+    const markup = row.outerHTML;
+    let facts = factsByMarkup.get(markup);
+    if (!facts) {
+      facts = rowFacts(row);
+      factsByMarkup.set(markup, facts);
+    }
+    return facts;
+  });
+}
+
+// The side of a row ("home", "away" or ""), from the team names its text holds, else its icon;
+// kept with the row's facts for the names it was found with.
+const SIDES_BY_FACTS = new WeakMap();
+
 function rowSide(row, names = teamNames()) {
-  return sideOf(rowFacts(row, true), names.home.toLowerCase(), names.away.toLowerCase());
+  const facts = cachedRowFacts(row);
+  const home = names.home.toLowerCase();
+  const away = names.away.toLowerCase();
+  const held = SIDES_BY_FACTS.get(facts);
+  if (held && held.home === home && held.away === away) return held.side;
+  const side = sideOf(facts, home, away);
+  SIDES_BY_FACTS.set(facts, { home, away, side });
+  return side;
 }
 
 // The colour of a row's event, or null; values that are not colours never paint.
 function rowEventColour(row) {
-  return checkedColour(eventHexOf(rowFacts(row), EVENT_COLORS), null);
+  return checkedColour(eventHexOf(cachedRowFacts(row), EVENT_COLORS), null);
 }
 
 const teamSidesMemo = listMemo();
+// Per row: the stamp it had and the layout it was given, so that a row is laid out again only
+// after it or the layout changed.
+const SIDES_DONE = new WeakMap();
+// The halves' paddings as last measured; null before the first measurement.
+let heldPaddings = null;
+// How team-sensitive mode lays the rows out now ("off", else its paddings, alignment and team
+// names), for what is measured from the laid-out rows.
+let teamLayoutState = 'off';
 
 // The rows laid out by side; gone through again only after the list, the mode, the halves'
-// paddings, the alignment or the team names changed.
+// paddings, the alignment or the team names changed, and then only the rows that changed. The
+// paddings come from the first row's box, measured on the card's tick; a change of the list,
+// handled before the next paint, takes the paddings measured last, since reading a box there would
+// lay out a list that the page has just drawn anew before its rows are laid out by side, and
+// again after.
 function applyTeamSides() {
+  layOutTeamSides(true);
+}
+
+function applyTeamSidesInFrame() {
+  layOutTeamSides(false);
+}
+
+function layOutTeamSides(measure) {
   updateCardWidth();
   if (!window.__teamSensitive) {
+    teamLayoutState = 'off';
     teamSidesMemo(['off'], () => {
-      for (const row of commentaryRows()) {
-        if (!LAID_OUT.has(row)) continue;
-        // A row shortened by the mode gets the page's text back where the page has not rewritten it.
-        const textEl = rowTextElement(row);
-        if (textEl) showTextUpTo(textEl, null);
-        for (const property of ['padding-left', 'padding-right', 'justify-content', 'text-align']) clearProperty(row, property);
-        LAID_OUT.delete(row);
-      }
+      ownListWrites(() => {
+        for (const row of commentaryRows()) {
+          if (!LAID_OUT.has(row)) continue;
+          // A row shortened by the mode gets the page's text back where the page has not rewritten it.
+          const textEl = rowTextElement(row);
+          if (textEl) showTextUpTo(textEl, null);
+          for (const property of ['padding-left', 'padding-right', 'justify-content', 'text-align']) clearProperty(row, property);
+          LAID_OUT.delete(row);
+          SIDES_DONE.delete(row);
+        }
+      });
       return true;
     });
     return;
   }
-  const first = commentaryRows()[0];
-  const paddings = teamSidePaddings(first ? first.getBoundingClientRect() : null, window.innerWidth / 2);
+  const rows = commentaryRows();
+  if (measure || heldPaddings === null) {
+    heldPaddings = teamSidePaddings(rows[0] ? rows[0].getBoundingClientRect() : null, window.innerWidth / 2);
+  }
+  const paddings = heldPaddings;
   const names = teamNames();
   const outward = window.__commentOutward === true;
-  teamSidesMemo(['on', paddings.home, paddings.away, outward, names.home, names.away], () => {
-    for (const row of commentaryRows()) {
-      const side = rowSide(row, names);
-      const textEl = rowTextElement(row);
-      if (textEl) showTextUpTo(textEl, shortCommentCut(fullTextOf(textEl, true)));
-      const align = teamSideAlignment(side, outward, paddings);
-      setImportant(row, 'padding-left', align.paddingLeft);
-      setImportant(row, 'padding-right', align.paddingRight);
-      setImportant(row, 'justify-content', align.justifyContent);
-      setImportant(row, 'text-align', align.textAlign);
-      LAID_OUT.add(row);
-    }
+  const layout = [paddings.home, paddings.away, outward, names.home, names.away].join('\n');
+  teamLayoutState = layout;
+  teamSidesMemo(['on', layout], () => {
+    ownListWrites(() => {
+      for (const row of rows) {
+        const stamp = rowStamp(row);
+        const done = SIDES_DONE.get(row);
+        if (done && done.stamp === stamp && done.layout === layout) continue;
+        const side = rowSide(row, names);
+        const textEl = rowTextElement(row);
+        if (textEl) showTextUpTo(textEl, shortCommentCut(fullTextOf(textEl, true)));
+        const align = teamSideAlignment(side, outward, paddings);
+        setImportant(row, 'padding-left', align.paddingLeft);
+        setImportant(row, 'padding-right', align.paddingRight);
+        setImportant(row, 'justify-content', align.justifyContent);
+        setImportant(row, 'text-align', align.textAlign);
+        LAID_OUT.add(row);
+        SIDES_DONE.set(row, { stamp, layout });
+      }
+    });
     return true;
   });
 }
@@ -282,14 +372,32 @@ function applyIcons() {
 // gave them (the commentary scraper delivers it, and the page may write it again) and are named by
 // their event instead: the card's style sheet holds one rule per event the list has shown, so that
 // an icon's data URL is held once rather than in the style of every row.
+// Per row: the stamp it had and the icons it was given, so that only rows that changed since are
+// gone through again.
+const ICONS_DONE = new WeakMap();
+
 function applyIconsToRows() {
+  const icons = window.__eventIcons;
   // Every icon is read before any is changed: a read of an icon's computed style after a change
   // costs a style pass, which for a list drawn anew (hundreds of icons read) made one pass per row.
   const read = [];
   for (const row of commentaryRows()) {
+    const stamp = rowStamp(row);
+    const done = ICONS_DONE.get(row);
+    if (done && done.stamp === stamp && done.icons === icons) continue;
+    ICONS_DONE.set(row, { stamp, icons });
     const icon = rowIconElement(row);
-    if (icon) read.push([icon, rowIconKey(row)]);
+    if (icon) read.push([icon, cachedRowFacts(row).iconKey]);
   }
+  ownListWrites(() => paintIcons(read));
+  const rules = [...SHOWN_ICONS].map(([key, url]) => '[' + ICON_ATTRIBUTE + '="' + CSS.escape(key) + '"]{'
+    + 'background-image:url("' + url + '") !important;background-size:contain !important;'
+    + 'background-repeat:no-repeat !important;background-position:center !important;}');
+  setTextIfChanged(ensureStyleElement('__iso_icons'), rules.join('\n'));
+}
+
+// Gives each [icon, event key] the program's icon of the event.
+function paintIcons(read) {
   for (const [icon, key] of read) {
     const url = iconUrlOf(key);
     const img = iconImage(icon);
@@ -306,10 +414,6 @@ function applyIconsToRows() {
       icon.removeAttribute(ICON_ATTRIBUTE);
     }
   }
-  const rules = [...SHOWN_ICONS].map(([key, url]) => '[' + ICON_ATTRIBUTE + '="' + CSS.escape(key) + '"]{'
-    + 'background-image:url("' + url + '") !important;background-size:contain !important;'
-    + 'background-repeat:no-repeat !important;background-position:center !important;}');
-  setTextIfChanged(ensureStyleElement('__iso_icons'), rules.join('\n'));
 }
 
 // Every change of the commentary list is handled once, in the next animation frame.
@@ -325,7 +429,7 @@ function attachIconObserver() {
       guarded(applyEventBg);
       guarded(applyIcons);
       guarded(applyStatIcons);
-      guarded(applyTeamSides);
+      guarded(applyTeamSidesInFrame);
       guarded(checkSound);
       guarded(applyAddedTime);
     });

@@ -134,9 +134,19 @@ function addCardStyles() {
 function clearPageBackground(container) {
   let el = container;
   for (let i = 0; el && i <= 14 && el !== document.body && el !== document.documentElement; i++, el = el.parentElement) {
-    setImportant(el, 'background', 'transparent');
-    setImportant(el, 'background-image', 'none');
+    clearBackground(el);
   }
+}
+
+// Takes away an element's background colour and picture. The shorthand reads back as something
+// else once the picture is set apart, so the two longhands are what is checked: the element is
+// written only when it does not already show no background, not on every pass.
+function clearBackground(el) {
+  const style = el.style;
+  const cleared = (property, value) => style.getPropertyValue(property) === value && style.getPropertyPriority(property) === 'important';
+  if (cleared('background-color', 'transparent') && cleared('background-image', 'none')) return;
+  style.setProperty('background', 'transparent', 'important');
+  style.setProperty('background-image', 'none', 'important');
 }
 
 // One diagnostic line per document when the page's markup keeps missing.

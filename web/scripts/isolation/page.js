@@ -210,10 +210,12 @@ function teamNames() {
 }
 
 // Changes of the commentary list: a counter that moves whenever the page or the card adds, removes
-// or rewrites rows or their texts (style and attribute changes do not count), so that the work
+// or rewrites rows, their texts or the attributes that what is read from a row depends on (classes,
+// inline styles, image addresses: an icon that the page gives another event), so that the work
 // over every row is done again only after such a change. A new container starts a new count.
 // Each row also gets a new stamp when something inside it changes, so that what was read from a
-// row is read again only from the rows that changed.
+// row is read again only from the rows that changed. The card's own writes into the list are left
+// out (ownListWrites).
 let listWatch = { container: null, observer: null, version: 0 };
 const ROW_STAMPS = new WeakMap();
 let rowStampCount = 0;
@@ -232,7 +234,10 @@ function listVersion(container = commentaryContainer()) {
   if (listWatch.container !== container) {
     if (listWatch.observer) listWatch.observer.disconnect();
     const observer = container ? new MutationObserver(noteListChanges) : null;
-    if (observer) observer.observe(container, { childList: true, subtree: true, characterData: true });
+    if (observer) {
+      observer.observe(container, { childList: true, subtree: true, characterData: true, attributes: true,
+        attributeFilter: ['class', 'style', 'src'] });
+    }
     listWatch = { container, observer, version: listWatch.version + 1 };
   } else if (listWatch.observer) {
     noteListChanges(listWatch.observer.takeRecords());
@@ -240,12 +245,29 @@ function listVersion(container = commentaryContainer()) {
   return listWatch.version;
 }
 
+// Changes that the card itself makes inside the list (its icons, the rows' sides and cut texts in
+// team-sensitive mode, a measurement) leave what was read from the rows as it was: the changes the page made before are taken
+// first, those of `write` are dropped, so that they do not make every row be read again.
+function ownListWrites(write) {
+  listVersion();
+  try {
+    write();
+  } finally {
+    if (listWatch.observer) listWatch.observer.takeRecords();
+  }
+}
+
+// The row's stamp: it moves whenever something inside the row changes.
+function rowStamp(row) {
+  return ROW_STAMPS.get(row) || 0;
+}
+
 // A value read from one row, kept until something inside the row changes. Fresh only after
 // listVersion() has taken the list's pending changes (the list memos below do that first).
 function rowMemo() {
   const held = new WeakMap();
   return (row, compute) => {
-    const stamp = ROW_STAMPS.get(row) || 0;
+    const stamp = rowStamp(row);
     const kept = held.get(row);
     if (kept && kept.stamp === stamp) return kept.value;
     const value = compute();

@@ -68,7 +68,7 @@ function checkSound() {
   }
   if (signature === window.__lastCommentSig) return;
   window.__lastCommentSig = signature;
-  const facts = rowFacts(newest);
+  const facts = cachedRowFacts(newest);
   const key = soundKeyOf(facts, window.__soundSel);
   const incident = soundIncidentKey(facts.time, key, rowSide(newest));
   if (!rememberIncident(SOUND_SEEN, incident, Date.now())) return;

@@ -4,13 +4,30 @@
 
 const statRowsMemo = listMemo();
 const statCountsMemo = listMemo();
-const statRowMemo = rowMemo();
 // What the grid shows now, so that it is built again only when that changes.
 let shownStatGrid = null;
 
 // The rows as the pure rules read them, newest first.
 function statRows() {
-  return statRowsMemo([], () => commentaryRows().map((row) => statRowMemo(row, () => rowFacts(row, true))));
+  return statRowsMemo([], () => commentaryRows().map(cachedRowFacts));
+}
+
+// Whether and for whom a row counts, kept with the row's facts for the team names it was found
+// with: the list's rows are counted again after every change, most of them unchanged.
+const COUNTED_BY_FACTS = new WeakMap();
+
+function keptCountedStat(facts, home, away) {
+  const held = COUNTED_BY_FACTS.get(facts);
+  if (held && held.home === home && held.away === away) return held.counted;
+  const counted = countedStatOf(facts, home, away);
+  COUNTED_BY_FACTS.set(facts, { home, away, counted });
+  return counted;
+}
+
+// Whether the grid's cells are the same as those shown, field by field.
+function sameCells(shown, cells) {
+  return shown.length === cells.length && shown.every((c, i) => c.stat === cells[i].stat && c.icon === cells[i].icon
+    && c.iconUrl === cells[i].iconUrl && c.home === cells[i].home && c.away === cells[i].away);
 }
 
 function applyStats() {
@@ -89,14 +106,13 @@ function applyStatIcons() {
   }
   const names = teamNames();
   const counts = statCountsMemo([selected, names.home, names.away],
-    () => computeWindowStats(statRows(), selected, names.home, names.away));
+    () => computeWindowStats(statRows(), selected, names.home, names.away, keptCountedStat));
   const cells = statsGridCells(counts, window.__statsHidden || {}, window.__eventIcons);
-  const shown = JSON.stringify(cells);
-  if (grid.childElementCount === cells.length && shownStatGrid && shownStatGrid.grid === grid && shownStatGrid.text === shown) {
+  if (grid.childElementCount === cells.length && shownStatGrid && shownStatGrid.grid === grid && sameCells(shownStatGrid.cells, cells)) {
     if (window.__statsPoppedOut && pageApi()) fire('update_live_stats_window', { payload: buildLiveStatsPayload() });
     return;
   }
-  shownStatGrid = { grid, text: shown };
+  shownStatGrid = { grid, cells };
   grid.textContent = '';
   for (const cell of cells) {
     const item = createElement('div', null, importantStyle([['display', 'flex'], ['align-items', 'center'], ['gap', '5px']]));

@@ -4,65 +4,22 @@
 
 let popoverRestoreHeight = null;
 
-// The comment list's unwrapped width: the widest row while nothing wraps. A row's width is decided
-// by what it shows (its elements, their classes and texts, its own inline style) and by the
-// fonts the list is drawn in, so widths are kept by that content: a row is measured only when no
-// row with the same content has been measured under the same fonts, also when the page draws its
-// whole list again as new elements. Each row element also keeps its width until its texts or
-// nodes change, so that a list left in place is not read again at all. The window's size, the
-// fonts loading and the settings measure every row again. Making the whole list not wrap lays
-// out every row twice, which with hundreds of rows was most of a tick's work.
+// The comment list's unwrapped width: the widest row while nothing wraps. A row's width follows
+// from what it shows and how the card lays it out: its facts (shared by rows of the same markup,
+// also when the page draws its whole list again as new elements), the layout of team-sensitive
+// mode, and the fonts the list is drawn in. Widths are kept with the facts for those, so a row is
+// measured only when no row of the same content was measured under the same layout and fonts.
+// The window's size, the fonts loading and the settings measure every row again. Making the whole
+// list not wrap lays out every row twice, which with hundreds of rows was most of a tick's work.
 let widthInputsVersion = 0;
-let rowWidths = new WeakMap();
-// Widths by row content, under the fonts named by widthsFont; emptied when it grows past the limit.
-let widthsByContent = new Map();
-let widthsFont = '';
-const WIDTHS_BY_CONTENT_LIMIT = 5000;
+// Facts of a row -> {state, width}, the state being what the width was measured under.
+let widthsByFacts = new WeakMap();
 // The container's own room around its rows (its padding, the list's indent), read when rows are
 // measured.
 let listGutter = 0;
-let rowWidthWatch = { container: null, observer: null, inputs: -1 };
 
 function widthInputsChanged() {
   widthInputsVersion += 1;
-}
-
-// The rows whose texts or nodes the page or the card changed since the last look.
-function changedRows(records, dirty) {
-  for (const record of records) {
-    const node = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
-    const row = node ? node.closest('li') : null;
-    if (row) dirty.add(row);
-  }
-}
-
-function watchRowWidths(container) {
-  if (rowWidthWatch.container === container && rowWidthWatch.inputs === widthInputsVersion) {
-    const dirty = new Set();
-    changedRows(rowWidthWatch.observer.takeRecords(), dirty);
-    for (const row of dirty) rowWidths.delete(row);
-    return;
-  }
-  if (rowWidthWatch.observer) rowWidthWatch.observer.disconnect();
-  rowWidths = new WeakMap();
-  if (rowWidthWatch.inputs !== widthInputsVersion) widthsByContent = new Map();
-  const observer = new MutationObserver((records) => {
-    const dirty = new Set();
-    changedRows(records, dirty);
-    for (const row of dirty) rowWidths.delete(row);
-  });
-  observer.observe(container, { childList: true, subtree: true, characterData: true });
-  rowWidthWatch = { container, observer, inputs: widthInputsVersion };
-}
-
-// What decides a row's unwrapped width besides the fonts: the row's inline style (the paddings of
-// team-sensitive mode) and classes, the tag and classes of each element in it, and its text.
-function rowWidthKey(row) {
-  let key = (row.getAttribute('style') || '') + '\u0001' + row.className;
-  for (let el = row.firstElementChild; el; el = el.nextElementSibling) {
-    key += '\u0002' + el.tagName + '.' + el.className + '.' + el.childElementCount;
-  }
-  return key + '\u0003' + row.textContent;
 }
 
 // The fonts the rows are drawn in, as the browser resolved them for the newest row's time and
@@ -92,37 +49,29 @@ function withoutWrapping(elements, read) {
 }
 
 function unwrappedListWidth(container) {
-  watchRowWidths(container);
   const rows = commentaryRows(container);
   if (rows.length === 0) return 0;
-  const font = listFontKey(rows[0]);
-  if (font !== widthsFont) {
-    widthsByContent = new Map();
-    widthsFont = font;
-  }
+  const state = widthInputsVersion + '\n' + teamLayoutState + '\n' + listFontKey(rows[0]);
+  let widest = 0;
   const unmeasured = [];
   for (const row of rows) {
-    if (rowWidths.has(row)) continue;
-    const key = rowWidthKey(row);
-    const known = widthsByContent.get(key);
-    if (known === undefined) unmeasured.push([row, key]);
-    else rowWidths.set(row, known);
+    const facts = cachedRowFacts(row);
+    const held = widthsByFacts.get(facts);
+    if (held && held.state === state) widest = Math.max(widest, held.width);
+    else unmeasured.push([row, facts]);
   }
   if (unmeasured.length > 0) {
-    if (widthsByContent.size + unmeasured.length > WIDTHS_BY_CONTENT_LIMIT) widthsByContent = new Map();
     // Many rows at once: the whole list in one layout; a few: only those rows.
     const targets = unmeasured.length > rows.length / 4 ? [container] : unmeasured.map(([row]) => row);
-    withoutWrapping(targets, () => {
-      for (const [row, key] of unmeasured) {
+    ownListWrites(() => withoutWrapping(targets, () => {
+      for (const [row, facts] of unmeasured) {
         const width = row.scrollWidth;
-        rowWidths.set(row, width);
-        widthsByContent.set(key, width);
+        widthsByFacts.set(facts, { state, width });
+        widest = Math.max(widest, width);
       }
       listGutter = Math.max(0, container.clientWidth - rows[0].offsetWidth);
-    });
+    }));
   }
-  let widest = 0;
-  for (const row of rows) widest = Math.max(widest, rowWidths.get(row) || 0);
   return widest === 0 ? 0 : widest + listGutter;
 }
 
