@@ -8,9 +8,10 @@ let popoverRestoreHeight = null;
 // from what it shows and how the card lays it out: its facts (shared by rows of the same markup,
 // also when the page draws its whole list again as new elements), the layout of team-sensitive
 // mode, and the fonts the list is drawn in. Widths are kept with the facts for those, so a row is
-// measured only when no row of the same content was measured under the same layout and fonts.
-// The window's size, the fonts loading and the settings measure every row again. Making the whole
-// list not wrap lays out every row twice, which with hundreds of rows was most of a tick's work.
+// measured only when no row of the same content was measured under the same layout and fonts,
+// and made not to wrap for it only when its text wraps: a row making the list lay out its rows
+// again, for the measurement and after it. The window's size, the fonts loading and the settings
+// measure every row again.
 let widthInputsVersion = 0;
 // Facts of a row -> {state, width}, the state being what the width was measured under.
 let widthsByFacts = new WeakMap();
@@ -60,19 +61,46 @@ function unwrappedListWidth(container) {
     if (held && held.state === state) widest = Math.max(widest, held.width);
     else unmeasured.push([row, facts]);
   }
-  if (unmeasured.length > 0) {
+  if (unmeasured.length === 0) return widest === 0 ? 0 : widest + listGutter;
+  // Everything is read before anything is changed, while the list is laid out: the room around the
+  // rows, and the rows whose text already shows on one line, whose width is what they show now.
+  listGutter = Math.max(0, container.clientWidth - rows[0].offsetWidth);
+  const wrapped = [];
+  for (const [row, facts] of unmeasured) {
+    if (!textOnOneLine(row)) {
+      wrapped.push([row, facts]);
+      continue;
+    }
+    const width = row.scrollWidth;
+    widthsByFacts.set(facts, { state, width });
+    widest = Math.max(widest, width);
+  }
+  if (wrapped.length > 0) {
     // Many rows at once: the whole list in one layout; a few: only those rows.
-    const targets = unmeasured.length > rows.length / 4 ? [container] : unmeasured.map(([row]) => row);
+    const targets = wrapped.length > rows.length / 4 ? [container] : wrapped.map(([row]) => row);
     ownListWrites(() => withoutWrapping(targets, () => {
-      for (const [row, facts] of unmeasured) {
+      for (const [row, facts] of wrapped) {
         const width = row.scrollWidth;
         widthsByFacts.set(facts, { state, width });
         widest = Math.max(widest, width);
       }
-      listGutter = Math.max(0, container.clientWidth - rows[0].offsetWidth);
     }));
   }
   return widest === 0 ? 0 : widest + listGutter;
+}
+
+// True when a row's text element shows its text on one line: no piece of it starts below the
+// first. Without a text element the row counts as wrapped (it is measured unwrapped).
+function textOnOneLine(row) {
+  const textEl = rowTextElement(row);
+  if (!textEl) return false;
+  const range = document.createRange();
+  range.selectNodeContents(textEl);
+  const pieces = range.getClientRects();
+  if (pieces.length === 0) return false;
+  const firstBottom = pieces[0].bottom;
+  for (const piece of pieces) if (piece.top >= firstBottom) return false;
+  return true;
 }
 
 function setWindowSize(width, height) {
@@ -93,11 +121,15 @@ function applyAutoHeight() {
   if (step.resize !== null) setWindowSize(windowWidthOrDefault(window.innerWidth), step.resize);
 }
 
+// The unwrapped width, worked out again only after the list, the settings, the window's size, the
+// fonts or the layout of team-sensitive mode changed.
+const unwrappedWidthMemo = listMemo();
+
 function applyAutoWidth() {
   if (window.__isoAutoWidth === false || window.__isoUserW || !canCommandWindow()) return;
   const container = commentaryContainer();
   if (!container || !(commentaryList(container) || container).querySelector('li')) return;
-  const unwrapped = unwrappedListWidth(container);
+  const unwrapped = unwrappedWidthMemo([container, widthInputsVersion, teamLayoutState], () => unwrappedListWidth(container));
   const target = autoWidthTarget(unwrapped, window.innerWidth);
   if (target === null || !(window.innerHeight > 0)) return;
   window.__isoOwnW = target;
