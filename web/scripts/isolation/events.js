@@ -236,10 +236,10 @@ let teamLayoutState = 'off';
 
 // The rows laid out by side; gone through again only after the list, the mode, the halves'
 // paddings, the alignment or the team names changed, and then only the rows that changed. The
-// paddings come from the first row's box, measured on the card's tick; a change of the list,
-// handled before the next paint, takes the paddings measured last, since reading a box there would
-// lay out a list that the page has just drawn anew before its rows are laid out by side, and
-// again after.
+// paddings come from the first row's box, measured on the card's tick when the window's size, the
+// settings or the fonts changed since (what the box follows); a change of the list, handled before
+// the next paint, takes the paddings measured last, since reading a box there would lay out a list
+// that the page has just drawn anew before its rows are laid out by side, and again after.
 function applyTeamSides() {
   layOutTeamSides(true);
 }
@@ -269,8 +269,10 @@ function layOutTeamSides(measure) {
     return;
   }
   const rows = commentaryRows();
-  if (measure || heldPaddings === null) {
-    heldPaddings = teamSidePaddings(rows[0] ? rows[0].getBoundingClientRect() : null, window.innerWidth / 2);
+  const measuredUnder = widthInputsVersion + '\n' + window.innerWidth;
+  if (heldPaddings === null || (measure && heldPaddings.under !== measuredUnder)) {
+    heldPaddings = { under: measuredUnder,
+      ...teamSidePaddings(rows[0] ? rows[0].getBoundingClientRect() : null, window.innerWidth / 2) };
   }
   const paddings = heldPaddings;
   const names = teamNames();
