@@ -146,7 +146,8 @@ describe('overlay page in commentary mode', () => {
       row('msg_throwin.svg', "65'10", 'Throw-in')];
     const first = delivery({ clock: '2nd Half - 70:30', commentaries: rows, stats: [{ label: 'Corners', home: '3', away: '1' }] });
     await env.control('odds', { game: game.id, set: ODDS });
-    const overlay = await openCommentary({ settings: { overlay_latest_scale: 1.5 }, answers: { get_latest_commentary: null } });
+    const overlay = await openCommentary({ settings: { overlay_latest_scale: 1.5 }, answers: { get_latest_commentary: null },
+      script: COUNT_FEED_UPDATES });
     const { page } = overlay;
     await overlay.deliver(`commentary-items-${game.id}`, first);
     await waitFor(page, () => document.querySelectorAll('#commentList .comment-row').length === 3, undefined, 'rows');
@@ -156,13 +157,18 @@ describe('overlay page in commentary mode', () => {
       window.__changes = [];
       new MutationObserver((records) => {
         for (const r of records) window.__changes.push(r.type + ' ' + (r.target.id || r.target.className || r.target.nodeName));
-      }).observe(document.getElementById('panel'), { subtree: true, childList: true, characterData: true });
+      }).observe(document.getElementById('panel'), { subtree: true, childList: true, characterData: true, attributes: true });
       window.__drawn = Array.from(document.querySelectorAll('#commentList .comment-row'));
       window.__addedTimeText = document.getElementById('addedTime').firstChild;
     });
     const changes = () => page.evaluate(() => window.__changes.splice(0));
     for (let i = 0; i < 3; i++) await overlay.deliver(`commentary-items-${game.id}`, structuredClone(first));
-    assert.deepEqual(await changes(), [], 'the same delivery again changes no node');
+    // the same odds records meanwhile, and a poll, rewrite nothing either
+    const seen = await page.evaluate(() => window.__feedUpdates);
+    await waitFor(page, (n) => window.__feedUpdates >= n, seen + 3, 'three more records of the feed');
+    await overlay.waitForCall('get_latest_commentary', undefined, { n: overlay.calls('get_latest_commentary').length + 1 });
+    await overlay.settle();
+    assert.deepEqual(await changes(), [], 'the same delivery again changes no node, no text and no attribute');
     assert.equal(await page.evaluate(() => document.getElementById('addedTime').firstChild === window.__addedTimeText), true);
 
     // a new comment on top: one row added, the others are the same nodes; the newest-row scale moves to it

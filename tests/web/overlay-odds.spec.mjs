@@ -123,14 +123,38 @@ describe('overlay page in odds mode', () => {
     assert.equal(await page.isVisible('#oddsSection'), false, 'the first redraw without a row hides the section');
   });
 
+  // A page script that keeps the periods of the page's running intervals (window.__intervals()).
+  const TRACK_INTERVALS = `(() => {
+    const running = new Map();
+    const set = window.setInterval;
+    const clear = window.clearInterval;
+    window.setInterval = (fn, ms, ...rest) => {
+      const id = set(fn, ms, ...rest);
+      running.set(id, ms);
+      return id;
+    };
+    window.clearInterval = (id) => {
+      running.delete(id);
+      clear(id);
+    };
+    window.__intervals = () => Array.from(running.values()).sort((a, b) => a - b);
+  })();`;
+
   test('drag bar: hover shows the buttons; minimise, close and the context menu act on this window and slot', async () => {
     await env.control('odds', { game: game.id, set: ODDS });
-    const overlay = await openOdds({ answers: { set_app_cache: null, close_odds_window: null } });
+    const overlay = await openOdds({ answers: { set_app_cache: null, close_odds_window: null }, script: TRACK_INTERVALS });
     const { page } = overlay;
     assert.equal(await page.isVisible('#closeBtn'), false, 'buttons hidden until the bar is hovered');
+    await waitForTexts(page, () => document.querySelectorAll('#oddsLine span').length > 0, 'the odds rows');
+    await overlay.settle();
+    const idle = await page.evaluate(() => window.__intervals());
     await page.mouse.move(150, 10);
     await page.waitForSelector('#closeBtn', { state: 'visible' });
+    // the check that clears the bar runs only while it shows its buttons
+    assert.deepEqual(await page.evaluate(() => window.__intervals()), [120, ...idle].sort((a, b) => a - b));
     await page.waitForSelector('#closeBtn', { state: 'hidden' });  // the pointer rests: the bar clears
+    assert.deepEqual(await page.evaluate(() => window.__intervals()), idle);
+    assert.ok(!idle.includes(120), `intervals while the bar is not hovered: ${idle}`);
     await clickBarButton(page, '#minimizeBtn');
     await windowCall(overlay, 'minimize');
     await page.mouse.move(100, 10);

@@ -35,6 +35,32 @@ export function ownEntries(table) {
   return [];
 }
 
+// Whether two values as JSON.parse gives them are equal: the same primitives,
+// arrays of equal items in the same order, objects with equal values under the
+// same own keys (in any order). It walks without recursion, so that no nesting
+// depth overflows the stack.
+export function sameJsonValue(a, b) {
+  const pending = [[a, b]];
+  while (pending.length > 0) {
+    const [x, y] = pending.pop();
+    if (x === y) continue;
+    if (x === null || y === null || typeof x !== 'object' || typeof y !== 'object') return false;
+    if (Array.isArray(x) !== Array.isArray(y)) return false;
+    if (Array.isArray(x)) {
+      if (x.length !== y.length) return false;
+      for (let i = 0; i < x.length; i++) pending.push([x[i], y[i]]);
+      continue;
+    }
+    const keys = Object.keys(x);
+    if (keys.length !== Object.keys(y).length) return false;
+    for (const key of keys) {
+      if (!Object.prototype.hasOwnProperty.call(y, key)) return false;
+      pending.push([x[key], y[key]]);
+    }
+  }
+  return true;
+}
+
 // Clamp a number into [lo, hi].
 export function clampNumber(value, lo, hi) {
   return Math.min(hi, Math.max(lo, value));

@@ -22,7 +22,7 @@ let resizeTimer = null;
 
 function applyLayoutOrder() {
   for (const [key, position] of overlaySectionPositions(commentarySettings.sectionOrder)) {
-    for (const id of SECTION_ELEMENTS[key]) byId(id).style.order = String(position);
+    for (const id of SECTION_ELEMENTS[key]) setStyle(byId(id), 'order', String(position));
   }
 }
 
@@ -92,8 +92,8 @@ function restoreOddsDetached(stored) {
 
 function syncScaleSliders() {
   for (const { field, text, control } of scaleControls) {
-    control.input.value = String(commentarySettings[field]);
-    control.label.textContent = overlaySliderLabel(field, text, commentarySettings[field]);
+    setValueIfChanged(control.input, String(commentarySettings[field]));
+    writeTextIfChanged(control.label, overlaySliderLabel(field, text, commentarySettings[field]));
   }
 }
 
@@ -132,7 +132,7 @@ async function showStatsButtonIfReady() {
   if (identity.gameId === 0) return;
   const matchId = await callQuietly('get_game_pi_id', { gameId: identity.gameId });
   if (typeof matchId !== 'number' || !Number.isFinite(matchId)) return;
-  byId('statsButtons').hidden = false;
+  setHiddenIfChanged(byId('statsButtons'), false);
   if (statsButtonsBound) return;
   statsButtonsBound = true;
   byId('matchDataBtn').addEventListener('click', (event) => {

@@ -47,9 +47,9 @@ function applyHeaderStyles() {
 
 function applyVisibility() {
   if (!commentaryMode()) return;
-  byId('teamSection').hidden = !commentarySettings.showTeams;
-  byId('scoreSection').hidden = !commentarySettings.showScore;
-  byId('clockSection').hidden = !commentarySettings.showClock;
+  setHiddenIfChanged(byId('teamSection'), !commentarySettings.showTeams);
+  setHiddenIfChanged(byId('scoreSection'), !commentarySettings.showScore);
+  setHiddenIfChanged(byId('clockSection'), !commentarySettings.showClock);
 }
 
 function refreshClockText() {
@@ -90,7 +90,7 @@ function refreshAddedTime() {
 }
 
 function refreshVarBadge() {
-  byId('varBadge').hidden = !overlayVarActive(oddsRecord);
+  setHiddenIfChanged(byId('varBadge'), !overlayVarActive(oddsRecord));
 }
 
 function openPredictionDetails() {
@@ -211,7 +211,7 @@ function updateStatsDisplay() {
   const panel = byId('statsPanel');
   const rows = overlayStatsRows(ownValue(lastDelivery, 'stats'));
   if (!settings.showStats || rows.length === 0) {
-    panel.hidden = true;
+    setHiddenIfChanged(panel, true);
     return;
   }
   setStyle(panel, 'fontSize', commentarySettings.statsSize + 'px');
@@ -229,7 +229,7 @@ function updateStatsDisplay() {
     writeTextIfChanged(row.children[0], label);
     writeTextIfChanged(row.children[1], values);
   });
-  panel.hidden = false;
+  setHiddenIfChanged(panel, false);
 }
 
 function renderDelivery(delivery) {
@@ -258,20 +258,30 @@ function renderDelivery(delivery) {
   const placeholder = byId('placeholder');
   if (comments.length > 0) {
     commentsEverShown = true;
-    if (commentaryMode()) placeholder.hidden = true;
+    if (commentaryMode()) setHiddenIfChanged(placeholder, true);
     setEventBackground(newestKey);
   } else {
     if (commentaryMode()) {
       writeTextIfChanged(placeholder, 'No commentary yet.');
-      placeholder.hidden = false;
+      setHiddenIfChanged(placeholder, false);
     }
     setStyle(byId('overlayBg'), 'background', EMPTY_LIST_BACKGROUND);
   }
 }
 
+// A delivery from the poll or an announcement. One that repeats the delivery
+// drawn last is not drawn again, which would change nothing: the poll brings
+// most deliveries a second time after their announcement, and the scraper
+// sends an unchanged list every 1.5 s. (A settings load draws the last
+// delivery again in the settings it brought.)
+function takeDelivery(delivery) {
+  if (delivery === null || typeof delivery !== 'object') return;
+  if (lastDelivery !== null && sameJsonValue(delivery, lastDelivery)) return;
+  renderDelivery(delivery);
+}
+
 async function pollLatestCommentary() {
-  const delivery = await callQuietly('get_latest_commentary', { gameId: identity.gameId });
-  if (delivery !== null && typeof delivery === 'object') renderDelivery(delivery);
+  takeDelivery(await callQuietly('get_latest_commentary', { gameId: identity.gameId }));
 }
 
 // The poll starts once the first settings are in, so that the first delivery
@@ -285,17 +295,15 @@ function startCommentaryPoll() {
 function startCommentaryIntake() {
   afterSettingsLoad.push((reason, stored) => {
     if (stored) commentarySettings = overlayReadCommentarySettings(stored, commentarySettings);
-    // an announcement that came before the first settings is drawn again in them
-    if (reason === 'start' && lastDelivery !== null) renderDelivery(lastDelivery);
+    // an announcement that came before the first settings is drawn again in them, and the last
+    // delivery in the settings of a periodic load (a change that no event announced)
+    if ((reason === 'start' || reason === 'poll') && lastDelivery !== null) renderDelivery(lastDelivery);
   });
   afterOddsRecord.push(() => {
     refreshAddedTime();
     refreshVarBadge();
   });
   const event = identity.gameIdText !== '' ? 'commentary-items-' + identity.gameIdText : 'commentary-items';
-  bridge().event.listen(event, (message) => {
-    const delivery = message ? message.payload : null;
-    if (delivery !== null && typeof delivery === 'object') renderDelivery(delivery);
-  }).catch(() => {});
+  bridge().event.listen(event, (message) => takeDelivery(message ? message.payload : null)).catch(() => {});
   byId('addedTime').addEventListener('click', openPredictionDetails);
 }

@@ -5,14 +5,28 @@ const HOVER_CHECK_MS = 120;
 const HOVER_IDLE_MS = 800;
 let barHover = false;
 let lastPointer = { x: -1, y: -1, at: 0 };
+let hoverCheck = null;
 
 function dragBar() {
   return byId('overlay-drag-bar');
 }
 
+// While the bar shows its buttons, a check every HOVER_CHECK_MS hides them
+// once the pointer rests or has left unseen; no check runs otherwise.
 function setBarHover(on) {
+  if (barHover === on) return;
   barHover = on;
   dragBar().classList.toggle('hover', on);
+  if (on) {
+    hoverCheck = setInterval(checkBarHover, HOVER_CHECK_MS);
+  } else {
+    clearInterval(hoverCheck);
+    hoverCheck = null;
+  }
+}
+
+function checkBarHover() {
+  if (Date.now() - lastPointer.at > HOVER_IDLE_MS || !pointerOverBar(lastPointer.x, lastPointer.y)) setBarHover(false);
 }
 
 function pointerOverBar(x, y) {
@@ -39,10 +53,6 @@ function setupDragBar() {
   });
   document.documentElement.addEventListener('mouseleave', () => setBarHover(false));
   window.addEventListener('blur', () => setBarHover(false));
-  setInterval(() => {
-    if (!barHover) return;
-    if (Date.now() - lastPointer.at > HOVER_IDLE_MS || !pointerOverBar(lastPointer.x, lastPointer.y)) setBarHover(false);
-  }, HOVER_CHECK_MS);
 
   byId('minimizeBtn').addEventListener('click', () => {
     const api = bridge();

@@ -6,7 +6,7 @@ let oddsControls = null;
 let oddsSaveTimer = null;
 
 function applyOddsTint() {
-  byId('panel').style.background = overlayPanelTint(settings.followColours, settings.staticColour, settings.panelOpacity);
+  setStyle(byId('panel'), 'background', overlayPanelTint(settings.followColours, settings.staticColour, settings.panelOpacity));
 }
 
 function applyOddsModeLook() {
@@ -21,13 +21,13 @@ function applyOddsModeLook() {
 function syncOddsControls() {
   if (oddsControls === null) return;
   const { scale, opacity, follow, colour } = oddsControls;
-  scale.input.value = String(settings.panelScale);
-  scale.label.textContent = 'Scale ' + settings.panelScale.toFixed(2) + 'x';
-  opacity.input.value = String(settings.panelOpacity);
-  opacity.label.textContent = 'Background opacity ' + Math.round(settings.panelOpacity * 100) + '%';
-  follow.input.checked = settings.followColours;
-  colour.input.value = overlayPickerColour(settings.staticColour);
-  colour.row.hidden = settings.followColours;
+  setValueIfChanged(scale.input, String(settings.panelScale));
+  writeTextIfChanged(scale.label, 'Scale ' + settings.panelScale.toFixed(2) + 'x');
+  setValueIfChanged(opacity.input, String(settings.panelOpacity));
+  writeTextIfChanged(opacity.label, 'Background opacity ' + Math.round(settings.panelOpacity * 100) + '%');
+  if (follow.input.checked !== settings.followColours) follow.input.checked = settings.followColours;
+  setValueIfChanged(colour.input, overlayPickerColour(settings.staticColour));
+  setHiddenIfChanged(colour.row, settings.followColours);
 }
 
 function saveOddsSettingsSoon() {

@@ -20,7 +20,8 @@ function byId(id) {
 // Sets one inline style property of `el` unless the page last set it to the
 // same value: refreshes on every delivery then cost no style work when nothing
 // changed. (Read back, the browser's form of a value can differ from the one
-// written, so the written values are remembered instead.)
+// written, so the written values are remembered instead.) Answers whether it
+// wrote.
 const writtenStyles = new WeakMap();
 function setStyle(el, property, value) {
   let memo = writtenStyles.get(el);
@@ -28,9 +29,10 @@ function setStyle(el, property, value) {
     memo = Object.create(null);
     writtenStyles.set(el, memo);
   }
-  if (memo[property] === value) return;
+  if (memo[property] === value) return false;
   memo[property] = value;
   el.style[property] = value;
+  return true;
 }
 
 function bridge() {
