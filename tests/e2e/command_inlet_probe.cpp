@@ -75,6 +75,9 @@ void open_overlay_window(Inlet& inlet, const tarvik::Json& id, const tarvik::Jso
   options.identity = tarvik::platform::Identity::Overlay;
   options.bridge = tarvik::platform::BridgeWorld::AppPage;
   options.context = tarvik::platform::WebContextKind::App;
+  // Drawn as the program draws its overlay windows (the odds window shows the same page): in
+  // software, without a graphics context of its own.
+  options.gpu_compositing = false;
   auto window = inlet.app->platform.create_window(options);
   if (!window) return answer_error(id, window.error());
   write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", nullptr}});

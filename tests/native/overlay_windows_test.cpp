@@ -146,6 +146,7 @@ TEST_F(OverlayWindowsTest, OpensAFramelessOverlayWindowOnTheOverlayPageAndRepain
   EXPECT_TRUE(window->options.resizable);
   EXPECT_EQ(window->options.identity, platform::Identity::Overlay);
   EXPECT_EQ(window->options.bridge, platform::BridgeWorld::AppPage);
+  EXPECT_FALSE(window->options.gpu_compositing);
   EXPECT_EQ(window->options.min_width, 160);
   EXPECT_EQ(window->options.min_height, 40);
   EXPECT_EQ(window->size, (Size{300, 150}));

@@ -74,6 +74,10 @@ Result<Json> open_odds_window(App& app, const BridgeCall& call, const OddsWindow
   options.identity = platform::Identity::Overlay;
   options.bridge = platform::BridgeWorld::AppPage;
   options.context = platform::WebContextKind::App;
+  // A small panel of text: drawn in software it looks the same, and its web process keeps no
+  // graphics context and layer buffers, which cost a core's share and tens of MiB where the
+  // desktop's GL runs in software.
+  options.gpu_compositing = false;
   platform::UserScript script;
   script.source = odds_window_script(request);
   script.page_world = true;
