@@ -31,6 +31,7 @@
 #include "commentary_bridge/commentary_bridge.hpp"
 #include "core/app.hpp"
 #include "core/startup.hpp"
+#include "core/front_end.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "program/command_table.hpp"
 #include "bridge_delivery.hpp"
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
   auto context = tarvik::build_context_on_big_stack();
   if (!context) return 1;
   static tarvik::Workers workers(2);
-  tarvik::platform::gtk::GtkPlatform platform(*context, &argc, &argv);
+  tarvik::platform::gtk::GtkPlatform platform(tarvik::front_end_of(*context), &argc, &argv);
   tarvik::App app{platform, *context, state, workers};
   static tarvik::ProgramServices services(workers);
   auto commands = tarvik::build_command_table(services);

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/http_transfer.hpp"
+#include "core/http_transfer.hpp"
 #include "updater/minisign.hpp"
 #include "updater/package_archive.hpp"
 
@@ -158,19 +158,19 @@ int main(int argc, char** argv) {
   double package_mib = static_cast<double>(fs::file_size(package)) / (1 << 20);
   FileServer server(package);
 
-  service::HttpRequest request;
+  http::HttpRequest request;
   request.url = server.url();
   request.raw_body = true;
-  service::HttpLimits limits;
+  http::HttpLimits limits;
   limits.total_timeout = std::chrono::minutes(10);
   limits.max_reply_bytes = 256ull << 20;
-  (void)service::perform_transfer(request, limits);  // warms up the transfer thread and libcurl
+  (void)http::perform_transfer(request, limits);  // warms up the transfer thread and libcurl
 
   std::printf("update package of %.1f MiB (%zu MiB of random bytes inside)\n", package_mib, megabytes);
   Stage held;
   held.start();
   {
-    auto reply = service::perform_transfer(request, limits);
+    auto reply = http::perform_transfer(request, limits);
     if (!reply || reply->text.size() != fs::file_size(package)) {
       std::printf("the held download failed\n");
       return 1;
@@ -184,12 +184,12 @@ int main(int argc, char** argv) {
     fs::path into = dir / "download.tar.gz";
     int fd = ::open(into.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     updater::MinisignHasher hasher;
-    service::HttpRequest to_file = request;
+    http::HttpRequest to_file = request;
     to_file.body_sink = [&](std::string_view bytes) {
       hasher.update(bytes);
       return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     };
-    auto reply = service::perform_transfer(to_file, limits);
+    auto reply = http::perform_transfer(to_file, limits);
     ::fsync(fd);
     ::close(fd);
     (void)hasher.finish();

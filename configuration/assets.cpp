@@ -7,7 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "configuration/asset_hash.hpp"
-#include "core/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvik::config {
 

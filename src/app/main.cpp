@@ -8,10 +8,12 @@
 #include "core/app.hpp"
 #include "base/diagnostics.hpp"
 #include "program/command_table.hpp"
+#include "program/program_state.hpp"
 #include "core/setup_hook.hpp"
 #include "core/startup.hpp"
 #include "windows/window_events.hpp"
 #include "main_window/main_window_commands.hpp"
+#include "core/front_end.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "settings/geometry_savers.hpp"
 #include "settings/settings_store.hpp"
@@ -20,14 +22,15 @@ namespace {
 
 int run(int argc, char** argv) {
   tarvik::set_allocation_policy();
-  // The twelve shared state objects exist before anything else can see them.
+  // The shared state objects exist before anything else can see them.
   static tarvik::SharedState state;
+  tarvik::make_subsystem_state(state);
 
   auto context = tarvik::build_context_on_big_stack();
   if (!context) return tarvik::kExitFatal;
 
   static tarvik::Workers workers(4);
-  tarvik::platform::gtk::GtkPlatform platform(*context, &argc, &argv);
+  tarvik::platform::gtk::GtkPlatform platform(tarvik::front_end_of(*context), &argc, &argv);
   tarvik::App app{platform, *context, state, workers};
   static tarvik::ProgramServices services(workers);
   const tarvik::CommandTable commands = tarvik::build_command_table(services);

@@ -256,6 +256,33 @@ struct Handlers {
   std::function<void(Window&, double zoom)> on_zoom_changed;
 };
 
+// An answer to a request under the app origin.
+struct AppResponse {
+  int status = 200;
+  std::string content_type;  // with its parameters ("text/html; charset=utf-8")
+  std::vector<uint8_t> body;
+};
+
+// A picture as RGBA rows from the top.
+struct IconPixels {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// What the program hands a real platform: the pages it serves under the app origin and the policy
+// sent with them, the icon of any window that sets none, the page API that every window's bridge
+// script carries, and the windows to create when the event loop starts.
+struct FrontEnd {
+  // Answers the path (with query and fragment) of an app-origin request.
+  std::function<AppResponse(std::string_view path_and_query)> serve_app_path;
+  // Sent as the Content-Security-Policy of every app-origin response.
+  std::string app_page_policy;
+  IconPixels default_icon;
+  std::string page_api_script;
+  std::vector<WindowOptions> startup_windows;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;

@@ -16,6 +16,7 @@
 #include "core/app.hpp"
 #include "program/command_table.hpp"
 #include "core/startup.hpp"
+#include "core/front_end.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
 namespace {
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
   if (!context) return tarvik::kExitFatal;
   static tarvik::Workers workers(2);
   int gtk_argc = 1;
-  tarvik::platform::gtk::GtkPlatform platform(*context, &gtk_argc, &argv);
+  tarvik::platform::gtk::GtkPlatform platform(tarvik::front_end_of(*context), &gtk_argc, &argv);
   tarvik::App app{platform, *context, state, workers};
   static tarvik::ProgramServices services(workers);
   const auto commands = tarvik::build_command_table(services);

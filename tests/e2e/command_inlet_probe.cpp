@@ -31,6 +31,7 @@
 #include "momentum/momentum_window.hpp"
 #include "base/web_url.hpp"
 #include "windows/window_events.hpp"
+#include "core/front_end.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "program/command_table.hpp"
 #include "settings/geometry_savers.hpp"
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   auto context = tarvik::build_context_on_big_stack();
   if (!context) return tarvik::kExitFatal;
   static tarvik::Workers workers(4);
-  tarvik::platform::gtk::GtkPlatform platform(*context, &argc, &argv);
+  tarvik::platform::gtk::GtkPlatform platform(tarvik::front_end_of(*context), &argc, &argv);
   tarvik::App app{platform, *context, state, workers};
   static tarvik::ProgramServices services(workers);
   const tarvik::CommandTable commands = tarvik::build_command_table(services);

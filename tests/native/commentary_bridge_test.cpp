@@ -8,6 +8,7 @@
 #include "commentary_bridge/bridge_request.hpp"
 #include "proxy_test_support.hpp"
 #include "test_support.hpp"
+#include "commentary_bridge/commentary_state.hpp"
 
 namespace tarvik {
 namespace {
@@ -143,7 +144,7 @@ class CommentaryBridgeTest : public testing::CoreFixture {
     }
     platform.run_posted();
   }
-  Json stored(GameId id) { return lookup_json_by_game(state.commentary, id); }
+  Json stored(GameId id) { return lookup_json_by_game(state.get<commentary::CommentaryStore>(), id); }
 
   // Waits until the bridge serves this many connections with and without a token (or 5 s passed).
   void places_become(std::size_t with_token, std::size_t without_token) {

@@ -8,6 +8,7 @@
 #include "commentary_bridge/commentary_delivery.hpp"
 #include "core/dispatcher.hpp"
 #include "test_support.hpp"
+#include "commentary_bridge/commentary_state.hpp"
 
 namespace tarvik {
 namespace {
@@ -27,7 +28,7 @@ class CommentaryCommandsTest : public testing::CoreFixture {
     for (int i = 0; i < 500; ++i) {
       platform.run_posted();
       {
-        std::lock_guard lock(state.commentary.announcements_mutex);
+        std::lock_guard lock(state.get<commentary::CommentaryStore>().announcements_mutex);
         if (done()) return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -95,7 +96,7 @@ TEST_F(CommentaryCommandsTest, DeliveriesWithoutAGameIdAreOnlyAnnounced) {
     EXPECT_EQ(main->events[0].first, "commentary-items");
     EXPECT_EQ(main->events[0].second, delivery);
   }
-  EXPECT_TRUE(state.commentary.values.with([](auto& v) { return v.empty(); }).value());
+  EXPECT_TRUE(state.get<commentary::CommentaryStore>().values.with([](auto& v) { return v.empty(); }).value());
   EXPECT_EQ(latest(42), Json(nullptr));
 }
 
@@ -107,7 +108,7 @@ TEST_F(CommentaryCommandsTest, TheLatestDeliveryOfAGameReplacesTheEarlierOne) {
 }
 
 TEST(CommentaryStoreRule, AnUnchangedRedeliveryKeepsTheStoredTextAndIsAnnouncedAsIt) {
-  CommentaryStore store;
+  commentary::CommentaryStore store;
   const auto top = commentary::DeliverySource::command("game-7");
   auto delivery = [](const char* score) {
     return std::make_shared<const JsonText>(Json{{"gameId", 7}, {"score", score}});
@@ -160,7 +161,7 @@ TEST(CommentaryStoreRule, ADeliveryWithFewerRowsFromAnotherSenderLeavesTheKeptOn
   };
   const auto start = std::chrono::steady_clock::now();
   for (const auto& c : cases) {
-    CommentaryStore store;
+    commentary::CommentaryStore store;
     std::shared_ptr<const JsonText> expected;
     int n = 0;
     for (const auto& step : c.steps) {
@@ -225,7 +226,7 @@ TEST_F(CommentaryCommandsTest, AnnouncementsWaitingForTheEventLoopAreCoalescedPe
   EXPECT_EQ(main->events[0].second, (Json{{"gameId", 7}, {"n", 53}}));
 
   // Once the pause has passed with nothing waiting, a delivery goes out at the next turn.
-  settle_until([&] { return state.commentary.announcements.empty(); });
+  settle_until([&] { return state.get<commentary::CommentaryStore>().announcements.empty(); });
   main->events.clear();
   ASSERT_TRUE(push_now({{"gameId", 7}, {"n", 60}}));
   platform.run_posted();
@@ -260,7 +261,7 @@ TEST_F(CommentaryCommandsTest, ArgumentErrors) {
 }
 
 TEST_F(CommentaryCommandsTest, ABrokenStoreLockSkipsTheStoreButNotTheAnnouncement) {
-  EXPECT_THROW((void)state.commentary.values.with([](auto&) -> int { throw std::runtime_error("inside"); }),
+  EXPECT_THROW((void)state.get<commentary::CommentaryStore>().values.with([](auto&) -> int { throw std::runtime_error("inside"); }),
                std::runtime_error);
   EXPECT_EQ(*push({{"gameId", 8}}), Json(nullptr));
   ASSERT_EQ(main->events.size(), 1u);

@@ -5,6 +5,8 @@
 #include "core/args.hpp"
 #include "core/dispatcher.hpp"
 #include "test_support.hpp"
+#include "commentary_bridge/commentary_state.hpp"
+#include "games/game_state.hpp"
 
 namespace tarvik {
 namespace {
@@ -149,10 +151,10 @@ TEST_F(DispatcherTest, PoisonedLocksAnswerTheirText) {
 }
 
 TEST_F(DispatcherTest, SharedStoresStartEmpty) {
-  EXPECT_EQ(lookup_json_by_game(state.game_odds, 12), Json(nullptr));
-  EXPECT_EQ(lookup_json_by_game(state.commentary, -1), Json(nullptr));
-  (void)state.game_odds.values.with([](auto& m) { m[12] = Json{{"o_h", "1.5"}}; });
-  EXPECT_EQ(lookup_json_by_game(state.game_odds, 12), (Json{{"o_h", "1.5"}}));
+  EXPECT_EQ(lookup_json_by_game(state.get<games::GameOddsStore>(), 12), Json(nullptr));
+  EXPECT_EQ(lookup_json_by_game(state.get<commentary::CommentaryStore>(), -1), Json(nullptr));
+  (void)state.get<games::GameOddsStore>().values.with([](auto& m) { m[12] = Json{{"o_h", "1.5"}}; });
+  EXPECT_EQ(lookup_json_by_game(state.get<games::GameOddsStore>(), 12), (Json{{"o_h", "1.5"}}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "settings/app_cache_json.hpp"
 #include "settings_test_support.hpp"
 #include "widget_site/widget_site.hpp"
+#include "match_data/match_data_state.hpp"
 
 namespace tarvik {
 namespace {
@@ -224,10 +225,10 @@ TEST_F(MatchDataTest, PageLoadsOfWidgetPagesGetTheCurtainAndTheHiding) {
 
 TEST_F(MatchDataTest, PiIdsOfOpenedGames) {
   EXPECT_EQ(*call("get_game_pi_id", {{"gameId", 11}}), Json(nullptr));
-  (void)state.game_pi_ids.match_ids.with([](auto& ids) { ids[11] = 50112233; });
+  (void)state.get<match_data::GamePiIdStore>().match_ids.with([](auto& ids) { ids[11] = 50112233; });
   EXPECT_EQ(*call("get_game_pi_id", {{"gameId", 11}}), Json(50112233));
   try {
-    (void)state.game_pi_ids.match_ids.with([](auto&) -> int { throw std::runtime_error("task failed"); });
+    (void)state.get<match_data::GamePiIdStore>().match_ids.with([](auto&) -> int { throw std::runtime_error("task failed"); });
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(*call("get_game_pi_id", {{"gameId", 11}}), Json(nullptr));

@@ -7,6 +7,8 @@
 #include "loopback_http_double.hpp"
 #include "settings/settings_store.hpp"
 #include "settings_test_support.hpp"
+#include "commentary_bridge/commentary_state.hpp"
+#include "match_data/match_data_state.hpp"
 
 namespace tarvik {
 namespace {
@@ -86,7 +88,7 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   EXPECT_TRUE(frames.all_frames && frames.frames_world && frames.shared);
 
   EXPECT_EQ(games::find_game_slot(state.game_slots, 77), std::optional<uint32_t>(0));
-  EXPECT_EQ(*state.game_pi_ids.match_ids.with([](auto& m) { return m.at(77); }), 555);
+  EXPECT_EQ(*state.get<match_data::GamePiIdStore>().match_ids.with([](auto& m) { return m.at(77); }), 555);
   EXPECT_EQ(*state.app_state.server_url.with([](auto& v) { return v; }), std::optional(service.base_url() + "/"));
 
   auto requests = service.requests();
@@ -129,13 +131,13 @@ TEST_F(OpenGameTest, TheInnerFramesDeliverThroughTheWindowsHandlerForItsOwnGameO
   main->events.clear();
   for (const auto& c : refused) window->options.on_frames_message(*window, c.message);
   platform.run_posted();
-  EXPECT_EQ(lookup_json_by_game(state.commentary, 78), Json(nullptr));
-  EXPECT_EQ(lookup_json_by_game(state.commentary, 79), Json(nullptr));
+  EXPECT_EQ(lookup_json_by_game(state.get<commentary::CommentaryStore>(), 78), Json(nullptr));
+  EXPECT_EQ(lookup_json_by_game(state.get<commentary::CommentaryStore>(), 79), Json(nullptr));
   EXPECT_TRUE(main->events.empty());
 
   const Json delivery = {{"gameId", 78}, {"teams", {"A", "B"}}, {"commentaries", Json::array({{{"comment", "Goal"}}})}};
   window->options.on_frames_message(*window, message(delivery));
-  EXPECT_EQ(lookup_json_by_game(state.commentary, 78), delivery);
+  EXPECT_EQ(lookup_json_by_game(state.get<commentary::CommentaryStore>(), 78), delivery);
   platform.run_posted();
   ASSERT_EQ(main->events.size(), 1u);
   EXPECT_EQ(main->events[0].first, "commentary-items-78");

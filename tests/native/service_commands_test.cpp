@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "loopback_http_double.hpp"
-#include "service/http_transfer.hpp"
+#include "core/http_transfer.hpp"
 #include "service/service_requests.hpp"
 #include "test_support.hpp"
 
@@ -35,7 +35,7 @@ class ServiceCommandsTest : public testing::CoreFixture {
   LoopbackHttpDouble service;
 
  private:
-  service::HttpLimits saved_limits_;
+  http::HttpLimits saved_limits_;
 };
 
 TEST_F(ServiceCommandsTest, LoginPostsTheCredentialsByTheRequestRules) {
@@ -95,7 +95,7 @@ TEST_F(ServiceCommandsTest, LoginAnswersWhatTheServiceSaid) {
       {{CannedReply::Mode::Answer, 200, ""}, nullptr, "Invalid response: EOF while parsing a value at line 1 column 0"},
       {{CannedReply::Mode::Answer, 200, R"({"session_id":"s")"}, nullptr,
        "Invalid response: EOF while parsing an object at line 1 column 17"},
-      {{CannedReply::Mode::Stall}, nullptr, service::kTimedOut},
+      {{CannedReply::Mode::Stall}, nullptr, http::kTimedOut},
       {{CannedReply::Mode::CloseWithoutReply}, nullptr, nullptr},
   };
   for (const auto& c : cases) {
@@ -183,8 +183,8 @@ TEST_F(ServiceCommandsTest, FetchGamesAnswersEachBadReplyWithAnErrorText) {
       {{CannedReply::Mode::Answer, 200, R"({"games":[]})"}, "Invalid response: invalid type: map, expected a sequence"},
       {{CannedReply::Mode::Answer, 200, R"([{"id":1,"id":1}])"}, "Invalid response: duplicate field `id`"},
       {{CannedReply::Mode::Answer, 200, "[{\"id\":1,\"ht\":\"\xC3\"}]"}, ""},
-      {{CannedReply::Mode::CutBody, 200, "[{\"id\":1}"}, service::kBodyError},
-      {{CannedReply::Mode::Stall}, service::kTimedOut},
+      {{CannedReply::Mode::CutBody, 200, "[{\"id\":1}"}, http::kBodyError},
+      {{CannedReply::Mode::Stall}, http::kTimedOut},
   };
   for (const auto& c : cases) {
     service.reply_with(c.reply);

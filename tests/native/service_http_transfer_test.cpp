@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "loopback_http_double.hpp"
-#include "service/http_transfer.hpp"
+#include "core/http_transfer.hpp"
 #include "service/service_requests.hpp"
 
 namespace tarvik::service {
 namespace {
 
+using namespace tarvik::http;  // the transfer these requests go through
 using testing::CannedReply;
 using testing::LoopbackHttpDouble;
 

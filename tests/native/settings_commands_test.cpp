@@ -12,6 +12,7 @@
 #include "settings/settings_commands.hpp"
 #include "settings/settings_store.hpp"
 #include "settings_test_support.hpp"
+#include "settings/settings_state.hpp"
 
 namespace tarvik::settings {
 namespace {
@@ -81,7 +82,7 @@ class SettingsCommandsTest : public testing::SettingsFixture {
   }
   void break_the_lock() {
     try {
-      (void)state.app_cache_lock.lock.with([]() -> int { throw std::runtime_error("task failed"); });
+      (void)state.get<AppCacheLock>().lock.with([]() -> int { throw std::runtime_error("task failed"); });
     } catch (const std::runtime_error&) {
     }
   }

@@ -20,6 +20,7 @@
 #include "settings/settings_store.hpp"
 #include "settings_test_support.hpp"
 #include "settings_write_loop_record.hpp"
+#include "settings/settings_state.hpp"
 
 extern char** environ;
 
@@ -42,7 +43,7 @@ class SettingsStoreTest : public testing::SettingsFixture {
   // Leaves the settings lock broken, as a task that failed while holding it would.
   void break_the_lock() {
     try {
-      (void)state.app_cache_lock.lock.with([]() -> int { throw std::runtime_error("task failed"); });
+      (void)state.get<AppCacheLock>().lock.with([]() -> int { throw std::runtime_error("task failed"); });
     } catch (const std::runtime_error&) {
     }
   }

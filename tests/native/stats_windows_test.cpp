@@ -10,6 +10,7 @@
 #include "settings_test_support.hpp"
 #include "stats_windows/panel_geometry.hpp"
 #include "stats_windows/prediction_payload.hpp"
+#include "stats_windows/stats_state.hpp"
 
 namespace tarvik {
 namespace {
@@ -175,7 +176,7 @@ TEST_F(StatsWindowsTest, NullPayloadsMissingPayloadsAndABrokenStore) {
   }
 
   try {
-    (void)state.live_stats.payload.with([](std::optional<Json>&) { throw std::runtime_error("failed inside"); });
+    (void)state.get<stats_windows::LiveStatsStore>().payload.with([](std::optional<Json>&) { throw std::runtime_error("failed inside"); });
   } catch (const std::runtime_error&) {
   }
   forget("live-stats");
@@ -213,7 +214,7 @@ TEST_F(StatsWindowsTest, OutsidePagesActOnlyForTheirOwnGame) {
   };
   for (const auto& c : cases) {
     for (const char* name : {"open_live_stats_window", "update_live_stats_window"}) {
-      (void)state.live_stats.payload.with([](std::optional<Json>& v) { v.reset(); });
+      (void)state.get<stats_windows::LiveStatsStore>().payload.with([](std::optional<Json>& v) { v.reset(); });
       testing::StderrCapture err;
       auto answer = call(name, {{"payload", c.payload}}, c.label, c.url);
       auto diagnostics = err.text();

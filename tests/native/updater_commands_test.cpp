@@ -9,6 +9,7 @@
 #include "test_support.hpp"
 #include "updater/update_commands.hpp"
 #include "updater/user_install.hpp"
+#include "updater/updater_state.hpp"
 
 namespace tarvik::updater {
 namespace {
@@ -139,8 +140,8 @@ class UpdaterCommandsTest : public testing::CoreFixture {
     ASSERT_TRUE(call("update_check", Json::object()).ok());
   }
 
-  UpdateState state_now() { return app.state.update_control.state.load(); }
-  bool installing_now() { return app.state.update_installing.running.load(); }
+  UpdateState state_now() { return app.state.get<UpdateControl>().state.load(); }
+  bool installing_now() { return app.state.get<UpdateInstalling>().running.load(); }
 
   std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
   nlohmann::ordered_json plugins;
@@ -164,7 +165,7 @@ TEST_F(UpdaterCommandsTest, CheckTimeOutIsClampedAndBadArgumentsAreRefusedBefore
   }
   size_t made = backend->checks.size();
   for (Json bad : {Json(-1), Json(1.5), Json("8")}) {
-    app.state.update_control.state.store(UpdateState::CancelRequested);
+    app.state.get<UpdateControl>().state.store(UpdateState::CancelRequested);
     auto answer = call("update_check", {{"timeoutSecs", bad}});
     ASSERT_FALSE(answer.ok());
     EXPECT_THAT(answer.error(), HasSubstr("invalid args `timeoutSecs` for command `update_check`")) << bad.dump();
@@ -178,7 +179,7 @@ TEST_F(UpdaterCommandsTest, WithoutARealKeyNoRequestIsMadeButTheStateIsStillRese
                                      nlohmann::ordered_json(" REPLACE_WITH_UPDATER_PUBKEY "),
                                      nlohmann::ordered_json("abc"), nlohmann::ordered_json("QR==")}) {
     plugins["updater"]["pubkey"] = key;
-    app.state.update_control.state.store(UpdateState::CancelRequested);
+    app.state.get<UpdateControl>().state.store(UpdateState::CancelRequested);
     testing::StderrCapture err;
     auto answer = call("update_check", {{"timeoutSecs", 8}});
     ASSERT_TRUE(answer.ok()) << key.dump();
@@ -190,7 +191,7 @@ TEST_F(UpdaterCommandsTest, WithoutARealKeyNoRequestIsMadeButTheStateIsStillRese
 }
 
 TEST_F(UpdaterCommandsTest, ARefusedCallTouchesNothing) {
-  app.state.update_control.state.store(UpdateState::CancelRequested);
+  app.state.get<UpdateControl>().state.store(UpdateState::CancelRequested);
   for (auto [label, url] : {std::pair<std::string, std::string>{"game-1", kMainPage}, {"main", "https://evil.example/"}}) {
     for (const char* name : {"update_check", "update_install", "update_cancel"}) {
       auto answer = this->call(name, Json::object(), label, url);
@@ -399,7 +400,7 @@ TEST_F(UpdaterCommandsTest, ACancelJustBeforeTheDownloadStartsIsSeenByIt) {
         cancel = start("update_cancel", Json::object());
       } else {
         // the cancel's state change only; its wake-up comes after the install has answered
-        app.state.update_control.state.store(UpdateState::CancelRequested);
+        app.state.get<UpdateControl>().state.store(UpdateState::CancelRequested);
       }
     };
     testing::StderrCapture err;
@@ -410,7 +411,7 @@ TEST_F(UpdaterCommandsTest, ACancelJustBeforeTheDownloadStartsIsSeenByIt) {
       ASSERT_TRUE(settle(cancel));
       EXPECT_EQ(*cancel.get(), "cancelled");
     } else {
-      app.state.update_control.cancel_notify.notify_all();
+      app.state.get<UpdateControl>().cancel_notify.notify_all();
     }
     platform.run_posted();
     EXPECT_EQ(install.get().error(), "cancelled");

@@ -17,12 +17,12 @@
 #include <thread>
 
 #include "loopback_http_double.hpp"
-#include "service/http_transfer.hpp"
+#include "core/http_transfer.hpp"
 #include "updater_test_support.hpp"
 
 extern char** environ;
 
-namespace tarvik::service {
+namespace tarvik::http {
 namespace {
 namespace fs = std::filesystem;
 
@@ -208,4 +208,4 @@ TEST(ReleaseTransfer, AnAbandonedTransferEndsAtOnce) {
 }
 
 }  // namespace
-}  // namespace tarvik::service
+}  // namespace tarvik::http

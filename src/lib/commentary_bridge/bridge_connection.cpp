@@ -16,6 +16,7 @@
 #include "commentary_bridge/bridge_request.hpp"
 #include "commentary_bridge/commentary_delivery.hpp"
 #include "core/json_pull.hpp"
+#include "commentary_bridge/commentary_state.hpp"
 
 namespace tarvik::commentary {
 
@@ -184,7 +185,7 @@ std::string_view take_delivery(BridgeService& service, const Request& request, s
   game_id = *named;
   // A delivery the store does not take (another sender's fuller one stays) is answered all the
   // same, and not announced.
-  auto kept = store_commentary(service.app.state.commentary, game_id, std::make_shared<const JsonText>(*value),
+  auto kept = store_commentary(service.app.state.get<CommentaryStore>(), game_id, std::make_shared<const JsonText>(*value),
                                DeliverySource::bridge(), commentary_rows(*value));
   if (kept) accepted = std::move(*kept);
   return kAcceptedReply;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
-#include "core/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvik::commentary {
 namespace {

@@ -3,6 +3,7 @@
 #include "commentary_bridge/commentary_delivery.hpp"
 #include "core/gate.hpp"
 #include "core/json_pull.hpp"
+#include "commentary_bridge/commentary_state.hpp"
 
 namespace tarvik::commentary {
 namespace {
@@ -30,7 +31,7 @@ Result<Json> get_latest_commentary(App& app, const BridgeCall& call) {
   Args args(call);
   const int64_t game_id = args.int64("gameId");
   if (!args.ok()) return args.error();
-  return lookup_json_by_game(app.state.commentary, game_id);
+  return lookup_json_by_game(app.state.get<CommentaryStore>(), game_id);
 }
 
 }  // namespace

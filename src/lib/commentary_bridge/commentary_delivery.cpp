@@ -1,4 +1,5 @@
 #include "commentary_bridge/commentary_delivery.hpp"
+#include "commentary_bridge/commentary_state.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 #include <cstdint>
@@ -54,7 +55,7 @@ void announce_next(App& app, const std::string& event);
 
 // After the pause: the delivery that came meanwhile goes out, or the event is free again.
 void end_pause(App& app, const std::string& event) {
-  CommentaryStore& store = app.state.commentary;
+  CommentaryStore& store = app.state.get<CommentaryStore>();
   {
     std::lock_guard lock(store.announcements_mutex);
     auto it = store.announcements.find(event);
@@ -70,7 +71,7 @@ void end_pause(App& app, const std::string& event) {
 // Hands the waiting delivery of `event` to the event loop, which emits it and starts the pause.
 void announce_next(App& app, const std::string& event) {
   app.platform.post([&app, event] {
-    CommentaryStore& store = app.state.commentary;
+    CommentaryStore& store = app.state.get<CommentaryStore>();
     Delivery latest;
     {
       std::lock_guard lock(store.announcements_mutex);
@@ -90,7 +91,7 @@ void announce_next(App& app, const std::string& event) {
 }  // namespace
 
 void announce_commentary(App& app, std::optional<GameId> game_id, Delivery delivery) {
-  CommentaryStore& store = app.state.commentary;
+  CommentaryStore& store = app.state.get<CommentaryStore>();
   std::string event = commentary_event_name(game_id);
   {
     std::lock_guard lock(store.announcements_mutex);
@@ -105,7 +106,7 @@ void announce_commentary(App& app, std::optional<GameId> game_id, Delivery deliv
 void deliver_commentary(App& app, const Json& value, const DeliverySource& source) {
   const auto game_id = delivery_game_id(value);
   std::optional<Delivery> delivery = std::make_shared<const JsonText>(value);
-  if (game_id) delivery = store_commentary(app.state.commentary, *game_id, *delivery, source, commentary_rows(value));
+  if (game_id) delivery = store_commentary(app.state.get<CommentaryStore>(), *game_id, *delivery, source, commentary_rows(value));
   if (delivery) announce_commentary(app, game_id, std::move(*delivery));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/app.hpp"
+#include "commentary_bridge/commentary_state.hpp"
 
 namespace tarvik::commentary {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "base/diagnostics.hpp"
-#include "core/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvik {
 namespace {

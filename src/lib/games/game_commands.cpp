@@ -3,6 +3,7 @@
 #include "core/gate.hpp"
 #include "games/game_stores.hpp"
 #include "settings/geometry_savers.hpp"
+#include "games/game_state.hpp"
 
 namespace tarvik::games {
 namespace {
@@ -86,7 +87,7 @@ void register_game_commands(CommandTable& table) {
     auto odds = args.value("odds");
     if (!args.ok()) return args.error();
     if (auto allowed = ensure_allowed(call.caller, "set_game_odds", {"main"}); !allowed) return allowed.take_error();
-    auto stored = app.state.game_odds.values.with([&](auto& map) { map[game_id] = std::move(odds); });
+    auto stored = app.state.get<GameOddsStore>().values.with([&](auto& map) { map[game_id] = std::move(odds); });
     if (!stored) return stored.take_error();
     return Json(nullptr);
   });
@@ -96,7 +97,7 @@ void register_game_commands(CommandTable& table) {
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
     if (auto allowed = ensure_own_game(call.caller, "get_game_odds", game_id); !allowed) return allowed.take_error();
-    return lookup_json_by_game(app.state.game_odds, game_id);
+    return lookup_json_by_game(app.state.get<GameOddsStore>(), game_id);
   });
 
   table.add("iso_start_drag", CommandKind::Sync, window_by_label("iso_start_drag", &Window::start_drag));

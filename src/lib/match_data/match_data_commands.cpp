@@ -3,6 +3,7 @@
 #include "core/gate.hpp"
 #include "match_data/match_data_window.hpp"
 #include "match_data/stats_widget_navigation.hpp"
+#include "match_data/match_data_state.hpp"
 
 namespace tarvik::match_data {
 namespace {
@@ -42,7 +43,7 @@ void register_match_data_commands(CommandTable& table) {
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
     if (auto allowed = app_pages_only(call); !allowed) return allowed.take_error();
-    auto pi_id = app.state.game_pi_ids.match_ids.with([&](std::map<GameId, int64_t>& ids) -> std::optional<int64_t> {
+    auto pi_id = app.state.get<GamePiIdStore>().match_ids.with([&](std::map<GameId, int64_t>& ids) -> std::optional<int64_t> {
       auto it = ids.find(game_id);
       if (it == ids.end()) return std::nullopt;
       return it->second;

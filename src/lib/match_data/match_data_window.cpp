@@ -5,6 +5,7 @@
 #include "base/web_url.hpp"
 #include "match_data/stats_widget_navigation.hpp"
 #include "settings/settings_store.hpp"
+#include "match_data/match_data_state.hpp"
 
 namespace tarvik::match_data {
 namespace {
@@ -105,12 +106,12 @@ MatchDataDelays& match_data_delays() {
 }
 
 std::optional<int64_t> stored_match_id(App& app) {
-  auto id = app.state.stats_match_id.match_id.with([](std::optional<int64_t>& stored) { return stored; });
+  auto id = app.state.get<StatsMatchIdStore>().match_id.with([](std::optional<int64_t>& stored) { return stored; });
   return id ? *id : std::nullopt;
 }
 
 Result<Json> open_general_statistics_window(App& app, int64_t match_id) {
-  auto previous = app.state.stats_match_id.match_id.with([&](std::optional<int64_t>& stored) {
+  auto previous = app.state.get<StatsMatchIdStore>().match_id.with([&](std::optional<int64_t>& stored) {
     auto before = stored;
     stored = match_id;
     return before;

@@ -15,6 +15,7 @@
 #include "proxy_server/proxy_info_reader.hpp"
 #include "service/service_requests.hpp"
 #include "settings/settings_store.hpp"
+#include "match_data/match_data_state.hpp"
 
 namespace tarvik {
 namespace {
@@ -47,7 +48,7 @@ struct ProxyStep {
 
 // Reads the proxy-info reply and makes the local proxy route through the assigned upstream. None:
 // the window opens without a proxy.
-ProxyStep proxy_step(ProgramServices& services, const Result<service::HttpReply>& reply) {
+ProxyStep proxy_step(ProgramServices& services, const Result<http::HttpReply>& reply) {
   if (!reply) return {};
   auto grant = proxy::grant_for_proxy_info(services.game_proxy, reply->text);
   auto port = services.game_proxy.port();
@@ -214,7 +215,7 @@ void finish_open_game(App& app, ProgramServices& services, const OpenGameArgs& a
 }
 
 void start_proxy_request(App& app, ProgramServices& services, const OpenGameArgs& a, const Answer& answer) {
-  if (a.pi_id) (void)app.state.game_pi_ids.match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; });
+  if (a.pi_id) (void)app.state.get<match_data::GamePiIdStore>().match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; });
 
   std::string base = games::without_trailing_slashes(a.server_base_url);
   auto settings = settings::load_app_cache_or_default(app);
@@ -222,8 +223,8 @@ void start_proxy_request(App& app, ProgramServices& services, const OpenGameArgs
   if (!game_url) return answer(game_url.take_error());
 
   auto request = service::signed_in_get(base, proxy::kProxyInfoPath, a.token);
-  service::start_transfer(request, service::request_limits(), [&app, &services, a, url = *game_url, answer](
-                                                                  Result<service::HttpReply> reply) {
+  http::start_transfer(request, service::request_limits(), [&app, &services, a, url = *game_url, answer](
+                                                                  Result<http::HttpReply> reply) {
     // The transfer thread only hands the reply on; the rest runs as a worker task.
     boost::asio::post(app.workers.io(), [&app, &services, a, url, answer, reply = std::move(reply)]() {
       auto step = proxy_step(services, reply);

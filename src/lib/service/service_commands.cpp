@@ -31,7 +31,7 @@ void start_login(App&, const platform::BridgeCall& call, Answer answer) {
   if (auto allowed = ensure_allowed(call.caller, "login", {"login"}); !allowed) return answer(allowed.take_error());
 
   auto request = service::json_post(base_url, "/api/login", login_body(username, password, version));
-  service::start_transfer(request, service::request_limits(), [answer](Result<service::HttpReply> reply) {
+  http::start_transfer(request, service::request_limits(), [answer](Result<http::HttpReply> reply) {
     if (!reply) return answer(reply.take_error());
     answer(service::interpret_login_reply(reply->status, reply->text));
   });
@@ -47,7 +47,7 @@ void start_fetch_games(App&, const platform::BridgeCall& call, Answer answer) {
     return answer(allowed.take_error());
 
   auto request = service::signed_in_get(base_url, service::kGamesPath, token);
-  service::start_transfer(request, service::request_limits(), [answer](Result<service::HttpReply> reply) {
+  http::start_transfer(request, service::request_limits(), [answer](Result<http::HttpReply> reply) {
     if (!reply) return answer(reply.take_error());
     answer(service::interpret_games_reply(reply->status, reply->text));
   });

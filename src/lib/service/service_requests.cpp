@@ -6,7 +6,7 @@ namespace tarvik::service {
 namespace {
 
 std::mutex limits_mutex;
-HttpLimits current_limits;
+http::HttpLimits current_limits;
 
 }  // namespace
 
@@ -15,8 +15,8 @@ std::string service_url(std::string_view base_url, std::string_view path) {
   return std::string(base_url) + std::string(path);
 }
 
-HttpRequest signed_in_get(std::string_view base_url, std::string_view path, std::string_view token) {
-  HttpRequest request;
+http::HttpRequest signed_in_get(std::string_view base_url, std::string_view path, std::string_view token) {
+  http::HttpRequest request;
   request.method = "GET";
   request.url = service_url(base_url, path);
   request.headers = {{"User-Agent", std::string(kDesktopUserAgent)},
@@ -25,8 +25,8 @@ HttpRequest signed_in_get(std::string_view base_url, std::string_view path, std:
   return request;
 }
 
-HttpRequest json_post(std::string_view base_url, std::string_view path, std::string body) {
-  HttpRequest request;
+http::HttpRequest json_post(std::string_view base_url, std::string_view path, std::string body) {
+  http::HttpRequest request;
   request.method = "POST";
   request.url = service_url(base_url, path);
   request.headers = {{"User-Agent", std::string(kDesktopUserAgent)},
@@ -36,12 +36,12 @@ HttpRequest json_post(std::string_view base_url, std::string_view path, std::str
   return request;
 }
 
-HttpLimits request_limits() {
+http::HttpLimits request_limits() {
   std::lock_guard<std::mutex> lock(limits_mutex);
   return current_limits;
 }
 
-void set_request_limits(const HttpLimits& limits) {
+void set_request_limits(const http::HttpLimits& limits) {
   std::lock_guard<std::mutex> lock(limits_mutex);
   current_limits = limits;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/http_transfer.hpp"
+#include "core/http_transfer.hpp"
 
 namespace tarvik::service {
 
@@ -18,13 +18,13 @@ inline constexpr std::string_view kDesktopUserAgent =
 std::string service_url(std::string_view base_url, std::string_view path);
 
 // A GET made for a signed-in user: user agent, Accept, then "Authorization: Bearer <token>".
-HttpRequest signed_in_get(std::string_view base_url, std::string_view path, std::string_view token);
+http::HttpRequest signed_in_get(std::string_view base_url, std::string_view path, std::string_view token);
 
 // A POST of a compact JSON body made before sign-in: user agent, Accept, then the body's type.
-HttpRequest json_post(std::string_view base_url, std::string_view path, std::string body);
+http::HttpRequest json_post(std::string_view base_url, std::string_view path, std::string body);
 
 // The bounds applied to every service request. The program keeps the defaults; tests shorten them.
-HttpLimits request_limits();
-void set_request_limits(const HttpLimits& limits);
+http::HttpLimits request_limits();
+void set_request_limits(const http::HttpLimits& limits);
 
 }  // namespace tarvik::service

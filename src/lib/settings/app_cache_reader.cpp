@@ -6,7 +6,7 @@
 
 #include "core/float_text.hpp"
 #include "core/json_pull.hpp"
-#include "core/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvik::settings {
 namespace {

@@ -9,6 +9,7 @@
 #include "settings/merge.hpp"
 #include "settings/password_keyring.hpp"
 #include "settings/settings_file.hpp"
+#include "settings/settings_state.hpp"
 
 namespace tarvik::settings {
 namespace {
@@ -89,7 +90,7 @@ void move_password_to_keyring(App& app, AppCache& record) {
 
 template <class Fn>
 auto with_settings_lock(App& app, Fn&& fn) -> decltype(fn()) {
-  auto result = app.state.app_cache_lock.lock.with(std::forward<Fn>(fn));
+  auto result = app.state.get<AppCacheLock>().lock.with(std::forward<Fn>(fn));
   if (!result) return result.take_error();
   return std::move(*result);
 }

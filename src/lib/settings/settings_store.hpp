@@ -16,6 +16,7 @@
 
 #include "core/app.hpp"
 #include "settings/app_cache.hpp"
+#include "settings/settings_state.hpp"
 
 namespace tarvik::settings {
 

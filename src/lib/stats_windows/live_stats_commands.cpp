@@ -2,6 +2,7 @@
 #include "stats_windows/outside_caller.hpp"
 #include "stats_windows/panel_window.hpp"
 #include "stats_windows/stats_windows_commands.hpp"
+#include "stats_windows/stats_state.hpp"
 
 // One live-statistics window for the whole program: the game window that opened or updated it last
 // decides what it shows. The payload is kept as it came and handed on to the page unread.
@@ -22,7 +23,7 @@ void store(LiveStatsStore& store, const Json& payload) {
 }
 
 Result<Json> open_live_stats_window(App& app, const Json& payload) {
-  store(app.state.live_stats, payload);
+  store(app.state.get<LiveStatsStore>(), payload);
   bool exists = run_on_event_loop(app.platform, [&] { return app.platform.find_window(kLabel) != nullptr; });
   std::optional<SavedPlace> saved;
   if (!exists) {
@@ -42,14 +43,14 @@ Result<Json> open_live_stats_window(App& app, const Json& payload) {
 }
 
 Result<Json> update_live_stats_window(App& app, const Json& payload) {
-  store(app.state.live_stats, payload);
+  store(app.state.get<LiveStatsStore>(), payload);
   // A hidden window keeps receiving the data; it is not shown.
   if (app.platform.find_window(kLabel)) emit_event(app, kEvent, payload);
   return Json(nullptr);
 }
 
 Json live_stats_data(App& app) {
-  auto copy = app.state.live_stats.payload.with([](std::optional<Json>& value) { return value; });
+  auto copy = app.state.get<LiveStatsStore>().payload.with([](std::optional<Json>& value) { return value; });
   if (!copy || !*copy) return nullptr;
   return **copy;
 }

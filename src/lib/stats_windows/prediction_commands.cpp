@@ -3,6 +3,7 @@
 #include "stats_windows/panel_window.hpp"
 #include "stats_windows/prediction_payload.hpp"
 #include "stats_windows/stats_windows_commands.hpp"
+#include "stats_windows/stats_state.hpp"
 
 // One prediction details window for the whole program; the last request wins. The game id of a
 // request only says who asked: it is not kept.
@@ -23,7 +24,7 @@ Result<Json> open_prediction_details_window(App& app, OpenPredictionDetailsPaylo
   PredictionDetailsData details{std::move(request.total_label), std::move(request.lines),
                                 std::move(request.raw_payload)};
   Json event_payload = prediction_details_to_json(details);
-  (void)app.state.prediction_details.details.with(
+  (void)app.state.get<PredictionDetailsStore>().details.with(
       [&](std::optional<PredictionDetailsData>& stored) { stored = std::move(details); });
 
   bool exists = run_on_event_loop(app.platform, [&] { return app.platform.find_window(kLabel) != nullptr; });
@@ -46,7 +47,7 @@ Result<Json> open_prediction_details_window(App& app, OpenPredictionDetailsPaylo
 }
 
 Json prediction_details_data(App& app) {
-  auto copy = app.state.prediction_details.details.with(
+  auto copy = app.state.get<PredictionDetailsStore>().details.with(
       [](std::optional<PredictionDetailsData>& stored) -> Json {
         return stored ? prediction_details_to_json(*stored) : Json(nullptr);
       });

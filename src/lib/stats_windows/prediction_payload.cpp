@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/args.hpp"
+#include "stats_windows/stats_state.hpp"
 
 namespace tarvik::stats_windows {
 namespace {

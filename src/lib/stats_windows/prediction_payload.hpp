@@ -11,6 +11,7 @@
 
 #include "base/result.hpp"
 #include "core/shared_state.hpp"
+#include "stats_windows/stats_state.hpp"
 
 namespace tarvik::stats_windows {
 

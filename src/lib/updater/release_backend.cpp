@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "configuration/build_settings.hpp"
-#include "service/http_transfer.hpp"
+#include "core/http_transfer.hpp"
 #include "updater/minisign.hpp"
 #include "updater/release_manifest.hpp"
 #include "updater/updater_backend.hpp"
@@ -23,17 +23,17 @@ inline constexpr size_t kMaxPackageBytes = 256ull * 1024 * 1024;
 class ReleaseBackend : public UpdaterBackend {
  public:
   void check(const Updater& updater, CheckDone done) override {
-    service::HttpRequest request;
+    http::HttpRequest request;
     request.url = updater.manifest_url;
     request.https_only = true;
     request.ca_file = std::string(config::kUpdaterCaFile);
     request.headers = {{"Accept", "application/json"}};
-    service::HttpLimits limits;
+    http::HttpLimits limits;
     limits.total_timeout = updater.timeout;
     limits.connect_timeout = std::min<std::chrono::milliseconds>(std::chrono::seconds(10), updater.timeout);
     limits.max_reply_bytes = kMaxManifestBytes;
     std::string platform_key = std::string(release_target()) + "-" + std::string(release_arch());
-    service::start_transfer(request, limits, [updater, platform_key, done](Result<service::HttpReply> reply) {
+    http::start_transfer(request, limits, [updater, platform_key, done](Result<http::HttpReply> reply) {
       if (!reply) return done(reply.take_error());
       auto offer = read_release_manifest(reply->status, reply->text, platform_key, updater.current_version);
       if (!offer) return done(offer.take_error());
@@ -78,12 +78,12 @@ class ReleaseBackend : public UpdaterBackend {
     std::filesystem::remove(sink->package->file(), ignored);
     sink->fd = ::open(sink->package->file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (sink->fd < 0) {
-      done(make_error(service::kSinkFailed));
+      done(make_error(http::kSinkFailed));
       return [] {};
     }
 
     auto abandon = std::make_shared<std::atomic<bool>>(false);
-    service::HttpRequest request;
+    http::HttpRequest request;
     request.url = record.url;
     request.headers = record.headers;
     request.https_only = true;
@@ -92,19 +92,19 @@ class ReleaseBackend : public UpdaterBackend {
     request.raw_body = true;
     request.abandon = abandon;
     request.body_sink = [sink](std::string_view bytes) { return sink->write(bytes); };
-    service::HttpLimits limits;
+    http::HttpLimits limits;
     limits.total_timeout = record.timeout;
     limits.connect_timeout = std::min<std::chrono::milliseconds>(std::chrono::seconds(10), record.timeout);
     limits.max_reply_bytes = kMaxPackageBytes;
     App* handle = &app;
-    service::start_transfer(request, limits,
-                            [handle, key = *key, signature = record.signature, sink, done](Result<service::HttpReply> reply) {
+    http::start_transfer(request, limits,
+                            [handle, key = *key, signature = record.signature, sink, done](Result<http::HttpReply> reply) {
                               bool saved = sink->close();
                               if (!reply) return done(reply.take_error());
                               if (reply->status != 200)
                                 return done(make_error("The release server answered with status " +
                                                        std::to_string(reply->status) + "."));
-                              if (!saved) return done(make_error(service::kSinkFailed));
+                              if (!saved) return done(make_error(http::kSinkFailed));
                               // The legacy signature form reads the whole file: not on the transfer thread.
                               handle->workers.spawn([key, signature, sink, done] {
                                 auto hash = sink->hasher.finish();

@@ -8,6 +8,7 @@
 #include "base/web_url.hpp"
 #include "settings/geometry_savers.hpp"
 #include "updater/updater_settings.hpp"
+#include "updater/updater_state.hpp"
 
 namespace tarvik::updater {
 namespace {
@@ -40,7 +41,7 @@ void start_update_check(const Services& services, App& app, const platform::Brid
     return answer(allowed.take_error());
 
   // A check clears what an earlier attempt left, a stale cancel request included.
-  app.state.update_control.state.exchange(UpdateState::Idle);
+  app.state.get<UpdateControl>().state.exchange(UpdateState::Idle);
 
   auto plugins = services.plugins(app);
   if (!updater_pubkey_is_set(plugins)) {
@@ -61,7 +62,7 @@ void start_update_check(const Services& services, App& app, const platform::Brid
       diag::raw("[updater] check failed: " + outcome.error() + "\n");
       return answer(outcome.take_error());
     }
-    auto& pending = app.state.pending_update.update;
+    auto& pending = app.state.get<PendingUpdate>().update;
     if (!*outcome) {
       (void)pending.with([](auto& stored) { stored.reset(); });
       return answer(null_answer());
@@ -102,7 +103,7 @@ void finish_install(const Services& services, App& app, bool from_login, const U
                     const DownloadedPackage& package, const Answer& answer) {
   if (from_login && main_window_open(app)) return answer(reset_install_state(app, kSessionOpen));
   auto expected = UpdateState::Downloading;
-  if (!app.state.update_control.state.compare_exchange_strong(expected, UpdateState::Installing))
+  if (!app.state.get<UpdateControl>().state.compare_exchange_strong(expected, UpdateState::Installing))
     return answer(reset_install_state(app, "cancelled"));
   diag::raw("[updater] installing " + record.version + "\n");
   if (auto installed = services.backend->install(app, record, package); !installed)
@@ -120,7 +121,7 @@ void start_update_install(const Services& services, App& app, const platform::Br
   bool from_login = call.caller.label == "login";
   if (from_login && main_window_open(app)) return answer(make_error(kSessionOpen));
 
-  auto stored = app.state.pending_update.update.with([](auto& pending) { return pending; });
+  auto stored = app.state.get<PendingUpdate>().update.with([](auto& pending) { return pending; });
   if (!stored) return answer(stored.take_error());
   if (!*stored) return answer(make_error(kNothingPending));
   UpdateRecord record = std::move(**stored);
@@ -130,8 +131,8 @@ void start_update_install(const Services& services, App& app, const platform::Br
   // Decided before anything is downloaded: a copy that cannot install does not fetch the package.
   if (auto installable = services.backend->can_install(app); !installable) return answer(installable.take_error());
 
-  auto& control = app.state.update_control;
-  if (app.state.update_installing.running.exchange(true)) return answer(make_error(kAlreadyInstalling));
+  auto& control = app.state.get<UpdateControl>();
+  if (app.state.get<UpdateInstalling>().running.exchange(true)) return answer(make_error(kAlreadyInstalling));
   diag::raw("[updater] downloading " + record.version + "\n");
 
   auto race = std::make_shared<DownloadRace>();
@@ -173,7 +174,7 @@ void start_update_install(const Services& services, App& app, const platform::Br
           if (race->decided) return;  // a cancel request came first
           race->decided = true;
         }
-        app.state.update_control.cancel_notify.forget(race->waiter);
+        app.state.get<UpdateControl>().cancel_notify.forget(race->waiter);
         if (!package) return answer(reset_install_state(app, package.error()));
         auto file = std::move(package).value();
         app.workers.spawn([services, &app, from_login, record, file, answer] {
@@ -192,7 +193,7 @@ void start_update_install(const Services& services, App& app, const platform::Br
 Result<Json> run_update_cancel(App& app, const platform::BridgeCall& call) {
   if (auto allowed = ensure_allowed(call.caller, "update_cancel", {"login", "main"}); !allowed)
     return allowed.take_error();
-  auto& control = app.state.update_control;
+  auto& control = app.state.get<UpdateControl>();
   for (;;) {
     UpdateState seen = control.state.load();
     if (seen == UpdateState::Installing) return Json("too_late");
@@ -206,8 +207,8 @@ Result<Json> run_update_cancel(App& app, const platform::BridgeCall& call) {
 }  // namespace
 
 Error reset_install_state(App& app, const std::string& message) {
-  app.state.update_installing.running.store(false);
-  app.state.update_control.state.store(UpdateState::Idle);
+  app.state.get<UpdateInstalling>().running.store(false);
+  app.state.get<UpdateControl>().state.store(UpdateState::Idle);
   diag::raw("[updater] install not done: " + message + "\n");
   return make_error(message);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
@@ -55,7 +56,7 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
     return;
   }
   std::string_view path = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
-  auto response = config::serve_app_path(platform->context().assets, path);
+  auto response = platform->front_end().serve_app_path(path);
 
   GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -67,7 +68,7 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAppOriginUrl).c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", std::string(config::kAppPagePolicy).c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", platform->front_end().app_page_policy.c_str());
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, answer);
   g_object_unref(answer);
@@ -105,7 +106,7 @@ std::filesystem::path game_webdata_dir() {
   return private_dir(env_dir("XDG_CACHE_HOME", ".cache") / "tarvik-skelmar" / "game-webdata");
 }
 
-GtkPlatform::GtkPlatform(const config::AppContext& context, int* argc, char*** argv) : context_(context) {
+GtkPlatform::GtkPlatform(FrontEnd front_end, int* argc, char*** argv) : front_end_(std::move(front_end)) {
   limit_message_script_heap();
   // Only the X11 backend can place windows, keep them on top and name their class; on a Wayland
   // desktop it runs through XWayland.
@@ -294,21 +295,7 @@ Result<std::filesystem::path> GtkPlatform::resource_dir() {
 
 int GtkPlatform::run() {
   if (start_error_) return -1;
-  for (const auto& declared : context_.config.windows) {
-    WindowOptions options;
-    options.label = declared.label;
-    options.url = std::string(kAppOriginUrl) + "/" + declared.page;
-    options.title = declared.title;
-    options.width = declared.width;
-    options.height = declared.height;
-    options.resizable = declared.resizable;
-    options.decorations = declared.decorations;
-    options.transparent = declared.transparent;
-    options.visible = declared.visible;
-    options.zoom_keys = declared.zoom_hotkeys;
-    // A file or link dropped on the program's own page must not navigate it away.
-    options.drop_navigation = false;
-    options.identity = Identity::Main;
+  for (const auto& options : front_end_.startup_windows) {
     auto created = create_window(options);
     if (!created) return -1;
   }

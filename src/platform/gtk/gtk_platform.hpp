@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "configuration/app_context.hpp"
 #include "platform/gtk/user_scripts.hpp"
 #include "platform/platform.hpp"
 
@@ -21,7 +20,7 @@ class GtkWindowImpl;
 
 class GtkPlatform final : public Platform {
  public:
-  GtkPlatform(const config::AppContext& context, int* argc, char*** argv);
+  GtkPlatform(FrontEnd front_end, int* argc, char*** argv);
   ~GtkPlatform() override;
 
   void set_handlers(Handlers handlers) override { handlers_ = std::move(handlers); }
@@ -40,7 +39,7 @@ class GtkPlatform final : public Platform {
   Result<std::filesystem::path> resource_dir() override;
   Result<std::filesystem::path> executable_path() override;
 
-  // Creates the declared windows, runs the ready handler once the loop runs, and runs the loop
+  // Creates the start-up windows, runs the ready handler once the loop runs, and runs the loop
   // until an exit is requested. Answers the exit code, or -1 when the loop could not start
   // (start_error() then says why, when it was the display).
   int run();
@@ -51,7 +50,7 @@ class GtkPlatform final : public Platform {
   const Handlers& handlers() const { return handlers_; }
   void forget_window(const std::string& label);
   WebKitWebContext* web_context(WebContextKind kind);
-  const config::AppContext& context() const { return context_; }
+  const FrontEnd& front_end() const { return front_end_; }
   UserScripts& user_scripts() { return user_scripts_; }
   // The window icon made of these pixels (`width` x `height`, RGBA rows), made once per distinct
   // image and kept for the life of the program: every window showing it holds the same pixbuf
@@ -65,7 +64,7 @@ class GtkPlatform final : public Platform {
   void leave_web_process_group(const std::string& label);
 
  private:
-  const config::AppContext& context_;
+  const FrontEnd front_end_;
   Handlers handlers_;
   std::map<std::string, std::shared_ptr<GtkWindowImpl>> windows_;
   std::map<WebContextKind, WebKitWebContext*> contexts_;

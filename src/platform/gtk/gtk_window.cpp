@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "configuration/icon_pixels.hpp"
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
 
@@ -90,7 +89,8 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   gtk_window_set_keep_above(GTK_WINDOW(window_), options.always_on_top);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), options.skip_taskbar);
   // The program's default icon, for every window that sets none of its own.
-  (void)set_icon_rgba(config::kDefaultIconSize, config::kDefaultIconSize, config::default_icon_rgba());
+  const IconPixels& icon = platform_.front_end().default_icon;
+  (void)set_icon_rgba(icon.width, icon.height, icon.rgba);
 
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window_);
@@ -115,7 +115,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
   };
-  add_script(bridge_script(platform_.context().page_api_script, label_, bridge_), false, world_of(bridge_));
+  add_script(bridge_script(platform_.front_end().page_api_script, label_, bridge_), false, world_of(bridge_));
   for (const auto& script : options.scripts) {
     if (script.page_world)
       add_script(app_page_only(script.source), false, nullptr, script.shared);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "service/reply_text.hpp"
+#include "core/reply_text.hpp"
 
-namespace tarvik::service {
+namespace tarvik::http {
 namespace {
 
 TEST(ServiceReplyText, MalformedUtf8IsReplacedNotRejected) {
@@ -44,4 +44,4 @@ TEST(ServiceReplyText, TheContentTypeCharsetDecidesTheDecoding) {
 }
 
 }  // namespace
-}  // namespace tarvik::service
+}  // namespace tarvik::http

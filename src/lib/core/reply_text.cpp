@@ -1,4 +1,4 @@
-#include "service/reply_text.hpp"
+#include "core/reply_text.hpp"
 
 #include <iconv.h>
 
@@ -10,7 +10,7 @@
 
 #include "base/ascii.hpp"
 
-namespace tarvik::service {
+namespace tarvik::http {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -127,4 +127,4 @@ std::string decode_reply_text(std::string_view bytes, std::string_view content_t
   return utf8_lossy(bytes);
 }
 
-}  // namespace tarvik::service
+}  // namespace tarvik::http

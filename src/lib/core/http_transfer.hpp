@@ -16,7 +16,7 @@
 
 #include "base/result.hpp"
 
-namespace tarvik::service {
+namespace tarvik::http {
 
 struct HttpRequest {
   std::string method = "GET";  // "GET" or "POST"
@@ -76,4 +76,4 @@ void start_transfer(const HttpRequest& request, const HttpLimits& limits, Transf
 // Runs the request and waits for its outcome.
 Result<HttpReply> perform_transfer(const HttpRequest& request, const HttpLimits& limits);
 
-}  // namespace tarvik::service
+}  // namespace tarvik::http

@@ -1,4 +1,4 @@
-#include "service/http_transfer.hpp"
+#include "core/http_transfer.hpp"
 
 #include <curl/curl.h>
 
@@ -10,9 +10,9 @@
 
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
-#include "service/reply_text.hpp"
+#include "core/reply_text.hpp"
 
-namespace tarvik::service {
+namespace tarvik::http {
 namespace {
 
 // One request in flight: its curl handle and what the transfer collects.
@@ -279,4 +279,4 @@ Result<HttpReply> perform_transfer(const HttpRequest& request, const HttpLimits&
   return future.get();
 }
 
-}  // namespace tarvik::service
+}  // namespace tarvik::http

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvik::service {
+namespace tarvik::http {
 
 // Valid UTF-8 with every maximal malformed subsequence replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
@@ -13,4 +13,4 @@ std::string utf8_lossy(std::string_view bytes);
 // UTF-8 byte order mark is dropped; an unknown charset reads as UTF-8.
 std::string decode_reply_text(std::string_view bytes, std::string_view content_type);
 
-}  // namespace tarvik::service
+}  // namespace tarvik::http
