@@ -175,7 +175,7 @@ TEST(ProxyConnection, RefusedRequestsGetTheirReplyAndNeverReachTheUpstream) {
     SCOPED_TRACE(c.name);
     Recorder recorder;
     ScriptedServer upstream(agree_and_echo(recorder));
-    RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"});
+    RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"}, test_limits());
     auto client = PeerSocket::connect_to(proxy.port());
     client.send(c.bytes(proxy));
     if (c.end_sending) client.shutdown_send();
@@ -263,7 +263,7 @@ TEST(ProxyConnection, TheClientSeesTheUpstreamAnswerAndOnlyAnAgreementOpensTheTu
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedServer upstream(c.upstream);
-    RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"});
+    RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"}, test_limits());
     auto client = PeerSocket::connect_to(proxy.port());
     client.send(proxy.connect_request("bookmaker.example:443"));
     if (c.tunnel) {
@@ -291,7 +291,7 @@ TEST(ProxyConnection, AnUpstreamThatCannotBeReachedClosesTheClientWithoutAReply)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunningProxy proxy(UpstreamProxy{c.host, c.port, "u", "p"});
+    RunningProxy proxy(UpstreamProxy{c.host, c.port, "u", "p"}, test_limits());
     auto client = PeerSocket::connect_to(proxy.port());
     client.send(proxy.connect_request("bookmaker.example:443"));
     EXPECT_EQ(client.read_to_end(), "");
@@ -313,7 +313,7 @@ TEST(ProxyConnection, BulkBytesCrossTheTunnelIntactBothWaysAtOnce) {
     SCOPED_TRACE(c.name);
     Recorder recorder;
     ScriptedServer upstream(agree_and_echo(recorder));
-    auto limits = test_limits();
+    proxy::ProxyLimits limits;
     limits.tunnel_in_kernel = c.in_kernel;
     limits.tunnel_buffer_bytes = c.step_bytes;
     RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"}, limits);

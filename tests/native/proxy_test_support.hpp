@@ -89,13 +89,15 @@ class StalledListener {
   uint16_t port_ = 0;
 };
 
-// Limits short enough for the time-out paths of the tests to end quickly.
+// Limits short enough for the time-out paths of the tests to end quickly; only the tests of those
+// paths take them, since a busy machine can stall a peer for longer.
 proxy::ProxyLimits test_limits();
 
-// The proxy on a free loopback port, on an io_context of its own with two threads.
+// The proxy on a free loopback port, on an io_context of its own with two threads, with the
+// program's own limits unless a test gives others.
 class RunningProxy {
  public:
-  explicit RunningProxy(proxy::UpstreamProxy upstream, proxy::ProxyLimits limits = test_limits());
+  explicit RunningProxy(proxy::UpstreamProxy upstream, proxy::ProxyLimits limits = {});
   ~RunningProxy();
 
   proxy::GameProxy& proxy() { return *proxy_; }
