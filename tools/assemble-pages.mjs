@@ -24,6 +24,15 @@ const MARKER = /<script data-assembled="([a-z-]+)"><\/script>/;
 // (their imports are added), and the page's script parts in order.
 export const PAGES = Object.freeze([
   {
+    output: 'index.html',
+    source: 'web/pages/index.html',
+    modules: ['signin-rules.mjs'],
+    parts: [
+      'web/pages/signin/state.js', 'web/pages/signin/startup-update.js', 'web/pages/signin/email-login.js',
+      'web/pages/signin/partner-sign-on.js', 'web/pages/signin/register.js', 'web/pages/signin/init.js',
+    ],
+  },
+  {
     output: 'main.html',
     source: 'web/pages/main.html',
     modules: [
@@ -102,7 +111,7 @@ export function moduleOrder(entries) {
 function moduleAsScript(file) {
   const text = readFileSync(path.join(LIB, file), 'utf8').replace(IMPORT_LINE, '');
   if (/^\s*import\b/m.test(text)) throw new Error(`${file}: an import the assembler cannot read`);
-  return text.replace(/^export (function|const) /gm, '$1 ');
+  return text.replace(/^export ((?:async )?function|const) /gm, '$1 ');
 }
 
 // Names declared at the top level of a script (column 0).

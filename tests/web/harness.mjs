@@ -57,11 +57,12 @@ export function appConfigScript(serviceBaseUrl) {
   return `window.TARVIK_BUILD = Object.freeze({ serviceBaseUrl: ${JSON.stringify(serviceBaseUrl)} });\n`;
 }
 
-// Serves public/, the pages the build assembles and a stand-in /app-config.js over http on loopback.
+// Serves public/, the pages the build assembles (the sign-in page also at /) and a stand-in /app-config.js over http on loopback.
 export function startFileServer({ root = PUBLIC_DIR, serviceBaseUrl = SERVICE_BASE_URL } = {}) {
   const assembled = new Map(PAGES.map((page) => ['/' + page.output, page]));
   const server = http.createServer((req, res) => {
-    const { pathname } = new URL(req.url, 'http://127.0.0.1');
+    const { pathname: asked } = new URL(req.url, 'http://127.0.0.1');
+    const pathname = asked === '/' ? '/index.html' : asked;
     if (pathname === '/app-config.js') {
       res.writeHead(200, { 'Content-Type': CONTENT_TYPES['.js'] });
       res.end(appConfigScript(serviceBaseUrl));
@@ -72,7 +73,7 @@ export function startFileServer({ root = PUBLIC_DIR, serviceBaseUrl = SERVICE_BA
       res.end(assemblePage(assembled.get(pathname)));
       return;
     }
-    const file = path.join(root, decodeURIComponent(pathname === '/' ? '/index.html' : pathname));
+    const file = path.join(root, decodeURIComponent(pathname));
     if (!file.startsWith(root + path.sep)) {
       res.writeHead(403);
       res.end();

@@ -94,7 +94,7 @@ test('an offered update installs behind an overlay that keeps every sign-in acti
     await page.evaluate(() => { for (const id of ['loginBtn', 'oauthBtn', 'pelvinorBtn', 'registerBtn']) document.getElementById(id).click(); });
     await page.mouse.click(262, 400);
     await settleTasks(page);
-    assert.equal(await page.evaluate(() => loginStarted), false);
+    for (const selector of ['#loginStatus', '#registerStatus']) assert.equal(await page.textContent(selector), '', selector);
     for (const name of ['login', 'get_machine_id', 'open_main_window']) assert.deepEqual(app.bridge.callsOf(name), [], name);
 
     // The install fails: the form comes back with the failure note.
@@ -243,9 +243,9 @@ test('the overlay keeps the language of the start, and the flow runs once per pa
     assert.equal(await page.textContent('#startupUpdateTitle'), TEXTS.title.pt);
     assert.equal(await page.textContent('#startupUpdateMessage'), TEXTS.to.pt);
     assert.equal(await page.textContent('#startupUpdateHint'), TEXTS.hint.pt);
-    await page.evaluate(() => startupUpdate());
     await settleTasks(page);
     assert.equal(app.bridge.callsOf('update_check').length, 1);
+    assert.equal(app.bridge.callsOf('update_install').length, 1);
   } finally {
     await app.close();
   }

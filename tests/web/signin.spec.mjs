@@ -371,24 +371,36 @@ test('the start-up update check: a failure leaves a neutral note, unless a sign-
 });
 
 test('while an update installs, no sign-in action does anything', async () => {
-  const app = await openSignIn();
+  // The install never answers, so the update stays in progress. The overlay keeps the pointer away,
+  // so the actions are sent to the controls directly: the page itself must refuse them too.
+  const app = await openSignIn({
+    answers: {
+      update_check: { value: { version: '2.2.17', current_version: '2.2.16', notes: null } },
+      update_install: () => new Promise(() => {}),
+    },
+  });
   const { page } = app;
   try {
-    await page.evaluate(() => { updating = true; });
-    await typeCredentials(page, 'ana', 'password1');
-    await page.click('#loginBtn');
-    await page.press('#password', 'Enter');
-    await page.click('#titleBarBackBtn');
-    await page.click('#oauthBtn');
-    await page.click('#pelvinorBtn');
-    await page.click('#linkRegister');
-    await page.fill('#regEmail', 'new@example.com');
-    await page.fill('#regPassword', 'password1');
-    await page.click('#registerBtn');
+    await app.bridge.waitForCalls('update_install');
+    await page.evaluate(() => {
+      const byId = (id) => document.getElementById(id);
+      byId('emailToggleBtn').click();
+      byId('username').value = 'ana';
+      byId('password').value = 'password1';
+      byId('loginBtn').click();
+      byId('password').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+      byId('oauthBtn').click();
+      byId('pelvinorBtn').click();
+      byId('linkRegister').click();
+      byId('regEmail').value = 'new@example.com';
+      byId('regPassword').value = 'password1';
+      byId('registerBtn').click();
+    });
     await page.evaluate(() => new Promise((done) => setTimeout(done, 0)));
-    assert.equal(await page.evaluate(() => loginStarted), false);
     for (const name of ['login', 'get_machine_id', 'open_main_window']) assert.deepEqual(app.bridge.callsOf(name), [], name);
     assert.deepEqual(app.service.requests, []);
+    for (const selector of ['#loginStatus', '#registerStatus']) assert.equal(await textOf(page, selector), '', selector);
+    assert.equal(await textOf(page, '#loginBtn'), TEXTS.loginButton.en, 'the button never showed the sign-in under way');
   } finally {
     await app.close();
   }

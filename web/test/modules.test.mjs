@@ -36,7 +36,7 @@ test('top level holds only imports and exported function or const declarations',
       if (line === '' || /^\s/.test(line) || line.startsWith('//')) return;
       const ok = /^import \{[^}]*\} from '\.\/[a-z-]+\.mjs';$/.test(line) || /^import \{$/.test(line)
         || /^\} from '\.\/[a-z-]+\.mjs';$/.test(line)
-        || /^export (function [A-Za-z0-9_]+\(|const [A-Za-z0-9_]+ = )/.test(line) || /^[}\])]/.test(line);
+        || /^export ((?:async )?function [A-Za-z0-9_]+\(|const [A-Za-z0-9_]+ = )/.test(line) || /^[}\])]/.test(line);
       assert.ok(ok, `${f}:${i + 1}: ${line}`);
     });
     assert.ok(!/\bimport\s*\{[^}]*\bas\b/.test(source(f)), `${f}: imports keep their names`);
@@ -60,7 +60,7 @@ test('the modules concatenated into one classic script give the same answers', a
   const body = dependencyOrder().map((f) => source(f)
     .replace(IMPORT, '')
     .replace(/^import \{[\s\S]*?\} from '\.\/[a-z-]+\.mjs';$/gm, '')
-    .replace(/^export (function|const) ([A-Za-z0-9_]+)/gm, (_, kind, name) => {
+    .replace(/^export ((?:async )?function|const) ([A-Za-z0-9_]+)/gm, (_, kind, name) => {
       names.push(name);
       return kind + ' ' + name;
     })).join('\n');

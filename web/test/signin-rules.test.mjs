@@ -1,29 +1,7 @@
-// The pure rules of the sign-in page, loaded straight out of public/index.html (the page is one
-// file, so the rules live there and nowhere else).
+// The rules of the sign-in page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-
-const PAGE = fileURLToPath(new URL('../../public/index.html', import.meta.url));
-const BEGIN = '// ==== sign-in rules: begin ====';
-const END = '// ==== sign-in rules: end ====';
-
-function loadRules() {
-  const html = readFileSync(PAGE, 'utf8');
-  const from = html.indexOf(BEGIN);
-  const to = html.indexOf(END);
-  assert.ok(from >= 0 && to > from, 'the page marks its rules block');
-  const names = [
-    'LOGIN_TRANSLATIONS', 'SSO_MAX_POLLS', 'SSO_POLL_INTERVAL_MS', 'textsFor', 'pickLanguage', 'serviceUrl', 'linkUrl',
-    'readReplyObject', 'errorText', 'loginArgs', 'loginOutcome', 'outdatedBox', 'safeHref', 'initiateOutcome',
-    'pollOutcome', 'registerOutcome', 'passwordHintShown', 'pollPartnerSignOn',
-  ];
-  // eslint-disable-next-line no-new-func
-  return new Function(`'use strict';\n${html.slice(from, to)}\nreturn { ${names.join(', ')} };`)();
-}
-
-const rules = loadRules();
+import * as rules from '../lib/signin-rules.mjs';
 
 test('every language has every text, none empty, and an unknown language falls back to English', () => {
   const { LOGIN_TRANSLATIONS, textsFor } = rules;

@@ -1,0 +1,173 @@
+// The page's program interface, its elements, status lines, views and language.
+const invoke = window.tarvik && typeof window.tarvik.invoke === 'function' ? window.tarvik.invoke : null;
+const pageWindow = window.tarvik && window.tarvik.window ? window.tarvik.window : null;
+const BUILD = window.TARVIK_BUILD || {};
+const DEFAULT_SERVER = typeof BUILD.serviceBaseUrl === 'string' ? BUILD.serviceBaseUrl : '';
+const BASE = DEFAULT_SERVER;
+const LOGIN_WIN_SIZE = { width: 524, height: 600 };
+const CARD_BOTTOM_PADDING = 26;
+// Every request the page makes itself is bounded in time and in reply size.
+const SERVICE_TIMEOUT_MS = 15000;
+const SERVICE_MAX_REPLY_BYTES = 1024 * 1024;
+const SERVICE_TIMEOUT_TEXT = 'The service did not answer in time.';
+
+let currentLoginLang = 'en';
+let loginStarted = false;
+let updating = false;
+let startupUpdateTried = false;
+
+const byId = (id) => document.getElementById(id);
+const ssoView = byId('ssoView');
+const emailView = byId('emailView');
+const registerView = byId('registerView');
+const VIEWS = [ssoView, emailView, registerView];
+const usernameInput = byId('username');
+const passwordInput = byId('password');
+const loginBtn = byId('loginBtn');
+const loginStatus = byId('loginStatus');
+const regEmail = byId('regEmail');
+const regPassword = byId('regPassword');
+const regPasswordError = byId('regPasswordError');
+const registerStatus = byId('registerStatus');
+const registerBtn = byId('registerBtn');
+const backBtn = byId('titleBarBackBtn');
+const updateBoxOverlay = byId('updateBoxOverlay');
+const updateBoxDownload = byId('updateBoxDownload');
+let updateBoxTarget = '#';
+
+const texts = () => textsFor(currentLoginLang);
+
+function setLoginStatus(msg, type) {
+  loginStatus.textContent = msg;
+  loginStatus.className = type || '';
+}
+
+function setRegisterStatus(msg, type) {
+  registerStatus.textContent = msg;
+  registerStatus.className = type || '';
+  fitViewWindow(registerView);
+}
+
+function resizeLoginWindow(size) {
+  if (!invoke) return;
+  invoke('set_overlay_window_size', { label: 'login', width: size.width, height: size.height }).catch(() => {});
+}
+
+// Sizes the window to a view once the change has been laid out: down to the bottom of its footer
+// (or of the view itself) plus the card's bottom padding.
+function fitViewWindow(view) {
+  requestAnimationFrame(() => {
+    if (view.hidden) return;
+    const edge = (view.querySelector('.login-footer') || view).getBoundingClientRect().bottom;
+    resizeLoginWindow({ width: LOGIN_WIN_SIZE.width, height: Math.ceil(edge) + CARD_BOTTOM_PADDING });
+  });
+}
+
+function showView(target, focusId) {
+  for (const view of VIEWS) view.hidden = view !== target;
+  if (focusId) byId(focusId).focus();
+  backBtn.hidden = target === ssoView;
+  if (!backBtn.hidden) byId('titleBarBackLabel').textContent = texts().backButton;
+}
+
+function showSsoView() {
+  showView(ssoView);
+  resizeLoginWindow(LOGIN_WIN_SIZE);
+}
+
+function showEmailView(focus) {
+  showView(emailView, focus ? 'username' : null);
+  resizeLoginWindow(LOGIN_WIN_SIZE);
+}
+
+function showRegisterView() {
+  showView(registerView, 'regEmail');
+  fitViewWindow(registerView);
+}
+
+function applyLoginTranslations(lang) {
+  currentLoginLang = lang;
+  const t = textsFor(lang);
+  const setText = (id, text) => { byId(id).textContent = text; };
+  usernameInput.placeholder = t.usernamePlaceholder;
+  passwordInput.placeholder = t.passwordPlaceholder;
+  setText('linkForgot', t.forgotPassword);
+  loginBtn.textContent = t.loginButton;
+  setText('oauthBtnLabel', t.loginOauth);
+  byId('oauthBtn').setAttribute('aria-label', t.loginOauth);
+  setText('pelvinorBtnLabel', t.loginPelvinor);
+  byId('pelvinorBtn').setAttribute('aria-label', t.loginPelvinor);
+  setText('emailToggleLabel', t.loginEmail);
+  setText('titleBarBackLabel', t.backButton);
+  setText('signupText', t.noAccountYet);
+  setText('linkRegister', t.createAccount);
+  byId('closeBtn').setAttribute('aria-label', t.closeAria);
+  setText('registerHeading', t.registerHeading);
+  setText('regEmailLabel', t.emailLabel);
+  setText('regPasswordLabel', t.passwordLabel);
+  setText('regPasswordErrorText', t.passwordMinLength);
+  registerBtn.textContent = t.createAccount;
+  setText('alreadyHaveText', t.alreadyHaveAccount);
+  setText('linkSignIn', t.signIn);
+}
+
+function markLanguage(lang) {
+  for (const btn of document.querySelectorAll('.lang-btn')) btn.classList.toggle('checked', btn.dataset.lang === lang);
+}
+
+function openLink(path) {
+  invoke('open_url', { url: linkUrl(BASE, path) }).catch(() => {});
+}
+
+async function appVersionText() {
+  try {
+    const version = await invoke('get_app_version');
+    return typeof version === 'string' ? version : '';
+  } catch (_) {
+    return '';
+  }
+}
+
+// POSTs JSON to the service with the webview's own fetch and answers the reply as an object.
+// Network failures and time-outs reject; the HTTP status is not looked at; an over-long reply
+// counts as one that is not JSON.
+async function postService(path, body) {
+  const controller = new AbortController();
+  let timedOut = false;
+  const timer = setTimeout(() => { timedOut = true; controller.abort(); }, SERVICE_TIMEOUT_MS);
+  try {
+    const response = await fetch(serviceUrl(BASE, path), {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+      signal: controller.signal,
+    });
+    return readReplyObject(await readCappedText(response, SERVICE_MAX_REPLY_BYTES));
+  } catch (error) {
+    throw timedOut ? new Error(SERVICE_TIMEOUT_TEXT) : error;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+async function readCappedText(response, maxBytes) {
+  if (!response.body || !response.body.getReader) {
+    const text = await response.text();
+    return text.length > maxBytes ? '' : text;
+  }
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  let size = 0;
+  let text = '';
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > maxBytes) {
+      reader.cancel().catch(() => {});
+      return '';
+    }
+    text += decoder.decode(value, { stream: true });
+  }
+  return text + decoder.decode();
+}
