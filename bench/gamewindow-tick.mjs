@@ -21,7 +21,7 @@
 // between tasks is not.
 import { existsSync } from 'node:fs';
 import { startDemoService } from '../demo/service.mjs';
-import { GAME_WINDOW_SCRIPTS, assembleScript } from '../tools/assemble-scripts.mjs';
+import { GAME_WINDOW_SCRIPTS, bundleScript } from '../tools/bundle.mjs';
 import { iconReply } from '../tests/web/icon-reply.mjs';
 
 const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
@@ -199,7 +199,7 @@ async function run(browser, demo, pageUrl, name, cache) {
     return u.protocol === 'data:' || u.hostname === '127.0.0.1' ? route.continue() : route.abort();
   });
   const page = await context.newPage();
-  const scripts = Object.fromEntries(GAME_WINDOW_SCRIPTS.map((recipe) => [recipe.name, assembleScript(recipe)]));
+  const scripts = Object.fromEntries(GAME_WINDOW_SCRIPTS.map((script) => [script.name, bundleScript(script)]));
   if (STEPS) {
     if (!scripts['isolation.js'].includes(GUARD)) throw new Error('the card script has no step guard to mark');
     scripts['isolation.js'] = scripts['isolation.js'].replace(GUARD, MARKED_GUARD);

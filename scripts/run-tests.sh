@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the native tests (unit, integration and the
-# real-window tests under Xvfb, all through CTest), the node tests of the front-end logic and the
-# demo service, and the page tests in Chromium.
+# Installs what is missing, builds, and runs every test: the lint of the JS, the native tests (unit,
+# integration and the real-window tests under Xvfb, all through CTest), the node tests of the
+# front-end logic and the demo service, and the page tests in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
 status=0
+echo "[tests] lint of the front end, the demo service, the tools and the page tests" >&2
+npm run --silent lint || status=1
+
 echo "[tests] native tests" >&2
 ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" || status=1
 

@@ -8,12 +8,12 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDemoService } from '../../demo/service.mjs';
-import { GAME_WINDOW_SCRIPTS, assembleScript } from '../../tools/assemble-scripts.mjs';
+import { GAME_WINDOW_SCRIPTS, bundleScript } from '../../tools/bundle.mjs';
 import { haveBrowser, until } from './inject-harness.mjs';
 
 const GAME = 1001;
 const SLOT = 4;
-const scraper = assembleScript(GAME_WINDOW_SCRIPTS.find((r) => r.name === 'commentary-scrape.js'));
+const scraper = bundleScript(GAME_WINDOW_SCRIPTS.find((s) => s.name === 'commentary-scrape.js'));
 
 let demo;
 let browser;

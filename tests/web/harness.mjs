@@ -20,7 +20,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { mkdirSync, readFile } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { PAGES, assemblePage } from '../../tools/assemble-pages.mjs';
+import { PAGES, bundlePage } from '../../tools/bundle.mjs';
 import { surfaceTimerErrors } from './timer-errors.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -57,9 +57,10 @@ export function appConfigScript(serviceBaseUrl) {
   return `window.TARVIK_BUILD = Object.freeze({ serviceBaseUrl: ${JSON.stringify(serviceBaseUrl)} });\n`;
 }
 
-// Serves public/, the pages the build assembles (the sign-in page also at /) and a stand-in /app-config.js over http on loopback.
+// Serves public/, the pages the build bundles (the sign-in page also at /) and a stand-in /app-config.js over http on loopback.
 export function startFileServer({ root = PUBLIC_DIR, serviceBaseUrl = SERVICE_BASE_URL } = {}) {
-  const assembled = new Map(PAGES.map((page) => ['/' + page.output, page]));
+  const bundled = new Map(PAGES.map((page) => ['/' + page.output, page]));
+  const texts = new Map();
   const server = http.createServer((req, res) => {
     const { pathname: asked } = new URL(req.url, 'http://127.0.0.1');
     const pathname = asked === '/' ? '/index.html' : asked;
@@ -68,9 +69,10 @@ export function startFileServer({ root = PUBLIC_DIR, serviceBaseUrl = SERVICE_BA
       res.end(appConfigScript(serviceBaseUrl));
       return;
     }
-    if (assembled.has(pathname)) {
+    if (bundled.has(pathname)) {
+      if (!texts.has(pathname)) texts.set(pathname, bundlePage(bundled.get(pathname)));
       res.writeHead(200, { 'Content-Type': CONTENT_TYPES['.html'] });
-      res.end(assemblePage(assembled.get(pathname)));
+      res.end(texts.get(pathname));
       return;
     }
     const file = path.join(root, decodeURIComponent(pathname));

@@ -11,7 +11,7 @@ import { afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { startDemoService } from '../../demo/service.mjs';
-import { GAME_WINDOW_SCRIPTS, assembleScript } from '../../tools/assemble-scripts.mjs';
+import { GAME_WINDOW_SCRIPTS, bundleScript } from '../../tools/bundle.mjs';
 import { surfaceTimerErrors } from './timer-errors.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
@@ -41,7 +41,7 @@ function sharedEnvironment() {
       args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
         '--disable-sync', '--no-first-run'],
     });
-    const scripts = Object.fromEntries(GAME_WINDOW_SCRIPTS.map((recipe) => [recipe.name, assembleScript(recipe)]));
+    const scripts = Object.fromEntries(GAME_WINDOW_SCRIPTS.map((script) => [script.name, bundleScript(script)]));
     return { demo, browser, scripts };
   })();
   return shared;

@@ -323,7 +323,6 @@ describe('overlay page in commentary mode', () => {
 
   test('a stored pop-out is restored once, without saving; later settings loads leave it', async () => {
     const overlay = await openCommentary({ settings: { odds_detached: true }, answers: { set_app_cache: null } });
-    const { page } = overlay;
     await overlay.waitForCall('open_odds_window');
     await overlay.deliver(`odds-redock-${game.id}`);
     await overlay.deliver('overlay-settings-changed');

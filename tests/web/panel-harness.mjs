@@ -1,4 +1,4 @@
-// Page tests of the games panel: the assembled main.html and the embedded
+// Page tests of the games panel: the bundled main.html and the embedded
 // front end served over loopback http, Debian's Chromium driven by
 // playwright-core, a stand-in for the program's page API that records every
 // call and answers from a table, and (when asked for) the demo service with
@@ -13,7 +13,7 @@ import { after, afterEach, before } from 'node:test';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PAGES, VENDOR_FILES, assemblePage } from '../../tools/assemble-pages.mjs';
+import { PAGES, VENDOR_FILES, bundlePage } from '../../tools/bundle.mjs';
 import { startDemoService } from '../../demo/service.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -56,10 +56,11 @@ function send(res, status, body, type) {
   res.end(body);
 }
 
-// The front end over loopback: the assembled pages, the carried libraries,
+// The front end over loopback: the bundled pages, the carried libraries,
 // a build configuration naming the demo service, and the files of public/.
 function startFrontEnd(serviceBaseUrl) {
   const pages = new Map(PAGES.map((page) => ['/' + page.output, page]));
+  const texts = new Map();
   const vendor = new Map(VENDOR_FILES.map(([from, to]) => ['/' + to, path.join(ROOT, from)]));
   const server = http.createServer((req, res) => {
     let pathname;
@@ -68,7 +69,10 @@ function startFrontEnd(serviceBaseUrl) {
     } catch {
       return send(res, 400, 'bad path', 'text/plain');
     }
-    if (pages.has(pathname)) return send(res, 200, assemblePage(pages.get(pathname)), TYPES['.html']);
+    if (pages.has(pathname)) {
+      if (!texts.has(pathname)) texts.set(pathname, bundlePage(pages.get(pathname)));
+      return send(res, 200, texts.get(pathname), TYPES['.html']);
+    }
     if (pathname === '/app-config.js') {
       return send(res, 200, `window.TARVIK_BUILD = Object.freeze({ serviceBaseUrl: ${JSON.stringify(serviceBaseUrl)} });\n`, TYPES['.js']);
     }

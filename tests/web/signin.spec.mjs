@@ -35,7 +35,6 @@ const TEXTS = {
   oauthOpenBrowser: { en: 'Complete login in the browser, then return here.', pt: 'Conclua o início de sessão no browser e volte aqui.', es: 'Complete el inicio de sesión en el navegador y vuelva aquí.' },
   updateCheckFailed: { en: 'Could not check for updates. You can log in as usual.', pt: 'Não foi possível verificar atualizações. Pode iniciar sessão normalmente.', es: 'No se pudo comprobar las actualizaciones. Puede iniciar sesión normalmente.' },
 };
-const LANGS = ['en', 'pt', 'es'];
 const NO_SUCH_COMMAND = (name) => `Command ${name} not found`;
 
 let env;
@@ -293,7 +292,7 @@ test('the saved language opens the page in it; anything else, or no settings, in
     { cache: { value: { language: null } }, lang: 'en' },
     { cache: { error: 'poisoned lock: another task failed inside' }, lang: 'en' },
   ];
-  await forEachCase(cases, ({ cache, lang }) => ({ answers: { get_app_cache: cache } }), async (app, { cache, lang }) => {
+  await forEachCase(cases, ({ cache }) => ({ answers: { get_app_cache: cache } }), async (app, { lang }) => {
     await assertLanguage(app.page, lang);
     // The update check still ran, and its failure note is in the page's language.
     await statusIs(app.page, '#loginStatus', TEXTS.updateCheckFailed[lang]);
@@ -340,7 +339,7 @@ test('a saved sign-in fills the e-mail fields while the page stays on the partne
     { saved: { value: null }, fields: ['', ''] },
     { saved: { error: 'Not allowed from this window.' }, fields: ['', ''] },
   ];
-  await forEachCase(cases, ({ saved, fields }) => ({ answers: { get_saved_login: saved } }), async (app, { saved, fields }) => {
+  await forEachCase(cases, ({ saved }) => ({ answers: { get_saved_login: saved } }), async (app, { saved, fields }) => {
     assert.deepEqual(await shownView(app.page), ['ssoView']);
     assert.deepEqual([await app.page.inputValue('#username'), await app.page.inputValue('#password')], fields, JSON.stringify(saved));
   });
@@ -415,12 +414,12 @@ test('an e-mail sign-in sends the trimmed user name and the password as typed, s
     { version: { value: '' }, sent: undefined },
     { version: { error: 'no version' }, sent: undefined },
   ];
-  await forEachCase(cases, ({ version, sent }) => ({
+  await forEachCase(cases, ({ version }) => ({
       answers: {
         get_app_version: version,
         login: { value: { status: 'success', session_id: 'S-123', expires_in: 3600 } },
       },
-    }), async (app, { version, sent }) => {
+    }), async (app, { sent }) => {
     await typeCredentials(app.page, '  ana@example.com  ', ' pass word ');
     await app.page.click('#loginBtn');
     await app.bridge.waitForCalls('open_main_window');
@@ -506,7 +505,7 @@ test('missing credentials: a click says both are required, Enter does nothing', 
     { username: '', password: 'password1', action: 'Enter in password', status: '' },
     { username: 'ana', password: '', action: 'Enter in user name', status: '' },
   ];
-  await forEachCase(cases, (c) => ({ answers: { update_check: { value: null }, login: { error: 'must not be called' } } }), async (app, c) => {
+  await forEachCase(cases, () => ({ answers: { update_check: { value: null }, login: { error: 'must not be called' } } }), async (app, c) => {
     const { page } = app;
     const versionAsks = app.bridge.callsOf('get_app_version').length;
     await typeCredentials(page, c.username, c.password);
@@ -530,6 +529,31 @@ test('the forgot-password link opens the service page in the browser', async () 
   } finally {
     await app.close();
   }
+});
+
+test('a command that fails harmlessly leaves one console line with the page\'s tag', async () => {
+  const cases = [
+    { act: (page) => page.click('#closeBtn'), command: 'close_window', line: '[signin] close_window failed: Not allowed' },
+    { act: (page) => page.click('.lang-btn[data-lang="pt"] >> nth=0'), command: 'set_app_cache', line: '[signin] saving the language failed: Not allowed' },
+    {
+      act: async (page) => { await page.click('#emailToggleBtn'); await page.click('#linkForgot'); },
+      command: 'open_url',
+      line: '[signin] open_url failed: Not allowed',
+    },
+  ];
+  const lines = [];
+  const listening = new WeakSet();
+  await forEachCase(cases, ({ command }) => ({ answers: { [command]: { error: 'Not allowed' } } }), async (app, c) => {
+    if (!listening.has(app.page)) {
+      listening.add(app.page);
+      app.page.on('console', (m) => lines.push([m.type(), m.text()]));
+    }
+    lines.length = 0;
+    await c.act(app.page);
+    await app.bridge.waitForAnswers(c.command);
+    await waitUntil(() => lines.some(([, text]) => text.startsWith('[signin]')), `the line of ${c.command}`);
+    assert.deepEqual(lines.filter(([, text]) => text.startsWith('[signin]')), [['warning', c.line]], c.command);
+  });
 });
 
 // ---------------------------------------------------------------------------------------------
@@ -843,7 +867,7 @@ test('account creation checks the form before sending anything', async () => {
     { email: 'new@example.com', password: '', status: TEXTS.emailPasswordRequired.en, hint: false },
     { email: 'new@example.com', password: '1234567', status: '', hint: true },
   ];
-  await forEachRegisterCase(cases, (c) => ({ service: { 'POST /api/register': { json: { success: true } } } }), async (app, c) => {
+  await forEachRegisterCase(cases, () => ({ service: { 'POST /api/register': { json: { success: true } } } }), async (app, c) => {
     const { page } = app;
     await page.fill('#regEmail', c.email);
     await page.fill('#regPassword', c.password);
@@ -920,7 +944,7 @@ test('an account whose sign-in answers anything but success ends on the e-mail v
     { value: { status: 'outdated_version', message: 'Too old', download_url: 'https://d.test/', min_required_version: '', latest_version: '' } },
     { value: { status: 'locked', message: 'Account locked' } },
   ];
-  await forEachRegisterCase(answers, (login) => ({ answers: { login }, service: { 'POST /api/register': { json: { success: true } } } }), async (app, login) => {
+  await forEachRegisterCase(answers, (login) => ({ answers: { login }, service: { 'POST /api/register': { json: { success: true } } } }), async (app) => {
     const { page } = app;
     await page.click('#titleBarBackBtn');
     await typeCredentials(page, '', 'kept');

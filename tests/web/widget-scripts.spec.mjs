@@ -6,11 +6,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { startDemoService } from '../../demo/service.mjs';
-import { WIDGET_PAGE_SCRIPTS, assembleScript } from '../../tools/assemble-scripts.mjs';
+import { WIDGET_PAGE_SCRIPTS, bundleScript } from '../../tools/bundle.mjs';
 import { CHROMIUM_ARGS, CHROMIUM_PATH, isLoopbackUrl, waitUntil } from './harness.mjs';
 
 const haveBrowser = existsSync(CHROMIUM_PATH);
-const SCRIPTS = Object.fromEntries(WIDGET_PAGE_SCRIPTS.map((recipe) => [recipe.name, assembleScript(recipe)]));
+const SCRIPTS = Object.fromEntries(WIDGET_PAGE_SCRIPTS.map((script) => [script.name, bundleScript(script)]));
 const FRAGMENT = 'layout:(colorTheme:(colors:(away:%23FFCA18,background:%2300143C,base:%23ffffff,home:%230495E3,' +
   'primary:%23FD2954),formula:solid)),matches:(matchId:50112233,sportId:1,uniqueTournamentId:23755),' +
   'settings:(matchId:50112233),sidebar:(selected:styling),widget:(name:match.momentum)';

@@ -1,5 +1,13 @@
 // The list of match events with a sound and a colour each, its colour
 // popover and the sound preview.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { colourPopoverStart, toHex } from '../../lib/colours.mjs';
+import { EVENT_CONFIG } from '../../lib/event-keys.mjs';
+import { SOUND_CHOICES, soundAssetUrl } from '../../lib/event-media.mjs';
+import { colourWellValue } from '../../lib/panel-settings.mjs';
+import { eventDisplayName } from '../../lib/texts.mjs';
+import { saveOverlaySettings } from './settings-ui.js';
+import { appLanguage, byId, el, svgIcon, tr } from './state.js';
 
 const SOUND_ICON = ['M2.5 6h2.5l3.5-3v10l-3.5-3H2.5z', 'M11 5.5a3.5 3.5 0 0 1 0 5', 'M12.8 3.5a6.2 6.2 0 0 1 0 9'];
 let popoverKey = null;
@@ -39,7 +47,7 @@ function eventRow(key) {
   return document.querySelector('#evSndColorList .ev-row[data-key="' + key + '"]');
 }
 
-function setEventColour(key, colour) {
+export function setEventColour(key, colour) {
   const row = eventRow(key);
   if (!row) return;
   const hex = row.querySelector('input[type=text]');
@@ -58,7 +66,7 @@ async function playSound(choice) {
     const context = soundPlayer();
     if (context === null) return;
     const buffer = await decodedSound(context, url);
-    if (context.state === 'suspended') context.resume().catch(() => {});
+    if (context.state === 'suspended') context.resume().catch(logFailure('panel', 'resuming the sound output'));
     const source = context.createBufferSource();
     source.buffer = buffer;
     const gain = context.createGain();
@@ -71,7 +79,7 @@ async function playSound(choice) {
   }
 }
 
-function buildEvSndColorList() {
+export function buildEvSndColorList() {
   const rows = EVENT_CONFIG.map((ev) => {
     const row = el('div', { className: 'ev-row', attrs: { 'data-key': ev.key } });
     row.append(el('span', { className: 'ev-name', text: eventDisplayName(ev.key, appLanguage) }));
@@ -141,7 +149,7 @@ function applyPopoverColour(text) {
   saveOverlaySettings();
 }
 
-function setupColourPopover() {
+export function setupColourPopover() {
   const popover = byId('evColorPickerPopover');
   const hex = byId('evColorPickerHex');
   const well = byId('evColorPickerWell');

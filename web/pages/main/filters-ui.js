@@ -1,15 +1,25 @@
 // The games tab's controls row: search, LIVE, view toggle, the filters
 // dropdown with its operators and arrows, hide odds, and the saved filters.
+import {
+  FILTER_FIELD_BOUNDS, FILTER_INPUT_IDS, FILTER_OP_IDS, FILTER_STATE_IDS, GOAL_DIFF_OP_IDS, clearedFilterState,
+  deleteSavedFilter, filterOpSymbol, filtersActive, nextGoalDiffOp, nextOddsOp, readSavedFilters, restoredFilterState,
+  saveFilterEntry, stepFilterField,
+} from '../../lib/filters.mjs';
+import { collapsedGameFolders, renderGames } from './games-list.js';
+import { reshapeLists } from './list-view.js';
+import {
+  byId, el, folderView, readStorage, setFolderView, showOnlyLive, storeShowOnlyLive, svgIcon, writeStorage,
+} from './state.js';
 
 const LIST_VIEW_ICON = ['M3 4h10', 'M3 8h10', 'M3 12h10'];
 const FOLDER_VIEW_ICON = ['M2 4.5h4l1.5 1.5H14v6.5H2z'];
 
-function setViewIcon(button, folders) {
+export function setViewIcon(button, folders) {
   button.replaceChildren(svgIcon('icon', '0 0 16 16', folders ? FOLDER_VIEW_ICON : LIST_VIEW_ICON));
 }
 
 // The filter controls as a snapshot.
-function getFilterState() {
+export function getFilterState() {
   const state = { inputs: {}, ops: {}, states: {}, live: showOnlyLive };
   for (const id of FILTER_INPUT_IDS) state.inputs[id] = byId(id).value;
   for (const id of FILTER_OP_IDS) state.ops[id] = byId(id).dataset.op;
@@ -23,8 +33,8 @@ function setOp(id, op) {
   button.textContent = filterOpSymbol(op, GOAL_DIFF_OP_IDS.includes(id));
 }
 
-function setShowOnlyLive(on) {
-  showOnlyLive = on;
+export function setShowOnlyLive(on) {
+  storeShowOnlyLive(on);
   byId('liveFilter').classList.toggle('checked', on);
   byId('liveFilter').setAttribute('aria-pressed', String(on));
 }
@@ -118,14 +128,14 @@ function addFieldArrows(id) {
   input.parentElement.append(arrows);
 }
 
-function setupFilters() {
+export function setupFilters() {
   byId('searchInput').addEventListener('input', () => renderGames());
   byId('liveFilter').addEventListener('click', () => {
     setShowOnlyLive(!showOnlyLive);
     renderGames();
   });
   byId('viewToggle').addEventListener('click', () => {
-    folderView = !folderView;
+    setFolderView(!folderView);
     collapsedGameFolders.clear();
     setViewIcon(byId('viewToggle'), folderView);
     writeStorage('folderView', folderView ? '1' : '0');

@@ -1,7 +1,13 @@
 // The window frame drawn by the page: tab bar (also the window's drag
 // region), the three window buttons, the tabs, and Ctrl + wheel zoom.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { isFiniteNumber, isPlainObject, ownValue } from '../../lib/own.mjs';
+import { nextMainZoom } from '../../lib/panel-zoom.mjs';
+import { collapsedCountries, renderFavorites, renderLeagues } from './leagues-ui.js';
+import { drawListsNow } from './list-view.js';
+import { byId, callCommand, hasBridge, tarvikApi } from './state.js';
 
-let activeTab = 'games';
+export let activeTab = 'games';
 
 function isApplePlatform() {
   const platform = typeof navigator.platform === 'string' && navigator.platform !== '' ? navigator.platform : navigator.userAgent || '';
@@ -21,7 +27,7 @@ function showTab(tab) {
   drawListsNow(true);
 }
 
-function setupFrame() {
+export function setupFrame() {
   for (const button of document.querySelectorAll('.tab')) button.addEventListener('click', () => showTab(button.dataset.tab));
 
   const logo = byId('brandLogo');
@@ -36,7 +42,7 @@ function setupFrame() {
   const windowApi = api && api.window ? api.window : null;
   byId('tabBar').addEventListener('mousedown', (event) => {
     if (event.button !== 0 || event.target.closest('button, input, select, a')) return;
-    if (windowApi && typeof windowApi.startDragging === 'function') windowApi.startDragging().catch(() => {});
+    if (windowApi && typeof windowApi.startDragging === 'function') windowApi.startDragging().catch(logFailure('panel', 'window dragging'));
   });
 
   const buttons = [['winMinimize', 'minimize'], ['winMaximize', 'toggleMaximize'], ['winClose', 'close']];
@@ -46,7 +52,7 @@ function setupFrame() {
   }
   for (const [id, operation] of buttons) {
     byId(id).addEventListener('click', () => {
-      if (windowApi && typeof windowApi[operation] === 'function') windowApi[operation]().catch(() => {});
+      if (windowApi && typeof windowApi[operation] === 'function') windowApi[operation]().catch(logFailure('panel', 'window ' + operation));
     });
   }
 }
@@ -54,17 +60,17 @@ function setupFrame() {
 // Ctrl + wheel zooms the panel; the core applies and stores the zoom. The zoom
 // keys (Ctrl + plus, minus, 0) are the program's: it announces the zoom they
 // set, and the next wheel step goes on from there.
-function setupZoom() {
+export function setupZoom() {
   document.addEventListener('wheel', (event) => {
     if (!event.ctrlKey) return;
     event.preventDefault();
     window.__mainZoom = nextMainZoom(window.__mainZoom, event.deltaY);
-    if (hasBridge()) callCommand('save_main_zoom', { zoom: window.__mainZoom }).catch(() => {});
+    if (hasBridge()) callCommand('save_main_zoom', { zoom: window.__mainZoom }).catch(logFailure('panel', 'save_main_zoom'));
   }, { passive: false });
   const api = tarvikApi();
   if (api === null || !api.event) return;
   api.event.listen('main-zoom-changed', (message) => {
     const zoom = message && isPlainObject(message.payload) ? ownValue(message.payload, 'zoom') : undefined;
     if (isFiniteNumber(zoom)) window.__mainZoom = zoom;
-  }).catch(() => {});
+  }).catch(logFailure('panel', 'listening to main-zoom-changed'));
 }

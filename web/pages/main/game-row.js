@@ -1,10 +1,17 @@
 // One game row of the games and favourites lists, and one league folder head.
 // A row is built once while it is in view and afterwards brought up to date
 // in place: only the cells whose text or state changed are written.
+import { FLAG_MISSING_TEXT, flagImageCandidates } from '../../lib/flags.mjs';
+import { halfTimeScoreText, matchCentreText, rowOddsTexts, teamNameText } from '../../lib/game-rows.mjs';
+import { formatGameTimeInTimezone } from '../../lib/kickoff-time.mjs';
+import { cleanLeague } from '../../lib/leagues.mjs';
+import { liveBadge, tickerClockText } from '../../lib/panel-clock.mjs';
+import { STAR_PATH } from './leagues-ui.js';
+import { el, selectedTimezone, svgIcon, tr } from './state.js';
 
 // The flag cell: the flag's own image, then the other-competitions image,
 // then "—".
-function flagImg(flag) {
+export function flagImg(flag) {
   const cell = el('span', { className: 'flag' });
   const candidates = flagImageCandidates(flag);
   if (candidates.length === 0) {
@@ -43,7 +50,7 @@ function kickoffTextsOf(game) {
 }
 
 // Writes a text (and a title) to a node only when it differs from the last one written there.
-function putText(node, text, withTitle) {
+export function putText(node, text, withTitle) {
   if (node.__text === text) return;
   node.__text = text;
   node.textContent = text;
@@ -57,7 +64,7 @@ function putClass(node, className) {
 }
 
 // A new row's elements, empty; `fillGameRow` writes its texts.
-function newGameRow(inFolder) {
+export function newGameRow(inFolder) {
   const r = { inFolder, game: null, flag: null, flagDrawn: false, tick: null, fav: null, context: null };
   r.el = el('div', { className: inFolder ? 'row in-folder' : 'row' });
   r.el.__gameRow = r;
@@ -91,7 +98,7 @@ function newGameRow(inFolder) {
 // row's texts depend on (zone, language): a row whose game, favourite state
 // and context are those it was last written with is left as it is, but for
 // its ticking clock. `clockAt`: when the game's clock reading was taken in.
-function fillGameRow(r, game, favourite, context, clockAt, now) {
+export function fillGameRow(r, game, favourite, context, clockAt, now) {
   const same = r.game === game && r.fav === favourite && r.context === context;
   r.game = game;
   r.fav = favourite;
@@ -149,7 +156,7 @@ function fillGameRow(r, game, favourite, context, clockAt, now) {
 }
 
 // A league folder's head: arrow, flag, name and the count of its games.
-function newFolderHead(league, flag) {
+export function newFolderHead(league, flag) {
   const h = { league, flag, open: null, count: null };
   h.arrow = el('span', { className: 'arrow' });
   h.name = el('span', { className: 'name', text: cleanLeague(league) });
@@ -159,7 +166,7 @@ function newFolderHead(league, flag) {
   return h;
 }
 
-function fillFolderHead(h, open, countText) {
+export function fillFolderHead(h, open, countText) {
   putText(h.arrow, open ? '▼' : '▶', false);
   putText(h.count, countText, false);
 }

@@ -1,13 +1,27 @@
 // The games list: polling, what the list shows (flat or in league folders),
 // and opening a game. The rows themselves are drawn by the list view.
+import { filteredGames } from '../../lib/filters.mjs';
+import { addNewLeagues } from '../../lib/leagues.mjs';
+import { sortGames } from '../../lib/ordering.mjs';
+import { createPollGate } from '../../lib/poll-gate.mjs';
+import { gamesSummaryText } from '../../lib/texts.mjs';
+import { getFilterState } from './filters-ui.js';
+import { activeTab } from './frame.js';
+import { renderLeagues } from './leagues-ui.js';
+import { listViewOf, setListGames, setListMessage } from './list-view.js';
+import { trackOddsForGame } from './odds-relay.js';
+import {
+  DEFAULT_SERVER, allGames, byId, callCommand, errorText, folderView, hadLeaguePrefsAtStartup, hasBridge,
+  selectedLeagues, setAllGames, setSelectedLeagues, token, tr,
+} from './state.js';
 
 const pollGate = createPollGate();
 // League folders the user has closed; they stay closed while the list is
 // rebuilt by the polls, and open again when the view is switched.
-const collapsedGameFolders = new Set();
-const collapsedFavFolders = new Set();
+export const collapsedGameFolders = new Set();
+export const collapsedFavFolders = new Set();
 
-async function loadGames() {
+export async function loadGames() {
   if (!hasBridge() || !token) return;
   const ticket = pollGate.begin(Date.now());
   if (ticket === null) return;
@@ -19,8 +33,8 @@ async function loadGames() {
     return;
   }
   if (!pollGate.settle(ticket)) return;
-  allGames = answer && Array.isArray(answer.games) ? answer.games : [];
-  selectedLeagues = addNewLeagues(selectedLeagues, allGames, hadLeaguePrefsAtStartup);
+  setAllGames(answer && Array.isArray(answer.games) ? answer.games : []);
+  setSelectedLeagues(addNewLeagues(selectedLeagues, allGames, hadLeaguePrefsAtStartup));
   renderGames(true);
   if (activeTab === 'leagues') renderLeagues();
 }
@@ -39,7 +53,7 @@ function showGamesError(err) {
 }
 
 // A list that shows a message instead of rows.
-function showListMessage(container, text) {
+export function showListMessage(container, text) {
   setListMessage(listViewOf(container), text);
 }
 
@@ -54,7 +68,7 @@ function visibleGames() {
 // The games tab's list and summary from the games and the controls; drawn
 // at once, or with `inNextFrame` in the next animation frame (polls and
 // feed changes, which the user did not just ask for).
-function renderGames(inNextFrame = false) {
+export function renderGames(inNextFrame = false) {
   const view = gamesListView();
   if (allGames.length === 0) {
     view.summaryDue = '';
@@ -70,7 +84,7 @@ function renderGames(inNextFrame = false) {
   setListGames(view, shown, folderView, collapsedGameFolders, !inNextFrame);
 }
 
-function openGame(game) {
+export function openGame(game) {
   const gameUrl = game ? game.g_id : null;
   if (gameUrl === null || gameUrl === undefined || gameUrl === '') return;
   if (!hasBridge() || !token) return;

@@ -1,14 +1,29 @@
 // Start-up of the games panel: the controls are built, the stored settings
 // restored, the session read, and the polling and the clock ticker started.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { leagueSelectionFromSettings } from '../../lib/leagues.mjs';
+import { setupColourPopover } from './event-list.js';
+import { setShowOnlyLive, setViewIcon, setupFilters } from './filters-ui.js';
+import { setupFrame, setupZoom } from './frame.js';
+import { loadGames, renderGames, showListMessage } from './games-list.js';
+import { setupLeaguesAndFavorites } from './leagues-ui.js';
+import { setupListViews, tickDrawnClocks } from './list-view.js';
+import { restoreSettings, setupSettings } from './settings-ui.js';
+import {
+  CLOCK_TICK_MS, POLL_INTERVAL_MS, byId, callCommand, errorText, folderView, folderViewFav,
+  hasBridge, readStorage, selectedLeagues, setAllGames, setFavoriteGames, setFolderView,
+  setFolderViewFav, setHadLeaguePrefsAtStartup, setSelectedLeagues, setToken, token,
+} from './state.js';
+import { setupUpdateButton } from './update-button.js';
 
 function restoreFromSettings(cache) {
   const c = cache && typeof cache === 'object' ? cache : {};
   if (typeof c.main_zoom === 'number' && Number.isFinite(c.main_zoom)) window.__mainZoom = c.main_zoom;
   if (c.selected_leagues && typeof c.selected_leagues === 'object' && !Array.isArray(c.selected_leagues)) {
-    selectedLeagues = leagueSelectionFromSettings(c.selected_leagues);
+    setSelectedLeagues(leagueSelectionFromSettings(c.selected_leagues));
   }
-  hadLeaguePrefsAtStartup = selectedLeagues.size > 0;
-  if (Array.isArray(c.favorite_games)) favoriteGames = c.favorite_games.slice();
+  setHadLeaguePrefsAtStartup(selectedLeagues.size > 0);
+  if (Array.isArray(c.favorite_games)) setFavoriteGames(c.favorite_games.slice());
   restoreSettings(c);
 }
 
@@ -18,8 +33,8 @@ function showNotLoggedIn() {
 }
 
 async function init() {
-  folderView = readStorage('folderView') === '1';
-  folderViewFav = readStorage('folderViewFav') === '1';
+  setFolderView(readStorage('folderView') === '1');
+  setFolderViewFav(readStorage('folderViewFav') === '1');
   setViewIcon(byId('viewToggle'), folderView);
   setViewIcon(byId('favViewToggle'), folderViewFav);
 
@@ -36,18 +51,18 @@ async function init() {
   }
   try {
     const session = await callCommand('get_session', {});
-    token = session && typeof session.session_id === 'string' && session.session_id !== '' ? session.session_id : null;
+    setToken(session && typeof session.session_id === 'string' && session.session_id !== '' ? session.session_id : null);
     if (!token) {
       showNotLoggedIn();
       return;
     }
-    allGames = [];
+    setAllGames([]);
     setShowOnlyLive(false);
     byId('searchInput').value = '';
     renderGames();
     await loadGames();
     setInterval(() => {
-      loadGames().catch(() => {});
+      loadGames().catch(logFailure('panel', 'loading the games'));
     }, POLL_INTERVAL_MS);
     setInterval(tickDrawnClocks, CLOCK_TICK_MS);
   } catch (err) {

@@ -1,16 +1,31 @@
 // The leagues tab (league selection by country), the favourite star of the
 // rows and the favourites tab. Both choices are settings.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import {
+  filteredFavorites, isLeagueShown, leagueCountText, leagueSelectionPayload, leaguesByCountry, setAllLeagues,
+  toggleFavoriteId, toggleLeague,
+} from '../../lib/leagues.mjs';
+import { sortGames } from '../../lib/ordering.mjs';
+import { favSummaryText } from '../../lib/texts.mjs';
+import { setViewIcon } from './filters-ui.js';
+import { flagImg } from './game-row.js';
+import { collapsedFavFolders, renderGames } from './games-list.js';
+import { listViewOf, setListGames, setListMessage } from './list-view.js';
+import {
+  allGames, appLanguage, byId, callCommand, el, favoriteGames, folderViewFav, hasBridge, selectedLeagues,
+  setFavoriteGames, setFolderViewFav, setSelectedLeagues, tr, writeStorage,
+} from './state.js';
 
 // Country folders the user has closed in the leagues tab; the polls rebuild
 // the tab without opening them again, showing the tab opens them all.
-const collapsedCountries = new Set();
-const STAR_PATH = 'M8 1.8l1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z';
+export const collapsedCountries = new Set();
+export const STAR_PATH = 'M8 1.8l1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z';
 
 function saveLeagueSelection() {
-  if (hasBridge()) callCommand('set_app_cache', { payload: { selected_leagues: leagueSelectionPayload(selectedLeagues) } }).catch(() => {});
+  if (hasBridge()) callCommand('set_app_cache', { payload: { selected_leagues: leagueSelectionPayload(selectedLeagues) } }).catch(logFailure('panel', 'saving the league selection'));
 }
 
-function renderLeagues() {
+export function renderLeagues() {
   const list = byId('leaguesList');
   const countries = leaguesByCountry(allGames);
   if (countries.length === 0) {
@@ -38,7 +53,7 @@ function renderLeagues() {
       const row = el('div', { className: 'league-row' }, el('span', { className: 'box' }), el('span', { className: 'lname', text: league }));
       row.classList.toggle('selected', isLeagueShown(selectedLeagues, league));
       row.addEventListener('click', () => {
-        selectedLeagues = toggleLeague(selectedLeagues, league);
+        setSelectedLeagues(toggleLeague(selectedLeagues, league));
         row.classList.toggle('selected', isLeagueShown(selectedLeagues, league));
         saveLeagueSelection();
         renderGames();
@@ -51,22 +66,22 @@ function renderLeagues() {
 }
 
 function selectAllLeagues(value) {
-  selectedLeagues = setAllLeagues(selectedLeagues, leaguesByCountry(allGames), value);
+  setSelectedLeagues(setAllLeagues(selectedLeagues, leaguesByCountry(allGames), value));
   saveLeagueSelection();
   renderLeagues();
   renderGames();
 }
 
-function toggleFavorite(game) {
-  favoriteGames = toggleFavoriteId(favoriteGames, game.id);
-  if (hasBridge()) callCommand('set_app_cache', { payload: { favorite_games: favoriteGames.slice() } }).catch(() => {});
+export function toggleFavorite(game) {
+  setFavoriteGames(toggleFavoriteId(favoriteGames, game.id));
+  if (hasBridge()) callCommand('set_app_cache', { payload: { favorite_games: favoriteGames.slice() } }).catch(logFailure('panel', 'saving the favourites'));
   renderGames();
   renderFavorites();
 }
 
 // The favourites tab's list and summary; drawn at once, or with
 // `inNextFrame` in the next animation frame.
-function renderFavorites(inNextFrame = false) {
+export function renderFavorites(inNextFrame = false) {
   const shown = sortGames(filteredFavorites(allGames, favoriteGames, byId('favSearchInput').value, Date.now()));
   const view = listViewOf(byId('favList'));
   view.summary = byId('favSummary');
@@ -78,12 +93,12 @@ function renderFavorites(inNextFrame = false) {
   setListGames(view, shown, folderViewFav, collapsedFavFolders, !inNextFrame);
 }
 
-function setupLeaguesAndFavorites() {
+export function setupLeaguesAndFavorites() {
   byId('selectAllBtn').addEventListener('click', () => selectAllLeagues(true));
   byId('deselectAllBtn').addEventListener('click', () => selectAllLeagues(false));
   byId('favSearchInput').addEventListener('input', () => renderFavorites());
   byId('favViewToggle').addEventListener('click', () => {
-    folderViewFav = !folderViewFav;
+    setFolderViewFav(!folderViewFav);
     collapsedFavFolders.clear();
     setViewIcon(byId('favViewToggle'), folderViewFav);
     writeStorage('folderViewFav', folderViewFav ? '1' : '0');

@@ -6,6 +6,16 @@
 // animation frame; a user's action is drawn at once. Each drawing first reads
 // what it needs of the layout (scroll position, view height, the heights of
 // the rows drawn last time) and only then writes.
+import { flagImageCandidates } from '../../lib/flags.mjs';
+import { hasRowOdd, hasScoreValue } from '../../lib/game-rows.mjs';
+import { itemHeight, listWindow } from '../../lib/list-window.mjs';
+import { groupGamesByLeague } from '../../lib/ordering.mjs';
+import { tickerClockText } from '../../lib/panel-clock.mjs';
+import { gamesCountText } from '../../lib/texts.mjs';
+import { fillFolderHead, fillGameRow, newFolderHead, newGameRow, putText } from './game-row.js';
+import { openGame } from './games-list.js';
+import { toggleFavorite } from './leagues-ui.js';
+import { appLanguage, byId, el, favoriteGames, selectedTimezone } from './state.js';
 
 const LIST_MARGIN_PX = 400;
 const ROW_HEIGHT_GUESS = 50;
@@ -15,7 +25,7 @@ const listViews = new Map();
 let listFrame = null;
 let listFrameAll = false;
 
-function listViewOf(container) {
+export function listViewOf(container) {
   let view = listViews.get(container);
   if (view === undefined) {
     view = {
@@ -45,14 +55,14 @@ function listViewOf(container) {
 // A list shows these games (flat or in league folders; `collapsed`: the
 // leagues whose folders are closed); `now` draws it at once, else in the next
 // frame. The ticking clocks count from now.
-function setListGames(view, games, inFolders, collapsed, now) {
+export function setListGames(view, games, inFolders, collapsed, now) {
   view.source = { games, inFolders, collapsed };
   view.clockAt = Date.now();
   setListContent(view, { items: gameListItems(games, inFolders, collapsed) }, now);
 }
 
 // A list shows a message instead of rows; drawn at once unless `now` is false.
-function setListMessage(view, text, now = true) {
+export function setListMessage(view, text, now = true) {
   view.source = null;
   setListContent(view, { message: text }, now);
 }
@@ -69,7 +79,7 @@ function toggleListFolder(view, league) {
 
 // Row heights depend on what is shown (hiding the odds): every list works
 // its items out again.
-function reshapeLists() {
+export function reshapeLists() {
   for (const view of listViews.values()) {
     if (!view.source) continue;
     const { games, inFolders, collapsed } = view.source;
@@ -104,7 +114,7 @@ function drawListsInFrame() {
 }
 
 // Draws the changed lists at once (`all`: every shown list).
-function drawListsNow(all = false) {
+export function drawListsNow(all = false) {
   all = all || listFrameAll;
   if (listFrame !== null) {
     cancelAnimationFrame(listFrame);
@@ -322,7 +332,7 @@ function hasFlagImage(flag) {
 }
 
 // Ticking clocks of the rows drawn now advance from their readings.
-function tickDrawnClocks() {
+export function tickDrawnClocks() {
   const now = Date.now();
   for (const view of listViews.values()) {
     for (const row of view.rows.values()) {
@@ -331,7 +341,7 @@ function tickDrawnClocks() {
   }
 }
 
-function setupListViews() {
+export function setupListViews() {
   const redraw = () => requestListFrame(true);
   byId('panels').addEventListener('scroll', redraw, { passive: true });
   // a new size or zoom: more or fewer rows fit, and the drawn ones are measured again

@@ -2,6 +2,13 @@
 // is opened, follows every game opened since, hands each followed game's
 // odds record to the core (the game windows read it back) and merges the
 // live deltas of the games list between polls.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { feedList, mergePanelDeltas, oddsRecordKey, oddsRecordsToRelay } from '../../lib/feed-relay.mjs';
+import { renderGames } from './games-list.js';
+import { renderFavorites } from './leagues-ui.js';
+import {
+  DEFAULT_SERVER, ODDS_KEEPALIVE_MS, ODDS_SERVER, allGames, callCommand, dbgLog, hasBridge, setAllGames,
+} from './state.js';
 
 let oddsSocket = null;
 let oddsSocketStarting = false;
@@ -11,7 +18,7 @@ let loggedFirstDataUpdate = false;
 const openOddsGames = new Map();
 const loggedRelays = new Set();
 
-function trackOddsForGame(game) {
+export function trackOddsForGame(game) {
   const key = oddsRecordKey({ g_id: game ? game.g_id : null });
   if (key === '') return;
   openOddsGames.set(key, game.id);
@@ -86,14 +93,14 @@ function onOddsDataUpdate(payload) {
       loggedRelays.add(gameId);
       dbgLog('[odds] MATCH gid=' + key + ' -> gameId=' + gameId + ' keys=' + Object.keys(record).slice(0, 30).join(','));
     }
-    callCommand('set_game_odds', { gameId, odds: record }).catch(() => {});
+    callCommand('set_game_odds', { gameId, odds: record }).catch(logFailure('panel', 'set_game_odds'));
   }
 }
 
 function onPanelUpdate(payload) {
   const { games, merged } = mergePanelDeltas(allGames, feedList(payload, 'games'));
   if (merged === 0) return;
-  allGames = games;
+  setAllGames(games);
   renderGames(true);
   renderFavorites(true);
 }

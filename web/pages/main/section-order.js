@@ -1,8 +1,13 @@
 // The drag-to-reorder list of the sections of a game window.
+import {
+  SECTION_KEYS, SECTION_LABELS, moveSectionKey, sectionOrderForList, sectionOrderText,
+} from '../../lib/section-order.mjs';
+import { saveOverlaySettings } from './settings-ui.js';
+import { byId, el } from './state.js';
 
 let draggedSection = null;
 
-function readSectionOrder() {
+export function readSectionOrder() {
   const keys = Array.from(byId('settingSectionOrder').children, (li) => li.dataset.key);
   return sectionOrderText(keys);
 }
@@ -13,7 +18,7 @@ function renumberSectionOrder() {
   });
 }
 
-function applySectionOrderToList(csv) {
+export function applySectionOrderToList(csv) {
   const list = byId('settingSectionOrder');
   for (const key of sectionOrderForList(csv)) {
     const li = list.querySelector('li[data-key="' + key + '"]');
@@ -26,7 +31,7 @@ function clearDropMarks() {
   for (const li of byId('settingSectionOrder').children) li.classList.remove('drop-above', 'drop-below');
 }
 
-function buildSectionOrderList() {
+export function buildSectionOrderList() {
   const list = byId('settingSectionOrder');
   list.replaceChildren(...SECTION_KEYS.map((key) => {
     const li = el('li', { attrs: { draggable: 'true', 'data-key': key } },

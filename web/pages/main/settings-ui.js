@@ -1,5 +1,21 @@
 // The settings tab: builds its lists, restores the controls from the stored
 // settings, and writes the whole set of values on every change.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import {
+  COLOR_THEMES, CUSTOM_THEME, THEME_COLOUR_ROWS, themeColours, themeOfColours,
+} from '../../lib/colour-themes.mjs';
+import {
+  ODDS_PREF_CONTROLS, OVERLAY_CHECK_SETTINGS, OVERLAY_NUMBER_SETTINGS, PANEL_LANGUAGE_OPTIONS, STAT_VISIBILITY,
+  colourFieldValue, colourWellValue, overlaySettingsPayload, restoredPanelSettings, timezoneOptions,
+} from '../../lib/panel-settings.mjs';
+import { buildEvSndColorList, setEventColour } from './event-list.js';
+import { renderGames } from './games-list.js';
+import { renderFavorites } from './leagues-ui.js';
+import { applySectionOrderToList, buildSectionOrderList, readSectionOrder } from './section-order.js';
+import {
+  appLanguage, byId, callCommand, el, hasBridge, selectedTimezone, setSelectedTimezone, tarvikApi,
+} from './state.js';
+import { applyAppLanguage } from './texts.js';
 
 // The colour rows as the tab shows them: [well id, text key, built-in label].
 const DISPLAY_COLOUR_ROWS = Object.freeze([
@@ -142,22 +158,22 @@ function readSettingsForm() {
   return form;
 }
 
-function saveOverlaySettings() {
+export function saveOverlaySettings() {
   const form = readSettingsForm();
   if (hasBridge()) {
     const payload = overlaySettingsPayload(form);
     const announce = () => {
       const api = tarvikApi();
       if (api && api.event && typeof api.event.emit === 'function') {
-        Promise.resolve().then(() => api.event.emit('overlay-settings-changed', {})).catch(() => {});
+        Promise.resolve().then(() => api.event.emit('overlay-settings-changed', {})).catch(logFailure('panel', 'announcing overlay-settings-changed'));
       }
     };
     callCommand('set_app_cache', { payload }).then(announce, announce);
-    callCommand('set_overlay_always_on_top', { alwaysOnTop: byId('settingOverlayAlwaysOnTop').checked }).catch(() => {});
+    callCommand('set_overlay_always_on_top', { alwaysOnTop: byId('settingOverlayAlwaysOnTop').checked }).catch(logFailure('panel', 'set_overlay_always_on_top'));
   }
   const zone = form.timezone || 'UTC';
   if (zone !== selectedTimezone) {
-    selectedTimezone = zone;
+    setSelectedTimezone(zone);
     renderGames();
     renderFavorites();
   }
@@ -166,7 +182,7 @@ function saveOverlaySettings() {
 }
 
 // Puts the stored settings into the controls; writes nothing back.
-function restoreSettings(cache) {
+export function restoreSettings(cache) {
   const r = restoredPanelSettings(cache);
   if (r.overlayLines !== undefined) byId('settingOverlayLines').value = String(r.overlayLines);
   for (const [key, colour] of Object.entries(r.eventColours)) setEventColour(key, colour);
@@ -196,11 +212,11 @@ function restoreSettings(cache) {
     byId('settingAppLanguage').value = r.appLanguage;
     applyAppLanguage(r.appLanguage);
   }
-  if (r.timezone !== undefined) selectedTimezone = r.timezone;
+  if (r.timezone !== undefined) setSelectedTimezone(r.timezone);
   syncTimezoneSelect();
 }
 
-function setupSettings() {
+export function setupSettings() {
   fillSelect(byId('settingCommentaryLanguage'), PANEL_LANGUAGE_OPTIONS);
   fillSelect(byId('settingAppLanguage'), PANEL_LANGUAGE_OPTIONS);
   syncTimezoneSelect();

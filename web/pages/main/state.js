@@ -1,39 +1,52 @@
 // Page state of the games panel and the small helpers that every part uses.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { systemTimeZone } from '../../lib/kickoff-time.mjs';
+import { translateText } from '../../lib/texts.mjs';
 
 // The service's base URL, the same as the sign-in page's; every service
 // command of the page passes it as serverBaseUrl.
-const DEFAULT_SERVER = window.TARVIK_BUILD && typeof window.TARVIK_BUILD.serviceBaseUrl === 'string'
+export const DEFAULT_SERVER = window.TARVIK_BUILD && typeof window.TARVIK_BUILD.serviceBaseUrl === 'string'
   ? window.TARVIK_BUILD.serviceBaseUrl : '';
 // Address of the odds connection; empty means DEFAULT_SERVER.
-const ODDS_SERVER = '';
-const POLL_INTERVAL_MS = 3000;
-const CLOCK_TICK_MS = 1000;
-const ODDS_KEEPALIVE_MS = 25000;
+export const ODDS_SERVER = '';
+export const POLL_INTERVAL_MS = 3000;
+export const CLOCK_TICK_MS = 1000;
+export const ODDS_KEEPALIVE_MS = 25000;
 
-let token = null;
-let allGames = [];
-let showOnlyLive = false;
-let folderView = false;
-let folderViewFav = false;
-let selectedLeagues = new Map();
-let hadLeaguePrefsAtStartup = true;
-let favoriteGames = [];
-let selectedTimezone = systemTimeZone();
-let appLanguage = 'en';
+export let token = null;
+export function setToken(value) { token = value; }
+export let allGames = [];
+export function setAllGames(value) { allGames = value; }
+export let showOnlyLive = false;
+export function storeShowOnlyLive(value) { showOnlyLive = value; }
+export let folderView = false;
+export function setFolderView(value) { folderView = value; }
+export let folderViewFav = false;
+export function setFolderViewFav(value) { folderViewFav = value; }
+export let selectedLeagues = new Map();
+export function setSelectedLeagues(value) { selectedLeagues = value; }
+export let hadLeaguePrefsAtStartup = true;
+export function setHadLeaguePrefsAtStartup(value) { hadLeaguePrefsAtStartup = value; }
+export let favoriteGames = [];
+export function setFavoriteGames(value) { favoriteGames = value; }
+export let selectedTimezone = systemTimeZone();
+export function setSelectedTimezone(value) { selectedTimezone = value; }
+export let appLanguage = 'en';
+export function setAppLanguage(value) { appLanguage = value; }
 window.__mainZoom = 1.0;
 
 // The page API of the program, or null when the page runs without it.
-function tarvikApi() {
+export function tarvikApi() {
   const api = window.tarvik;
   return api && typeof api.invoke === 'function' ? api : null;
 }
 
-function hasBridge() {
+export function hasBridge() {
   return tarvikApi() !== null;
 }
 
 // A command call that always answers a promise, rejected with the error text.
-function callCommand(name, args) {
+export function callCommand(name, args) {
   const api = tarvikApi();
   if (api === null) return Promise.reject(new Error('no bridge'));
   try {
@@ -44,25 +57,25 @@ function callCommand(name, args) {
 }
 
 // The page's diagnostic lines, written by the core to its standard error.
-function dbgLog(msg) {
-  if (hasBridge()) callCommand('dbg_log', { msg: String(msg) }).catch(() => {});
+export function dbgLog(msg) {
+  if (hasBridge()) callCommand('dbg_log', { msg: String(msg) }).catch(logFailure('panel', 'dbg_log'));
 }
 
 // The text of a failed call: the error text the core answered, else the
 // error's message, else `fallback`.
-function errorText(err, fallback) {
+export function errorText(err, fallback) {
   if (typeof err === 'string' && err !== '') return err;
   if (err && typeof err.message === 'string' && err.message !== '') return err.message;
   return fallback;
 }
 
-function byId(id) {
+export function byId(id) {
   return document.getElementById(id);
 }
 
 // A new element. `props`: className, text (set as text, never as markup),
 // title, attrs (attribute map), on (event map); then the children.
-function el(tag, props, ...children) {
+export function el(tag, props, ...children) {
   const node = document.createElement(tag);
   if (props) {
     if (props.className) node.className = props.className;
@@ -76,7 +89,7 @@ function el(tag, props, ...children) {
 }
 
 // A small icon drawn from our own path data.
-function svgIcon(className, viewBox, paths) {
+export function svgIcon(className, viewBox, paths) {
   const ns = 'http://www.w3.org/2000/svg';
   const svg = document.createElementNS(ns, 'svg');
   svg.setAttribute('class', className);
@@ -91,7 +104,7 @@ function svgIcon(className, viewBox, paths) {
 
 // Local storage of the webview; a failing storage keeps the page working
 // without remembering.
-function readStorage(key) {
+export function readStorage(key) {
   try {
     return window.localStorage.getItem(key);
   } catch {
@@ -99,7 +112,7 @@ function readStorage(key) {
   }
 }
 
-function writeStorage(key, value) {
+export function writeStorage(key, value) {
   try {
     window.localStorage.setItem(key, value);
   } catch {
@@ -108,7 +121,7 @@ function writeStorage(key, value) {
 }
 
 // The text of a key in the current language.
-function tr(key) {
+export function tr(key) {
   const text = translateText(appLanguage, key);
   return text === undefined ? key : text;
 }

@@ -1,4 +1,6 @@
 // The page's texts in the app language.
+import { appLanguageOf, eventDisplayName, translateText } from '../../lib/texts.mjs';
+import { appLanguage, byId, el, setAppLanguage, tr } from './state.js';
 
 // Text keys of the theme select's options.
 const THEME_TEXT_KEYS = Object.freeze({
@@ -6,8 +8,8 @@ const THEME_TEXT_KEYS = Object.freeze({
   mono: 'themeMono', custom: 'themeCustom',
 });
 
-function applyAppLanguage(lang) {
-  appLanguage = appLanguageOf(lang);
+export function applyAppLanguage(lang) {
+  setAppLanguage(appLanguageOf(lang));
   document.documentElement.lang = appLanguage;
   for (const node of document.querySelectorAll('[data-i18n]')) {
     const text = translateText(appLanguage, node.dataset.i18n);

@@ -1,6 +1,8 @@
 // The update indicator in the tab bar: a quiet check about once a minute; when a newer release is
 // offered the icon shows, and a click downloads and installs it (the program then restarts as the
 // new version). Checks never overlap, and none is made while this page's install runs.
+import { nextCheckDelay, updateText } from '../../lib/update-indicator.mjs';
+import { appLanguage, byId, callCommand, hasBridge } from './state.js';
 
 let updateInstalling = false;
 let updateChecking = false;
@@ -61,7 +63,7 @@ async function onUpdateClick() {
   }
 }
 
-function setupUpdateButton() {
+export function setupUpdateButton() {
   const button = byId('updateBtn');
   if (!button || !hasBridge()) return;
   button.addEventListener('click', onUpdateClick);

@@ -1,14 +1,23 @@
 // The overlay settings form: built from its field tables, filled from the
 // stored settings once they have arrived, and saved whole on every change.
+import {
+  OVERLAY_FORM_COLOURS, OVERLAY_FORM_ICON_TYPES, OVERLAY_FORM_LATEST_SCALE, OVERLAY_FORM_MIN_HEIGHT,
+  OVERLAY_FORM_NUMBERS, OVERLAY_FORM_ODDS, OVERLAY_FORM_OPACITY, OVERLAY_FORM_PLACEHOLDER_COLOURS, OVERLAY_FORM_SHOW,
+  OVERLAY_FORM_UNDER_COUNT, overlayFieldInteger, overlayFormDefaults, overlayFormPayload, overlayPickerValue,
+  overlayTypedColour,
+} from '../../lib/overlay-settings-form.mjs';
+import { clampNumber, isPlainObject } from '../../lib/own.mjs';
 
-let form = overlayFormDefaults();
+export let form = overlayFormDefaults();
+export function setForm(value) { form = value; }
 // The stored odds preferences, whose keys this form does not edit but keeps.
 let storedOddsPrefs = {};
 // Nothing is saved before the stored settings have been read (or failed to be).
-let formReady = false;
+export let formReady = false;
+export function setFormReady(value) { formReady = value; }
 const controls = new Map();
 
-function api() {
+export function api() {
   return window.tarvik && typeof window.tarvik.invoke === 'function' ? window.tarvik : null;
 }
 
@@ -122,7 +131,7 @@ function colourRow(parent, field) {
   controls.set(field.key, show);
 }
 
-function buildForm(root) {
+export function buildForm(root) {
   for (const field of OVERLAY_FORM_NUMBERS) {
     numberRow(root, field, () => form[field.key], (n) => { form[field.key] = n; });
   }
@@ -171,11 +180,11 @@ function buildForm(root) {
   controls.set('icon_type', () => { select.value = form.icon_type; });
 }
 
-function showForm() {
+export function showForm() {
   for (const show of controls.values()) show();
 }
 
-function keepStoredPrefs(stored) {
+export function keepStoredPrefs(stored) {
   const prefs = stored && typeof stored === 'object' ? stored.commentary_odds_preferences : null;
   storedOddsPrefs = isPlainObject(prefs) ? prefs : {};
 }

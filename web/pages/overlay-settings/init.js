@@ -1,4 +1,7 @@
 // Start-up: the form shows its defaults, then the stored settings.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { overlayFormFromSettings } from '../../lib/overlay-settings-form.mjs';
+import { api, buildForm, form, keepStoredPrefs, setForm, setFormReady, showForm } from './form.js';
 
 async function startOverlaySettings() {
   buildForm(document.getElementById('form'));
@@ -7,13 +10,13 @@ async function startOverlaySettings() {
   if (!bridge) return;
   try {
     const stored = await bridge.invoke('get_app_cache', {});
-    form = overlayFormFromSettings(stored, form);
+    setForm(overlayFormFromSettings(stored, form));
     keepStoredPrefs(stored);
     showForm();
   } catch {
     // the defaults stay in the form
   }
-  formReady = true;
+  setFormReady(true);
   // Another window's save may change the odds preferences this form keeps.
   bridge.event.listen('overlay-settings-changed', async () => {
     try {
@@ -21,7 +24,7 @@ async function startOverlaySettings() {
     } catch {
       // keep what was read before
     }
-  }).catch(() => {});
+  }).catch(logFailure('overlay-settings', 'listening to overlay-settings-changed'));
 }
 
 startOverlaySettings();

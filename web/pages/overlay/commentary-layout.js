@@ -2,17 +2,30 @@
 // fitting the frameless window's height to its content, the scale popover,
 // the match-data and momentum buttons, and popping the odds out into the
 // game's odds window and docking them back.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import {
+  OVERLAY_SCALE_SLIDERS, overlayFitHeight, overlaySectionPositions, overlaySliderLabel,
+} from '../../lib/overlay-commentary.mjs';
+import { ownValue } from '../../lib/own.mjs';
+import { setHiddenIfChanged, setValueIfChanged, writeTextIfChanged } from '../../lib/quiet-writes.mjs';
+import {
+  applyCommentaryViewportHeight, applyHeaderStyles, applyVisibility, commentaryMode, commentarySettings,
+  refreshClockText, renderDelivery, setCommentarySettings, updateStatsDisplay,
+} from './commentary-mode.js';
+import { updateOddsDisplay } from './odds-rows.js';
+import { addSettingsPopover, openPopovers, popoverControl } from './popover.js';
+import { afterSettingsLoad, bridge, byId, callQuietly, identity, lastDelivery, setStyle, settings } from './state.js';
 
 const HEIGHT_MEASURE_DELAY_MS = 50;
 const FIRST_FIT_DELAY_MS = 400;
 const RESIZE_SETTLE_MS = 150;
-const POPOVER_REFIT_DELAY_MS = 60;
+export const POPOVER_REFIT_DELAY_MS = 60;
 const SCALE_SAVE_DELAY_MS = 250;
 const SECTION_ELEMENTS = Object.freeze({
   teams: ['teamSection'], score: ['scoreSection'], clock: ['clockSection'], comments: ['placeholder', 'commentList'],
   odds: ['oddsBlock'], stats: ['statsPanel'],
 });
-let oddsPoppedOut = false;
+export let oddsPoppedOut = false;
 let detachedRestored = false;
 let statsButtonsBound = false;
 let scaleControls = [];
@@ -26,7 +39,7 @@ function applyLayoutOrder() {
   }
 }
 
-function oddsShownInCommentary() {
+export function oddsShownInCommentary() {
   return settings.showOdds && !oddsPoppedOut && !byId('oddsBlock').hidden && !byId('oddsSection').hidden;
 }
 
@@ -34,7 +47,7 @@ function oddsShownInCommentary() {
 let lastHeightAsked = null;
 
 // Asks the core to make the window as tall as its content, 50 ms from now.
-function requestOverlayHeight() {
+export function requestOverlayHeight() {
   if (!commentaryMode() || !bridge() || identity.gameId === 0 || openPopovers.size > 0) return;
   setTimeout(() => {
     if (openPopovers.size > 0) return;
@@ -115,7 +128,7 @@ function setupCommentaryWindowSettings() {
     control.input.addEventListener('input', (event) => {
       const value = parseFloat(event.target.value);
       if (!Number.isFinite(value)) return;
-      commentarySettings = { ...commentarySettings, [field]: value };
+      setCommentarySettings({ ...commentarySettings, [field]: value });
       control.label.textContent = overlaySliderLabel(field, text, value);
       applyHeaderStyles();
       applyCommentaryViewportHeight();
@@ -128,7 +141,7 @@ function setupCommentaryWindowSettings() {
 }
 
 // The two window buttons show once the game's match id is known.
-async function showStatsButtonIfReady() {
+export async function showStatsButtonIfReady() {
   if (identity.gameId === 0) return;
   const matchId = await callQuietly('get_game_pi_id', { gameId: identity.gameId });
   if (typeof matchId !== 'number' || !Number.isFinite(matchId)) return;
@@ -151,12 +164,12 @@ function setupHeaderDragging() {
     byId(id).addEventListener('pointerdown', (event) => {
       if (event.button !== 0 || event.target.closest('#addedTime')) return;
       const api = bridge();
-      if (api) api.window.startDragging().catch(() => {});
+      if (api) api.window.startDragging().catch(logFailure('overlay', 'window dragging'));
     });
   }
 }
 
-function startCommentaryMode() {
+export function startCommentaryMode() {
   document.body.classList.add('inverted-layout');
   afterSettingsLoad.push((reason, stored) => {
     applyLayoutOrder();
@@ -183,7 +196,7 @@ function startCommentaryMode() {
     if (bridge() && identity.gameId !== 0) setOddsDetached(!oddsPoppedOut, true);
   });
   if (identity.gameIdText !== '') {
-    bridge().event.listen('odds-redock-' + identity.gameIdText, onOddsRedock).catch(() => {});
+    bridge().event.listen('odds-redock-' + identity.gameIdText, onOddsRedock).catch(logFailure('overlay', 'listening to odds-redock'));
   }
   window.addEventListener('resize', () => {
     if (resizeTimer !== null) clearTimeout(resizeTimer);

@@ -3,17 +3,36 @@
 // comments with their icons, the statistics panel, the added time and the
 // background colour and sound of the newest event. In odds mode only the
 // clock and score (for the odds rows), the background and the sounds count.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import {
+  ANNOUNCED_TIME_COLOUR, PREDICTED_TIME_COLOUR, getPredictionDetails, predictAddedTime,
+} from '../../lib/added-time.mjs';
+import {
+  overlayBackgroundColour, overlayBackgroundLayer, overlayClockToShow, overlayCommentKey, overlayCommentaryDefaults,
+  overlayComments, overlayEventKey, overlayHasHeader, overlayIconPath, overlayListReuse,
+  overlayReadCommentarySettings, overlaySoundKey, overlayStatsRows, overlayTeamsLine, overlayViewportHeight,
+} from '../../lib/overlay-commentary.mjs';
+import { overlayStoppage, overlayVarActive } from '../../lib/overlay-odds.mjs';
+import { ownValue, sameJsonValue } from '../../lib/own.mjs';
+import { setHiddenIfChanged, writeTextIfChanged } from '../../lib/quiet-writes.mjs';
+import { updateOddsDisplay } from './odds-rows.js';
+import { checkRtAndVarActiveSounds, playEventSound } from './sounds.js';
+import {
+  afterOddsRecord, afterSettingsLoad, bridge, byId, callQuietly, deliveryText, identity, lastDelivery, oddsRecord,
+  setLastDelivery, setStyle, settings,
+} from './state.js';
 
 const COMMENTARY_POLL_MS = 1500;
 const EMPTY_LIST_BACKGROUND = '#00142c';
-let commentarySettings = overlayCommentaryDefaults();
+export let commentarySettings = overlayCommentaryDefaults();
+export function setCommentarySettings(value) { commentarySettings = value; }
 let lastClock = '';
 let commentsEverShown = false;
 let lastEventKey = '';
 let predictionLastLabel = null;
 let addedTimeClickable = false;
 
-function commentaryMode() {
+export function commentaryMode() {
   return !identity.oddsOnly;
 }
 
@@ -22,7 +41,7 @@ function setEventBackground(key) {
   setStyle(byId('overlayBg'), 'background', overlayBackgroundLayer(colour, settings.eventOpacity));
 }
 
-function applyCommentaryViewportHeight() {
+export function applyCommentaryViewportHeight() {
   if (!commentaryMode()) return;
   const list = byId('commentList');
   const height = overlayViewportHeight(commentarySettings) + 'px';
@@ -31,7 +50,7 @@ function applyCommentaryViewportHeight() {
   setStyle(list, 'maxHeight', height);
 }
 
-function applyHeaderStyles() {
+export function applyHeaderStyles() {
   const cs = commentarySettings;
   const style = (id, size, colour) => {
     const el = byId(id);
@@ -45,14 +64,14 @@ function applyHeaderStyles() {
   style('varBadge', Math.max(8, cs.clockSize - 4), null);
 }
 
-function applyVisibility() {
+export function applyVisibility() {
   if (!commentaryMode()) return;
   setHiddenIfChanged(byId('teamSection'), !commentarySettings.showTeams);
   setHiddenIfChanged(byId('scoreSection'), !commentarySettings.showScore);
   setHiddenIfChanged(byId('clockSection'), !commentarySettings.showClock);
 }
 
-function refreshClockText() {
+export function refreshClockText() {
   writeTextIfChanged(byId('clockText'), overlayClockToShow(lastClock, commentarySettings.clockShowHalf));
 }
 
@@ -206,7 +225,7 @@ function updateList(comments) {
 
 // The statistics rows, updated in place: a row per statistic, its texts
 // written when they change.
-function updateStatsDisplay() {
+export function updateStatsDisplay() {
   if (!commentaryMode()) return;
   const panel = byId('statsPanel');
   const rows = overlayStatsRows(ownValue(lastDelivery, 'stats'));
@@ -232,8 +251,8 @@ function updateStatsDisplay() {
   setHiddenIfChanged(panel, false);
 }
 
-function renderDelivery(delivery) {
-  lastDelivery = delivery;
+export function renderDelivery(delivery) {
+  setLastDelivery(delivery);
   const clock = ownValue(delivery, 'clock');
   if (typeof clock === 'string' && clock !== '') lastClock = clock;
   applyCommentaryViewportHeight();
@@ -286,13 +305,13 @@ async function pollLatestCommentary() {
 
 // The poll starts once the first settings are in, so that the first delivery
 // is drawn, coloured and sounded as the user chose.
-function startCommentaryPoll() {
+export function startCommentaryPoll() {
   if (identity.gameId === 0) return;
   pollLatestCommentary();
   setInterval(pollLatestCommentary, COMMENTARY_POLL_MS);
 }
 
-function startCommentaryIntake() {
+export function startCommentaryIntake() {
   afterSettingsLoad.push((reason, stored) => {
     if (stored) commentarySettings = overlayReadCommentarySettings(stored, commentarySettings);
     // an announcement that came before the first settings is drawn again in them, and the last
@@ -304,6 +323,6 @@ function startCommentaryIntake() {
     refreshVarBadge();
   });
   const event = identity.gameIdText !== '' ? 'commentary-items-' + identity.gameIdText : 'commentary-items';
-  bridge().event.listen(event, (message) => takeDelivery(message ? message.payload : null)).catch(() => {});
+  bridge().event.listen(event, (message) => takeDelivery(message ? message.payload : null)).catch(logFailure('overlay', 'listening to the commentary'));
   byId('addedTime').addEventListener('click', openPredictionDetails);
 }

@@ -1,5 +1,11 @@
 // The frameless window's controls: the drag bar with its hover-revealed
 // buttons, minimising, closing and the context menu.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { overlayMenuPlace } from '../../lib/overlay-odds.mjs';
+import { updateOddsDisplay } from './odds-rows.js';
+import {
+  afterSettingsLoad, bridge, byId, callQuietly, identity, setSettings, setSoundsMuted, settings, soundsMuted,
+} from './state.js';
 
 const HOVER_CHECK_MS = 120;
 const HOVER_IDLE_MS = 800;
@@ -7,7 +13,7 @@ let barHover = false;
 let lastPointer = { x: -1, y: -1, at: 0 };
 let hoverCheck = null;
 
-function dragBar() {
+export function dragBar() {
   return byId('overlay-drag-bar');
 }
 
@@ -34,7 +40,7 @@ function pointerOverBar(x, y) {
   return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
 
-function setupDragBar() {
+export function setupDragBar() {
   const bar = dragBar();
   bar.addEventListener('pointerenter', () => setBarHover(true));
   bar.addEventListener('pointerleave', () => setBarHover(false));
@@ -42,7 +48,7 @@ function setupDragBar() {
   bar.addEventListener('pointerdown', (event) => {
     if (event.button !== 0 || event.target.closest('button')) return;
     const api = bridge();
-    if (api) api.window.startDragging().catch(() => {});
+    if (api) api.window.startDragging().catch(logFailure('overlay', 'window dragging'));
   });
   document.addEventListener('pointermove', (event) => {
     lastPointer = { x: event.clientX, y: event.clientY, at: Date.now() };
@@ -56,7 +62,7 @@ function setupDragBar() {
 
   byId('minimizeBtn').addEventListener('click', () => {
     const api = bridge();
-    if (api) api.window.minimize().catch(() => {});
+    if (api) api.window.minimize().catch(logFailure('overlay', 'window minimize'));
   });
   byId('closeBtn').addEventListener('click', closeOverlayWindow);
 }
@@ -67,7 +73,7 @@ function closeOverlayWindow() {
   const api = bridge();
   if (!api) return;
   if (identity.gameId === 0) {
-    api.window.close().catch(() => {});
+    api.window.close().catch(logFailure('overlay', 'window close'));
   } else if (identity.oddsOnly) {
     callQuietly('close_odds_window', { gameId: identity.gameId });
   } else {
@@ -77,7 +83,7 @@ function closeOverlayWindow() {
 
 // Flips a per-slot flag and stores it for this slot only.
 function toggleSlotFlag(field, mapKey) {
-  settings = { ...settings, [field]: !settings[field] };
+  setSettings({ ...settings, [field]: !settings[field] });
   if (identity.slotText !== '') {
     callQuietly('set_app_cache', { payload: { [mapKey]: { [identity.slotText]: settings[field] } } });
   }
@@ -94,7 +100,7 @@ function showCtxMenu(event) {
   const menu = byId('ctxMenu');
   menu.textContent = '';
   const items = [
-    [soundsMuted ? 'Unmute sounds' : 'Mute sounds', () => { soundsMuted = !soundsMuted; }],
+    [soundsMuted ? 'Unmute sounds' : 'Mute sounds', () => { setSoundsMuted(!soundsMuted); }],
     [settings.showOdds ? 'Hide Odds' : 'Show Odds', () => toggleSlotFlag('showOdds', 'commentary_show_odds_by_slot')],
     [settings.showStats ? 'Hide Stats' : 'Show Stats', () => toggleSlotFlag('showStats', 'commentary_show_stats_by_slot')],
     ['Close window', closeOverlayWindow],
@@ -114,7 +120,7 @@ function showCtxMenu(event) {
   menu.hidden = false;
 }
 
-function setupContextMenu() {
+export function setupContextMenu() {
   document.addEventListener('contextmenu', showCtxMenu);
   document.addEventListener('click', (event) => {
     if (!byId('ctxMenu').contains(event.target)) hideCtxMenu();

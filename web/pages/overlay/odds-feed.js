@@ -1,11 +1,15 @@
 // The page's own connection to the odds feed for its one game.
+import { overlayMatchingRecord, overlayMergeRecord, overlaySuspensionSet } from '../../lib/overlay-odds.mjs';
+import { updateOddsDisplay } from './odds-rows.js';
+import { checkRtAndVarActiveSounds, playEventSound } from './sounds.js';
+import { afterOddsRecord, callQuietly, identity, oddsKey, oddsRecord, setOddsRecord } from './state.js';
 
 const ODDS_RECONNECT = Object.freeze({ delay: 3000, delayMax: 30000, attempts: 10 });
 const ODDS_HEARTBEAT_MS = 25000;
 let oddsSocket = null;
 let oddsHeartbeat = null;
 
-async function connectOddsWebSocket() {
+export async function connectOddsWebSocket() {
   const ioClient = typeof window.io === 'function' ? window.io : null;
   if (oddsKey === '' || !ioClient) return;
   const config = await callQuietly('get_websocket_config');
@@ -37,7 +41,7 @@ function onOddsData(message) {
   const data = message && typeof message === 'object' ? message.data : null;
   const record = overlayMatchingRecord(data, [oddsKey, identity.gameUrl, identity.gameIdText]);
   if (record === null) return;
-  oddsRecord = overlayMergeRecord(oddsRecord, record);
+  setOddsRecord(overlayMergeRecord(oddsRecord, record));
   if (overlaySuspensionSet(record.susp_on)) playEventSound('suspended');
   checkRtAndVarActiveSounds();
   for (const hook of afterOddsRecord) hook();

@@ -1,5 +1,10 @@
 // Odds mode: the page of a game's detached odds window. Only the odds show,
 // on a panel that fills the window, with its own scale, opacity and tint.
+import { overlayColour, overlayPanelTint, overlayPickerColour, overlaySliderNumber } from '../../lib/overlay-odds.mjs';
+import { setHiddenIfChanged, setValueIfChanged, writeTextIfChanged } from '../../lib/quiet-writes.mjs';
+import { showOddsWaiting, updateOddsDisplay } from './odds-rows.js';
+import { addSettingsPopover, popoverControl } from './popover.js';
+import { afterSettingsLoad, byId, callQuietly, setSettings, setStyle, settings } from './state.js';
 
 const ODDS_SAVE_DELAY_MS = 250;
 let oddsControls = null;
@@ -44,7 +49,7 @@ function saveOddsSettingsSoon() {
 }
 
 function changeOddsSetting(changes) {
-  settings = { ...settings, ...changes };
+  setSettings({ ...settings, ...changes });
   applyOddsTint();
   updateOddsDisplay();
   syncOddsControls();
@@ -69,7 +74,7 @@ function setupOddsWindowSettings() {
   syncOddsControls();
 }
 
-function startOddsMode() {
+export function startOddsMode() {
   applyOddsModeLook();
   afterSettingsLoad.push(() => {
     applyOddsTint();

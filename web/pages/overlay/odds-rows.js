@@ -1,4 +1,9 @@
 // The odds rows: one coloured line per market, built as text nodes.
+import { overlayColour, overlayOddsRows } from '../../lib/overlay-odds.mjs';
+import { writeTextIfChanged } from '../../lib/quiet-writes.mjs';
+import { oddsPoppedOut, oddsShownInCommentary, requestOverlayHeight } from './commentary-layout.js';
+import { applyCommentaryViewportHeight } from './commentary-mode.js';
+import { byId, deliveryText, identity, oddsRecord, setStyle, settings } from './state.js';
 
 let oddsRowsDrawn = false;
 
@@ -9,7 +14,7 @@ function oddsFontSize() {
 // In commentary mode the whole block hides while the odds are off for the
 // slot or popped out; after a redraw the list is re-measured and, with rows
 // showing, the window re-fitted.
-function updateOddsDisplay() {
+export function updateOddsDisplay() {
   const commentary = !identity.oddsOnly;
   if (commentary && (!settings.showOdds || oddsPoppedOut)) {
     byId('oddsBlock').hidden = true;
@@ -59,7 +64,7 @@ function drawOddsRows(line, rows) {
 }
 
 // Before the first redraw an empty, visible odds section says it waits.
-function showOddsWaiting() {
+export function showOddsWaiting() {
   if (oddsRowsDrawn) return;
   const line = byId('oddsLine');
   line.textContent = 'Waiting for odds…';

@@ -1,9 +1,13 @@
 // Settings popovers: a button first in the drag bar toggles one; a click
 // outside both closes it. The window grows while a popover needs more room
 // and gets its size back when the popover closes.
+import { overlayPopoverNeed } from '../../lib/overlay-odds.mjs';
+import { POPOVER_REFIT_DELAY_MS, requestOverlayHeight } from './commentary-layout.js';
+import { dragBar } from './frame.js';
+import { callQuietly, identity } from './state.js';
 
 let rememberedViewport = null;
-const openPopovers = new Set();
+export const openPopovers = new Set();
 
 function overlayWindowSize(width, height) {
   if (identity.windowLabel === null) return;
@@ -41,7 +45,7 @@ function setPopoverOpen(popover, open) {
 }
 
 // Adds a settings button with its popover; answers the popover element.
-function addSettingsPopover(title) {
+export function addSettingsPopover(title) {
   const button = document.createElement('button');
   button.type = 'button';
   button.textContent = '⚙';
@@ -61,7 +65,7 @@ function addSettingsPopover(title) {
 }
 
 // A labelled control in a popover: answers { row, label, input }.
-function popoverControl(popover, labelText, type, attributes) {
+export function popoverControl(popover, labelText, type, attributes) {
   const row = document.createElement('div');
   const label = document.createElement('label');
   const input = document.createElement('input');

@@ -1,20 +1,24 @@
 // Settings: read at start, every 10 s and whenever some window saved them.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { overlayReadSettings } from '../../lib/overlay-odds.mjs';
+import { updateOddsDisplay } from './odds-rows.js';
+import { afterSettingsLoad, bridge, callQuietly, identity, setSettings, settings } from './state.js';
 
 const SETTINGS_POLL_MS = 10000;
 
 async function loadOverlaySettings(reason) {
   const stored = await callQuietly('get_app_cache');
   if (stored === undefined || stored === null || typeof stored !== 'object') return;
-  settings = overlayReadSettings(stored, settings, identity.slotText);
+  setSettings(overlayReadSettings(stored, settings, identity.slotText));
   for (const hook of afterSettingsLoad) hook(reason, stored);
   updateOddsDisplay();
 }
 
 // Answers the first load, which settles once its answer (or failure) is in.
-function startSettingsLoading() {
+export function startSettingsLoading() {
   const first = loadOverlaySettings('start');
   setInterval(() => loadOverlaySettings('poll'), SETTINGS_POLL_MS);
   const api = bridge();
-  if (api) api.event.listen('overlay-settings-changed', () => loadOverlaySettings('changed')).catch(() => {});
+  if (api) api.event.listen('overlay-settings-changed', () => loadOverlaySettings('changed')).catch(logFailure('overlay', 'listening to overlay-settings-changed'));
   return first;
 }

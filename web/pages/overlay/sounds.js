@@ -1,6 +1,10 @@
 // The page's sounds: the chosen sound of an event key, fetched once from the
 // program's own assets (media cannot play from the program's scheme), played
 // at the master volume unless sounds are off, muted or cooling down.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { soundAssetUrl } from '../../lib/event-media.mjs';
+import { overlaySoundDue, overlayStateSounds } from '../../lib/overlay-odds.mjs';
+import { oddsRecord, setStateSoundMemory, settings, soundsMuted, stateSoundMemory } from './state.js';
 
 const overlaySoundUrls = new Map();
 const soundLastPlayed = new Map();
@@ -16,7 +20,7 @@ async function overlaySoundBlobUrl(url) {
   return blobUrl;
 }
 
-function playEventSound(key) {
+export function playEventSound(key) {
   if (soundsMuted || !settings.enabledSounds) return;
   const url = soundAssetUrl(settings.soundSelections.get(key));
   if (url === null) return;
@@ -28,12 +32,12 @@ function playEventSound(key) {
     const audio = new Audio(blobUrl);
     audio.volume = Math.min(1, Math.max(0, settings.masterVolume));
     return audio.play();
-  }).catch(() => {});
+  }).catch(logFailure('overlay', 'playing a sound'));
 }
 
 // The stoppage-time and VAR sounds on their rising edges.
-function checkRtAndVarActiveSounds() {
+export function checkRtAndVarActiveSounds() {
   const { sounds, next } = overlayStateSounds(stateSoundMemory, oddsRecord);
-  stateSoundMemory = next;
+  setStateSoundMemory(next);
   for (const key of sounds) playEventSound(key);
 }

@@ -1,19 +1,25 @@
 // The overlay page's state: who it is (read once at start), its settings,
 // the game's merged odds record and the last commentary delivery, which the
 // commentary mode fills and whose clock and score the odds rows use.
+import { overlayIdentity, overlayOddsKey, overlaySettingsDefaults } from '../../lib/overlay-odds.mjs';
 
-const identity = overlayIdentity(window, new URLSearchParams(window.location.search));
-const oddsKey = overlayOddsKey(identity.gameUrl);
-let settings = overlaySettingsDefaults();
-let oddsRecord = Object.create(null);
-let lastDelivery = null;
-let stateSoundMemory = { stoppage: '', varActive: false };
-let soundsMuted = false;
+export const identity = overlayIdentity(window, new URLSearchParams(window.location.search));
+export const oddsKey = overlayOddsKey(identity.gameUrl);
+export let settings = overlaySettingsDefaults();
+export function setSettings(value) { settings = value; }
+export let oddsRecord = Object.create(null);
+export function setOddsRecord(value) { oddsRecord = value; }
+export let lastDelivery = null;
+export function setLastDelivery(value) { lastDelivery = value; }
+export let stateSoundMemory = { stoppage: '', varActive: false };
+export function setStateSoundMemory(value) { stateSoundMemory = value; }
+export let soundsMuted = false;
+export function setSoundsMuted(value) { soundsMuted = value; }
 // Hooks through which a mode adds its own steps to the shared ones.
-const afterSettingsLoad = [];
-const afterOddsRecord = [];
+export const afterSettingsLoad = [];
+export const afterOddsRecord = [];
 
-function byId(id) {
+export function byId(id) {
   return document.getElementById(id);
 }
 
@@ -23,7 +29,7 @@ function byId(id) {
 // written, so the written values are remembered instead.) Answers whether it
 // wrote.
 const writtenStyles = new WeakMap();
-function setStyle(el, property, value) {
+export function setStyle(el, property, value) {
   let memo = writtenStyles.get(el);
   if (!memo) {
     memo = Object.create(null);
@@ -35,12 +41,12 @@ function setStyle(el, property, value) {
   return true;
 }
 
-function bridge() {
+export function bridge() {
   return window.tarvik && typeof window.tarvik.invoke === 'function' ? window.tarvik : null;
 }
 
 // A command call whose failure the page ignores: answers undefined then.
-async function callQuietly(name, args) {
+export async function callQuietly(name, args) {
   const api = bridge();
   if (!api) return undefined;
   try {
@@ -50,7 +56,7 @@ async function callQuietly(name, args) {
   }
 }
 
-function deliveryText(field) {
+export function deliveryText(field) {
   const value = lastDelivery && typeof lastDelivery === 'object' ? lastDelivery[field] : undefined;
   return typeof value === 'string' ? value : '';
 }

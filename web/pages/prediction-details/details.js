@@ -2,6 +2,11 @@
 // from the raw material of the request whenever that gives a result. A right-click strikes a pause
 // out of the sum; the next drawing brings it back. Line texts come from the bookmaker's
 // commentary and are set as text, never as markup.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import {
+  ADDED_GAP_DEFAULT_SECONDS, DETAILS_EMPTY_LABEL, DETAILS_NO_DATA_TEXT, DETAILS_NO_EVENTS_TEXT, addedTimeGap,
+  detailsFromEvent, detailsLineColour, detailsLineText, detailsToDraw, detailsView, labelForRemainingLines,
+} from '../../lib/added-time.mjs';
 
 let gapThreshold = ADDED_GAP_DEFAULT_SECONDS;
 // What is drawn: the half prefix of its label and the working copy of its lines.
@@ -123,7 +128,7 @@ function startDetails() {
   if (api && api.event) {
     api.event.listen('prediction-details-data', (event) => {
       renderDetails(detailsFromEvent(event ? event.payload : null, gapThreshold));
-    }).catch(() => {});
+    }).catch(logFailure('prediction', 'listening to prediction-details-data'));
   }
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'visible') refreshPredictionDetails();

@@ -1,7 +1,15 @@
 // E-mail sign-in.
-async function onLoginClick() {
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { errorText, loginArgs, loginOutcome, outdatedBox, safeHref } from '../../lib/signin-rules.mjs';
+import {
+  DEFAULT_SERVER, appVersionText, byId, invoke, loginBtn, passwordInput, setLoginStarted,
+  setLoginStatus, setUpdateBoxTarget, texts, updateBoxDownload, updateBoxOverlay, updating,
+  usernameInput,
+} from './state.js';
+
+export async function onLoginClick() {
   if (!invoke || updating) return;
-  loginStarted = true;
+  setLoginStarted(true);
   const t = texts();
   const username = usernameInput.value.trim();
   const password = passwordInput.value;
@@ -17,7 +25,7 @@ async function onLoginClick() {
     const version = await appVersionText();
     const outcome = loginOutcome(await invoke('login', loginArgs(DEFAULT_SERVER, username, password, version)));
     if (outcome.kind === 'success') {
-      await invoke('set_app_cache', { payload: { saved_username: username, saved_password: password } }).catch(() => {});
+      await invoke('set_app_cache', { payload: { saved_username: username, saved_password: password } }).catch(logFailure('signin', 'saving the sign-in'));
       await invoke('open_main_window', { sessionId: outcome.sessionId, username });
     } else if (outcome.kind === 'outdated') {
       showOutdatedBox(outdatedBox(outcome, t));
@@ -32,7 +40,7 @@ async function onLoginClick() {
   }
 }
 
-function onCredentialKeydown(event) {
+export function onCredentialKeydown(event) {
   if (event.key !== 'Enter') return;
   if (usernameInput.value.trim() && passwordInput.value) {
     event.preventDefault();
@@ -44,7 +52,7 @@ function showOutdatedBox(box) {
   byId('updateBoxTitle').textContent = box.title;
   byId('updateBoxMessage').textContent = box.message;
   updateBoxDownload.textContent = box.linkText;
-  updateBoxTarget = box.target;
+  setUpdateBoxTarget(box.target);
   updateBoxDownload.setAttribute('href', safeHref(box.target));
   updateBoxOverlay.hidden = false;
 }

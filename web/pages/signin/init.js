@@ -1,4 +1,16 @@
 // Wires the page up and starts it.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { LANGUAGES } from '../../lib/signin-rules.mjs';
+import { onCredentialKeydown, onLoginClick } from './email-login.js';
+import { onSsoLoginClick } from './partner-sign-on.js';
+import { onRegPasswordInput, onRegisterClick } from './register.js';
+import { loadSavedState } from './startup-update.js';
+import {
+  appVersionText, applyLoginTranslations, backBtn, byId, fitViewWindow, invoke, loginBtn, markLanguage, openLink,
+  pageWindow, passwordInput, regPassword, registerBtn, registerView, setLoginStatus, showEmailView, showRegisterView,
+  showSsoView, updateBoxDownload, updateBoxTarget, usernameInput,
+} from './state.js';
+
 function preventThen(action) {
   return (event) => {
     event.preventDefault();
@@ -11,9 +23,9 @@ function start() {
     setLoginStatus('The program interface is not loaded. Open this page from within Tarvik Skelmar.', 'error');
     return;
   }
-  byId('closeBtn').addEventListener('click', () => { invoke('close_window').catch(() => {}); });
+  byId('closeBtn').addEventListener('click', () => { invoke('close_window').catch(logFailure('signin', 'close_window')); });
   byId('dragRegion').addEventListener('mousedown', (event) => {
-    if (event.button === 0 && pageWindow) pageWindow.startDragging().catch(() => {});
+    if (event.button === 0 && pageWindow) pageWindow.startDragging().catch(logFailure('signin', 'window dragging'));
   });
   byId('emailToggleBtn').addEventListener('click', () => showEmailView(true));
   backBtn.addEventListener('click', showSsoView);
@@ -28,7 +40,7 @@ function start() {
   passwordInput.addEventListener('keydown', onCredentialKeydown);
   updateBoxDownload.addEventListener('click', (event) => {
     event.preventDefault();
-    if (updateBoxTarget !== '#') invoke('open_url', { url: updateBoxTarget }).catch(() => {});
+    if (updateBoxTarget !== '#') invoke('open_url', { url: updateBoxTarget }).catch(logFailure('signin', 'open_url'));
   });
 
   appVersionText().then((version) => {
@@ -52,7 +64,7 @@ function start() {
       if (!LANGUAGES.includes(lang)) return;
       applyLoginTranslations(lang);
       fitViewWindow(registerView);
-      invoke('set_app_cache', { payload: { language: lang } }).catch(() => {});
+      invoke('set_app_cache', { payload: { language: lang } }).catch(logFailure('signin', 'saving the language'));
     });
   }
 }

@@ -1,7 +1,10 @@
 // Partner sign-on.
-async function onSsoLoginClick(provider) {
+import { errorText, initiateOutcome, nonEmptyText, pollPartnerSignOn } from '../../lib/signin-rules.mjs';
+import { invoke, postService, setLoginStarted, setLoginStatus, texts, updating } from './state.js';
+
+export async function onSsoLoginClick(provider) {
   if (!invoke || updating) return;
-  loginStarted = true;
+  setLoginStarted(true);
   const t = texts();
   const label = provider.btn.querySelector('.oauth-pill-label');
   const caption = label.textContent;

@@ -1,14 +1,24 @@
 // Account creation.
-function onRegPasswordInput() {
+import { logFailure } from '../../lib/diagnostics.mjs';
+import {
+  MIN_PASSWORD_LENGTH, errorText, loginArgs, loginOutcome, passwordHintShown, registerOutcome,
+} from '../../lib/signin-rules.mjs';
+import {
+  DEFAULT_SERVER, appVersionText, fitViewWindow, invoke, postService, regEmail, regPassword,
+  regPasswordError, registerBtn, registerView, setLoginStarted, setLoginStatus, setRegisterStatus, showEmailView,
+  texts, updating, usernameInput,
+} from './state.js';
+
+export function onRegPasswordInput() {
   const shown = passwordHintShown(regPassword.value);
   if (regPasswordError.hidden === !shown) return;
   regPasswordError.hidden = !shown;
   fitViewWindow(registerView);
 }
 
-async function onRegisterClick() {
+export async function onRegisterClick() {
   if (!invoke || updating) return;
-  loginStarted = true;
+  setLoginStarted(true);
   const t = texts();
   const email = regEmail.value.trim();
   const password = regPassword.value;
@@ -34,7 +44,7 @@ async function onRegisterClick() {
     const version = await appVersionText();
     const signIn = loginOutcome(await invoke('login', loginArgs(DEFAULT_SERVER, email, password, version)));
     if (signIn.kind === 'success') {
-      await invoke('set_app_cache', { payload: { saved_username: email, saved_password: password } }).catch(() => {});
+      await invoke('set_app_cache', { payload: { saved_username: email, saved_password: password } }).catch(logFailure('signin', 'saving the sign-in'));
       await invoke('open_main_window', { sessionId: signIn.sessionId, username: email });
     } else {
       showEmailView(false);

@@ -1,5 +1,11 @@
 // The saved state and the start-up update check.
-async function loadSavedState() {
+import { LOGIN_TRANSLATIONS, nonEmptyText, pickLanguage } from '../../lib/signin-rules.mjs';
+import {
+  applyLoginTranslations, byId, currentLoginLang, invoke, loginStarted, markLanguage, passwordInput, setLoginStatus,
+  setStartupUpdateTried, setUpdating, startupUpdateTried, usernameInput,
+} from './state.js';
+
+export async function loadSavedState() {
   let settings = null;
   let settingsRead = false;
   try {
@@ -61,10 +67,10 @@ function setStartupOverlay(visible) {
 
 async function startupUpdate() {
   if (!invoke || startupUpdateTried) return;
-  startupUpdateTried = true;
+  setStartupUpdateTried(true);
   const t = LOGIN_TRANSLATIONS[currentLoginLang] || LOGIN_TRANSLATIONS.en;
   const giveUp = () => {
-    updating = false;
+    setUpdating(false);
     setStartupOverlay(false);
     setLoginStatus(t.updateFailed, 'error');
   };
@@ -97,7 +103,7 @@ async function startupUpdate() {
     byId('startupUpdateTitle').textContent = t.updatingTitle;
     byId('startupUpdateMessage').textContent = t.updatingTo.replace('{v}', version);
     byId('startupUpdateHint').textContent = t.updatingHint;
-    updating = true;
+    setUpdating(true);
     setStartupOverlay(true);
 
     const install = invoke('update_install', { downloadTimeoutSecs: 120 });
@@ -128,6 +134,7 @@ async function startupUpdate() {
       }
       return;
     }
+    // Cancelled: the install's own failure is expected now, and the form comes back below.
     install.catch(() => {});
     giveUp();
   } catch (_) {

@@ -1,8 +1,11 @@
 // The page's program interface, its elements, status lines, views and language.
-const invoke = window.tarvik && typeof window.tarvik.invoke === 'function' ? window.tarvik.invoke : null;
-const pageWindow = window.tarvik && window.tarvik.window ? window.tarvik.window : null;
+import { logFailure } from '../../lib/diagnostics.mjs';
+import { linkUrl, readReplyObject, serviceUrl, textsFor } from '../../lib/signin-rules.mjs';
+
+export const invoke = window.tarvik && typeof window.tarvik.invoke === 'function' ? window.tarvik.invoke : null;
+export const pageWindow = window.tarvik && window.tarvik.window ? window.tarvik.window : null;
 const BUILD = window.TARVIK_BUILD || {};
-const DEFAULT_SERVER = typeof BUILD.serviceBaseUrl === 'string' ? BUILD.serviceBaseUrl : '';
+export const DEFAULT_SERVER = typeof BUILD.serviceBaseUrl === 'string' ? BUILD.serviceBaseUrl : '';
 const BASE = DEFAULT_SERVER;
 const LOGIN_WIN_SIZE = { width: 524, height: 600 };
 const CARD_BOTTOM_PADDING = 26;
@@ -11,38 +14,42 @@ const SERVICE_TIMEOUT_MS = 15000;
 const SERVICE_MAX_REPLY_BYTES = 1024 * 1024;
 const SERVICE_TIMEOUT_TEXT = 'The service did not answer in time.';
 
-let currentLoginLang = 'en';
-let loginStarted = false;
-let updating = false;
-let startupUpdateTried = false;
+export let currentLoginLang = 'en';
+export let loginStarted = false;
+export function setLoginStarted(value) { loginStarted = value; }
+export let updating = false;
+export function setUpdating(value) { updating = value; }
+export let startupUpdateTried = false;
+export function setStartupUpdateTried(value) { startupUpdateTried = value; }
 
-const byId = (id) => document.getElementById(id);
+export const byId = (id) => document.getElementById(id);
 const ssoView = byId('ssoView');
 const emailView = byId('emailView');
-const registerView = byId('registerView');
+export const registerView = byId('registerView');
 const VIEWS = [ssoView, emailView, registerView];
-const usernameInput = byId('username');
-const passwordInput = byId('password');
-const loginBtn = byId('loginBtn');
+export const usernameInput = byId('username');
+export const passwordInput = byId('password');
+export const loginBtn = byId('loginBtn');
 const loginStatus = byId('loginStatus');
-const regEmail = byId('regEmail');
-const regPassword = byId('regPassword');
-const regPasswordError = byId('regPasswordError');
+export const regEmail = byId('regEmail');
+export const regPassword = byId('regPassword');
+export const regPasswordError = byId('regPasswordError');
 const registerStatus = byId('registerStatus');
-const registerBtn = byId('registerBtn');
-const backBtn = byId('titleBarBackBtn');
-const updateBoxOverlay = byId('updateBoxOverlay');
-const updateBoxDownload = byId('updateBoxDownload');
-let updateBoxTarget = '#';
+export const registerBtn = byId('registerBtn');
+export const backBtn = byId('titleBarBackBtn');
+export const updateBoxOverlay = byId('updateBoxOverlay');
+export const updateBoxDownload = byId('updateBoxDownload');
+export let updateBoxTarget = '#';
+export function setUpdateBoxTarget(value) { updateBoxTarget = value; }
 
-const texts = () => textsFor(currentLoginLang);
+export const texts = () => textsFor(currentLoginLang);
 
-function setLoginStatus(msg, type) {
+export function setLoginStatus(msg, type) {
   loginStatus.textContent = msg;
   loginStatus.className = type || '';
 }
 
-function setRegisterStatus(msg, type) {
+export function setRegisterStatus(msg, type) {
   registerStatus.textContent = msg;
   registerStatus.className = type || '';
   fitViewWindow(registerView);
@@ -50,12 +57,12 @@ function setRegisterStatus(msg, type) {
 
 function resizeLoginWindow(size) {
   if (!invoke) return;
-  invoke('set_overlay_window_size', { label: 'login', width: size.width, height: size.height }).catch(() => {});
+  invoke('set_overlay_window_size', { label: 'login', width: size.width, height: size.height }).catch(logFailure('signin', 'set_overlay_window_size'));
 }
 
 // Sizes the window to a view once the change has been laid out: down to the bottom of its footer
 // (or of the view itself) plus the card's bottom padding.
-function fitViewWindow(view) {
+export function fitViewWindow(view) {
   requestAnimationFrame(() => {
     if (view.hidden) return;
     const edge = (view.querySelector('.login-footer') || view).getBoundingClientRect().bottom;
@@ -70,22 +77,22 @@ function showView(target, focusId) {
   if (!backBtn.hidden) byId('titleBarBackLabel').textContent = texts().backButton;
 }
 
-function showSsoView() {
+export function showSsoView() {
   showView(ssoView);
   resizeLoginWindow(LOGIN_WIN_SIZE);
 }
 
-function showEmailView(focus) {
+export function showEmailView(focus) {
   showView(emailView, focus ? 'username' : null);
   resizeLoginWindow(LOGIN_WIN_SIZE);
 }
 
-function showRegisterView() {
+export function showRegisterView() {
   showView(registerView, 'regEmail');
   fitViewWindow(registerView);
 }
 
-function applyLoginTranslations(lang) {
+export function applyLoginTranslations(lang) {
   currentLoginLang = lang;
   const t = textsFor(lang);
   const setText = (id, text) => { byId(id).textContent = text; };
@@ -111,15 +118,15 @@ function applyLoginTranslations(lang) {
   setText('linkSignIn', t.signIn);
 }
 
-function markLanguage(lang) {
+export function markLanguage(lang) {
   for (const btn of document.querySelectorAll('.lang-btn')) btn.classList.toggle('checked', btn.dataset.lang === lang);
 }
 
-function openLink(path) {
-  invoke('open_url', { url: linkUrl(BASE, path) }).catch(() => {});
+export function openLink(path) {
+  invoke('open_url', { url: linkUrl(BASE, path) }).catch(logFailure('signin', 'open_url'));
 }
 
-async function appVersionText() {
+export async function appVersionText() {
   try {
     const version = await invoke('get_app_version');
     return typeof version === 'string' ? version : '';
@@ -131,7 +138,7 @@ async function appVersionText() {
 // POSTs JSON to the service with the webview's own fetch and answers the reply as an object.
 // Network failures and time-outs reject; the HTTP status is not looked at; an over-long reply
 // counts as one that is not JSON.
-async function postService(path, body) {
+export async function postService(path, body) {
   const controller = new AbortController();
   let timedOut = false;
   const timer = setTimeout(() => { timedOut = true; controller.abort(); }, SERVICE_TIMEOUT_MS);
@@ -164,6 +171,7 @@ async function readCappedText(response, maxBytes) {
     if (done) break;
     size += value.byteLength;
     if (size > maxBytes) {
+      // The reply is refused already; how the cancel of its stream ends changes nothing.
       reader.cancel().catch(() => {});
       return '';
     }

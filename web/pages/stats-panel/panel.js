@@ -1,6 +1,11 @@
 // The live-statistics window: the counts of one game's events per side for the last 5, 10, 15 and
 // 30 minutes and the whole match, as the game window last sent them. Every text from the payload
 // is set as text, never as markup.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import {
+  STATS_WAITING_TEXT, STAT_WINDOWS, statsHeader, statsPanelRows, statsPayloadReady, statsSubLine,
+} from '../../lib/live-stats.mjs';
+import { writeTextIfChanged } from '../../lib/quiet-writes.mjs';
 
 let statsData = null;
 let selectedWindow = 'all';
@@ -146,7 +151,7 @@ function startStatsPanel() {
         statsData = event.payload;
         drawStats();
       }
-    }).catch(() => {});
+    }).catch(logFailure('stats', 'listening to the statistics'));
   }
   refreshLiveStats();
   let calls = 0;

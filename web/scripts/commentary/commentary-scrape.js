@@ -6,6 +6,7 @@
 // makes no network request. A frame delivers only once its poll has found a scoreboard, so frames
 // that show none never replace a full delivery with empty lists; each delivery of an inner frame
 // names its document, so that the program can tell the frames' deliveries apart.
+import { linkLeavesPage } from '../../lib/tab-link.mjs';
 
 const FIRST_POLL_DELAY_MS = 400;
 const POLL_INTERVAL_MS = 200;

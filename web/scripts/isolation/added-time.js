@@ -1,6 +1,15 @@
 // The added-time label beside the clock: the stoppage time announced by the odds feed (green),
 // else a prediction from the pauses between the events of the current half (gold). A click opens
 // the prediction-details window with the raw material of the prediction.
+import {
+  ADDED_GAP_DEFAULT_SECONDS, addedTimeLabelView, predictAddedTime, predictionGameId, predictionRawPayload,
+  predictionTimedCandidates, predictionTotalLabel,
+} from '../../lib/added-time.mjs';
+import { cachedRowFacts } from './events.js';
+import {
+  byId, canCommandWindow, clockElement, commentaryRows, createElement, currentGameId, fire, listMemo, setImportant,
+  setTextIfChanged, trimmedText,
+} from './page.js';
 
 let lastPrediction = null;
 
@@ -52,7 +61,7 @@ function pagePrediction() {
   return result.label;
 }
 
-function applyAddedTime() {
+export function applyAddedTime() {
   const clockRow = byId('__iso_scorerow');
   if (!clockRow) return;
   let label = byId('__iso_added');

@@ -1,8 +1,10 @@
 // The card's style sheet. Every declaration carries priority important (the bookmaker's own
 // rules must not win), except the display of the statistics block, which the statistics button
 // switches inline.
+import { CARD_ROW_TEXT_SELECTOR, CARD_ROW_TIME_SELECTOR } from '../../lib/card-settings.mjs';
+import { CLOCK_SELECTOR } from './page.js';
 
-const CARD_FONT = "'Exo 2', 'Segoe UI', sans-serif";
+export const CARD_FONT = "'Exo 2', 'Segoe UI', sans-serif";
 const COMMENTARY = ['#box_commentaries', '.commentary-content'];
 const TEAMS = ['.teamNameWrapperA', '.teamNameWrapperB'];
 // The rows' parts are selected exactly as the user style sheet selects them, which comes later in
@@ -31,7 +33,7 @@ function cssRule(selector, declarations) {
   return selector + '{' + declarations.map((d) => d + ' !important;').join('') + '}';
 }
 
-function cardStyleText() {
+export function cardStyleText() {
   const rows = COMMENTARY.map((c) => c + ' li');
   const rowTime = CARD_ROW_TIME_SELECTOR;
   const rowText = CARD_ROW_TEXT_SELECTOR;

@@ -1,5 +1,14 @@
 // The card: the page's own scoreboard nodes moved (never copied) into one column, re-asserted on
 // every tick, so that the page keeps updating them and parts it re-renders elsewhere come back.
+import { sectionOrderValues } from '../../lib/section-order.mjs';
+import { applyAddedTime } from './added-time.js';
+import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
+import {
+  CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, commentaryRows, createElement,
+  ensureStyleElement, guarded, inCardPart, setImportant, setTextIfChanged,
+} from './page.js';
+import { applyVisibility } from './settings.js';
+import { applyStatIcons, applyStats } from './stats.js';
 
 // Puts each present node at the next position among the parent's children when it is not
 // already there; absent nodes are skipped and nodes already in place are not touched.
@@ -72,7 +81,7 @@ function adoptPart(node, card, name) {
   if (name !== 'stats' && node.style && node.style.display === 'none') node.style.removeProperty('display');
 }
 
-function buildCard() {
+export function buildCard() {
   const body = document.body;
   if (!body) return;
   const card = findOrCreate('__iso_card', 'div', null);
@@ -144,7 +153,7 @@ function sweepBody(card, stats) {
 }
 
 // The commentary list scrolls and shows window.__isoLines rows; every comment stays in the page.
-function applyCommentLimit() {
+export function applyCommentLimit() {
   const n = window.__isoLines || 10;
   const style = ensureStyleElement('__iso_limit');
   if (!style) return;
@@ -162,7 +171,7 @@ function applyCommentLimit() {
 }
 
 // The newest comment's zoom.
-function applyLatestScale() {
+export function applyLatestScale() {
   const style = ensureStyleElement('__iso_latest_style');
   if (!style) return;
   const s = window.__isoLatestScale === undefined || window.__isoLatestScale === null ? 1 : window.__isoLatestScale;
@@ -178,7 +187,7 @@ function cardChildOf(node, card) {
 }
 
 // The section order as CSS order values of the card's blocks; the DOM order never changes.
-function applySectionOrder() {
+export function applySectionOrder() {
   const card = byId('__iso_card');
   if (!card) return;
   const values = sectionOrderValues(window.__isoSectionOrder ?? null, window.__isoShowTeams !== false,
@@ -197,7 +206,7 @@ function applySectionOrder() {
 
 // The card is full width while statistics show or in team-sensitive mode; otherwise as wide as
 // its content, up to 480px.
-function updateCardWidth() {
+export function updateCardWidth() {
   const card = byId('__iso_card');
   if (!card) return;
   if (window.__isoStats || window.__teamSensitive) {

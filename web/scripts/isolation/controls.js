@@ -1,5 +1,11 @@
 // The card's title bar: a strip along the top edge that drags the window and shows its buttons
 // under the mouse. The window is frameless, so these are its only window controls.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import {
+  byId, canCommandWindow, createElement, fire, guarded, importantStyle, pageApi, setImportant, windowLabel,
+} from './page.js';
+import { toggleSettings } from './popover.js';
+import { openStatsWindow, toggleStats } from './stats.js';
 
 const BAR_BUTTONS = [
   ['__stats_toggle', '▤', 'Left-click: show/hide stats. Right-click: open stats window.'],
@@ -10,7 +16,7 @@ const BAR_BUTTONS = [
 const WIRED = new WeakSet();
 let barHovered = false;
 
-function addControls() {
+export function addControls() {
   const body = document.body;
   if (!body) return;
   let bar = byId('__iso_bar');
@@ -95,7 +101,7 @@ function closeWindow() {
   if (canCommandWindow()) {
     try {
       const answer = pageApi().invoke('iso_close_window', { label: windowLabel() });
-      if (answer && typeof answer.catch === 'function') answer.catch(() => {});
+      if (answer && typeof answer.catch === 'function') answer.catch(logFailure('iso', 'iso_close_window'));
       return;
     } catch (error) {
       // fall through to the page API's own close
@@ -103,7 +109,7 @@ function closeWindow() {
   }
   const api = window.tarvik;
   if (api && api.window && typeof api.window.close === 'function') {
-    guarded(() => Promise.resolve(api.window.close()).catch(() => {}));
+    guarded(() => Promise.resolve(api.window.close()).catch(logFailure('iso', 'window close')));
   }
 }
 
@@ -114,6 +120,6 @@ function startDrag() {
   }
   const api = window.tarvik;
   if (api && api.window && typeof api.window.startDragging === 'function') {
-    guarded(() => Promise.resolve(api.window.startDragging()).catch(() => {}));
+    guarded(() => Promise.resolve(api.window.startDragging()).catch(logFailure('iso', 'window dragging')));
   }
 }

@@ -1,8 +1,9 @@
 // The curtain: the raw bookmaker page stays hidden until the card is built, at most 4 s.
+import { byId, createElement, guarded, styleHost } from './page.js';
 
 const CURTAIN_MAX_MS = 4000;
 
-function curtainUp() {
+export function curtainUp() {
   guarded(() => {
     if (byId('__iso_curtain')) return;
     const host = styleHost();
@@ -19,7 +20,7 @@ function curtainUp() {
   });
 }
 
-function curtainDown() {
+export function curtainDown() {
   guarded(() => {
     const style = byId('__iso_curtain');
     if (style) style.remove();

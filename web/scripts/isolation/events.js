@@ -1,10 +1,28 @@
 // Match events in the card: which event each commentary row is and whose, the window colour of
 // the newest event (or of its team's half), the program's own event icons, and the rows laid out
 // by side in team-sensitive mode.
+import { CARD_BASE_COLOUR, checkedColour, eventBackground, teamSplitBackground } from '../../lib/colours.mjs';
+import { cardEventColourTable } from '../../lib/event-keys.mjs';
+import { mediaDataUrlMap } from '../../lib/event-media.mjs';
+import {
+  cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
+} from '../../lib/event-recognition.mjs';
+import { applyAddedTime } from './added-time.js';
+import { updateCardWidth } from './card.js';
+import { clearPageBackground } from './isolate.js';
+import {
+  byId, clearProperty, command, commentaryContainer, commentaryRows, createElement, ensureStyleElement, guarded,
+  importantStyle, listMemo, listVersion, ownListWrites, pageApi, rowIconElement, rowMemo, rowStamp, rowTextElement,
+  rowTimeElement, setImportant, setTextIfChanged, teamNames, trimmedText,
+} from './page.js';
+import { checkSound } from './sounds.js';
+import { applyStatIcons } from './stats.js';
+import { widthInputsVersion } from './window-size.js';
 
 const ISO_RADIUS = '8px';
 // Event key -> colour; grows and changes with each settings read, never loses an entry.
-let EVENT_COLORS = cardEventColourTable();
+export let EVENT_COLORS = cardEventColourTable();
+export function setEventColours(value) { EVENT_COLORS = value; }
 // Per element: the text nodes that team-sensitive mode cut (text node -> {page: the page's text,
 // shown: what the card shows}), the rows laid out by side, observed containers.
 const TEXT_CUTS = new WeakMap();
@@ -185,7 +203,7 @@ let factsByMarkup = new Map();
 let factsSheets = -1;
 const FACTS_BY_MARKUP_LIMIT = 5000;
 
-function cachedRowFacts(row) {
+export function cachedRowFacts(row) {
   return rowFactsMemo(row, () => {
     if (ROWS_SEEN.has(row)) return rowFacts(row);
     ROWS_SEEN.add(row);
@@ -208,7 +226,7 @@ function cachedRowFacts(row) {
 // kept with the row's facts for the names it was found with.
 const SIDES_BY_FACTS = new WeakMap();
 
-function rowSide(row, names = teamNames()) {
+export function rowSide(row, names = teamNames()) {
   const facts = cachedRowFacts(row);
   const home = names.home.toLowerCase();
   const away = names.away.toLowerCase();
@@ -232,7 +250,7 @@ const SIDES_DONE = new WeakMap();
 let heldPaddings = null;
 // How team-sensitive mode lays the rows out now ("off", else its paddings, alignment and team
 // names), for what is measured from the laid-out rows.
-let teamLayoutState = 'off';
+export let teamLayoutState = 'off';
 
 // The rows laid out by side; gone through again only after the list, the mode, the halves'
 // paddings, the alignment or the team names changed, and then only the rows that changed. The
@@ -240,7 +258,7 @@ let teamLayoutState = 'off';
 // settings or the fonts changed since (what the box follows); a change of the list, handled before
 // the next paint, takes the paddings measured last, since reading a box there would lay out a list
 // that the page has just drawn anew before its rows are laid out by side, and again after.
-function applyTeamSides() {
+export function applyTeamSides() {
   layOutTeamSides(true);
 }
 
@@ -303,7 +321,7 @@ function layOutTeamSides(measure) {
 
 // The backdrop: the newest event's colour over the window colour, or its team's half of the
 // window in team-sensitive mode.
-function applyEventBg() {
+export function applyEventBg() {
   const body = document.body;
   if (!body) return;
   let backdrop = byId('__iso_bg');
@@ -328,7 +346,7 @@ function applyEventBg() {
 }
 
 // Asks the core for the event icons of the format once, and applies them.
-function loadIcons(format) {
+export function loadIcons(format) {
   const type = format === 'png' ? 'png' : 'svg';
   const held = ICONS_BY_FORMAT.get(type);
   if (held) {
@@ -363,7 +381,7 @@ const appliedIconsMemo = listMemo();
 
 // The program's icon in place of the page's, on every row with a known event; the rows are gone
 // through again only after the list or the icons changed.
-function applyIcons() {
+export function applyIcons() {
   appliedIconsMemo([window.__eventIcons], () => {
     applyIconsToRows();
     return true;
@@ -419,7 +437,7 @@ function paintIcons(read) {
 }
 
 // Every change of the commentary list is handled once, in the next animation frame.
-function attachIconObserver() {
+export function attachIconObserver() {
   const container = commentaryContainer();
   if (!container || OBSERVED.has(container)) return;
   OBSERVED.add(container);

@@ -1,6 +1,11 @@
 // Isolation: every element of the page is hidden except the scoreboard parts that the card is
 // made of, their contents and the ancestors that hold them. The page keeps updating its own
 // nodes in place, so nothing is restructured here; the card assembly moves the parts later.
+import { linkLeavesPage } from '../../lib/tab-link.mjs';
+import { cardStyleText } from './card-style.js';
+import {
+  CLOCK_SELECTOR, byId, commentaryContainer, commentaryList, createElement, fire, guarded, pageApi, styleHost,
+} from './page.js';
 
 // The nodes that survive, in order; the last two are the program's own odds bar and statistics
 // button. Only the page's own markup makes an attempt succeed: the odds bar exists on any page
@@ -28,7 +33,7 @@ function commentaryMissing() {
 // still missing (a server-rendered page whose tab is a plain link until its own handler attaches,
 // and whose list comes only with that handler), a bounded number of times. Every click stays in
 // the document.
-function clickCommentaryTab() {
+export function clickCommentaryTab() {
   const links = document.querySelectorAll('a._commentary');
   if (links.length === 0) return;
   let missing = null;
@@ -67,7 +72,7 @@ function clickInPlace(link) {
 }
 
 // True when any of the page's scoreboard markup was found and kept.
-function isolate() {
+export function isolate() {
   const kept = new Set([document.documentElement, document.body]);
   let matches = 0;
   const keepWithAncestors = (el) => {
@@ -131,7 +136,7 @@ function addCardStyles() {
 
 // The commentary container and up to 14 of its ancestors lose their backgrounds (the pitch
 // picture and the page's colours), so that only the window colour shows.
-function clearPageBackground(container) {
+export function clearPageBackground(container) {
   let el = container;
   for (let i = 0; el && i <= 14 && el !== document.body && el !== document.documentElement; i++, el = el.parentElement) {
     clearBackground(el);
@@ -150,7 +155,7 @@ function clearBackground(el) {
 }
 
 // One diagnostic line per document when the page's markup keeps missing.
-function reportKeepMiss() {
+export function reportKeepMiss() {
   if (window.__isoReported) return;
   window.__isoReported = true;
   const counts = KEEP.map((selector) => {

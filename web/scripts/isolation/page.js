@@ -1,14 +1,15 @@
 // Shared helpers of the card script: program commands, the window's identity, style changes made
 // only where they differ, and the scoreboard parts of the bookmaker's page.
+import { logFailure } from '../../lib/diagnostics.mjs';
 
 // The page API of the program's private script world, or null where the program gave none.
-function pageApi() {
+export function pageApi() {
   const api = window.tarvik;
   return api && typeof api.invoke === 'function' ? api : null;
 }
 
 // A program command: a promise of its answer, rejected without the page API or on failure.
-function command(name, args) {
+export function command(name, args) {
   const api = pageApi();
   if (!api) return Promise.reject(new Error('no page API'));
   try {
@@ -18,30 +19,30 @@ function command(name, args) {
   }
 }
 
-// A program command whose answer and failure do not matter.
-function fire(name, args) {
-  command(name, args).catch(() => {});
+// A program command whose answer does not matter; a failure leaves a diagnostic line.
+export function fire(name, args) {
+  command(name, args).catch(logFailure('iso', name));
 }
 
 // The game of this window, set by the initialization script; null when absent.
-function currentGameId() {
+export function currentGameId() {
   const id = window.__commentaryGameId;
   return id === null || id === undefined ? null : id;
 }
 
 // The window's label, "game-" and the game id; null without a game id.
-function windowLabel() {
+export function windowLabel() {
   const id = currentGameId();
   return id === null ? null : 'game-' + id;
 }
 
 // Window commands need both the page API and the window's label.
-function canCommandWindow() {
+export function canCommandWindow() {
   return pageApi() !== null && windowLabel() !== null;
 }
 
 // The window's slot as decimal text, or null when unknown.
-function slotKey() {
+export function slotKey() {
   const slot = window.__commentarySlotId;
   return slot === null || slot === undefined ? null : String(slot);
 }
@@ -54,7 +55,7 @@ const GUARD_REPORT_LIMIT = 20;
 // Runs one DOM step; its failure ends only that step. The bookmaker's page is outside the
 // program, so a step that fails waits for the next tick; the failure is told once in the page's
 // console ("[iso] step failed: " with the step's name and the error).
-function guarded(step) {
+export function guarded(step) {
   try {
     step();
   } catch (error) {
@@ -74,17 +75,17 @@ function reportSwallowed(step, error) {
   }
 }
 
-function byId(id) {
+export function byId(id) {
   return document.getElementById(id);
 }
 
 // Where the script's style elements go: the head, or the root element before there is one.
-function styleHost() {
+export function styleHost() {
   return document.head || document.documentElement;
 }
 
 // The style element with the id, created when missing; null while the document has no root.
-function ensureStyleElement(id) {
+export function ensureStyleElement(id) {
   let style = byId(id);
   if (!style) {
     const host = styleHost();
@@ -96,29 +97,29 @@ function ensureStyleElement(id) {
   return style;
 }
 
-function setTextIfChanged(node, text) {
+export function setTextIfChanged(node, text) {
   if (node && node.textContent !== text) node.textContent = text;
 }
 
 // Sets a style property with priority important, only when it differs.
-function setImportant(el, property, value) {
+export function setImportant(el, property, value) {
   if (el.style.getPropertyValue(property) !== value || el.style.getPropertyPriority(property) !== 'important') {
     el.style.setProperty(property, value, 'important');
   }
 }
 
 // Removes a style property when it is set.
-function clearProperty(el, property) {
+export function clearProperty(el, property) {
   if (el.style.getPropertyValue(property) !== '') el.style.removeProperty(property);
 }
 
 // Inline declarations from [property, value] pairs, each with priority important.
-function importantStyle(pairs) {
+export function importantStyle(pairs) {
   return pairs.map(([property, value]) => property + ':' + value + ' !important;').join('');
 }
 
 // A new element with an id and inline style text.
-function createElement(tag, id, cssText) {
+export function createElement(tag, id, cssText) {
   const el = document.createElement(tag);
   if (id) el.id = id;
   if (cssText) el.style.cssText = cssText;
@@ -127,7 +128,7 @@ function createElement(tag, id, cssText) {
 
 // ---- scoreboard parts of the bookmaker's page
 
-const CLOCK_SELECTOR = "span[data-push='clock']";
+export const CLOCK_SELECTOR = "span[data-push='clock']";
 
 // The row of the card that holds a part, looked in first: a search of the whole card would go
 // through every commentary row before it reaches the rows below the list.
@@ -135,7 +136,7 @@ const PART_HOLDERS = new Map([['.topScore', '__iso_teamrow'], ['.teamNameWrapper
   ['.teamNameWrapperB', '__iso_teamrow'], [CLOCK_SELECTOR, '__iso_scorerow']]);
 
 // The first element inside the card that one of the selectors finds, tried in order.
-function inCardPart(card, selectors) {
+export function inCardPart(card, selectors) {
   for (const selector of selectors) {
     const holder = PART_HOLDERS.has(selector) ? byId(PART_HOLDERS.get(selector)) : null;
     const inHolder = holder && holder.parentElement === card ? holder.querySelector(selector) : null;
@@ -149,7 +150,7 @@ function inCardPart(card, selectors) {
 }
 
 // A part of the card, looked up first inside the card (where it was moved) and then in the page.
-function cardPart(selectors) {
+export function cardPart(selectors) {
   const card = byId('__iso_card');
   if (card) {
     const inCard = inCardPart(card, selectors);
@@ -162,13 +163,13 @@ function cardPart(selectors) {
   return null;
 }
 
-function commentaryContainer() {
+export function commentaryContainer() {
   return cardPart(['#box_commentaries', '.commentary-content']);
 }
 
 // The list of the commentary container: its first list, else a list that the page put right
 // after an empty container.
-function commentaryList(container) {
+export function commentaryList(container) {
   if (!container) return null;
   const inside = container.querySelector('ul');
   if (inside) return inside;
@@ -180,7 +181,7 @@ function commentaryList(container) {
 // tick each ask for it); the answer is shared, so callers do not change it.
 let rowsHeld = { container: null, list: null, version: -1, rows: [] };
 
-function commentaryRows(container = commentaryContainer()) {
+export function commentaryRows(container = commentaryContainer()) {
   const list = commentaryList(container) || container;
   if (!list) return [];
   // Changes are watched inside the container only: a list the page keeps beside it is read each time.
@@ -192,20 +193,20 @@ function commentaryRows(container = commentaryContainer()) {
   return rows;
 }
 
-function clockElement() {
+export function clockElement() {
   return cardPart([CLOCK_SELECTOR]);
 }
 
-function scoreElement() {
+export function scoreElement() {
   return cardPart(['.topScore']);
 }
 
-function trimmedText(el) {
+export function trimmedText(el) {
   return el ? String(el.textContent || '').trim() : '';
 }
 
 // The team names as the page writes them, trimmed.
-function teamNames() {
+export function teamNames() {
   return { home: trimmedText(cardPart(['.teamNameWrapperA'])), away: trimmedText(cardPart(['.teamNameWrapperB'])) };
 }
 
@@ -230,7 +231,7 @@ function noteListChanges(records) {
   }
 }
 
-function listVersion(container = commentaryContainer()) {
+export function listVersion(container = commentaryContainer()) {
   if (listWatch.container !== container) {
     if (listWatch.observer) listWatch.observer.disconnect();
     const observer = container ? new MutationObserver(noteListChanges) : null;
@@ -248,7 +249,7 @@ function listVersion(container = commentaryContainer()) {
 // Changes that the card itself makes inside the list (its icons, the rows' sides and cut texts in
 // team-sensitive mode, a measurement) leave what was read from the rows as it was: the changes the page made before are taken
 // first, those of `write` are dropped, so that they do not make every row be read again.
-function ownListWrites(write) {
+export function ownListWrites(write) {
   listVersion();
   try {
     write();
@@ -258,13 +259,13 @@ function ownListWrites(write) {
 }
 
 // The row's stamp: it moves whenever something inside the row changes.
-function rowStamp(row) {
+export function rowStamp(row) {
   return ROW_STAMPS.get(row) || 0;
 }
 
 // A value read from one row, kept until something inside the row changes. Fresh only after
 // listVersion() has taken the list's pending changes (the list memos below do that first).
-function rowMemo() {
+export function rowMemo() {
   const held = new WeakMap();
   return (row, compute) => {
     const stamp = rowStamp(row);
@@ -278,7 +279,7 @@ function rowMemo() {
 
 // A value computed from the commentary list, kept until the list or one of the other inputs
 // (compared by identity) changes.
-function listMemo() {
+export function listMemo() {
   let held = null;
   return (inputs, compute) => {
     const key = [listVersion(), ...inputs];
@@ -290,14 +291,14 @@ function listMemo() {
 }
 
 // Elements of a row: time, text and icon.
-function rowTimeElement(row) {
+export function rowTimeElement(row) {
   return row.querySelector('.time') || row.querySelector("[class*='time']");
 }
 
-function rowTextElement(row) {
+export function rowTextElement(row) {
   return row.querySelector('.comment_data') || row.querySelector("[class*='data']");
 }
 
-function rowIconElement(row) {
+export function rowIconElement(row) {
   return row.querySelector(".comment_icon, .event_icon, [class*='icon']");
 }

@@ -1,13 +1,21 @@
 // The card's settings popover (the cog button): comments shown, background opacity, size of the
 // newest comment, automatic height and width. Each control applies at once in this window and
 // writes its one settings key; every key is one that an outside page may write.
+import {
+  percentText, popoverLatestScaleValue, popoverLinesValue, popoverOpacityValue,
+} from '../../lib/card-settings.mjs';
+import { CARD_FONT } from './card-style.js';
+import { applyCommentLimit, applyLatestScale } from './card.js';
+import { applyEventBg } from './events.js';
+import { byId, createElement, fire, guarded, importantStyle, pageApi, setTextIfChanged } from './page.js';
+import { applyAutoHeight, growForPop, shrinkAfterPop } from './window-size.js';
 
-function saveCache(key, value) {
+export function saveCache(key, value) {
   if (!pageApi()) return;
   fire('set_app_cache', { payload: { [key]: value } });
 }
 
-function popOpen() {
+export function popOpen() {
   const pop = byId('__iso_pop');
   return pop !== null && pop.style.display !== 'none';
 }
@@ -92,7 +100,7 @@ function settingsPop() {
 }
 
 // The controls show the current values.
-function syncSettings() {
+export function syncSettings() {
   if (!byId('__iso_pop')) return;
   const lines = window.__isoLines || 10;
   const opacity = window.__isoOpacity === undefined || window.__isoOpacity === null ? 1 : window.__isoOpacity;
@@ -113,7 +121,7 @@ function syncSettings() {
   if (autoWidth) autoWidth.checked = window.__isoAutoWidth !== false;
 }
 
-function toggleSettings() {
+export function toggleSettings() {
   if (!document.body) return;
   if (popOpen()) {
     byId('__iso_pop').style.setProperty('display', 'none', 'important');

@@ -1,6 +1,17 @@
 // The run loop: the curtain first, then isolation attempts until the scoreboard's markup is
 // there, then the card with its 900 ms tick and its 1500 ms settings poll for the life of the
 // document. A navigation or reload makes a new document, where everything starts again.
+import { CARD_BASE_COLOUR } from '../../lib/colours.mjs';
+import { applyAddedTime } from './added-time.js';
+import { applyCommentLimit, buildCard } from './card.js';
+import { addControls } from './controls.js';
+import { curtainDown, curtainUp } from './curtain.js';
+import { applyEventBg } from './events.js';
+import { clickCommentaryTab, isolate, reportKeepMiss } from './isolate.js';
+import { guarded } from './page.js';
+import { loadIsoSettings } from './settings.js';
+import { checkRtSound, checkSound, checkSuspendedSound, checkVarSound } from './sounds.js';
+import { applyAutoHeight, applyAutoWidth, watchHandResize } from './window-size.js';
 
 const FIRST_ATTEMPT_DELAY_MS = 600;
 const ATTEMPT_INTERVAL_MS = 300;

@@ -1,6 +1,18 @@
 // The card follows the settings record, read again every 1.5 s (an outside page receives no
 // events). Each key is used only when its value has the expected type; colours and sizes pass
 // their checks before they become CSS.
+import { cardSettingsDefaults, cardUserStyleText, readCardSettings } from '../../lib/card-settings.mjs';
+import { isPlainObject, ownValue } from '../../lib/own.mjs';
+import { applyCommentLimit, applyLatestScale, applySectionOrder } from './card.js';
+import { EVENT_COLORS, applyEventBg, applyTeamSides, loadIcons, setEventColours } from './events.js';
+import {
+  byId, cardPart, clockElement, command, ensureStyleElement, guarded, pageApi, scoreElement, setImportant,
+  setTextIfChanged, slotKey, trimmedText,
+} from './page.js';
+import { syncSettings } from './popover.js';
+import { loadSounds } from './sounds.js';
+import { applyStatIcons, loadStats } from './stats.js';
+import { widthInputsChanged } from './window-size.js';
 
 // The card's current state in the form that the settings reader updates.
 function currentCardSettings() {
@@ -19,7 +31,7 @@ function currentCardSettings() {
   };
 }
 
-function loadIsoSettings() {
+export function loadIsoSettings() {
   if (!pageApi()) return;
   command('get_app_cache', {}).then((record) => {
     if (record === null || typeof record !== 'object' || Array.isArray(record)) return;
@@ -50,7 +62,7 @@ function applySettingsRecord(record) {
     window.__statsHidden = s.statsHidden;
     guarded(applyStatIcons);
   }
-  EVENT_COLORS = s.eventColours;
+  setEventColours(s.eventColours);
   window.__eventColorOpacity = s.eventColourOpacity;
   window.__teamSensitive = s.teamSensitive;
   window.__commentOutward = s.outward;
@@ -82,7 +94,7 @@ function applyUserSettings(record, s) {
 }
 
 // Team names, score, "v" and clock shown or hidden; the team row itself always stays.
-function applyVisibility() {
+export function applyVisibility() {
   const showTeams = window.__isoShowTeams !== false;
   const score = scoreElement();
   const scoreShown = window.__isoShowScore !== false && score !== null && trimmedText(score) !== '';

@@ -1,6 +1,15 @@
 // Event sounds: the sound the user chose for an event plays once per incident when a new event
 // tops the commentary list, and on the odds feed's stoppage time, suspension and VAR. The files
 // come from the core as data URLs and play from blob: URLs made of them.
+import { logFailure } from '../../lib/diagnostics.mjs';
+import {
+  oddsAnnouncementSounds, rememberIncident, soundChoicesToFetch, soundIncidentKey, soundVolume,
+} from '../../lib/card-sounds.mjs';
+import { dataUrlParts, isSilentSoundChoice, mediaDataUrlMap } from '../../lib/event-media.mjs';
+import { soundKeyOf } from '../../lib/event-recognition.mjs';
+import { ownValue } from '../../lib/own.mjs';
+import { cachedRowFacts, rowSide } from './events.js';
+import { command, commentaryRows, guarded, pageApi } from './page.js';
 
 const SOUND_SEEN = new Map();
 const SOUND_BLOBS = new Map();
@@ -10,7 +19,7 @@ function heldSounds() {
   return window.__soundData instanceof Map ? window.__soundData : new Map();
 }
 
-function loadSounds() {
+export function loadSounds() {
   if (!pageApi() || !window.__soundSel || soundsAsked) return;
   const names = soundChoicesToFetch(window.__soundSel, heldSounds());
   if (names === null) return;
@@ -51,13 +60,13 @@ function playEventSound(key) {
     const audio = new Audio(url);
     audio.volume = soundVolume(window.__masterVol);
     const playing = audio.play();
-    if (playing && typeof playing.catch === 'function') playing.catch(() => {});
+    if (playing && typeof playing.catch === 'function') playing.catch(logFailure('iso', 'playing a sound'));
   });
 }
 
 // A new event at the top of the list sounds once per incident; the rows present when the window
 // opens never sound.
-function checkSound() {
+export function checkSound() {
   const newest = commentaryRows()[0];
   if (!newest) return;
   const signature = String(newest.textContent || '').trim();
@@ -81,15 +90,15 @@ function checkOddsAnnouncement(property, current, key) {
   if (oddsAnnouncementSounds(previous, current)) playEventSound(key);
 }
 
-function checkRtSound() {
+export function checkRtSound() {
   const rt = window.__oddsRt === undefined || window.__oddsRt === null ? '' : String(window.__oddsRt).trim();
   checkOddsAnnouncement('__lastRt', rt, 'rt');
 }
 
-function checkSuspendedSound() {
+export function checkSuspendedSound() {
   checkOddsAnnouncement('__lastSuspended', window.__oddsSuspended === true, 'suspended');
 }
 
-function checkVarSound() {
+export function checkVarSound() {
   checkOddsAnnouncement('__lastVar', window.__oddsVar === true, 'var_active');
 }

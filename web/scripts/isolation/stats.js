@@ -1,6 +1,17 @@
 // Live statistics counted from the commentary list: a grid of icons with home and away counts in
 // place of the page's own statistics cells, shown with the statistics button, and the payload of
 // the separate live-statistics window (opened with a right-click on that button).
+import {
+  STAT_WINDOWS, buildStatsPayload, computeWindowStats, countedStatOf, statsGridCells, statsShownBySlot,
+} from '../../lib/live-stats.mjs';
+import { updateCardWidth } from './card.js';
+import { cachedRowFacts } from './events.js';
+import {
+  byId, commentaryRows, createElement, currentGameId, fire, guarded, importantStyle, listMemo, pageApi, scoreElement,
+  setImportant, slotKey, teamNames, trimmedText,
+} from './page.js';
+import { saveCache } from './popover.js';
+import { applyAutoHeight } from './window-size.js';
 
 const statRowsMemo = listMemo();
 const statCountsMemo = listMemo();
@@ -30,7 +41,7 @@ function sameCells(shown, cells) {
     && c.iconUrl === cells[i].iconUrl && c.home === cells[i].home && c.away === cells[i].away);
 }
 
-function applyStats() {
+export function applyStats() {
   const stats = byId('stats_wrapper');
   if (stats) setImportant(stats, 'display', window.__isoStats === true ? 'flex' : 'none');
   updateCardWidth();
@@ -78,7 +89,7 @@ function statCountCell(value) {
   return span;
 }
 
-function applyStatIcons() {
+export function applyStatIcons() {
   const stats = byId('stats_wrapper');
   if (!stats) return;
   for (const cell of stats.querySelectorAll('[data-stat]')) setImportant(cell, 'display', 'none');
@@ -130,7 +141,7 @@ function applyStatIcons() {
 }
 
 // The statistics button: shown or hidden, stored for this window's slot, and the height fitted.
-function toggleStats() {
+export function toggleStats() {
   window.__isoStats = !(window.__isoStats === true);
   guarded(applyStats);
   const slot = slotKey();
@@ -139,12 +150,12 @@ function toggleStats() {
 }
 
 // The stored state of this slot: applied, not written back.
-function loadStats(shown) {
+export function loadStats(shown) {
   window.__isoStats = shown === true;
   applyStats();
 }
 
-function openStatsWindow() {
+export function openStatsWindow() {
   if (!pageApi()) return;
   window.__statsPoppedOut = true;
   fire('open_live_stats_window', { payload: buildLiveStatsPayload() });

@@ -1,6 +1,15 @@
 // Window sizes asked for by the card: the height fitted to the card, the width widened for long
 // comments (given up once the user changes the width by hand), and the height lent to the
 // settings popover while it is open.
+import {
+  autoHeightStep, autoWidthTarget, neededWindowHeight, popoverWindowHeight, widthChangeOrigin, windowWidthOrDefault,
+} from '../../lib/card-size.mjs';
+import { cachedRowFacts, teamLayoutState } from './events.js';
+import {
+  byId, canCommandWindow, commentaryContainer, commentaryList, commentaryRows, fire, listMemo, ownListWrites,
+  rowTextElement, rowTimeElement, windowLabel,
+} from './page.js';
+import { popOpen } from './popover.js';
 
 let popoverRestoreHeight = null;
 
@@ -12,14 +21,14 @@ let popoverRestoreHeight = null;
 // and made not to wrap for it only when its text wraps: a row making the list lay out its rows
 // again, for the measurement and after it. The window's size, the fonts loading and the settings
 // measure every row again.
-let widthInputsVersion = 0;
+export let widthInputsVersion = 0;
 // Facts of a row -> {state, width}, the state being what the width was measured under.
 let widthsByFacts = new WeakMap();
 // The container's own room around its rows (its padding, the list's indent), read when rows are
 // measured.
 let listGutter = 0;
 
-function widthInputsChanged() {
+export function widthInputsChanged() {
   widthInputsVersion += 1;
 }
 
@@ -107,7 +116,7 @@ function setWindowSize(width, height) {
   fire('set_overlay_window_size', { label: windowLabel(), width, height });
 }
 
-function applyAutoHeight() {
+export function applyAutoHeight() {
   if (window.__isoAutoHeight !== true || popOpen() || !canCommandWindow()) return;
   const card = byId('__iso_card');
   if (!card) return;
@@ -125,7 +134,7 @@ function applyAutoHeight() {
 // fonts or the layout of team-sensitive mode changed.
 const unwrappedWidthMemo = listMemo();
 
-function applyAutoWidth() {
+export function applyAutoWidth() {
   if (window.__isoAutoWidth === false || window.__isoUserW || !canCommandWindow()) return;
   const container = commentaryContainer();
   if (!container || !(commentaryList(container) || container).querySelector('li')) return;
@@ -139,7 +148,7 @@ function applyAutoWidth() {
 
 // A width change that the card did not ask for is the user's: the automatic width stops until
 // the setting is switched on again.
-function watchHandResize() {
+export function watchHandResize() {
   if (window.__isoRz) return;
   window.__isoRz = true;
   window.__isoLastW = window.innerWidth || 0;
@@ -157,7 +166,7 @@ function watchHandResize() {
 }
 
 // Lends the open popover the height it needs; it cannot paint outside the window.
-function growForPop(pop) {
+export function growForPop(pop) {
   if (!canCommandWindow()) return;
   const need = popoverWindowHeight({ popoverHeight: pop.scrollHeight, innerHeight: window.innerHeight,
     availableHeight: window.screen ? window.screen.availHeight : 0 });
@@ -167,7 +176,7 @@ function growForPop(pop) {
 }
 
 // Gives the borrowed height back and fits the card at once.
-function shrinkAfterPop() {
+export function shrinkAfterPop() {
   const restore = popoverRestoreHeight;
   popoverRestoreHeight = null;
   if (restore !== null && canCommandWindow()) setWindowSize(windowWidthOrDefault(window.innerWidth), restore);

@@ -2,6 +2,8 @@
 // prices, goals lines, next-goal prices, VAR and suspension badges, a border round the window
 // during a suspension and a short effect on every price that moved. It also publishes the
 // announced stoppage time, the held suspension and the VAR flag for the card's label and sounds.
+import { isFirstHalf } from '../../lib/commentary-time.mjs';
+import { buildOddsBar } from '../../lib/odds.mjs';
 
 let previousPrices = new Map();
 let lastSuspendedAt = 0;
@@ -102,7 +104,7 @@ function oddsPageScore() {
   return score ? String(score.textContent || '').trim() : '';
 }
 
-function renderOdds(record) {
+export function renderOdds(record) {
   const model = buildOddsBar({
     record, prefs: window.__oddsPrefs ?? null, colours: window.__oddsColors ?? null, prev: previousPrices,
     firstHalf: isFirstHalf(oddsClockText()), score: oddsPageScore(), now: Date.now(), lastSuspTs: lastSuspendedAt,

@@ -1,5 +1,6 @@
 // Polls the game's latest odds record (an outside page receives no events): at 800 ms, then every
 // second. A poll does not wait for the one before; whichever answer arrives last is drawn.
+import { renderOdds } from './odds-bar.js';
 
 function pollOdds() {
   const api = window.tarvik;

@@ -1,18 +1,20 @@
 // The dashboard's slot and its two reports to the program, through the bridge when there is one;
-// answers are not awaited and refusals are ignored.
-const HEADER_STYLE_ID = '__momentum-hide-header-title';
-const HEADER_SELECTORS = '.d-widget-title, div.d-header.sr-demo-app.sr-demoapp-theme-sr';
+// answers are not awaited; a refusal leaves a diagnostic line.
+import { logFailure } from '../../lib/diagnostics.mjs';
 
-function momentumSlot() {
+export const HEADER_STYLE_ID = '__momentum-hide-header-title';
+export const HEADER_SELECTORS = '.d-widget-title, div.d-header.sr-demo-app.sr-demoapp-theme-sr';
+
+export function momentumSlot() {
   const slot = window.__momentumSlotId;
   return slot === null || slot === undefined ? 0 : slot;
 }
 
-function invokeCore(name, args) {
+export function invokeCore(name, args) {
   const api = window.tarvik;
   if (!api || typeof api.invoke !== 'function') return;
   try {
-    Promise.resolve(api.invoke(name, args)).catch(() => {});
+    Promise.resolve(api.invoke(name, args)).catch(logFailure('momentum', name));
   } catch (error) {
     // a refused call changes nothing on the page
   }

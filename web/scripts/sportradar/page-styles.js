@@ -1,7 +1,7 @@
 // Style elements added to the widget page, each once by its id: to the head, or to the root
 // element while the page has no head yet. A page that has not even a root element yet (a script
 // run the moment its load starts) gets the style as soon as the root element appears.
-function addStyleOnce(id, css) {
+export function addStyleOnce(id, css) {
   if (document.getElementById(id)) return;
   const parent = document.head || document.documentElement;
   if (!parent) {
@@ -23,7 +23,7 @@ function whenRootExists(then) {
   observer.observe(document, { childList: true });
 }
 
-function removeElementById(id) {
+export function removeElementById(id) {
   const element = document.getElementById(id);
   if (element) element.remove();
 }

@@ -1,4 +1,6 @@
 // Hides the widget page's header, widget title and sidebar, and lifts the curtain a second later.
+import { removeElementById } from './page-styles.js';
+
 const STATS_HIDE_ID = '__stats-hide-header';
 const STATS_HIDDEN_PARTS = 'div.d-header.sr-demo-app.sr-demoapp-theme-sr, div.d-widget-title, div.d-sidebar.srm-selected-widgets';
 const HIDE_REPEAT_MS = 400;

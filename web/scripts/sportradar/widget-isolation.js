@@ -1,5 +1,8 @@
 // Cuts the widget page down to its widget behind a curtain, then lifts the curtain and reports
 // that the dashboard may be shown.
+import { HEADER_SELECTORS, HEADER_STYLE_ID, invokeCore, momentumSlot } from './momentum-core.js';
+import { addStyleOnce, removeElementById } from './page-styles.js';
+
 const READY_DELAY_MS = 400;
 const FALLBACK_MS = 5000;
 const START_DELAY_MS = 100;

@@ -1,0 +1,39 @@
+// Lint of the front end, the demo service, the build tools and the page tests: every name used is
+// declared or imported, and every name declared or imported is used.
+import globals from 'globals';
+
+const rules = {
+  'no-undef': 'error',
+  'no-unused-vars': ['error', { caughtErrors: 'none' }],
+};
+
+export default [
+  {
+    files: ['web/lib/**/*.mjs', 'web/test/**/*.mjs'],
+    languageOptions: { sourceType: 'module', globals: globals.node },
+    rules,
+  },
+  {
+    // The pages' and the injected scripts' parts: ES modules that run in a browser page.
+    files: ['web/pages/**/*.js', 'web/scripts/**/*.js'],
+    languageOptions: { sourceType: 'module', globals: globals.browser },
+    rules,
+  },
+  {
+    files: ['demo/**/*.mjs', 'tools/**/*.mjs'],
+    languageOptions: { sourceType: 'module', globals: globals.node },
+    rules,
+  },
+  {
+    // The scoreboard fixture's own scripts, served to the pages as classic scripts.
+    files: ['demo/fixture/**/*.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+    rules,
+  },
+  {
+    // Page tests run in node and hand functions to the browser page.
+    files: ['tests/web/**/*.mjs', 'demo/test/**/*.mjs'],
+    languageOptions: { sourceType: 'module', globals: { ...globals.node, ...globals.browser } },
+    rules,
+  },
+];

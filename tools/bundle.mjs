@@ -1,0 +1,144 @@
+#!/usr/bin/env node
+// Build tool: bundles the program's pages and the scripts it injects, from ES modules, with esbuild.
+//
+//   node tools/bundle.mjs pages <out-dir>             the pages, and the browser libraries they load
+//   node tools/bundle.mjs scripts <out-dir> [...]     the injected scripts, into each folder
+//
+// A page is its source HTML in web/pages with the marker `<script data-bundled></script>` replaced
+// by one inline classic script: the page's entry module with everything it imports (its parts in
+// web/pages/<page>/ and the logic modules of web/lib), bundled and wrapped in one function so that
+// nothing leaks onto the page's window.
+//
+// An injected script is the bundle of its entry module in web/scripts, wrapped the same way. The
+// game-window scripts return at once outside the top frame and when the initialization script did
+// not set window.__ISOLATE_SCRAPER, except one marked `everyFrame`, which runs in every frame; the
+// scripts for the statistics widget pages have no such guard (the program evaluates them there).
+import { mkdirSync, readFileSync, writeFileSync, copyFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { buildSync } from 'esbuild';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const MARKER = /<script data-bundled><\/script>/;
+
+export const PAGES = Object.freeze([
+  { output: 'index.html', source: 'web/pages/index.html', entry: 'web/pages/signin/init.js' },
+  { output: 'main.html', source: 'web/pages/main.html', entry: 'web/pages/main/init.js' },
+  { output: 'commentary-overlay.html', source: 'web/pages/commentary-overlay.html', entry: 'web/pages/overlay/init.js' },
+  { output: 'overlay-settings.html', source: 'web/pages/overlay-settings.html', entry: 'web/pages/overlay-settings/init.js' },
+  { output: 'stats-panel.html', source: 'web/pages/stats-panel.html', entry: 'web/pages/stats-panel/panel.js' },
+  { output: 'prediction-details.html', source: 'web/pages/prediction-details.html', entry: 'web/pages/prediction-details/details.js' },
+].map((page) => Object.freeze(page)));
+
+// Browser libraries carried in the front end: [source below the project, path below the output].
+export const VENDOR_FILES = Object.freeze([
+  ['node_modules/socket.io-client/dist/socket.io.min.js', 'vendor/socket.io.min.js'],
+  ['node_modules/socket.io-client/LICENSE', 'vendor/socket.io-client.LICENSE.txt'],
+]);
+
+// The scripts injected into game windows (isolation.js, odds-inject.js, commentary-scrape.js).
+export const GAME_WINDOW_SCRIPTS = Object.freeze([
+  { name: 'isolation.js', entry: 'web/scripts/isolation/run.js' },
+  { name: 'odds-inject.js', entry: 'web/scripts/odds/odds-start.js' },
+  { name: 'commentary-scrape.js', entry: 'web/scripts/commentary/commentary-scrape.js', everyFrame: true },
+].map((script) => Object.freeze(script)));
+
+// The scripts evaluated in the statistics widget site's pages by the momentum dashboard and the
+// match-data window (in the program's private script world, top frame only).
+export const WIDGET_PAGE_SCRIPTS = Object.freeze([
+  { name: 'sir-momentum-hide-header-early.js', entry: 'web/scripts/sportradar/hide-header-early.js' },
+  { name: 'sir-momentum-zoom-tracker.js', entry: 'web/scripts/sportradar/zoom-tracker.js' },
+  { name: 'sir-momentum-widget-isolation.js', entry: 'web/scripts/sportradar/widget-isolation.js' },
+  { name: 'sir-curtain.js', entry: 'web/scripts/sportradar/curtain.js' },
+  { name: 'sir-show-only-d-widget.js', entry: 'web/scripts/sportradar/show-only-widget.js' },
+].map((script) => Object.freeze({ ...script, widgetPage: true })));
+
+// The entry module and everything it imports as the statements of one scope, with no import or
+// export left.
+export function bundleModule(entry) {
+  const result = buildSync({
+    absWorkingDir: ROOT,
+    entryPoints: [entry],
+    bundle: true,
+    format: 'esm',
+    platform: 'browser',
+    charset: 'utf8',
+    write: false,
+    logLevel: 'silent',
+  });
+  return result.outputFiles[0].text;
+}
+
+// The inline script of a page.
+export function pageScript(page) {
+  const body = bundleModule(page.entry);
+  if (/<\/script/i.test(body)) throw new Error(`${page.output}: the script contains a closing script tag`);
+  return `(function () {\n'use strict';\n${body}})();\n`;
+}
+
+// The bundled HTML of a page.
+export function bundlePage(page) {
+  const source = readFileSync(path.join(ROOT, page.source), 'utf8');
+  if (!MARKER.test(source)) throw new Error(`${page.source}: no <script data-bundled> marker`);
+  return source.replace(MARKER, () => `<script>\n${pageScript(page)}</script>`);
+}
+
+// The text of one injected script.
+export function bundleScript(script) {
+  const where = script.widgetPage ? 'evaluated in a statistics widget page'
+    : `injected into ${script.everyFrame ? 'every frame' : 'the top frame'} of a game window`;
+  const guard = script.widgetPage || script.everyFrame ? [] : ['if (window.top !== window || !window.__ISOLATE_SCRAPER) return;'];
+  return [
+    `// ${script.name}: ${where}. Bundled at build time by`,
+    `// tools/bundle.mjs from ${script.entry} and what it imports; edit those, not this file.`,
+    ';(function () {',
+    "'use strict';",
+    ...guard,
+    bundleModule(script.entry).trimEnd(),
+    '})();',
+    '',
+  ].join('\n');
+}
+
+export function writePages(outDir) {
+  for (const page of PAGES) {
+    const target = path.join(outDir, page.output);
+    mkdirSync(path.dirname(target), { recursive: true });
+    writeFileSync(target, bundlePage(page));
+  }
+  for (const [from, to] of VENDOR_FILES) {
+    const target = path.join(outDir, to);
+    mkdirSync(path.dirname(target), { recursive: true });
+    copyFileSync(path.join(ROOT, from), target);
+  }
+}
+
+export function writeScripts(outDirs) {
+  const texts = [...GAME_WINDOW_SCRIPTS, ...WIDGET_PAGE_SCRIPTS].map((script) => [script.name, bundleScript(script)]);
+  for (const dir of outDirs) {
+    mkdirSync(dir, { recursive: true });
+    for (const [name, text] of texts) writeFileSync(path.join(dir, name), text);
+  }
+}
+
+function oneLine(error) {
+  const text = error && Array.isArray(error.errors) && error.errors.length > 0
+    ? error.errors.map((e) => (e.location ? `${e.location.file}:${e.location.line}: ` : '') + e.text).join('; ')
+    : String(error && error.message ? error.message : error);
+  return text.replace(/\s+/g, ' ');
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const [what, ...dirs] = process.argv.slice(2);
+  if (!['pages', 'scripts'].includes(what) || dirs.length === 0 || (what === 'pages' && dirs.length !== 1)) {
+    process.stderr.write('usage: node tools/bundle.mjs pages <out-dir> | scripts <out-dir> [<out-dir>...]\n');
+    process.exit(2);
+  }
+  try {
+    if (what === 'pages') writePages(path.resolve(dirs[0]));
+    else writeScripts(dirs.map((dir) => path.resolve(dir)));
+  } catch (error) {
+    process.stderr.write(`[${what}] ${oneLine(error)}\n`);
+    process.exit(1);
+  }
+}
