@@ -15,6 +15,15 @@ inline std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+// Whether `a` and `b` are equal once their letters A-Z are lower-cased (bytes beyond ASCII compare
+// as they are).
+constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
 // The value of one hexadecimal digit (either case), or -1 for any other character.
 constexpr int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

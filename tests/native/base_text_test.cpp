@@ -26,6 +26,28 @@ TEST(AsciiText, LowerChangesOnlyAsciiCapitals) {
   for (const auto& c : cases) EXPECT_EQ(ascii_lower(c.in), c.out) << c.in;
 }
 
+TEST(AsciiText, IequalsFoldsOnlyAsciiLetters) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"", "", true},
+      {"Basic", "basic", true},
+      {"AUTHORIZATION", "Authorization", true},
+      {"basic", "basic ", false},  // lengths differ
+      {"basi", "basic", false},    // a prefix is not equal
+      {"@", "`", false},           // neighbours of the letters, 0x20 apart, stay apart
+      {"[", "{", false},
+      {"\xC4", "\xE4", false},  // Latin-1 capital and small letter are no ASCII letters
+      {"\xC3\x84", "\xC3\x84", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ascii_iequals(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(ascii_iequals(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
 TEST(AsciiText, HexValueOfEveryDigitAndItsNeighbours) {
   struct Case {
     char c;

@@ -18,11 +18,6 @@ constexpr std::string_view kDeliveryPrefix = "/commentary/";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 std::string_view trim(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
@@ -87,12 +82,12 @@ BridgeHead read_bridge_head(std::string_view bytes, std::size_t length_cap) {
   bool length_seen = false;
   for (std::string_view line : lines) {
     if (!length_seen && line.size() > kLengthName.size() &&
-        equals_ignoring_case(line.substr(0, kLengthName.size()), kLengthName)) {
+        ascii_iequals(line.substr(0, kLengthName.size()), kLengthName)) {
       length_seen = true;
       if (auto value = read_length_value(content_length_value(line)))
         head.declared_length = static_cast<std::size_t>(std::min<uint64_t>(*value, length_cap));
     }
-    if (line.size() >= kHostName.size() && equals_ignoring_case(line.substr(0, kHostName.size()), kHostName)) {
+    if (line.size() >= kHostName.size() && ascii_iequals(line.substr(0, kHostName.size()), kHostName)) {
       if (head.host)
         head.host_repeated = true;
       else
@@ -121,8 +116,8 @@ HeadCollector::State HeadCollector::add(std::string_view read) {
 BridgeRoute route_of(const BridgeHead& head) {
   if (head.host_repeated) return BridgeRoute::Malformed;
   if (!head.path || head.path->find(kPathWord) == std::string::npos) return BridgeRoute::Other;
-  if (equals_ignoring_case(head.method, "post")) return BridgeRoute::Delivery;
-  if (equals_ignoring_case(head.method, "options")) return BridgeRoute::Preflight;
+  if (ascii_iequals(head.method, "post")) return BridgeRoute::Delivery;
+  if (ascii_iequals(head.method, "options")) return BridgeRoute::Preflight;
   return BridgeRoute::Other;
 }
 

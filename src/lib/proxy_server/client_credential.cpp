@@ -3,9 +3,9 @@
 #include <sodium.h>
 
 #include <array>
-#include <cctype>
 #include <cstdlib>
 
+#include "base/ascii.hpp"
 #include "proxy_server/proxy_messages.hpp"
 
 namespace tarvik::proxy {
@@ -25,9 +25,7 @@ bool authorizes(const std::optional<std::string>& proxy_authorization, const Cli
   if (!proxy_authorization) return false;
   std::string_view value = *proxy_authorization;
   static constexpr std::string_view kScheme = "basic";
-  if (value.size() <= kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(value[i])) != kScheme[i]) return false;
+  if (value.size() <= kScheme.size() || !ascii_iequals(value.substr(0, kScheme.size()), kScheme)) return false;
   value.remove_prefix(kScheme.size());
   if (value.front() != ' ') return false;
   while (!value.empty() && value.front() == ' ') value.remove_prefix(1);

@@ -6,20 +6,12 @@
 #include <limits>
 #include <locale.h>
 
+#include "base/ascii.hpp"
+
 namespace tarvik::service {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
-}
 
 // The "C" locale, so that the decimal point is always '.', whatever the process locale says.
 locale_t c_locale() {
@@ -42,9 +34,9 @@ std::optional<double> parse_float_text(std::string_view text) {
     ++i;
   }
   std::string_view rest = text.substr(i);
-  if (equals_ignoring_case(rest, "inf") || equals_ignoring_case(rest, "infinity"))
+  if (ascii_iequals(rest, "inf") || ascii_iequals(rest, "infinity"))
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  if (equals_ignoring_case(rest, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (ascii_iequals(rest, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
   size_t digits = 0;
   bool point = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.hpp"
 #include "base/diagnostics.hpp"
 #include "core/gate.hpp"
 #include "settings/app_cache_json.hpp"
@@ -114,9 +115,7 @@ Result<Json> set_app_cache(App& app, const platform::Caller& caller, Json payloa
 bool is_hex_colour(std::string_view text) {
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
   if (text.size() < 3 || text.size() > 8) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
+  return std::all_of(text.begin(), text.end(), [](char c) { return hex_value(c) >= 0; });
 }
 
 }  // namespace settings

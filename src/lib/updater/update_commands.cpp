@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/ascii.hpp"
 #include "base/diagnostics.hpp"
 #include "core/gate.hpp"
 #include "base/web_url.hpp"
@@ -25,12 +26,6 @@ struct Services {
 
 bool main_window_open(App& app) {
   return run_on_event_loop(app.platform, [&app] { return app.platform.find_window("main") != nullptr; });
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                std::tolower(static_cast<unsigned char>(y)); });
 }
 
 void start_update_check(const Services& services, App& app, const platform::BridgeCall& call, Answer answer) {
