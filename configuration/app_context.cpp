@@ -63,11 +63,10 @@ Result<AppContext> build_context() {
   updater["windows"] = {{"installMode", "passive"}};
   config.plugins["updater"] = updater;
 
-  auto version = parse_semantic_version(config.version);
-  if (!version) return version.take_error();
+  ASSIGN_OR_RETURN(auto version, parse_semantic_version(config.version));
 
-  PackageInfo package{config.product_name, *version, "you",
-                      "Login and games list \xE2\x80\x94 brenlow server", "kelvane"};
+  PackageInfo package{config.product_name, version, "you", "Login and games list \xE2\x80\x94 brenlow server",
+                      "kelvane"};
 
   return AppContext{std::move(config), std::move(package), "/Images/simple.ico", build_permission_authority(),
                     AssetRecord(kEmbeddedAssets), std::string(kPageApiScript)};

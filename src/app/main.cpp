@@ -48,7 +48,8 @@ int run(int argc, char** argv) {
 
   int code = platform.run();
   // A password handed to the keyring just before the close is still stored, if the keyring answers
-  // soon; a keyring that waits for the user does not hold the end up for long.
+  // soon; a keyring that waits for the user does not hold the end up for long. Past the limit
+  // nothing is left to do but end.
   (void)tarvik::settings::settle_password_stores(std::chrono::seconds(2));
   if (code < 0) {
     tarvik::diag::line(std::string("[startup] the application failed to run: ") +

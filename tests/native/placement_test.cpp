@@ -65,6 +65,14 @@ TEST_F(SetupHookTest, CentresTheSignInWindowOnTheCursorMonitorAndShowsIt) {
   EXPECT_EQ(window->icon_rgba_size->first, 256u);
 }
 
+TEST_F(SetupHookTest, ASignInWindowThatCannotShowIsADiagnosticLine) {
+  auto window = login();
+  window->failing = {"show"};
+  testing::StderrCapture capture;
+  setup_login_window(app, {});
+  EXPECT_EQ(capture.text(), "[startup] show the sign-in window: window 'login' no longer exists\n");
+}
+
 TEST_F(SetupHookTest, RestoresASavedPositionThatIsStillOnAMonitor) {
   auto window = login();
   setup_login_window(app, [] { return std::optional<Position>(Position{-120, -40}); });

@@ -49,21 +49,25 @@ void for_each_event_window(platform::Platform& platform, const std::string& even
 void emit_event(App& app, const std::string& event, Json payload,
                 const std::optional<std::string>& target) {
   app.platform.post([&platform = app.platform, event, payload = std::move(payload), target]() {
-    for_each_event_window(platform, event, target, [&](platform::Window& window) { (void)window.deliver_event(event, payload); });
+    for_each_event_window(platform, event, target, [&](platform::Window& window) {
+      log_if_error(window.deliver_event(event, payload), "[events] deliver an event");
+    });
   });
 }
 
 void emit_event_text(App& app, const std::string& event, std::shared_ptr<const JsonText> payload,
                      const std::optional<std::string>& target) {
   app.platform.post([&platform = app.platform, event, payload = std::move(payload), target]() {
-    for_each_event_window(platform, event, target,
-                          [&](platform::Window& window) { (void)window.deliver_event_text(event, *payload); });
+    for_each_event_window(platform, event, target, [&](platform::Window& window) {
+      log_if_error(window.deliver_event_text(event, *payload), "[events] deliver an event");
+    });
   });
 }
 
 void emit_event_text_now(platform::Platform& platform, const std::string& event, const JsonText& payload) {
-  for_each_event_window(platform, event, std::nullopt,
-                        [&](platform::Window& window) { (void)window.deliver_event_text(event, payload); });
+  for_each_event_window(platform, event, std::nullopt, [&](platform::Window& window) {
+    log_if_error(window.deliver_event_text(event, payload), "[events] deliver an event");
+  });
 }
 
 void exit_app_on_main_thread(App& app) {

@@ -34,7 +34,7 @@ std::string page_log_text(std::string_view message) {
 }
 
 Result<Json> open_url(App& app, const platform::Caller& caller, const std::string& url) {
-  if (auto allowed = ensure_allowed(caller, "open_url", {"login", "main"}); !allowed) return allowed.take_error();
+  RETURN_IF_ERROR(ensure_allowed(caller, "open_url", {"login", "main"}));
   auto parsed = parse_web_link(trim_unicode_whitespace(url));
   if (!parsed) return make_error("Not a valid link.");
   if (parsed->scheme != "http" && parsed->scheme != "https") {
@@ -68,12 +68,12 @@ void register_core_commands(CommandTable& table) {
               double width = args.number("width");
               double height = args.number("height");
               if (!args.ok()) return args.error();
-              if (auto allowed = ensure_window_target(call.caller, "set_overlay_window_size", label); !allowed)
-                return allowed.take_error();
+              RETURN_IF_ERROR(ensure_window_target(call.caller, "set_overlay_window_size", label));
               double w = width > 120 ? width : 120;
               double h = height > 60 ? height : 60;
               app.platform.post([&platform = app.platform, label, w, h]() {
-                if (auto window = platform.find_window(label)) (void)window->set_inner_size(w, h);
+                if (auto window = platform.find_window(label))
+                  log_if_error(window->set_inner_size(w, h), "[window] resize the window");
               });
               return Json(nullptr);
             });

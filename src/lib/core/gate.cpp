@@ -18,8 +18,7 @@ bool label_matches(std::string_view pattern, std::string_view label) {
 Status ensure_allowed(const platform::Caller& caller, std::string_view guard_name,
                       std::span<const std::string_view> allow_list) {
   if (!caller.url) return caller.url.take_error();
-  auto url = parse_web_url(*caller.url);
-  if (!url) return url.take_error();
+  ASSIGN_OR_RETURN(auto url, parse_web_url(*caller.url));
 
   bool matched = false;
   for (auto pattern : allow_list) {
@@ -28,10 +27,10 @@ Status ensure_allowed(const platform::Caller& caller, std::string_view guard_nam
       break;
     }
   }
-  if (matched && is_app_origin(*url)) return {};
+  if (matched && is_app_origin(url)) return {};
 
   diag::line("[guard] " + std::string(guard_name) + " refused for webview '" + caller.label + "' at " +
-             serialize_origin(*url));
+             serialize_origin(url));
   return make_error(kNotAllowed);
 }
 

@@ -120,14 +120,14 @@ Status JsonPull::read_literal(std::string_view word) {
 
 Result<bool> JsonPull::take_null() {
   if (peek_kind() != JsonKind::Null) return false;
-  if (auto s = read_literal("null"); !s) return s.take_error();
+  RETURN_IF_ERROR(read_literal("null"));
   return true;
 }
 
 Result<bool> JsonPull::read_bool() {
   if (peek_kind() != JsonKind::Boolean) return invalid_type("a boolean");
   bool value = text_[pos_] == 't';
-  if (auto s = read_literal(value ? "true" : "false"); !s) return s.take_error();
+  RETURN_IF_ERROR(read_literal(value ? "true" : "false"));
   return value;
 }
 
@@ -166,10 +166,9 @@ Status JsonPull::read_escape(std::string& out) {
   if (*code >= 0xD800 && *code <= 0xDBFF) {
     if (text_.substr(pos_, 2) != "\\u") return fail("lone leading surrogate in hex escape");
     pos_ += 2;
-    auto low = read_hex4();
-    if (!low) return low.take_error();
-    if (*low < 0xDC00 || *low > 0xDFFF) return fail("lone leading surrogate in hex escape");
-    *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+    ASSIGN_OR_RETURN(auto low, read_hex4());
+    if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+    *code = 0x10000 + ((*code - 0xD800) << 10) + (low - 0xDC00);
   }
   append_utf8(out, *code);
   return {};
@@ -199,7 +198,7 @@ Result<std::string> JsonPull::read_string_here() {
       return out;
     }
     if (c == '\\') {
-      if (auto s = read_escape(out); !s) return s.take_error();
+      RETURN_IF_ERROR(read_escape(out));
       continue;
     }
     return fail_on_byte("control character (\\u0000-\\u001F) found while parsing a string");
@@ -218,7 +217,7 @@ Result<JsonNumber> JsonPull::read_number() {
   bool negative = text_[pos_] == '-';
   if (negative) ++pos_;
   size_t int_start = pos_;
-  if (auto s = digit_follows(); !s) return s.take_error();
+  RETURN_IF_ERROR(digit_follows());
   if (text_[pos_] == '0') {
     ++pos_;
     if (pos_ < text_.size() && is_digit(text_[pos_])) return fail_on_byte("invalid number");
@@ -230,7 +229,7 @@ Result<JsonNumber> JsonPull::read_number() {
   if (pos_ < text_.size() && text_[pos_] == '.') {
     is_float = true;
     ++pos_;
-    if (auto s = digit_follows(); !s) return s.take_error();
+    RETURN_IF_ERROR(digit_follows());
     while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
   }
   size_t exp_start = pos_;
@@ -238,7 +237,7 @@ Result<JsonNumber> JsonPull::read_number() {
     is_float = true;
     ++pos_;
     if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (auto s = digit_follows(); !s) return s.take_error();
+    RETURN_IF_ERROR(digit_follows());
     while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
   }
 
@@ -288,7 +287,7 @@ Result<JsonNumber> JsonPull::read_number() {
 
 Status JsonPull::begin_array(std::string_view expected) {
   if (peek_kind() != JsonKind::Array) return invalid_type(expected);
-  if (auto s = enter(); !s) return s;
+  RETURN_IF_ERROR(enter());
   ++pos_;
   return {};
 }
@@ -313,7 +312,7 @@ Result<bool> JsonPull::next_element(bool first) {
 
 Status JsonPull::begin_object(std::string_view expected) {
   if (peek_kind() != JsonKind::Object) return invalid_type(expected);
-  if (auto s = enter(); !s) return s;
+  RETURN_IF_ERROR(enter());
   ++pos_;
   return {};
 }
@@ -334,38 +333,34 @@ Result<std::optional<std::string>> JsonPull::next_key(bool first) {
     if (text_[pos_] == '}') return fail_on_byte("trailing comma");
   }
   if (text_[pos_] != '"') return fail_on_byte("key must be a string");
-  auto key = read_string_here();
-  if (!key) return key.take_error();
+  ASSIGN_OR_RETURN(auto key, read_string_here());
   skip_whitespace();
   if (at_end()) return fail("EOF while parsing an object");
   if (text_[pos_] != ':') return fail_on_byte("expected `:`");
   ++pos_;
-  return std::optional<std::string>(std::move(*key));
+  return std::optional<std::string>(std::move(key));
 }
 
 Status JsonPull::skip_value() {
   if (!rules_.skip_as_read) return scan_value();
   switch (peek_kind()) {
     case JsonKind::Array:
-      if (auto s = begin_array(); !s) return s;
+      RETURN_IF_ERROR(begin_array());
       for (bool first = true;; first = false) {
-        auto more = next_element(first);
-        if (!more) return more.take_error();
-        if (!*more) return {};
-        if (auto s = skip_value(); !s) return s;
+        ASSIGN_OR_RETURN(auto more, next_element(first));
+        if (!more) return {};
+        RETURN_IF_ERROR(skip_value());
       }
     case JsonKind::Object:
-      if (auto s = begin_object(); !s) return s;
+      RETURN_IF_ERROR(begin_object());
       for (bool first = true;; first = false) {
-        auto key = next_key(first);
-        if (!key) return key.take_error();
-        if (!*key) return {};
-        if (auto s = skip_value(); !s) return s;
+        ASSIGN_OR_RETURN(auto key, next_key(first));
+        if (!key) return {};
+        RETURN_IF_ERROR(skip_value());
       }
     default: {
       // Any other value is read whole as a type fault would read it; its description is dropped.
-      auto read = describe_next();
-      if (!read) return read.take_error();
+      RETURN_IF_ERROR(describe_next());
       return {};
     }
   }
@@ -394,16 +389,16 @@ Status JsonPull::scan_value() {
         closers.push_back(close);
         opened = true;
         if (close == '}') {
-          if (auto key = read_scan_key(); !key) return key.take_error();
-          if (auto s = expect(':', "an object"); !s) return s;
+          RETURN_IF_ERROR(read_scan_key());
+          RETURN_IF_ERROR(expect(':', "an object"));
         }
       }
     } else if (kind == JsonKind::String) {
-      if (auto s = read_string_here(); !s) return s.take_error();
+      RETURN_IF_ERROR(read_string_here());
     } else if (kind == JsonKind::Number) {
-      if (auto n = read_number(); !n) return n.take_error();
+      RETURN_IF_ERROR(read_number());
     } else if (kind == JsonKind::Boolean || kind == JsonKind::Null) {
-      if (auto s = read_literal(text_[pos_] == 't' ? "true" : text_[pos_] == 'f' ? "false" : "null"); !s) return s;
+      RETURN_IF_ERROR(read_literal(text_[pos_] == 't' ? "true" : text_[pos_] == 'f' ? "false" : "null"));
     } else {
       return fail_on_byte("expected value");
     }
@@ -422,8 +417,8 @@ Status JsonPull::scan_value() {
       ++pos_;
       if (peek() == closers.back()) return fail_on_byte("trailing comma");
       if (closers.back() == '}') {
-        if (auto key = read_scan_key(); !key) return key.take_error();
-        if (auto s = expect(':', "an object"); !s) return s;
+        RETURN_IF_ERROR(read_scan_key());
+        RETURN_IF_ERROR(expect(':', "an object"));
       }
       break;
     }
@@ -434,32 +429,30 @@ Result<Json> JsonPull::read_json_value() {
   JsonKind kind = peek_kind();
   if (at_end()) return fail("EOF while parsing a value");
   switch (kind) {
-    case JsonKind::Null:
-      if (auto s = read_literal("null"); !s) return s.take_error();
+    case JsonKind::Null: {
+      RETURN_IF_ERROR(read_literal("null"));
       return Json(nullptr);
+    }
     case JsonKind::Boolean: {
-      auto value = read_bool();
-      if (!value) return value.take_error();
-      return Json(*value);
+      ASSIGN_OR_RETURN(auto value, read_bool());
+      return Json(value);
     }
     case JsonKind::String: {
-      auto text = read_string_here();
-      if (!text) return text.take_error();
-      return Json(std::move(*text));
+      ASSIGN_OR_RETURN(auto text, read_string_here());
+      return Json(std::move(text));
     }
     case JsonKind::Number: {
-      auto n = read_number();
-      if (!n) return n.take_error();
-      switch (n->kind) {
-        case JsonNumber::Kind::Unsigned: return Json(n->unsigned_value);
-        case JsonNumber::Kind::Negative: return Json(n->negative_value);
-        case JsonNumber::Kind::Float: return Json(n->float_value);
+      ASSIGN_OR_RETURN(auto n, read_number());
+      switch (n.kind) {
+        case JsonNumber::Kind::Unsigned: return Json(n.unsigned_value);
+        case JsonNumber::Kind::Negative: return Json(n.negative_value);
+        case JsonNumber::Kind::Float: return Json(n.float_value);
       }
       return Json();
     }
     case JsonKind::Array:
     case JsonKind::Object: {
-      if (auto s = enter(); !s) return s.take_error();
+      RETURN_IF_ERROR(enter());
       ++pos_;
       bool object = kind == JsonKind::Object;
       char close = object ? '}' : ']';
@@ -471,12 +464,11 @@ Result<Json> JsonPull::read_json_value() {
       }
       for (;;) {
         if (object) {
-          auto key = read_scan_key();
-          if (!key) return key.take_error();
-          if (auto s = expect(':', "an object"); !s) return s.take_error();
+          ASSIGN_OR_RETURN(auto key, read_scan_key());
+          RETURN_IF_ERROR(expect(':', "an object"));
           auto member = read_json_value();
           if (!member) return member;
-          value[std::move(*key)] = std::move(*member);  // a repeated name keeps the later value
+          value[std::move(key)] = std::move(*member);  // a repeated name keeps the later value
         } else {
           auto item = read_json_value();
           if (!item) return item;
@@ -509,23 +501,21 @@ Status JsonPull::finish() {
 Result<std::string> JsonPull::describe_next() {
   switch (peek_kind()) {
     case JsonKind::None: return at_end() ? fail("EOF while parsing a value") : fail_on_byte("expected value");
-    case JsonKind::Null:
-      if (auto s = read_literal("null"); !s) return s.take_error();
+    case JsonKind::Null: {
+      RETURN_IF_ERROR(read_literal("null"));
       return std::string("null");
+    }
     case JsonKind::Boolean: {
-      auto value = read_bool();
-      if (!value) return value.take_error();
-      return std::string(*value ? "boolean `true`" : "boolean `false`");
+      ASSIGN_OR_RETURN(auto value, read_bool());
+      return std::string(value ? "boolean `true`" : "boolean `false`");
     }
     case JsonKind::Number: {
-      auto number = read_number();
-      if (!number) return number.take_error();
-      return describe(*number);
+      ASSIGN_OR_RETURN(auto number, read_number());
+      return describe(number);
     }
     case JsonKind::String: {
-      auto text = read_string_here();
-      if (!text) return text.take_error();
-      return "string " + Json(*text).dump(-1, ' ', false, Json::error_handler_t::replace);
+      ASSIGN_OR_RETURN(auto text, read_string_here());
+      return "string " + Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
     }
     case JsonKind::Array: ++pos_; return std::string("sequence");
     case JsonKind::Object: ++pos_; return std::string("map");
@@ -534,9 +524,8 @@ Result<std::string> JsonPull::describe_next() {
 }
 
 Error JsonPull::invalid_type(std::string_view expected) {
-  auto found = describe_next();
-  if (!found) return found.take_error();
-  return fail("invalid type: " + *found + ", expected " + std::string(expected));
+  ASSIGN_OR_RETURN(auto found, describe_next());
+  return fail("invalid type: " + found + ", expected " + std::string(expected));
 }
 
 }  // namespace tarvik

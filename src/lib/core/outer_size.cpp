@@ -54,7 +54,7 @@ void apply(platform::Platform& platform, platform::Window& window, Restore& rest
   restore.width = inner_logical(restore.saved.width, restore.saved.fallback_width, frame.width, scale);
   restore.height = inner_logical(restore.saved.height, restore.saved.fallback_height, frame.height, scale);
   if (has_size(window, restore.width, restore.height)) return;
-  (void)window.set_inner_size(restore.width, restore.height);
+  log_if_error(window.set_inner_size(restore.width, restore.height), "[window] resize the window");
 }
 
 void look_again_later(App& app, std::shared_ptr<Restore> restore) {

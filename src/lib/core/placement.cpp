@@ -37,12 +37,10 @@ Status place_on_cursor_monitor(platform::Platform& platform, const std::string& 
                                int32_t height) {
   auto window = platform.find_window(label);
   if (!window) return make_error("Window '" + label + "' not found");
-  auto cursor = platform.cursor_position();
-  if (!cursor) return cursor.take_error();
-  auto monitor = platform.monitor_from_point(cursor->x, cursor->y);
-  if (!monitor) return monitor.take_error();
-  if (!*monitor) return make_error("No monitor at cursor");
-  return window->set_outer_position(centre_on_monitor(**monitor, width, height));
+  ASSIGN_OR_RETURN(auto cursor, platform.cursor_position());
+  ASSIGN_OR_RETURN(auto monitor, platform.monitor_from_point(cursor.x, cursor.y));
+  if (!monitor) return make_error("No monitor at cursor");
+  return window->set_outer_position(centre_on_monitor(*monitor, width, height));
 }
 
 }  // namespace tarvik

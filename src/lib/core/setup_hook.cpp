@@ -14,7 +14,8 @@ void setup_login_window(App& app, const SavedPositionReader& saved_login_positio
   auto login = platform.find_window("login");
   if (!login) return;
 
-  (void)login->set_icon_rgba(config::kLoginIconSize, config::kLoginIconSize, config::login_icon_rgba());
+  log_if_error(login->set_icon_rgba(config::kLoginIconSize, config::kLoginIconSize, config::login_icon_rgba()),
+               "[startup] set the icon of the sign-in window");
   apply_window_identity(platform, *login, platform::Identity::Main);
 
   std::optional<platform::Position> saved = saved_login_position ? saved_login_position() : std::nullopt;
@@ -23,15 +24,16 @@ void setup_login_window(App& app, const SavedPositionReader& saved_login_positio
 
   bool placed = false;
   if (saved && monitor_for_saved_position(monitor_list, saved->x, saved->y)) {
-    (void)login->set_outer_position(*saved);
+    log_if_error(login->set_outer_position(*saved), "[startup] move the sign-in window");
     placed = true;
   }
   if (!placed) {
     if (auto size = login->outer_size())
-      (void)place_on_cursor_monitor(platform, "login", static_cast<int32_t>(size->width),
-                                    static_cast<int32_t>(size->height));
+      log_if_error(place_on_cursor_monitor(platform, "login", static_cast<int32_t>(size->width),
+                                           static_cast<int32_t>(size->height)),
+                   "[startup] centre the sign-in window on the cursor's monitor");
   }
-  (void)login->show();
+  log_if_error(login->show(), "[startup] show the sign-in window");
 }
 
 }  // namespace tarvik

@@ -10,6 +10,7 @@
 
 namespace tarvik {
 
+// A refused setting leaves the C library's own policy, which works, only with more memory kept.
 void set_allocation_policy() { (void)mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
 
 Result<config::AppContext> build_context_on_big_stack() {

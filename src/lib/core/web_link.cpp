@@ -284,10 +284,9 @@ Result<WebLink> parse_web_link(std::string_view text) {
       if (value != default_port) port = static_cast<uint16_t>(value);
     }
   }
-  auto host = parse_host(host_text);
-  if (!host) return host.take_error();
+  ASSIGN_OR_RETURN(auto host, parse_host(host_text));
 
-  link.href = link.scheme + "://" + userinfo + *host + (port ? ":" + std::to_string(*port) : "") + parse_path(path);
+  link.href = link.scheme + "://" + userinfo + host + (port ? ":" + std::to_string(*port) : "") + parse_path(path);
   if (query) link.href += "?" + *query;
   if (fragment) link.href += "#" + *fragment;
   return link;

@@ -27,7 +27,8 @@ std::optional<std::filesystem::path> find_identity_icon(platform::Platform& plat
 }
 
 void apply_window_identity(platform::Platform& platform, platform::Window& window, platform::Identity identity) {
-  if (auto icon = find_identity_icon(platform, identity)) (void)window.set_icon_file(*icon);
+  if (auto icon = find_identity_icon(platform, identity))
+    log_if_error(window.set_icon_file(*icon), "[icons] set the window's identity icon");
 }
 
 }  // namespace tarvik

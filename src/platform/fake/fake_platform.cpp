@@ -52,8 +52,13 @@ void FakeWindow::map_later() {
     if (window && window->visible && !window->closed && !window->destroyed) window->frame = platform.window_frame;
   });
 }
+Status FakeWindow::gone_if_failing(const char* operation) const {
+  if (failing.count(operation)) return make_error("window '" + options.label + "' no longer exists");
+  return {};
+}
 Status FakeWindow::show() {
   operations.push_back("show");
+  RETURN_IF_ERROR(gone_if_failing("show"));
   if (!visible) map_later();
   visible = true;
   minimized = false;
@@ -61,12 +66,14 @@ Status FakeWindow::show() {
 }
 Status FakeWindow::hide() {
   operations.push_back("hide");
+  RETURN_IF_ERROR(gone_if_failing("hide"));
   visible = false;
   frame = {};  // the window manager takes its frame away with the window
   return {};
 }
 Status FakeWindow::focus() {
   operations.push_back("focus");
+  RETURN_IF_ERROR(gone_if_failing("focus"));
   ++focus_count;
   return {};
 }
@@ -107,6 +114,7 @@ Status FakeWindow::set_title(const std::string& title) {
 }
 Status FakeWindow::close() {
   operations.push_back("close");
+  RETURN_IF_ERROR(gone_if_failing("close"));
   platform_.close_window(*this);
   return {};
 }

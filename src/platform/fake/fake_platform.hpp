@@ -6,6 +6,7 @@
 #include <thread>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/platform.hpp"
 
@@ -85,9 +86,14 @@ class FakeWindow final : public Window {
   std::optional<std::pair<uint32_t, uint32_t>> icon_rgba_size;
   std::optional<std::filesystem::path> icon_file;
   std::vector<std::string> operations;  // every call in order, by name
+  // Operations (by name: "show", "hide", "focus", "close") that answer an error as a window that has
+  // gone away would, without any effect; they are still recorded in `operations`.
+  std::set<std::string> failing;
 
  private:
   friend class FakePlatform;
+  // The error of an operation listed in `failing`.
+  Status gone_if_failing(const char* operation) const;
   // Asks the window manager to frame the shown window, on a later turn of the event loop.
   void map_later();
   FakePlatform& platform_;

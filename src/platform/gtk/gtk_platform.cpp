@@ -240,9 +240,8 @@ Result<PointF> GtkPlatform::cursor_position() {
 }
 
 Result<std::optional<Monitor>> GtkPlatform::monitor_from_point(double x, double y) {
-  auto all = monitors();
-  if (!all) return all.take_error();
-  for (const auto& m : *all) {
+  ASSIGN_OR_RETURN(auto all, monitors());
+  for (const auto& m : all) {
     if (x >= m.x && y >= m.y && x < static_cast<double>(m.x) + m.width && y < static_cast<double>(m.y) + m.height)
       return std::optional<Monitor>(m);
   }
@@ -285,12 +284,11 @@ Result<std::filesystem::path> GtkPlatform::executable_path() {
 
 Result<std::filesystem::path> GtkPlatform::resource_dir() {
   if (const char* dir = std::getenv("TARVIK_RESOURCE_DIR"); dir && *dir) return std::filesystem::path(dir);
-  auto exe = executable_path();
-  if (!exe) return exe.take_error();
+  ASSIGN_OR_RETURN(auto exe, executable_path());
   std::error_code ec;
-  for (auto candidate : {exe->parent_path() / "resources", exe->parent_path().parent_path() / "share" / "tarvik-skelmar"})
+  for (auto candidate : {exe.parent_path() / "resources", exe.parent_path().parent_path() / "share" / "tarvik-skelmar"})
     if (std::filesystem::is_directory(candidate, ec)) return candidate;
-  return make_error("resource directory not found beside " + exe->parent_path().string());
+  return make_error("resource directory not found beside " + exe.parent_path().string());
 }
 
 int GtkPlatform::run() {

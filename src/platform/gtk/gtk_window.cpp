@@ -90,7 +90,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), options.skip_taskbar);
   // The program's default icon, for every window that sets none of its own.
   const IconPixels& icon = platform_.front_end().default_icon;
-  (void)set_icon_rgba(icon.width, icon.height, icon.rgba);
+  log_if_error(set_icon_rgba(icon.width, icon.height, icon.rgba), "[icons] set the default icon");
 
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window_);
@@ -207,7 +207,7 @@ Status GtkWindowImpl::alive() const {
 }
 
 Result<std::string> GtkWindowImpl::url() const {
-  if (auto a = alive(); !a) return a.take_error();
+  RETURN_IF_ERROR(alive());
   const char* uri = webkit_web_view_get_uri(view_);
   if (!uri || !*uri) return make_error("the webview of window '" + label_ + "' has no URL");
   return std::string(uri);
@@ -229,7 +229,7 @@ std::optional<GdkRectangle> GtkWindowImpl::frame_rectangle() const {
 }
 
 Result<Position> GtkWindowImpl::outer_position() const {
-  if (auto a = alive(); !a) return a.take_error();
+  RETURN_IF_ERROR(alive());
   double scale = scale_factor();
   int x = 0, y = 0;
   if (auto frame = frame_rectangle()) {
@@ -242,7 +242,7 @@ Result<Position> GtkWindowImpl::outer_position() const {
 }
 
 Result<Size> GtkWindowImpl::outer_size() const {
-  if (auto a = alive(); !a) return a.take_error();
+  RETURN_IF_ERROR(alive());
   double scale = scale_factor();
   if (auto frame = frame_rectangle())
     return Size{static_cast<uint32_t>(frame->width * scale), static_cast<uint32_t>(frame->height * scale)};
@@ -263,7 +263,7 @@ Size GtkWindowImpl::frame_extents() const {
 }
 
 Result<Size> GtkWindowImpl::inner_size() const {
-  if (auto a = alive(); !a) return a.take_error();
+  RETURN_IF_ERROR(alive());
   double scale = scale_factor();
   int w = 0, h = 0;
   gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
@@ -275,7 +275,7 @@ bool GtkWindowImpl::is_minimized() const { return (state_ & GDK_WINDOW_STATE_ICO
 bool GtkWindowImpl::is_maximized() const { return (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0; }
 
 Status GtkWindowImpl::set_outer_position(Position physical) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   double scale = scale_factor();
   gtk_window_move(GTK_WINDOW(window_), to_logical(physical.x, scale), to_logical(physical.y, scale));
   return {};
@@ -295,7 +295,7 @@ void GtkWindowImpl::hold_size(int width, int height) {
 }
 
 Status GtkWindowImpl::set_inner_size(double logical_width, double logical_height) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   // X11 windows cannot exceed 32767 pixels; pages cap their sizes themselves below that.
   auto clamp = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 1.0, 32767.0))); };
   int w = clamp(logical_width);
@@ -308,32 +308,32 @@ Status GtkWindowImpl::set_inner_size(double logical_width, double logical_height
 }
 
 Status GtkWindowImpl::show() {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   gtk_widget_show(window_);
   if (is_minimized()) gtk_window_deiconify(GTK_WINDOW(window_));
   return {};
 }
 
 Status GtkWindowImpl::hide() {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   gtk_widget_hide(window_);
   return {};
 }
 
 Status GtkWindowImpl::focus() {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   gtk_window_present(GTK_WINDOW(window_));
   return {};
 }
 
 Status GtkWindowImpl::minimize() {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   gtk_window_iconify(GTK_WINDOW(window_));
   return {};
 }
 
 Status GtkWindowImpl::toggle_maximize() {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   if (is_maximized())
     gtk_window_unmaximize(GTK_WINDOW(window_));
   else
@@ -342,7 +342,7 @@ Status GtkWindowImpl::toggle_maximize() {
 }
 
 Status GtkWindowImpl::start_drag() {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   GdkDisplay* display = gtk_widget_get_display(window_);
   GdkSeat* seat = gdk_display_get_default_seat(display);
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
@@ -354,20 +354,20 @@ Status GtkWindowImpl::start_drag() {
 }
 
 Status GtkWindowImpl::set_always_on_top(bool on_top) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   gtk_window_set_keep_above(GTK_WINDOW(window_), on_top);
   return {};
 }
 
 Status GtkWindowImpl::set_zoom(double zoom) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   if (!(zoom > 0) || !std::isfinite(zoom)) return make_error("invalid zoom factor");
   webkit_web_view_set_zoom_level(view_, zoom);
   return {};
 }
 
 Status GtkWindowImpl::set_title(const std::string& title) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
   return {};
 }
@@ -382,33 +382,33 @@ bool GtkWindowImpl::handle_close_request() {
 }
 
 Status GtkWindowImpl::close() {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   handle_close_request();
   return {};
 }
 
 Status GtkWindowImpl::destroy() {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   auto keep = shared_from_this();  // the destroy handler drops the platform's reference
   gtk_widget_destroy(window_);
   return {};
 }
 
 Status GtkWindowImpl::navigate(const std::string& url) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   webkit_web_view_load_uri(view_, url.c_str());
   return {};
 }
 
 Status GtkWindowImpl::evaluate_script(const std::string& source) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   webkit_web_view_evaluate_javascript(view_, source.c_str(), static_cast<gssize>(source.size()), world_of(bridge_),
                                       nullptr, nullptr, nullptr, nullptr);
   return {};
 }
 
 Status GtkWindowImpl::evaluate_private_script(const std::string& source) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   webkit_web_view_evaluate_javascript(view_, source.c_str(), static_cast<gssize>(source.size()), kPrivateWorld,
                                       nullptr, nullptr, nullptr, nullptr);
   return {};
@@ -424,14 +424,14 @@ Status GtkWindowImpl::deliver_event_text(const std::string& event, const JsonTex
 }
 
 Status GtkWindowImpl::set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   if (rgba.size() != static_cast<size_t>(width) * height * 4) return make_error("icon size mismatch");
   gtk_window_set_icon(GTK_WINDOW(window_), platform_.icon_pixbuf(width, height, rgba));
   return {};
 }
 
 Status GtkWindowImpl::set_icon_file(const std::filesystem::path& file) {
-  if (auto a = alive(); !a) return a;
+  RETURN_IF_ERROR(alive());
   GList* icons = nullptr;
   for (int size : {16, 32}) {
     if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(file.c_str(), size, size, nullptr))
