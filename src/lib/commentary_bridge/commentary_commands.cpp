@@ -22,7 +22,7 @@ Result<Json> push_commentary(App& app, const BridgeCall& call) {
   Args args(call);
   Json payload = args.value("payload");
   if (!args.ok()) return args.error();
-  if (auto admitted = admit_delivery(call, delivery_game_id(payload)); !admitted) return admitted.take_error();
+  RETURN_IF_ERROR(admit_delivery(call, delivery_game_id(payload)));
   deliver_commentary(app, payload, DeliverySource::command(call.caller.label));
   return null_answer();
 }

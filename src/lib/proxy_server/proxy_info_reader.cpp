@@ -59,9 +59,8 @@ std::string proxy_info_url(std::string_view service_base) {
 }
 
 Result<std::optional<UpstreamProxy>> read_proxy_info(std::string_view body) {
-  auto parsed = parse_strict(body);
-  if (!parsed.ok()) return parsed.take_error();
-  const Json& info = *parsed;
+  ASSIGN_OR_RETURN(auto parsed, parse_strict(body));
+  const Json& info = parsed;
   if (!info.is_object()) return unreadable(kInfoRecord, "the body is not an object");
 
   bool has_proxy = false;
@@ -73,21 +72,18 @@ Result<std::optional<UpstreamProxy>> read_proxy_info(std::string_view body) {
   if (!config) return std::optional<UpstreamProxy>{};
   if (!config->is_object()) return unreadable(kConfigRecord, "`proxy` must be an object");
 
-  auto host = text_field(*config, "host");
-  if (!host.ok()) return host.take_error();
+  ASSIGN_OR_RETURN(auto host, text_field(*config, "host"));
   std::optional<uint16_t> port;
   if (const Json* number = field(*config, "port")) {
     if (!number->is_number_unsigned() || number->get<uint64_t>() > 65535)
       return unreadable(kConfigRecord, "`port` must be a whole number from 0 to 65535");
     port = static_cast<uint16_t>(number->get<uint64_t>());
   }
-  auto username = text_field(*config, "username");
-  if (!username.ok()) return username.take_error();
-  auto password = text_field(*config, "password");
-  if (!password.ok()) return password.take_error();
+  ASSIGN_OR_RETURN(auto username, text_field(*config, "username"));
+  ASSIGN_OR_RETURN(auto password, text_field(*config, "password"));
 
-  if (!has_proxy || !*host || !port) return std::optional<UpstreamProxy>{};
-  return std::optional<UpstreamProxy>{UpstreamProxy{**host, *port, username->value_or(""), password->value_or("")}};
+  if (!has_proxy || !host || !port) return std::optional<UpstreamProxy>{};
+  return std::optional<UpstreamProxy>{UpstreamProxy{*host, *port, username.value_or(""), password.value_or("")}};
 }
 
 }  // namespace tarvik::proxy

@@ -63,12 +63,11 @@ Result<std::optional<double>> read_odds(JsonPull& in) {
     case JsonKind::Null:
     case JsonKind::Number: return read_optional_f64(in);
     case JsonKind::String: {
-      auto text = in.read_string();
-      if (!text) return text.take_error();
-      return parse_float_text(trim_unicode_whitespace(*text));
+      ASSIGN_OR_RETURN(auto text, in.read_string());
+      return parse_float_text(trim_unicode_whitespace(text));
     }
     default:
-      if (auto s = in.skip_value(); !s) return s.take_error();
+      RETURN_IF_ERROR(in.skip_value());
       return in.fail("data did not match any variant of untagged enum StringOrF64");
   }
 }
@@ -79,24 +78,20 @@ Result<std::optional<int64_t>> read_match_id(JsonPull& in) {
   switch (in.peek_kind()) {
     case JsonKind::Null: return read_optional_i64(in);
     case JsonKind::String: {
-      auto text = in.read_string();
-      if (!text) return text.take_error();
-      auto value = parse_integer_text(*text);
+      ASSIGN_OR_RETURN(auto text, in.read_string());
+      auto value = parse_integer_text(text);
       if (!value) return in.fail("pi_id: invalid integer string");
       return value;
     }
     case JsonKind::Number: {
-      auto number = in.read_number();
-      if (!number) return number.take_error();
-      if (number->kind == JsonNumber::Kind::Negative) return std::optional<int64_t>(number->negative_value);
-      if (number->kind == JsonNumber::Kind::Unsigned &&
-          number->unsigned_value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-        return std::optional<int64_t>(static_cast<int64_t>(number->unsigned_value));
+      ASSIGN_OR_RETURN(auto number, in.read_number());
+      if (number.kind == JsonNumber::Kind::Negative) return std::optional<int64_t>(number.negative_value);
+      if (number.kind == JsonNumber::Kind::Unsigned &&
+          number.unsigned_value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return std::optional<int64_t>(static_cast<int64_t>(number.unsigned_value));
       break;
     }
-    default:
-      if (auto s = in.skip_value(); !s) return s.take_error();
-      break;
+    default: RETURN_IF_ERROR(in.skip_value()); break;
   }
   return in.fail("data did not match any variant of untagged enum StringOrI64");
 }
@@ -138,8 +133,7 @@ const std::vector<std::string_view>& game_keys() {
 Result<Game> read_game(JsonPull& in) {
   Game game;
   RecordShape shape{"Game", game_keys(), kMinArrayLength, 0};
-  if (auto s = read_record(in, shape, [&](size_t index) { return read_field(in, game, kFields[index]); }); !s)
-    return s.take_error();
+  RETURN_IF_ERROR(read_record(in, shape, [&](size_t index) { return read_field(in, game, kFields[index]); }));
   return game;
 }
 

@@ -30,11 +30,10 @@ std::optional<std::string> error_member_text(std::string_view body) {
 
 Result<nlohmann::json> interpret_games_reply(long status, std::string_view body) {
   if (status < 200 || status > 299) return make_error(error_member_text(body).value_or("Failed to fetch games"));
-  auto games = read_games_list(body);
-  if (!games) return games.take_error();
+  ASSIGN_OR_RETURN(auto games, read_games_list(body));
   nlohmann::json rows = nlohmann::json::array();
-  for (const auto& game : *games) rows.push_back(game_to_json(game));
-  size_t total = games->size();
+  for (const auto& game : games) rows.push_back(game_to_json(game));
+  size_t total = games.size();
   return nlohmann::json{{"games", std::move(rows)}, {"total", total}, {"limit", kGamesLimit}, {"offset", 0u}};
 }
 

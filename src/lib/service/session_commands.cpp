@@ -19,41 +19,36 @@ Result<Text> copy_of(Guarded<Text>& field) {
 }
 
 Result<Json> get_session(App& app, const platform::BridgeCall& call) {
-  if (auto allowed = ensure_allowed(call.caller, "get_session", {"main"}); !allowed) return allowed.take_error();
-  auto session_id = copy_of(app.state.app_state.session_id);
-  if (!session_id) return session_id.take_error();
-  auto username = copy_of(app.state.app_state.username);
-  if (!username) return username.take_error();
+  RETURN_IF_ERROR(ensure_allowed(call.caller, "get_session", {"main"}));
+  ASSIGN_OR_RETURN(auto session_id, copy_of(app.state.app_state.session_id));
+  ASSIGN_OR_RETURN(auto username, copy_of(app.state.app_state.username));
   Json answer = Json::object();
-  answer["session_id"] = text_or_null(*session_id);
-  answer["username"] = text_or_null(*username);
+  answer["session_id"] = text_or_null(session_id);
+  answer["username"] = text_or_null(username);
   return answer;
 }
 
 Result<Json> get_websocket_config(App& app, const platform::BridgeCall& call) {
-  if (auto allowed = ensure_allowed(call.caller, "get_websocket_config", {"main", "commentary-*", "odds-*"}); !allowed)
-    return allowed.take_error();
-  auto stored_url = copy_of(app.state.app_state.server_url);
-  if (!stored_url) return stored_url.take_error();
-  std::string server_url = service::feed_base_url(*stored_url, config::built_in_service_base_url());
-  auto session_id = copy_of(app.state.app_state.session_id);
-  if (!session_id) return session_id.take_error();
+  RETURN_IF_ERROR(ensure_allowed(call.caller, "get_websocket_config", {"main", "commentary-*", "odds-*"}));
+  ASSIGN_OR_RETURN(auto stored_url, copy_of(app.state.app_state.server_url));
+  std::string server_url = service::feed_base_url(stored_url, config::built_in_service_base_url());
+  ASSIGN_OR_RETURN(auto session_id, copy_of(app.state.app_state.session_id));
   Json answer = Json::object();
   answer["server_url"] = server_url;
-  answer["token"] = text_or_null(*session_id);
+  answer["token"] = text_or_null(session_id);
   return answer;
 }
 
 Result<Json> get_machine_id(App&, const platform::BridgeCall& call) {
-  if (auto allowed = ensure_allowed(call.caller, "get_machine_id", {"login"}); !allowed) return allowed.take_error();
+  RETURN_IF_ERROR(ensure_allowed(call.caller, "get_machine_id", {"login"}));
   return Json(service::machine_id_from_file());
 }
 
 Result<Json> close_window(App& app, const platform::BridgeCall& call) {
-  if (auto allowed = ensure_allowed(call.caller, "close_window", {"login"}); !allowed) return allowed.take_error();
+  RETURN_IF_ERROR(ensure_allowed(call.caller, "close_window", {"login"}));
   auto window = app.platform.find_window("login");
   if (!window) return Json(nullptr);
-  if (auto closed = window->close(); !closed) return closed.take_error();
+  RETURN_IF_ERROR(window->close());
   return Json(nullptr);
 }
 

@@ -24,7 +24,7 @@ constexpr JsonPullRules kFileRules{
 // For each member `check_key(key)` runs before the colon is read, `read_value(key)` after it.
 template <class CheckKey, class ReadValue>
 Status read_object(Reader& r, const char* expected, CheckKey&& check_key, ReadValue&& read_value) {
-  if (auto s = r.begin_object(expected); !s) return s;
+  RETURN_IF_ERROR(r.begin_object(expected));
   if (r.peek() == '}') {
     r.advance();
     r.leave();
@@ -32,11 +32,10 @@ Status read_object(Reader& r, const char* expected, CheckKey&& check_key, ReadVa
   }
   for (;;) {
     if (r.peek() != '"') return r.at_end() ? r.fail("EOF while parsing an object") : r.fail("key must be a string");
-    auto key = r.read_string();
-    if (!key) return key.take_error();
-    if (auto s = check_key(*key); !s) return s;
-    if (auto s = r.expect(':', "an object"); !s) return s;
-    if (auto s = read_value(*key); !s) return s;
+    ASSIGN_OR_RETURN(auto key, r.read_string());
+    RETURN_IF_ERROR(check_key(key));
+    RETURN_IF_ERROR(r.expect(':', "an object"));
+    RETURN_IF_ERROR(read_value(key));
     char next = r.peek();
     if (next == '}') {
       r.advance();
@@ -53,11 +52,11 @@ Status read_object(Reader& r, const char* expected, CheckKey&& check_key, ReadVa
 // at most `max` of them; `read_element(index)` reads each. Answers how many there were.
 template <class ReadElement>
 Result<size_t> read_array(Reader& r, const char* expected, size_t max, ReadElement&& read_element) {
-  if (auto s = r.begin_array(expected); !s) return s.take_error();
+  RETURN_IF_ERROR(r.begin_array(expected));
   size_t count = 0;
   if (r.peek() != ']') {
     for (;;) {
-      if (auto s = read_element(count); !s) return s.take_error();
+      RETURN_IF_ERROR(read_element(count));
       ++count;
       char next = r.peek();
       if (next == ']') break;
@@ -88,53 +87,47 @@ Status read_item(Reader& r, std::map<std::string, V>& out);
 
 template <class T>
 Status read_item(Reader& r, std::optional<T>& out) {
-  auto is_null = r.take_null();
-  if (!is_null) return is_null.take_error();
-  if (*is_null) {
+  ASSIGN_OR_RETURN(auto is_null, r.take_null());
+  if (is_null) {
     out.reset();
     return {};
   }
   T value{};
-  if (auto s = read_item(r, value); !s) return s;
+  RETURN_IF_ERROR(read_item(r, value));
   out = std::move(value);
   return {};
 }
 
 Status read_item(Reader& r, bool& out) {
-  auto value = r.read_bool();
-  if (!value) return value.take_error();
-  out = *value;
+  ASSIGN_OR_RETURN(auto value, r.read_bool());
+  out = value;
   return {};
 }
 
 Status read_item(Reader& r, std::string& out) {
-  auto text = r.read_string();
-  if (!text) return text.take_error();
-  out = std::move(*text);
+  ASSIGN_OR_RETURN(auto text, r.read_string());
+  out = std::move(text);
   return {};
 }
 
 template <class T>
 Status read_integer(Reader& r, T& out, const char* expected) {
   if (r.peek_kind() != JsonKind::Number) return r.invalid_type(expected);
-  auto number = r.read_number();
-  if (!number) return number.take_error();
-  auto out_of_range = [&] {
-    return r.fail("invalid value: " + r.describe(*number) + ", expected " + expected);
-  };
-  switch (number->kind) {
+  ASSIGN_OR_RETURN(auto number, r.read_number());
+  auto out_of_range = [&] { return r.fail("invalid value: " + r.describe(number) + ", expected " + expected); };
+  switch (number.kind) {
     case JsonNumber::Kind::Unsigned:
-      if (number->unsigned_value > static_cast<uint64_t>(std::numeric_limits<T>::max())) return out_of_range();
-      out = static_cast<T>(number->unsigned_value);
+      if (number.unsigned_value > static_cast<uint64_t>(std::numeric_limits<T>::max())) return out_of_range();
+      out = static_cast<T>(number.unsigned_value);
       return {};
     case JsonNumber::Kind::Negative:
-      if (!std::is_signed_v<T> || number->negative_value < static_cast<int64_t>(std::numeric_limits<T>::min()))
+      if (!std::is_signed_v<T> || number.negative_value < static_cast<int64_t>(std::numeric_limits<T>::min()))
         return out_of_range();
-      out = static_cast<T>(number->negative_value);
+      out = static_cast<T>(number.negative_value);
       return {};
     case JsonNumber::Kind::Float: break;
   }
-  return r.fail("invalid type: " + r.describe(*number) + ", expected " + expected);
+  return r.fail("invalid type: " + r.describe(number) + ", expected " + expected);
 }
 
 Status read_item(Reader& r, uint32_t& out) { return read_integer(r, out, "u32"); }
@@ -143,31 +136,29 @@ Status read_item(Reader& r, int64_t& out) { return read_integer(r, out, "i64"); 
 
 Status read_item(Reader& r, double& out) {
   if (r.peek_kind() != JsonKind::Number) return r.invalid_type("f64");
-  auto number = r.read_number();
-  if (!number) return number.take_error();
-  switch (number->kind) {
-    case JsonNumber::Kind::Unsigned: out = static_cast<double>(number->unsigned_value); break;
-    case JsonNumber::Kind::Negative: out = static_cast<double>(number->negative_value); break;
-    case JsonNumber::Kind::Float: out = number->float_value; break;
+  ASSIGN_OR_RETURN(auto number, r.read_number());
+  switch (number.kind) {
+    case JsonNumber::Kind::Unsigned: out = static_cast<double>(number.unsigned_value); break;
+    case JsonNumber::Kind::Negative: out = static_cast<double>(number.negative_value); break;
+    case JsonNumber::Kind::Float: out = number.float_value; break;
   }
   return {};
 }
 
 Status read_item(Reader& r, Json& out) {
-  auto value = r.read_json_value();
-  if (!value) return value.take_error();
-  out = std::move(*value);
+  ASSIGN_OR_RETURN(auto value, r.read_json_value());
+  out = std::move(value);
   return {};
 }
 
 Status read_item(Reader& r, IdList& out) {
-  auto count = read_array(r, "a sequence", std::numeric_limits<size_t>::max(), [&](size_t) -> Status {
+  auto read_id = [&](size_t) -> Status {
     int64_t id = 0;
-    if (auto s = read_item(r, id); !s) return s;
+    RETURN_IF_ERROR(read_item(r, id));
     out.push_back(id);
     return {};
-  });
-  if (!count) return count.take_error();
+  };
+  RETURN_IF_ERROR(read_array(r, "a sequence", std::numeric_limits<size_t>::max(), read_id));
   return {};
 }
 
@@ -177,7 +168,7 @@ Status read_item(Reader& r, std::map<std::string, V>& out) {
       r, "a map", [](const std::string&) -> Status { return {}; },
       [&](const std::string& key) -> Status {
         V value{};
-        if (auto s = read_item(r, value); !s) return s;
+        RETURN_IF_ERROR(read_item(r, value));
         out.insert_or_assign(key, std::move(value));  // a repeated key keeps the later value
         return {};
       });
@@ -224,10 +215,9 @@ Status read_item(Reader& r, MainWindowGeometry& out) {
   const char* expected = "struct MainWindowGeometry";
   char c = r.peek();
   if (c == '[') {
-    auto count = read_array(r, expected, 4, [&](size_t i) { return read_geometry_field(r, out, i); });
-    if (!count) return count.take_error();
-    if (*count < 4)
-      return r.fail("invalid length " + std::to_string(*count) + ", expected struct MainWindowGeometry with 4 elements");
+    ASSIGN_OR_RETURN(auto count, read_array(r, expected, 4, [&](size_t i) { return read_geometry_field(r, out, i); }));
+    if (count < 4)
+      return r.fail("invalid length " + std::to_string(count) + ", expected struct MainWindowGeometry with 4 elements");
     return {};
   }
   if (c != '{') return r.invalid_type(expected);
@@ -255,8 +245,7 @@ Status read_item(Reader& r, MomentumSlotData& out) {
   const char* expected = "struct MomentumSlotData";
   char c = r.peek();
   if (c == '[') {
-    auto count = read_array(r, expected, 5, [&](size_t i) { return read_momentum_field(r, out, i); });
-    if (!count) return count.take_error();
+    RETURN_IF_ERROR(read_array(r, expected, 5, [&](size_t i) { return read_momentum_field(r, out, i); }));
     return {};
   }
   if (c != '{') return r.invalid_type(expected);
@@ -291,11 +280,10 @@ Status read_record_object(Reader& r, AppCache& record) {
 }
 
 Status read_record_array(Reader& r, AppCache& record) {
-  auto count = read_array(r, "struct AppCache", kAppCacheFieldCount,
-                          [&](size_t i) { return kFieldReaders[i](r, record); });
-  if (!count) return count.take_error();
+  ASSIGN_OR_RETURN(auto count, read_array(r, "struct AppCache", kAppCacheFieldCount,
+                                          [&](size_t i) { return kFieldReaders[i](r, record); }));
   // Up to `main_window` (the fifth) every value must be present.
-  if (*count < 5) return r.fail("invalid length 4, expected struct AppCache with 95 elements");
+  if (count < 5) return r.fail("invalid length 4, expected struct AppCache with 95 elements");
   return {};
 }
 

@@ -68,7 +68,7 @@ void save_main_window_geometry(App& app) {
   if (!geometry) return;
   AppCachePayload update;
   update.main_window = *geometry;
-  (void)save_app_cache(app, std::move(update));
+  log_if_error(save_app_cache(app, std::move(update)), "[settings] save the main window's place");
 }
 
 std::optional<platform::Position> read_saved_login_position(App& app) {

@@ -65,7 +65,7 @@ Status read_value(const Json& v, IdList& out) {
   if (!v.is_array()) return invalid_type(v, "a sequence");
   for (const auto& item : v) {
     int64_t id = 0;
-    if (auto s = read_value(item, id); !s) return s;
+    RETURN_IF_ERROR(read_value(item, id));
     out.push_back(id);
   }
   return {};
@@ -78,16 +78,15 @@ Status read_value(const Json& v, std::map<std::string, V>& out) {
   if (!v.is_object()) return invalid_type(v, "a map");
   for (const auto& [key, member] : v.items()) {
     V value{};
-    if (auto s = read_value(member, value); !s) return s;
+    RETURN_IF_ERROR(read_value(member, value));
     out.emplace(key, std::move(value));
   }
   return {};
 }
 
 Status read_value(const Json& v, MainWindowGeometry& out) {
-  auto geometry = read_window_geometry(v);
-  if (!geometry) return geometry.take_error();
-  out = *geometry;
+  ASSIGN_OR_RETURN(auto geometry, read_window_geometry(v));
+  out = geometry;
   return {};
 }
 
@@ -95,7 +94,7 @@ template <class T>
 Status read_field(const Json& v, std::optional<T>& out) {
   if (v.is_null()) return {};
   T value{};
-  if (auto s = read_value(v, value); !s) return s;
+  RETURN_IF_ERROR(read_value(v, value));
   out = std::move(value);
   return {};
 }
@@ -157,7 +156,7 @@ Result<AppCachePayload> read_app_cache_payload(const Json& object) {
   for (const auto& [key, value] : object.items()) {
     auto i = payload_field_index(key);
     if (!i) continue;
-    if (auto s = kFieldReaders[*i](value, payload); !s) return s.take_error();
+    RETURN_IF_ERROR(kFieldReaders[*i](value, payload));
   }
   return payload;
 }

@@ -68,45 +68,40 @@ Result<Json> check_settings_update(const platform::Caller& caller, Json payload)
   }
 
   if (present(payload, "saved_username") || present(payload, "saved_password")) {
-    if (auto allowed = ensure_allowed(caller, "set_app_cache (saved login)", {"login"}); !allowed)
-      return allowed.take_error();
+    RETURN_IF_ERROR(ensure_allowed(caller, "set_app_cache (saved login)", {"login"}));
   }
 
-  if (auto colours = check_colours(payload); !colours) return colours.take_error();
+  RETURN_IF_ERROR(check_colours(payload));
   return payload;
 }
 
 Result<Json> get_app_cache(App& app) {
-  auto record = load_cache(app);
-  if (!record) return record.take_error();
-  record->saved_username.reset();
-  record->saved_password.reset();
-  return Json::parse(app_cache_to_json_compact(*record));
+  ASSIGN_OR_RETURN(auto record, load_cache(app));
+  record.saved_username.reset();
+  record.saved_password.reset();
+  return Json::parse(app_cache_to_json_compact(record));
 }
 
 // The saved user name from the file; the password the keyring holds for that user name, none
 // without one (a password that an older version left in the file answers until the next write
 // moves it to the keyring).
 Result<Json> get_saved_login(App& app, const platform::Caller& caller) {
-  if (auto allowed = ensure_allowed(caller, "get_saved_login", {"login"}); !allowed) return allowed.take_error();
-  auto record = load_cache(app);
-  if (!record) return record.take_error();
-  std::optional<std::string> password = record->saved_password;
-  if (record->saved_username) {
-    if (auto kept = password_keyring()->lookup(*record->saved_username); kept && *kept) password = **kept;
+  RETURN_IF_ERROR(ensure_allowed(caller, "get_saved_login", {"login"}));
+  ASSIGN_OR_RETURN(auto record, load_cache(app));
+  std::optional<std::string> password = record.saved_password;
+  if (record.saved_username) {
+    if (auto kept = password_keyring()->lookup(*record.saved_username); kept && *kept) password = **kept;
   }
   Json answer = Json::object();
-  answer["username"] = record->saved_username ? Json(*record->saved_username) : Json(nullptr);
+  answer["username"] = record.saved_username ? Json(*record.saved_username) : Json(nullptr);
   answer["password"] = password ? Json(*password) : Json(nullptr);
   return answer;
 }
 
 Result<Json> set_app_cache(App& app, const platform::Caller& caller, Json payload) {
-  auto checked = check_settings_update(caller, std::move(payload));
-  if (!checked) return checked.take_error();
-  auto update = read_app_cache_payload(*checked);
-  if (!update) return update.take_error();
-  if (auto saved = save_app_cache(app, std::move(*update)); !saved) return saved.take_error();
+  ASSIGN_OR_RETURN(auto checked, check_settings_update(caller, std::move(payload)));
+  ASSIGN_OR_RETURN(auto update, read_app_cache_payload(checked));
+  RETURN_IF_ERROR(save_app_cache(app, std::move(update)));
   return Json(nullptr);
 }
 

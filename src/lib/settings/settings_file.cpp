@@ -102,7 +102,7 @@ Status make_private_folders(const std::filesystem::path& folder) {
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view text) {
   auto folder = path.parent_path();
-  if (auto made = make_private_folders(folder); !made) return made;
+  RETURN_IF_ERROR(make_private_folders(folder));
 
   std::string temp = (folder / (path.filename().string() + ".tmp-XXXXXX")).string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
@@ -135,7 +135,7 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   // Make the rename itself durable.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
-    (void)::fsync(dir);
+    (void)::fsync(dir);  // the file is already in place; only its survival of a power cut is at stake
     ::close(dir);
   }
   return {};

@@ -23,16 +23,15 @@ struct StoredRecord {
 
 // Reads the record at `path`. Must run under the settings lock.
 Result<StoredRecord> read_stored(const std::filesystem::path& path) {
-  auto bytes = read_settings_bytes(path);
-  if (!bytes) return bytes.take_error();
+  ASSIGN_OR_RETURN(auto bytes, read_settings_bytes(path));
   StoredRecord stored;
-  if (!*bytes) return stored;
-  auto parsed = read_app_cache_text(**bytes);
+  if (!bytes) return stored;
+  auto parsed = read_app_cache_text(*bytes);
   if (parsed) {
     stored.record = std::move(*parsed);
   } else {
     stored.unusable = true;
-    stored.unusable_bytes = std::move(**bytes);
+    stored.unusable_bytes = std::move(*bytes);
   }
   return stored;
 }
@@ -99,11 +98,9 @@ auto with_settings_lock(App& app, Fn&& fn) -> decltype(fn()) {
 
 Result<AppCache> load_cache(App& app) {
   return with_settings_lock(app, [&]() -> Result<AppCache> {
-    auto path = cache_path();
-    if (!path) return path.take_error();
-    auto stored = read_stored(*path);
-    if (!stored) return stored.take_error();
-    return std::move(stored->record);
+    ASSIGN_OR_RETURN(auto path, cache_path());
+    ASSIGN_OR_RETURN(auto stored, read_stored(path));
+    return std::move(stored.record);
   });
 }
 
@@ -114,21 +111,19 @@ AppCache load_app_cache_or_default(App& app) {
 
 Status update_settings(App& app, const std::function<void(AppCache&)>& change, bool notify) {
   return with_settings_lock(app, [&]() -> Status {
-    auto path = cache_path();
-    if (!path) return path.take_error();
-    auto stored = read_stored(*path);
+    ASSIGN_OR_RETURN(auto path, cache_path());
+    auto stored = read_stored(path);
     if (!stored) return stored.take_error();  // something is there but unreadable: leave it alone
     if (stored->unusable) {
-      auto bad = *path;
+      auto bad = path;
       bad += kBadSettingsSuffix;
-      if (auto kept = write_file_atomically(bad, stored->unusable_bytes); !kept) return kept;
+      RETURN_IF_ERROR(write_file_atomically(bad, stored->unusable_bytes));
       diag::line(std::string("[settings] the settings file held no valid settings; kept it as ") + kSettingsFileName +
                  kBadSettingsSuffix + " and started from the defaults");
     }
     change(stored->record);
     move_password_to_keyring(app, stored->record);
-    if (auto written = write_file_atomically(*path, app_cache_to_json_pretty(stored->record)); !written)
-      return written;
+    RETURN_IF_ERROR(write_file_atomically(path, app_cache_to_json_pretty(stored->record)));
     if (notify) emit_event(app, "overlay-settings-changed", nullptr);
     return {};
   });
