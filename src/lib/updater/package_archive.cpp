@@ -107,10 +107,9 @@ class InflatingSource {
     if (unread > 0) return make_error("data after its end");
     std::vector<unsigned char> rest(kChunk);
     for (;;) {
-      auto produced = inflate_into(rest.data(), rest.size());
-      if (!produced) return produced.take_error();
-      if (*produced == 0) break;
-      for (size_t i = 0; i < *produced; ++i)
+      ASSIGN_OR_RETURN(auto produced, inflate_into(rest.data(), rest.size()));
+      if (produced == 0) break;
+      for (size_t i = 0; i < produced; ++i)
         if (rest[i] != 0) return make_error("data after its end");
     }
     return {};
@@ -275,8 +274,7 @@ Status unpack_release_archive(const fs::path& package, const fs::path& into, con
     }
     const char* raw_name = archive_entry_pathname(entry);
     std::string name = raw_name ? raw_name : "";
-    auto parts = name_parts(name);
-    if (!parts) return parts.take_error();
+    ASSIGN_OR_RETURN(auto parts, name_parts(name));
 
     auto type = archive_entry_filetype(entry);
     bool directory = type == AE_IFDIR;
@@ -285,8 +283,8 @@ Status unpack_release_archive(const fs::path& package, const fs::path& into, con
       return refuse("The update package holds something other than files and folders", name);
     if (regular && archive_entry_sparse_count(entry) > 0)
       return refuse("The update package holds a sparse file", name);
-    if (regular && parts->empty()) return refuse("The update package holds a name outside its folder", name);
-    if (!seen.insert(*parts).second) return refuse("The update package holds the same name twice", name);
+    if (regular && parts.empty()) return refuse("The update package holds a name outside its folder", name);
+    if (!seen.insert(parts).second) return refuse("The update package holds the same name twice", name);
     if (++members > limits.max_members) return refuse("The update package holds too many files, at", name);
     int64_t declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
     if (declared < 0 || (directory && declared != 0))
@@ -296,12 +294,12 @@ Status unpack_release_archive(const fs::path& package, const fs::path& into, con
     unpacked += static_cast<uint64_t>(declared);
 
     if (directory) {
-      if (!parts->empty()) {
-        auto parent = open_parent(root.get(), *parts, name);
-        if (!parent) return parent.take_error();
-        if (::mkdirat(parent->get(), parts->back().c_str(), 0755) != 0) {
+      if (!parts.empty()) {
+        ASSIGN_OR_RETURN(auto parent, open_parent(root.get(), parts, name));
+        if (::mkdirat(parent.get(), parts.back().c_str(), 0755) != 0) {
           struct stat st {};
-          bool folder = errno == EEXIST && ::fstatat(parent->get(), parts->back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          bool folder = errno == EEXIST &&
+                        ::fstatat(parent.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                         S_ISDIR(st.st_mode);
           if (!folder) return refuse("The update package holds a folder where a file is", name);
         }
@@ -310,10 +308,9 @@ Status unpack_release_archive(const fs::path& package, const fs::path& into, con
       continue;
     }
 
-    auto parent = open_parent(root.get(), *parts, name);
-    if (!parent) return parent.take_error();
+    ASSIGN_OR_RETURN(auto parent, open_parent(root.get(), parts, name));
     mode_t mode = (archive_entry_perm(entry) & 0111) ? 0755 : 0644;
-    Fd out(::openat(parent->get(), parts->back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    Fd out(::openat(parent.get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!out) return refuse("The update package holds a file where a folder is", name);
     uint64_t written = 0;
     for (;;) {

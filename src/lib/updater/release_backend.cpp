@@ -52,9 +52,8 @@ class ReleaseBackend : public UpdaterBackend {
   }
 
   Status can_install(App& app) override {
-    auto root = install_root(app);
-    if (!root) return root.take_error();
-    if (::access((*root / "versions").c_str(), W_OK | X_OK) != 0 || ::access(root->c_str(), W_OK | X_OK) != 0)
+    ASSIGN_OR_RETURN(auto root, install_root(app));
+    if (::access((root / "versions").c_str(), W_OK | X_OK) != 0 || ::access(root.c_str(), W_OK | X_OK) != 0)
       return make_error(kCannotWriteInstall);
     return {};
   }

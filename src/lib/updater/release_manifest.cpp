@@ -45,9 +45,8 @@ Result<std::optional<ReleaseOffer>> read_release_manifest(long status, std::stri
   if (status == 204) return std::optional<ReleaseOffer>();
   if (status != 200) return make_error("The release server answered with status " + std::to_string(status) + ".");
   if (body.size() > kMaxManifestBytes) return make_error("The release manifest is too large.");
-  auto parsed = parse_strict(body);
-  if (!parsed) return parsed.take_error();
-  const Json& manifest = *parsed;
+  ASSIGN_OR_RETURN(auto parsed, parse_strict(body));
+  const Json& manifest = parsed;
   if (!manifest.is_object() || !manifest.contains("version") || !manifest["version"].is_string())
     return make_error("The release manifest names no version.");
   std::string version = manifest["version"];

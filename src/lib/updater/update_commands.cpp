@@ -59,7 +59,7 @@ void start_update_check(const Services& services, App& app, const platform::Brid
     }
     auto& pending = app.state.get<PendingUpdate>().update;
     if (!*outcome) {
-      (void)pending.with([](auto& stored) { stored.reset(); });
+      log_if_error(pending.with([](auto& stored) { stored.reset(); }), "[updater] clear the pending update");
       return answer(null_answer());
     }
     UpdateRecord& record = **outcome;
@@ -68,14 +68,14 @@ void start_update_check(const Services& services, App& app, const platform::Brid
     if (auto installable = services.backend->can_install(app); !installable) {
       diag::raw("[updater] update available: " + record.current_version + " -> " + record.version +
                 ", not offered: " + installable.error() + "\n");
-      (void)pending.with([](auto& stored) { stored.reset(); });
+      log_if_error(pending.with([](auto& stored) { stored.reset(); }), "[updater] clear the pending update");
       return answer(null_answer());
     }
     Json info = {{"version", record.version},
                  {"current_version", record.current_version},
                  {"notes", record.notes ? Json(*record.notes) : Json(nullptr)}};
     diag::raw("[updater] update available: " + record.current_version + " -> " + record.version + "\n");
-    (void)pending.with([&](auto& stored) { stored = std::move(record); });
+    log_if_error(pending.with([&](auto& stored) { stored = std::move(record); }), "[updater] keep the pending update");
     answer(std::move(info));
   });
 }
@@ -186,8 +186,7 @@ void start_update_install(const Services& services, App& app, const platform::Br
 }
 
 Result<Json> run_update_cancel(App& app, const platform::BridgeCall& call) {
-  if (auto allowed = ensure_allowed(call.caller, "update_cancel", {"login", "main"}); !allowed)
-    return allowed.take_error();
+  RETURN_IF_ERROR(ensure_allowed(call.caller, "update_cancel", {"login", "main"}));
   auto& control = app.state.get<UpdateControl>();
   for (;;) {
     UpdateState seen = control.state.load();

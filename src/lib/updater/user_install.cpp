@@ -85,13 +85,12 @@ Status start_detached(const fs::path& program) {
 }
 
 Status install_package(const InstallStep& step, const fs::path& package) {
-  auto root = install_root_of(step.executable);
-  if (!root) return root.take_error();
+  ASSIGN_OR_RETURN(auto root, install_root_of(step.executable));
 
   std::error_code ec;
   // Earlier versions kept downloads in a folder of their own: an empty one left over goes.
-  fs::remove(*root / "downloads", ec);
-  fs::path versions = *root / "versions";
+  fs::remove(root / "downloads", ec);
+  fs::path versions = root / "versions";
   fs::path partial = versions / (step.version + ".partial");
   fs::path final_dir = versions / step.version;
   fs::remove_all(partial, ec);
@@ -116,7 +115,7 @@ Status install_package(const InstallStep& step, const fs::path& package) {
     return make_error("The update package holds no program.");
   }
 
-  fs::path previous = fs::read_symlink(*root / "current", ec);
+  fs::path previous = fs::read_symlink(root / "current", ec);
   if (ec) {
     cleanup();
     return make_error(kNotSelfUpdating);
@@ -127,12 +126,12 @@ Status install_package(const InstallStep& step, const fs::path& package) {
     return make_error("The update could not be put in place.");
   }
   sync_directory(versions);
-  if (auto switched = point_current_at(*root, fs::path("versions") / step.version); !switched) return switched;
+  RETURN_IF_ERROR(point_current_at(root, fs::path("versions") / step.version));
 
   if (step.before_exit) step.before_exit();
   auto start = step.start_program ? step.start_program : start_detached;
-  if (auto started = start(*root / "current" / "bin" / kProgramName); !started) {
-    if (auto back = point_current_at(*root, previous); !back)
+  if (auto started = start(root / "current" / "bin" / kProgramName); !started) {
+    if (auto back = point_current_at(root, previous); !back)
       diag::line("[updater] could not select the previous version again");
     return started;
   }
