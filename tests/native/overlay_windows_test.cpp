@@ -330,6 +330,29 @@ TEST_F(OverlayWindowsTest, StatsOverlayIsHiddenNotClosedThenShownWithFocus) {
   EXPECT_EQ(window->focus_count, 1);
 }
 
+// The command still answers: the overlay may have gone away meanwhile, but the failure is seen.
+TEST_F(OverlayWindowsTest, StatsOverlayShowOrHideThatFailsIsADiagnosticLine) {
+  struct Case {
+    bool show;
+    const char* failing;
+    std::string line;
+  };
+  const Case cases[] = {
+      {true, "show", "[overlay] show the statistics overlay: window 'stats-7' no longer exists\n"},
+      {true, "focus", "[overlay] focus the statistics overlay: window 'stats-7' no longer exists\n"},
+      {false, "hide", "[overlay] hide the statistics overlay: window 'stats-7' no longer exists\n"},
+      {true, "hide", ""},  // an operation that showing does not use
+  };
+  auto window = platform.add_window("stats-7", "tarvik://app/x.html");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.failing) + (c.show ? " failing on show" : " failing on hide"));
+    window->failing = {c.failing};
+    testing::StderrCapture capture;
+    EXPECT_EQ(call("show_stats_overlay", {{"gameId", 7}, {"show", c.show}}).value(), Json(nullptr));
+    EXPECT_EQ(capture.text(), c.line);
+  }
+}
+
 TEST_F(OverlayWindowsTest, OverlaySettingsWindowIsOneWindowRaisedWhenOpen) {
   ASSERT_EQ(call("open_overlay_settings_window", Json::object()).value(), Json(nullptr));
   auto window = platform.fake_window("overlay-settings");

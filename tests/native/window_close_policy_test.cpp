@@ -216,6 +216,37 @@ TEST_F(ClosePolicyTest, AGameWindowWithoutASlotOnlyClosesItsCompanions) {
   EXPECT_FALSE(home.read_settings().has_value());
 }
 
+TEST_F(ClosePolicyTest, ACompanionOrPanelThatCannotCloseOrHideIsADiagnosticLine) {
+  struct Case {
+    const char* closed;   // the window the user closes
+    const char* refuses;  // the window whose close or hide fails
+    const char* operation;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"game-7", "commentary-7", "close",
+       "[window] close the commentary window: window 'commentary-7' no longer exists\n"},
+      {"game-7", "stats-7", "close", "[window] close the statistics overlay: window 'stats-7' no longer exists\n"},
+      {"game-7", "odds-7", "close", "[window] close a companion window: window 'odds-7' no longer exists\n"},
+      {"live-stats", "live-stats", "hide",
+       "[window] hide a statistics window: window 'live-stats' no longer exists\n"},
+      {"game-7", "game-8", "close", ""},  // another game's window is not asked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.refuses) + " refusing " + c.operation);
+    for (const char* label : {"game-7", "commentary-7", "stats-7", "odds-7", "game-8", "live-stats"}) {
+      auto window = open(label, {0, 0}, {1, 1});
+      window->size.reset();  // nothing to save: the only line is the refusal's
+    }
+    platform.fake_window(c.refuses)->failing = {c.operation};
+    testing::StderrCapture capture;
+    close(c.closed);
+    EXPECT_EQ(capture.text(), c.line);
+    if (auto refusing = platform.fake_window(c.refuses)) refusing->failing.clear();
+    discard_windows();
+  }
+}
+
 TEST_F(ClosePolicyTest, ACommentaryWindowTakesItsOddsWindowAlong) {
   give_slot(7, 1);
   open("commentary-7", {0, 0}, {500, 500});

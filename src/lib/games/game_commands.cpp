@@ -19,8 +19,9 @@ CommandFn window_by_label(const char* name, Status (Window::*operation)()) {
     Args args(call);
     auto label = args.text("label");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_window_target(call.caller, name, label); !allowed) return allowed.take_error();
-    if (auto window = app.platform.find_window(label)) (void)((*window).*operation)();
+    RETURN_IF_ERROR(ensure_window_target(call.caller, name, label));
+    if (auto window = app.platform.find_window(label))
+      log_if_error(((*window).*operation)(), "[games] run a window command");
     return Json(nullptr);
   };
 }
@@ -39,8 +40,7 @@ Result<std::function<bool(const std::string&)>> on_top_scope(const BridgeCall& c
   const std::string& caller = call.caller.label;
   if (caller.rfind("game-", 0) != 0) {
     // Any other window outside the app origin has no game windows of its own.
-    if (auto refused = ensure_own_window(call.caller, "set_overlay_always_on_top", "game-"); !refused)
-      return refused.take_error();
+    RETURN_IF_ERROR(ensure_own_window(call.caller, "set_overlay_always_on_top", "game-"));
   }
   std::string id = caller.substr(std::string_view("game-").size());
   return std::function<bool(const std::string&)>([id](const std::string& label) {
@@ -55,17 +55,20 @@ Result<Json> close_game_window(App& app, int64_t game_id) {
   auto slot = find_game_slot(app.state.game_slots, game_id);
   if (auto commentary = app.platform.find_window("commentary-" + id)) {
     if (auto geometry = settings::capture_geometry(*commentary); geometry && slot)
-      (void)settings::save_browser_geometry(app, *slot, geometry->x, geometry->y, geometry->width, geometry->height);
-    (void)commentary->close();
+      log_if_error(
+          settings::save_browser_geometry(app, *slot, geometry->x, geometry->y, geometry->width, geometry->height),
+          "[games] save the commentary window's place");
+    log_if_error(commentary->close(), "[games] close the commentary window");
   }
   if (auto stats = app.platform.find_window("stats-" + id)) {
     if (auto position = stats->outer_position(); position && slot)
-      (void)settings::save_stats_overlay_position(app, *slot, position->x, position->y);
-    (void)stats->close();
+      log_if_error(settings::save_stats_overlay_position(app, *slot, position->x, position->y),
+                   "[games] save the statistics overlay's place");
+    log_if_error(stats->close(), "[games] close the statistics overlay");
   }
   auto game = app.platform.find_window("game-" + id);
   if (!game) return Json(nullptr);
-  if (auto closed = game->close(); !closed) return closed.take_error();
+  RETURN_IF_ERROR(game->close());
   return Json(nullptr);
 }
 
@@ -76,8 +79,7 @@ void register_game_commands(CommandTable& table) {
     Args args(call);
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_own_game(call.caller, "close_game_window", game_id); !allowed)
-      return allowed.take_error();
+    RETURN_IF_ERROR(ensure_own_game(call.caller, "close_game_window", game_id));
     return close_game_window(app, game_id);
   });
 
@@ -86,9 +88,8 @@ void register_game_commands(CommandTable& table) {
     auto game_id = args.int64("gameId");
     auto odds = args.value("odds");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_allowed(call.caller, "set_game_odds", {"main"}); !allowed) return allowed.take_error();
-    auto stored = app.state.get<GameOddsStore>().values.with([&](auto& map) { map[game_id] = std::move(odds); });
-    if (!stored) return stored.take_error();
+    RETURN_IF_ERROR(ensure_allowed(call.caller, "set_game_odds", {"main"}));
+    RETURN_IF_ERROR(app.state.get<GameOddsStore>().values.with([&](auto& map) { map[game_id] = std::move(odds); }));
     return Json(nullptr);
   });
 
@@ -96,7 +97,7 @@ void register_game_commands(CommandTable& table) {
     Args args(call);
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_own_game(call.caller, "get_game_odds", game_id); !allowed) return allowed.take_error();
+    RETURN_IF_ERROR(ensure_own_game(call.caller, "get_game_odds", game_id));
     return lookup_json_by_game(app.state.get<GameOddsStore>(), game_id);
   });
 
@@ -108,10 +109,10 @@ void register_game_commands(CommandTable& table) {
     Args args(call);
     bool on_top = args.boolean("alwaysOnTop");
     if (!args.ok()) return args.error();
-    auto reaches = on_top_scope(call);
-    if (!reaches) return reaches.take_error();
+    ASSIGN_OR_RETURN(auto reaches, on_top_scope(call));
     for (auto& window : app.platform.windows())
-      if ((*reaches)(window->label())) (void)window->set_always_on_top(on_top);
+      if (reaches(window->label()))
+        log_if_error(window->set_always_on_top(on_top), "[games] keep an overlay window on top");
     return Json(nullptr);
   });
 }

@@ -33,10 +33,11 @@ std::optional<uint32_t> find_game_slot(GameSlotState& slots, GameId game_id) {
 }
 
 void release_game_slot(GameSlotState& slots, GameId game_id, uint32_t slot) {
-  (void)slots.slots.with([&](std::map<GameId, uint32_t>& map) {
+  log_if_error(slots.slots.with([&](std::map<GameId, uint32_t>& map) {
     auto it = map.find(game_id);
     if (it != map.end() && it->second == slot) map.erase(it);
-  });
+  }),
+               "[games] release a game slot");
 }
 
 }  // namespace tarvik::games

@@ -28,9 +28,8 @@ Result<std::string> compose_game_url(const std::string& server_base_url, const s
   std::string language = commentary_language.value_or("en");
   const char* locale = language == "es" ? "locale=es-es" : language == "pt" ? "locale=pt-pt" : nullptr;
   if (locale) full += std::string(full.find('?') == std::string::npos ? "?" : "&") + locale;
-  auto parsed = parse_web_url(full);
-  if (!parsed) return parsed.take_error();
-  return parsed->serialize();
+  ASSIGN_OR_RETURN(auto parsed, parse_web_url(full));
+  return parsed.serialize();
 }
 
 std::string game_label(int64_t game_id) { return "game-" + std::to_string(game_id); }

@@ -31,23 +31,20 @@ using platform::BridgeCall;
 
 Status keep_session(AppState& session, const std::string& session_id, const std::string& username) {
   // The one place that holds two session locks at once: always the session id first.
-  auto kept = session.session_id.with([&](std::optional<std::string>& id) -> Status {
-    auto named = session.username.with([&](std::optional<std::string>& name) {
+  ASSIGN_OR_RETURN(auto kept, session.session_id.with([&](std::optional<std::string>& id) -> Status {
+    RETURN_IF_ERROR(session.username.with([&](std::optional<std::string>& name) {
       id = session_id;
       name = username;
-    });
-    if (!named) return named.take_error();
+    }));
     return {};
-  });
-  if (!kept) return kept.take_error();
-  return *kept;
+  }));
+  return kept;
 }
 
 Result<Json> open_main_window(App& app, const BridgeCall& call, const std::string& session_id,
                               const std::string& username) {
-  if (auto allowed = ensure_allowed(call.caller, "open_main_window", {"login"}); !allowed)
-    return allowed.take_error();
-  if (auto kept = keep_session(app.state.app_state, session_id, username); !kept) return kept.take_error();
+  RETURN_IF_ERROR(ensure_allowed(call.caller, "open_main_window", {"login"}));
+  RETURN_IF_ERROR(keep_session(app.state.app_state, session_id, username));
 
   auto settings = settings::load_app_cache_or_default(app);
   std::optional<platform::Position> saved_position;
@@ -79,32 +76,34 @@ Result<Json> open_main_window(App& app, const BridgeCall& call, const std::strin
     if (settings.main_zoom) options.zoom = clamp_main_zoom(*settings.main_zoom);
     options.zoom_keys = true;
     options.drop_navigation = false;
-    auto created = app.platform.create_window(options);
-    if (!created) return created.take_error();
+    RETURN_IF_ERROR(app.platform.create_window(options));
 
     if (auto main = app.platform.find_window("main")) {
-      (void)main->set_icon_rgba(config::kLoginIconSize, config::kLoginIconSize, config::login_icon_rgba());
+      log_if_error(main->set_icon_rgba(config::kLoginIconSize, config::kLoginIconSize, config::login_icon_rgba()),
+                   "[window] set the icon of the main window");
       apply_window_identity(app.platform, *main, platform::Identity::Main);
       if (!plan.position) {
         if (auto size = main->outer_size())
-          (void)place_on_cursor_monitor(app.platform, "main", static_cast<int32_t>(size->width),
-                                        static_cast<int32_t>(size->height));
+          log_if_error(place_on_cursor_monitor(app.platform, "main", static_cast<int32_t>(size->width),
+                                               static_cast<int32_t>(size->height)),
+                       "[window] centre the main window on the cursor's monitor");
       }
     }
 
     auto login = app.platform.find_window("login");
     if (!login) return Json(nullptr);
-    if (auto geometry = settings::capture_geometry(*login)) (void)settings::save_login_window_geometry(app, *geometry);
-    if (auto closed = login->close(); !closed) return closed.take_error();
+    if (auto geometry = settings::capture_geometry(*login))
+      log_if_error(settings::save_login_window_geometry(app, *geometry), "[window] save the sign-in window's place");
+    RETURN_IF_ERROR(login->close());
     return Json(nullptr);
   });
 }
 
 Result<Json> save_main_zoom(App& app, double zoom) {
   double clamped = clamp_main_zoom(zoom);
-  auto saved = settings::update_settings(app, [&](settings::AppCache& record) { record.main_zoom = clamped; });
-  if (!saved) return saved.take_error();
-  if (auto main = app.platform.find_window("main")) (void)main->set_zoom(clamped);
+  RETURN_IF_ERROR(settings::update_settings(app, [&](settings::AppCache& record) { record.main_zoom = clamped; }));
+  if (auto main = app.platform.find_window("main"))
+    log_if_error(main->set_zoom(clamped), "[window] zoom the main window");
   return Json(nullptr);
 }
 
@@ -113,7 +112,8 @@ Result<Json> save_main_zoom(App& app, double zoom) {
 void keep_zoom_from_keys(App& app, platform::Window& window, double zoom) {
   if (window.label() != "main") return;
   double clamped = clamp_main_zoom(zoom);
-  (void)settings::update_settings(app, [&](settings::AppCache& record) { record.main_zoom = clamped; });
+  log_if_error(settings::update_settings(app, [&](settings::AppCache& record) { record.main_zoom = clamped; }),
+               "[window] save the main window's zoom");
   // The panel's Ctrl+wheel steps go on from the zoom the keys set, not from the page's last own value.
   emit_event(app, kMainZoomChangedEvent, Json{{"zoom", clamped}}, std::string("main"));
 }

@@ -23,18 +23,18 @@ void register_match_data_commands(CommandTable& table) {
               Args args(call);
               auto match_id = args.int64("matchId");
               if (!args.ok()) return args.error();
-              if (auto allowed = app_pages_only(call); !allowed) return allowed.take_error();
+              RETURN_IF_ERROR(app_pages_only(call));
               return open_general_statistics_window(app, match_id);
             });
 
   table.add("get_stats_match_id", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
-    if (auto allowed = app_pages_only(call); !allowed) return allowed.take_error();
+    RETURN_IF_ERROR(app_pages_only(call));
     return optional_number(stored_match_id(app));
   });
 
   table.add("navigate_stats_to_launcher", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
-    if (auto allowed = app_pages_only(call); !allowed) return allowed.take_error();
-    if (auto done = navigate_stats_to_launcher(app); !done) return done.take_error();
+    RETURN_IF_ERROR(app_pages_only(call));
+    RETURN_IF_ERROR(navigate_stats_to_launcher(app));
     return Json(nullptr);
   });
 
@@ -42,7 +42,7 @@ void register_match_data_commands(CommandTable& table) {
     Args args(call);
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
-    if (auto allowed = app_pages_only(call); !allowed) return allowed.take_error();
+    RETURN_IF_ERROR(app_pages_only(call));
     auto pi_id = app.state.get<GamePiIdStore>().match_ids.with([&](std::map<GameId, int64_t>& ids) -> std::optional<int64_t> {
       auto it = ids.find(game_id);
       if (it == ids.end()) return std::nullopt;
@@ -56,8 +56,8 @@ void register_match_data_commands(CommandTable& table) {
     auto match_id = args.int64("matchId");
     auto widget = args.text("widget");
     if (!args.ok()) return args.error();
-    if (auto allowed = app_pages_only(call); !allowed) return allowed.take_error();
-    if (auto done = navigate_stats_widget(app, match_id, widget); !done) return done.take_error();
+    RETURN_IF_ERROR(app_pages_only(call));
+    RETURN_IF_ERROR(navigate_stats_widget(app, match_id, widget));
     return Json(nullptr);
   });
 }

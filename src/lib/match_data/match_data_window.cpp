@@ -34,7 +34,7 @@ std::optional<SavedGeometry> saved_geometry(App& app) {
 // `frame`: the frame of the window this one replaces, while its own is not known.
 void place(App& app, Window& window, platform::Position position, platform::Size outer,
            std::optional<platform::Size> frame = std::nullopt) {
-  (void)window.set_outer_position(position);
+  log_if_error(window.set_outer_position(position), "[match-data] move the match-data window");
   restore_outer_size(app, window.label(), SavedOuterSize{outer.width, outer.height, 0, 0, frame});
 }
 
@@ -56,13 +56,13 @@ Status build_general_stats_window(App& app) {
   options.visible = false;
   options.menu = {{kBackToStatsId, "Back to stats bar"}};
   options.on_menu = [&app](Window&, const std::string& id) {
-    if (id == kBackToStatsId) (void)navigate_stats_to_launcher(app);
+    if (id == kBackToStatsId)
+      log_if_error(navigate_stats_to_launcher(app), "[match-data] go back to the statistics bar");
   };
   options.on_page_load = [](Window& window, const platform::PageLoad& load) {
     on_stats_widget_page_load(window, load);
   };
-  auto created = app.platform.create_window(options);
-  if (!created) return created.take_error();
+  RETURN_IF_ERROR(app.platform.create_window(options));
   return {};
 }
 
@@ -74,11 +74,12 @@ void refresh_general_stats_window(App& app, std::optional<SavedGeometry> saved, 
   if (saved) place(app, *window, saved->position, saved->size);
   if (new_match) {
     auto url = window->url();
-    if (!url || url->rfind(widget_bar_url(), 0) != 0) (void)window->navigate(widget_bar_url());
+    if (!url || url->rfind(widget_bar_url(), 0) != 0)
+      log_if_error(window->navigate(widget_bar_url()), "[match-data] navigate the match-data window");
   }
   emit_match_id(app, match_id);
-  (void)window->show();
-  (void)window->focus();
+  log_if_error(window->show(), "[match-data] show the match-data window");
+  log_if_error(window->focus(), "[match-data] focus the match-data window");
 }
 
 struct Captured {
@@ -93,8 +94,8 @@ void reopen_general_stats_window(App& app, const Captured& captured) {
   auto window = app.platform.find_window(kStatsLabel);
   if (!window) return;
   if (captured.position && captured.size) place(app, *window, *captured.position, *captured.size, captured.frame);
-  (void)window->show();
-  (void)window->focus();
+  log_if_error(window->show(), "[match-data] show the match-data window");
+  log_if_error(window->focus(), "[match-data] focus the match-data window");
   if (captured.match_id) emit_match_id(app, *captured.match_id);
 }
 
@@ -126,13 +127,13 @@ Result<Json> open_general_statistics_window(App& app, int64_t match_id) {
   }
 
   return run_on_event_loop(app.platform, [&]() -> Result<Json> {
-    if (auto built = build_general_stats_window(app); !built) return built.take_error();
+    RETURN_IF_ERROR(build_general_stats_window(app));
     auto window = app.platform.find_window(kStatsLabel);
     if (!window) return Json(nullptr);
     if (saved) place(app, *window, saved->position, saved->size);
     emit_match_id(app, match_id);
-    (void)window->show();
-    (void)window->focus();
+    log_if_error(window->show(), "[match-data] show the match-data window");
+    log_if_error(window->focus(), "[match-data] focus the match-data window");
     return Json(nullptr);
   });
 }
@@ -146,7 +147,8 @@ Status navigate_stats_to_launcher(App& app) {
   captured.frame = window->frame_extents();
   captured.match_id = stored_match_id(app);
   app.platform.post([&app] {
-    if (auto current = app.platform.find_window(kStatsLabel)) (void)current->destroy();
+    if (auto current = app.platform.find_window(kStatsLabel))
+      log_if_error(current->destroy(), "[match-data] close the match-data window");
   });
   run_after(app, match_data_delays().rebuild, [&app, captured] { reopen_general_stats_window(app, captured); });
   return {};

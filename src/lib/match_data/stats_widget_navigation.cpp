@@ -16,14 +16,15 @@ void navigate_general_stats_widget(App& app, int64_t match_id, const std::string
   if (!window) return;
   auto url = parse_web_url(widget_site::stats_widget_url(widget_site::widgets_page_url(), match_id, widget));
   if (!url) return;
-  (void)window->navigate(url->serialize());
-  (void)window->focus();
+  log_if_error(window->navigate(url->serialize()), "[match-data] navigate the match-data window");
+  log_if_error(window->focus(), "[match-data] focus the match-data window");
 }
 
 void inject_stats_curtain(App& app) {
   auto window = app.platform.find_window(kStatsLabel);
   if (!window) return;
-  (void)window->evaluate_private_script(script_loader().load("sir-curtain.js"));
+  log_if_error(window->evaluate_private_script(script_loader().load("sir-curtain.js")),
+               "[match-data] run a script in the match-data window");
 }
 
 }  // namespace
@@ -36,10 +37,9 @@ StatsWidgetDelays& stats_widget_delays() {
 Status navigate_stats_widget(App& app, int64_t match_id, const std::string& widget) {
   auto window = app.platform.find_window(kStatsLabel);
   if (!window) return make_error(kStatsWindowNotFound);
-  auto loading = parse_web_url(widget_site::loading_page_url(match_id, widget));
-  if (!loading) return loading.take_error();
-  if (auto navigated = window->navigate(loading->serialize()); !navigated) return navigated;
-  (void)window->focus();
+  ASSIGN_OR_RETURN(auto loading, parse_web_url(widget_site::loading_page_url(match_id, widget)));
+  RETURN_IF_ERROR(window->navigate(loading.serialize()));
+  log_if_error(window->focus(), "[match-data] focus the match-data window");
   const auto delays = stats_widget_delays();
   run_sequence(
       app, delays.widget, [&app, match_id, widget] { navigate_general_stats_widget(app, match_id, widget); },
@@ -51,7 +51,8 @@ void on_stats_widget_page_load(platform::Window& window, const platform::PageLoa
   if (!widget_site::is_sportradar_url(load.url)) return;
   const char* script =
       load.kind == platform::PageLoad::Kind::Started ? "sir-curtain.js" : "sir-show-only-d-widget.js";
-  (void)window.evaluate_private_script(script_loader().load(script));
+  log_if_error(window.evaluate_private_script(script_loader().load(script)),
+               "[match-data] run a script in the match-data window");
 }
 
 }  // namespace tarvik::match_data

@@ -14,8 +14,7 @@ void register_momentum_commands(CommandTable& table) {
     auto match_id = args.int64("matchId");
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_allowed(call.caller, "open_momentum_dashboard", {"*"}); !allowed)
-      return allowed.take_error();
+    RETURN_IF_ERROR(ensure_allowed(call.caller, "open_momentum_dashboard", {"*"}));
     return open_momentum_dashboard(app, match_id, game_id);
   });
 
@@ -24,8 +23,7 @@ void register_momentum_commands(CommandTable& table) {
     Args args(call);
     auto slot = args.uint32("slotId");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_own_window(call.caller, "momentum_processing_complete", momentum_label(slot)); !allowed)
-      return allowed.take_error();
+    RETURN_IF_ERROR(ensure_own_window(call.caller, "momentum_processing_complete", momentum_label(slot)));
     reveal_on_report(app, slot);
     return Json(nullptr);
   });
@@ -35,9 +33,8 @@ void register_momentum_commands(CommandTable& table) {
     auto zoom = args.number("zoom");
     auto slot = args.uint32("slotId");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_own_window(call.caller, "save_momentum_zoom", momentum_label(slot)); !allowed)
-      return allowed.take_error();
-    if (auto saved = save_momentum_zoom(app, zoom, slot); !saved) return saved.take_error();
+    RETURN_IF_ERROR(ensure_own_window(call.caller, "save_momentum_zoom", momentum_label(slot)));
+    RETURN_IF_ERROR(save_momentum_zoom(app, zoom, slot));
     return Json(nullptr);
   });
 }

@@ -19,15 +19,20 @@ std::string script_number(double value) {
 void on_momentum_widget_page_load(App& app, platform::Window& window, const platform::PageLoad& load, uint32_t slot) {
   if (!widget_site::is_sportradar_url(load.url)) return;
   if (load.kind == platform::PageLoad::Kind::Started) {
-    (void)window.evaluate_script(script_loader().load("sir-momentum-hide-header-early.js"));
+    log_if_error(window.evaluate_script(script_loader().load("sir-momentum-hide-header-early.js")),
+                 "[momentum] run a script in the momentum dashboard");
     return;
   }
   const double zoom = clamp_zoom(momentum_zoom(settings::load_app_cache_or_default(app), slot));
-  (void)window.evaluate_script("window.__momentumSlotId = " + std::to_string(slot) + ";");
-  (void)window.evaluate_script("window.__momentumZoom = " + script_number(zoom) + ";");
-  (void)window.set_zoom(zoom);
-  (void)window.evaluate_script(script_loader().load("sir-momentum-zoom-tracker.js"));
-  (void)window.evaluate_script(script_loader().load("sir-momentum-widget-isolation.js"));
+  log_if_error(window.evaluate_script("window.__momentumSlotId = " + std::to_string(slot) + ";"),
+               "[momentum] run a script in the momentum dashboard");
+  log_if_error(window.evaluate_script("window.__momentumZoom = " + script_number(zoom) + ";"),
+               "[momentum] run a script in the momentum dashboard");
+  log_if_error(window.set_zoom(zoom), "[momentum] zoom the momentum dashboard");
+  log_if_error(window.evaluate_script(script_loader().load("sir-momentum-zoom-tracker.js")),
+               "[momentum] run a script in the momentum dashboard");
+  log_if_error(window.evaluate_script(script_loader().load("sir-momentum-widget-isolation.js")),
+               "[momentum] run a script in the momentum dashboard");
 }
 
 }  // namespace tarvik::momentum

@@ -32,7 +32,7 @@ std::optional<uint32_t> find_slot(App& app, int64_t game_id, Status& lock_error)
 // stored less the allowance), restored once the window manager's frame is known; the fallbacks size
 // the client area.
 void place(App& app, Window& window, const MomentumPlacement& placement) {
-  (void)window.set_outer_position({placement.x, placement.y});
+  log_if_error(window.set_outer_position({placement.x, placement.y}), "[momentum] move the momentum dashboard");
   if (placement.saved_outer) {
     uint32_t height = placement.height > std::numeric_limits<uint32_t>::max() - kSavedHeightAllowance
                           ? std::numeric_limits<uint32_t>::max()
@@ -40,7 +40,8 @@ void place(App& app, Window& window, const MomentumPlacement& placement) {
     restore_outer_size(app, window.label(), SavedOuterSize{placement.width, height});
   } else {
     double scale = window.scale_factor() > 0 ? window.scale_factor() : 1.0;
-    (void)window.set_inner_size(placement.width / scale, placement.height / scale);
+    log_if_error(window.set_inner_size(placement.width / scale, placement.height / scale),
+                 "[momentum] resize the momentum dashboard");
   }
 }
 
@@ -71,14 +72,14 @@ void navigate_momentum_widget(App& app, const std::string& label, int64_t match_
   if (!window) return;
   auto url = parse_web_url(widget_site::momentum_widget_url(widget_site::widgets_page_url(), match_id));
   if (!url) return;
-  (void)window->navigate(url->serialize());
+  log_if_error(window->navigate(url->serialize()), "[momentum] navigate the momentum dashboard");
 }
 
 void reveal_momentum_window(App& app, const std::string& label) {
   auto window = app.platform.find_window(label);
   if (!window || window->is_visible()) return;
-  (void)window->show();
-  (void)window->focus();
+  log_if_error(window->show(), "[momentum] show the momentum dashboard");
+  log_if_error(window->focus(), "[momentum] focus the momentum dashboard");
 }
 
 }  // namespace
@@ -97,21 +98,19 @@ Result<Json> open_momentum_dashboard(App& app, int64_t match_id, int64_t game_id
   const uint32_t slot_number = slot.value_or(0);
   const std::string label = momentum_label(slot_number);
   auto placement = momentum_placement(settings::load_app_cache_or_default(app), slot_number);
-  auto loader = parse_web_url(widget_site::loading_page_url(match_id, "match.momentum"));
-  if (!loader) return loader.take_error();
-  const std::string loader_url = loader->serialize();
+  ASSIGN_OR_RETURN(auto loader, parse_web_url(widget_site::loading_page_url(match_id, "match.momentum")));
+  const std::string loader_url = loader.serialize();
 
   auto opened = run_on_event_loop(app.platform, [&]() -> Status {
     if (auto existing = app.platform.find_window(label)) {
       place(app, *existing, placement);
-      (void)existing->set_zoom(clamp_zoom(placement.zoom));
+      log_if_error(existing->set_zoom(clamp_zoom(placement.zoom)), "[momentum] zoom the momentum dashboard");
       return existing->navigate(loader_url);
     }
-    auto created = app.platform.create_window(dashboard_options(app, label, slot_number, placement));
-    if (!created) return created.take_error();
+    RETURN_IF_ERROR(app.platform.create_window(dashboard_options(app, label, slot_number, placement)));
     if (auto window = app.platform.find_window(label)) {
       place(app, *window, placement);
-      (void)window->navigate(loader_url);
+      log_if_error(window->navigate(loader_url), "[momentum] navigate the momentum dashboard");
     }
     return {};
   });
@@ -126,8 +125,8 @@ Result<Json> open_momentum_dashboard(App& app, int64_t match_id, int64_t game_id
 void reveal_on_report(App& app, uint32_t slot) {
   auto window = app.platform.find_window(momentum_label(slot));
   if (!window) return;
-  (void)window->show();
-  (void)window->focus();
+  log_if_error(window->show(), "[momentum] show the momentum dashboard");
+  log_if_error(window->focus(), "[momentum] focus the momentum dashboard");
 }
 
 Status save_momentum_zoom(App& app, double zoom, uint32_t slot) {
@@ -136,7 +135,8 @@ Status save_momentum_zoom(App& app, double zoom, uint32_t slot) {
     cache.momentum_by_slot[std::to_string(slot)].zoom = clamped;
   });
   if (!saved) return saved;
-  if (auto window = app.platform.find_window(momentum_label(slot))) (void)window->set_zoom(clamped);
+  if (auto window = app.platform.find_window(momentum_label(slot)))
+    log_if_error(window->set_zoom(clamped), "[momentum] zoom the momentum dashboard");
   return {};
 }
 

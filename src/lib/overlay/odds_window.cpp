@@ -24,8 +24,8 @@ using platform::BridgeCall;
 constexpr auto kRepaintDelay = std::chrono::milliseconds(250);
 
 void apply_placement(platform::Window& window, const OddsWindowPlacement& plan) {
-  (void)window.set_inner_size(plan.width, plan.height);
-  (void)window.set_outer_position(plan.position);
+  log_if_error(window.set_inner_size(plan.width, plan.height), "[overlay] resize the odds window");
+  log_if_error(window.set_outer_position(plan.position), "[overlay] move the odds window");
 }
 
 // Repaints the window once, a moment after it has appeared (a fresh transparent window may
@@ -38,14 +38,14 @@ void schedule_repaint(App& app, const std::string& label) {
 }
 
 Result<Json> open_odds_window(App& app, const BridgeCall& call, const OddsWindowRequest& request) {
-  if (auto allowed = ensure_allowed(call.caller, "open_odds_window", {"*"}); !allowed) return allowed.take_error();
+  RETURN_IF_ERROR(ensure_allowed(call.caller, "open_odds_window", {"*"}));
   const std::string label = odds_window_label(request.game_id);
 
   bool existed = run_on_event_loop(app.platform, [&] {
     auto window = app.platform.find_window(label);
     if (!window) return false;
-    (void)window->show();
-    (void)window->focus();
+    log_if_error(window->show(), "[overlay] show the odds window");
+    log_if_error(window->focus(), "[overlay] focus the odds window");
     return true;
   });
   if (existed) return Json(nullptr);
@@ -84,15 +84,16 @@ Result<Json> open_odds_window(App& app, const BridgeCall& call, const OddsWindow
   options.scripts.push_back(std::move(script));
 
   auto built = run_on_event_loop(app.platform, [&]() -> Status {
-    auto created = app.platform.create_window(options);
-    if (!created) return created.take_error();
+    RETURN_IF_ERROR(app.platform.create_window(options));
     auto window = app.platform.find_window(label);
     if (!window) return {};
-    if (double scale = window->scale_factor(); scale != 1.0) apply_placement(*window, plan_odds_window(request, saved, scale));
-    (void)window->set_icon_rgba(config::kLoginIconSize, config::kLoginIconSize, config::login_icon_rgba());
+    if (double scale = window->scale_factor(); scale != 1.0)
+      apply_placement(*window, plan_odds_window(request, saved, scale));
+    log_if_error(window->set_icon_rgba(config::kLoginIconSize, config::kLoginIconSize, config::login_icon_rgba()),
+                 "[overlay] set the icon of the odds window");
     apply_window_identity(app.platform, *window, platform::Identity::Overlay);
-    (void)window->show();
-    (void)window->focus();
+    log_if_error(window->show(), "[overlay] show the odds window");
+    log_if_error(window->focus(), "[overlay] focus the odds window");
     schedule_repaint(app, label);
     return {};
   });
@@ -101,11 +102,12 @@ Result<Json> open_odds_window(App& app, const BridgeCall& call, const OddsWindow
 }
 
 Result<Json> close_odds_window(App& app, const BridgeCall& call, int64_t game_id) {
-  if (auto allowed = ensure_allowed(call.caller, "close_odds_window", {"*"}); !allowed) return allowed.take_error();
-  if (auto window = app.platform.find_window(odds_window_label(game_id))) (void)window->close();
+  RETURN_IF_ERROR(ensure_allowed(call.caller, "close_odds_window", {"*"}));
+  if (auto window = app.platform.find_window(odds_window_label(game_id)))
+    log_if_error(window->close(), "[overlay] close the odds window");
   settings::AppCachePayload docked;
   docked.odds_detached = false;
-  (void)settings::save_app_cache(app, std::move(docked));
+  log_if_error(settings::save_app_cache(app, std::move(docked)), "[overlay] save the odds window as docked");
   emit_event(app, "odds-redock-" + std::to_string(game_id), Json(nullptr));
   return Json(nullptr);
 }
@@ -119,9 +121,9 @@ void force_window_redraw(platform::Platform& platform, const std::string& label)
   auto position = window->outer_position();
   if (!size || !position) return;
   uint32_t taller = size->height == UINT32_MAX ? size->height : size->height + 1;
-  (void)set_outer_size(*window, {size->width, taller});
-  (void)set_outer_size(*window, *size);
-  (void)window->set_outer_position(*position);
+  log_if_error(set_outer_size(*window, {size->width, taller}), "[overlay] redraw a window");
+  log_if_error(set_outer_size(*window, *size), "[overlay] redraw a window");
+  log_if_error(window->set_outer_position(*position), "[overlay] redraw a window");
 }
 
 void register_odds_window_commands(CommandTable& table) {

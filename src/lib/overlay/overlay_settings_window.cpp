@@ -10,8 +10,7 @@ namespace tarvik::overlay {
 void register_overlay_settings_window(CommandTable& table) {
   table.add("open_overlay_settings_window", CommandKind::Async,
             [](App& app, const platform::BridgeCall& call) -> Result<Json> {
-              if (auto allowed = ensure_allowed(call.caller, "open_overlay_settings_window", {"*"}); !allowed)
-                return allowed.take_error();
+              RETURN_IF_ERROR(ensure_allowed(call.caller, "open_overlay_settings_window", {"*"}));
               return run_on_event_loop(app.platform, [&]() -> Result<Json> {
                 const std::string label = "overlay-settings";
                 if (!app.platform.find_window(label)) {
@@ -21,11 +20,11 @@ void register_overlay_settings_window(CommandTable& table) {
                   options.title = "Game Windows Settings";
                   options.width = 410;
                   options.height = 900;
-                  if (auto created = app.platform.create_window(options); !created) return created.take_error();
+                  RETURN_IF_ERROR(app.platform.create_window(options));
                 }
                 if (auto window = app.platform.find_window(label)) {
-                  (void)window->show();
-                  (void)window->focus();
+                  log_if_error(window->show(), "[overlay] show the overlay settings window");
+                  log_if_error(window->focus(), "[overlay] focus the overlay settings window");
                 }
                 return Json(nullptr);
               });

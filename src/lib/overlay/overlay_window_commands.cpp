@@ -28,9 +28,8 @@ template <class Choose>
 Result<Json> size_commentary_window(App& app, int64_t game_id, Choose choose) {
   auto window = app.platform.find_window(commentary_label(game_id));
   if (!window) return make_error(kOverlayNotFound);
-  auto current = window->outer_size();
-  if (!current) return current.take_error();
-  if (auto set = set_outer_size(*window, choose(*current)); !set) return set.take_error();
+  ASSIGN_OR_RETURN(auto current, window->outer_size());
+  RETURN_IF_ERROR(set_outer_size(*window, choose(current)));
   return Json(nullptr);
 }
 
@@ -41,8 +40,7 @@ void register_overlay_window_commands(CommandTable& table) {
     Args args(call);
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_allowed(call.caller, "trigger_overlay_redraw", {"*"}); !allowed)
-      return allowed.take_error();
+    RETURN_IF_ERROR(ensure_allowed(call.caller, "trigger_overlay_redraw", {"*"}));
     force_window_redraw(app.platform, commentary_label(game_id));
     return Json(nullptr);
   });
@@ -53,8 +51,7 @@ void register_overlay_window_commands(CommandTable& table) {
     auto width = args.uint32("width");
     auto height = args.uint32("height");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_allowed(call.caller, "set_commentary_overlay_size", {"*"}); !allowed)
-      return allowed.take_error();
+    RETURN_IF_ERROR(ensure_allowed(call.caller, "set_commentary_overlay_size", {"*"}));
     return size_commentary_window(app, game_id, [&](platform::Size now) {
       return platform::Size{width == 0 ? now.width : bounded(width, kCommentaryMinWidth),
                             height == 0 ? now.height : bounded(height, kCommentaryMinHeight)};
@@ -67,8 +64,7 @@ void register_overlay_window_commands(CommandTable& table) {
     auto delta_width = args.int32("deltaWidth");
     auto delta_height = args.int32("deltaHeight");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_allowed(call.caller, "resize_commentary_overlay", {"*"}); !allowed)
-      return allowed.take_error();
+    RETURN_IF_ERROR(ensure_allowed(call.caller, "resize_commentary_overlay", {"*"}));
     // The sums are taken in 64 bits, so that no size and delta can overflow them.
     return size_commentary_window(app, game_id, [&](platform::Size now) {
       return platform::Size{bounded(int64_t{now.width} + delta_width, kCommentaryMinWidth),
@@ -81,14 +77,14 @@ void register_overlay_window_commands(CommandTable& table) {
     auto game_id = args.int64("gameId");
     bool show = args.boolean("show");
     if (!args.ok()) return args.error();
-    if (auto allowed = ensure_allowed(call.caller, "show_stats_overlay", {"*"}); !allowed) return allowed.take_error();
+    RETURN_IF_ERROR(ensure_allowed(call.caller, "show_stats_overlay", {"*"}));
     auto window = app.platform.find_window("stats-" + std::to_string(game_id));
     if (!window) return make_error(kStatsNotFound);
     if (show) {
-      (void)window->show();
-      (void)window->focus();
+      log_if_error(window->show(), "[overlay] show the statistics overlay");
+      log_if_error(window->focus(), "[overlay] focus the statistics overlay");
     } else {
-      (void)window->hide();
+      log_if_error(window->hide(), "[overlay] hide the statistics overlay");
     }
     return Json(nullptr);
   });

@@ -63,14 +63,16 @@ void navigate_if_blank(platform::Platform& platform, const std::string& label, c
   auto window = platform.find_window(label);
   if (!window) return;
   auto current = window->url();
-  if (!current || *current == "about:blank" || current->rfind("about:", 0) == 0) (void)window->navigate(url);
+  if (!current || *current == "about:blank" || current->rfind("about:", 0) == 0)
+    log_if_error(window->navigate(url), "[games] navigate the game window");
 }
 
 // Closes an earlier window of the same game and waits until its close was handled, so that it
 // frees its slot and saves its geometry before the new window takes a slot.
 void close_earlier_window(App& app, const std::string& label) {
   run_on_event_loop(app.platform, [&] {
-    if (auto earlier = app.platform.find_window(label)) (void)earlier->close();
+    if (auto earlier = app.platform.find_window(label))
+      log_if_error(earlier->close(), "[games] close the game's earlier window");
   });
 }
 
@@ -127,16 +129,18 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   const auto& saved = plan.saved;
   auto built = run_on_event_loop(app.platform, [&]() -> Status {
     if (proxy) app.platform.set_game_proxy(proxy);
-    auto created = app.platform.create_window(options);
-    if (!created) return created.take_error();
-    auto window = *created;
-    (void)window->set_icon_rgba(config::kLoginIconSize, config::kLoginIconSize, config::login_icon_rgba());
+    ASSIGN_OR_RETURN(auto created, app.platform.create_window(options));
+    auto window = created;
+    log_if_error(window->set_icon_rgba(config::kLoginIconSize, config::kLoginIconSize, config::login_icon_rgba()),
+                 "[games] set the icon of the game window");
     apply_window_identity(app.platform, *window, platform::Identity::Overlay);
     if (saved) {
-      (void)window->set_inner_size(saved->width / window->scale_factor(), saved->height / window->scale_factor());
-      (void)window->set_outer_position({saved->x, saved->y});
+      log_if_error(
+          window->set_inner_size(saved->width / window->scale_factor(), saved->height / window->scale_factor()),
+          "[games] resize the game window");
+      log_if_error(window->set_outer_position({saved->x, saved->y}), "[games] move the game window");
     }
-    (void)window->navigate(plan.game_url);
+    log_if_error(window->navigate(plan.game_url), "[games] navigate the game window");
     return {};
   });
   if (!built) {
@@ -215,7 +219,9 @@ void finish_open_game(App& app, ProgramServices& services, const OpenGameArgs& a
 }
 
 void start_proxy_request(App& app, ProgramServices& services, const OpenGameArgs& a, const Answer& answer) {
-  if (a.pi_id) (void)app.state.get<match_data::GamePiIdStore>().match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; });
+  if (a.pi_id)
+    log_if_error(app.state.get<match_data::GamePiIdStore>().match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; }),
+                 "[games] remember the game's match id");
 
   std::string base = games::without_trailing_slashes(a.server_base_url);
   auto settings = settings::load_app_cache_or_default(app);

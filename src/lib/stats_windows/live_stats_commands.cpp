@@ -19,7 +19,8 @@ constexpr PanelWindowKind kWindow{kLabel, "stats-panel.html", "Match stats", 520
 
 // A broken lock is passed over: the command goes on without storing.
 void store(LiveStatsStore& store, const Json& payload) {
-  (void)store.payload.with([&](std::optional<Json>& value) { value = payload; });
+  log_if_error(store.payload.with([&](std::optional<Json>& value) { value = payload; }),
+               "[stats] store the live statistics");
 }
 
 Result<Json> open_live_stats_window(App& app, const Json& payload) {
@@ -28,15 +29,15 @@ Result<Json> open_live_stats_window(App& app, const Json& payload) {
   std::optional<SavedPlace> saved;
   if (!exists) {
     // Read here on the worker, so that the event loop never waits on the file.
-    auto cache = settings::load_cache(app);
-    if (!cache) return cache.take_error();
-    saved = SavedPlace{cache->live_stats_x, cache->live_stats_y, cache->live_stats_width, cache->live_stats_height};
+    ASSIGN_OR_RETURN(auto cache, settings::load_cache(app));
+    saved = SavedPlace{cache.live_stats_x, cache.live_stats_y, cache.live_stats_width, cache.live_stats_height};
   }
   return run_on_event_loop(app.platform, [&]() -> Result<Json> {
     // Another open may have built the window meanwhile; an existing window keeps its size and place.
     if (saved && !app.platform.find_window(kLabel)) {
-      if (auto built = build_panel_window(app, kWindow, *saved); !built) return built.take_error();
+      RETURN_IF_ERROR(build_panel_window(app, kWindow, *saved));
     }
+    // A window closed since the check above has nothing to present.
     (void)present_panel(app, kLabel, kEvent, payload, kRefresh);
     return Json(nullptr);
   });
@@ -62,16 +63,14 @@ void register_live_stats_commands(CommandTable& table) {
     Args args(call);
     auto payload = args.value("payload");
     if (!args.ok()) return args.error();
-    if (auto admitted = admit_for_game(call.caller, "open_live_stats_window", claimed_game_of(payload)); !admitted)
-      return admitted.take_error();
+    RETURN_IF_ERROR(admit_for_game(call.caller, "open_live_stats_window", claimed_game_of(payload)));
     return open_live_stats_window(app, payload);
   });
   table.add("update_live_stats_window", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
     Args args(call);
     auto payload = args.value("payload");
     if (!args.ok()) return args.error();
-    if (auto admitted = admit_for_game(call.caller, "update_live_stats_window", claimed_game_of(payload)); !admitted)
-      return admitted.take_error();
+    RETURN_IF_ERROR(admit_for_game(call.caller, "update_live_stats_window", claimed_game_of(payload)));
     return update_live_stats_window(app, payload);
   });
   table.add("get_live_stats_data", CommandKind::Sync,

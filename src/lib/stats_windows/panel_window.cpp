@@ -25,10 +25,10 @@ Status build_panel_window(App& app, const PanelWindowKind& kind, const SavedPlac
   options.visible = true;
   options.always_on_top = false;
   options.identity = platform::Identity::Main;
-  auto created = app.platform.create_window(options);
-  if (!created) return created.take_error();
+  ASSIGN_OR_RETURN(auto created, app.platform.create_window(options));
   // No icon of its own: the program's default one.
-  (void)(*created)->set_icon_rgba(config::kDefaultIconSize, config::kDefaultIconSize, config::default_icon_rgba());
+  log_if_error(created->set_icon_rgba(config::kDefaultIconSize, config::kDefaultIconSize, config::default_icon_rgba()),
+               "[stats] set the icon of the window");
   fit_saved_size(app, kind.label, saved, kind.default_width, kind.default_height);
   return {};
 }
@@ -37,9 +37,9 @@ bool present_panel(App& app, const char* label, const char* event, const Json& p
   auto window = app.platform.find_window(label);
   if (!window) return false;
   emit_event(app, event, payload);
-  (void)window->show();
-  (void)window->focus();
-  (void)window->evaluate_script(refresh_script);
+  log_if_error(window->show(), "[stats] show the window");
+  log_if_error(window->focus(), "[stats] focus the window");
+  log_if_error(window->evaluate_script(refresh_script), "[stats] refresh the window");
   return true;
 }
 

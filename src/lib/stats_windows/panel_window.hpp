@@ -26,7 +26,8 @@ struct PanelWindowKind {
 Status build_panel_window(App& app, const PanelWindowKind& kind, const SavedPlace& saved);
 
 // When the window exists: every window is told `event` with `payload`, and the window is shown,
-// focused and asked to refresh itself with `refresh_script`; failures of these are ignored.
+// focused and asked to refresh itself with `refresh_script`; a failure of these is a diagnostic
+// line.
 // Answers whether the window exists. Runs on the event-loop thread.
 bool present_panel(App& app, const char* label, const char* event, const Json& payload, const char* refresh_script);
 

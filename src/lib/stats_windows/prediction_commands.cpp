@@ -24,23 +24,24 @@ Result<Json> open_prediction_details_window(App& app, OpenPredictionDetailsPaylo
   PredictionDetailsData details{std::move(request.total_label), std::move(request.lines),
                                 std::move(request.raw_payload)};
   Json event_payload = prediction_details_to_json(details);
-  (void)app.state.get<PredictionDetailsStore>().details.with(
-      [&](std::optional<PredictionDetailsData>& stored) { stored = std::move(details); });
+  log_if_error(app.state.get<PredictionDetailsStore>().details.with(
+                   [&](std::optional<PredictionDetailsData>& stored) { stored = std::move(details); }),
+               "[stats] store the prediction details");
 
   bool exists = run_on_event_loop(app.platform, [&] { return app.platform.find_window(kLabel) != nullptr; });
   std::optional<SavedPlace> saved;
   if (!exists) {
     // The settings matter only for a window still to be built, so a settings file that cannot be
     // read never keeps an open window from being updated.
-    auto cache = settings::load_cache(app);
-    if (!cache) return cache.take_error();
-    saved = SavedPlace{cache->prediction_popup_x, cache->prediction_popup_y, cache->prediction_popup_width,
-                       cache->prediction_popup_height};
+    ASSIGN_OR_RETURN(auto cache, settings::load_cache(app));
+    saved = SavedPlace{cache.prediction_popup_x, cache.prediction_popup_y, cache.prediction_popup_width,
+                       cache.prediction_popup_height};
   }
   return run_on_event_loop(app.platform, [&]() -> Result<Json> {
     if (saved && !app.platform.find_window(kLabel)) {
-      if (auto built = build_panel_window(app, kWindow, *saved); !built) return built.take_error();
+      RETURN_IF_ERROR(build_panel_window(app, kWindow, *saved));
     }
+    // A window closed since the check above has nothing to present.
     (void)present_panel(app, kLabel, kEvent, event_payload, kRefresh);
     return Json(nullptr);
   });

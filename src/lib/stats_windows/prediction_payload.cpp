@@ -51,22 +51,18 @@ Result<PredictionLine> read_line(const Json& value) {
       if (value.size() < 2) return invalid_length(value.size(), std::string(kLineName) + " with 2 elements");
       return invalid_length(value.size(), "fewer elements in array");
     }
-    auto text = read_text(value[0]);
-    if (!text) return text.take_error();
-    auto seconds = read_integer<uint32_t>(value[1], "u32");
-    if (!seconds) return seconds.take_error();
-    return PredictionLine{std::move(*text), *seconds};
+    ASSIGN_OR_RETURN(auto text, read_text(value[0]));
+    ASSIGN_OR_RETURN(auto seconds, read_integer<uint32_t>(value[1], "u32"));
+    return PredictionLine{std::move(text), seconds};
   }
   if (!value.is_object()) return invalid_type(value, kLineName);
   auto text_at = value.find("text");
   if (text_at == value.end()) return make_error("missing field `text`");
   auto seconds_at = value.find("seconds");
   if (seconds_at == value.end()) return make_error("missing field `seconds`");
-  auto text = read_text(*text_at);
-  if (!text) return text.take_error();
-  auto seconds = read_integer<uint32_t>(*seconds_at, "u32");
-  if (!seconds) return seconds.take_error();
-  return PredictionLine{std::move(*text), *seconds};
+  ASSIGN_OR_RETURN(auto text, read_text(*text_at));
+  ASSIGN_OR_RETURN(auto seconds, read_integer<uint32_t>(*seconds_at, "u32"));
+  return PredictionLine{std::move(text), seconds};
 }
 
 Result<std::vector<PredictionLine>> read_lines(const Json& value) {
@@ -74,9 +70,8 @@ Result<std::vector<PredictionLine>> read_lines(const Json& value) {
   std::vector<PredictionLine> lines;
   lines.reserve(std::min(value.size(), kReservedLines));
   for (const auto& item : value) {
-    auto line = read_line(item);
-    if (!line) return line.take_error();
-    lines.push_back(std::move(*line));
+    ASSIGN_OR_RETURN(auto line, read_line(item));
+    lines.push_back(std::move(line));
   }
   return lines;
 }
@@ -95,15 +90,12 @@ Result<OpenPredictionDetailsPayload> read_fields(const Fields& fields) {
   if (!fields.total_label) return make_error("missing field `totalLabel`");
   if (!fields.lines) return make_error("missing field `lines`");
   OpenPredictionDetailsPayload payload;
-  auto game_id = read_integer<int64_t>(*fields.game_id, "i64");
-  if (!game_id) return game_id.take_error();
-  payload.game_id = *game_id;
-  auto label = read_text(*fields.total_label);
-  if (!label) return label.take_error();
-  payload.total_label = std::move(*label);
-  auto lines = read_lines(*fields.lines);
-  if (!lines) return lines.take_error();
-  payload.lines = std::move(*lines);
+  ASSIGN_OR_RETURN(auto game_id, read_integer<int64_t>(*fields.game_id, "i64"));
+  payload.game_id = game_id;
+  ASSIGN_OR_RETURN(auto label, read_text(*fields.total_label));
+  payload.total_label = std::move(label);
+  ASSIGN_OR_RETURN(auto lines, read_lines(*fields.lines));
+  payload.lines = std::move(lines);
   payload.raw_payload = fields.raw_payload ? *fields.raw_payload : Json(nullptr);
   return payload;
 }

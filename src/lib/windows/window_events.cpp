@@ -39,7 +39,7 @@ std::optional<T> parse_suffix(std::string_view label, std::string_view prefix) {
 }
 
 void close_if_open(App& app, const std::string& label) {
-  if (auto window = app.platform.find_window(label)) (void)window->close();
+  if (auto window = app.platform.find_window(label)) log_if_error(window->close(), "[window] close a companion window");
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -58,7 +58,8 @@ void close_windows_that_save(App& app) {
                         [](const platform::WindowPtr& w) { return starts_with(w->label(), "game-"); });
   for (auto& other : others) {
     if (!saves_place_on_close(other->label())) continue;
-    if (app.platform.find_window(other->label()) == other) (void)other->close();
+    if (app.platform.find_window(other->label()) == other)
+      log_if_error(other->close(), "[window] close a window that saves its place");
   }
 }
 
@@ -68,7 +69,7 @@ void close_main(App& app, platform::Window& window) {
   if (auto g = capture_geometry(window)) {
     settings::AppCachePayload update;
     update.main_window = *g;
-    (void)settings::save_app_cache(app, std::move(update));
+    log_if_error(settings::save_app_cache(app, std::move(update)), "[window] save the main window's place");
   }
   close_windows_that_save(app);
   exit_app_on_main_thread(app);
@@ -103,16 +104,17 @@ void hide_panel(App& app, platform::Window& window, platform::CloseRequest& requ
     update.*fields.y = g->y;
     update.*fields.width = g->width;
     update.*fields.height = g->height;
-    (void)settings::save_app_cache(app, std::move(update));
+    log_if_error(settings::save_app_cache(app, std::move(update)), "[window] save a statistics window's place");
   }
   request.prevent();
-  (void)window.hide();
+  log_if_error(window.hide(), "[window] hide a statistics window");
 }
 
 // A momentum window keeps the zoom stored for its slot: the saver changes only the geometry.
 void save_momentum_window(App& app, const platform::Window& window, uint32_t slot) {
   if (auto g = capture_geometry(window))
-    (void)settings::save_momentum_geometry(app, slot, g->x, g->y, g->width, g->height, std::nullopt);
+    log_if_error(settings::save_momentum_geometry(app, slot, g->x, g->y, g->width, g->height, std::nullopt),
+                 "[window] save the momentum dashboard's place");
 }
 
 std::optional<uint32_t> find_slot(GameSlotState& slots, GameId game_id) {
@@ -127,7 +129,9 @@ std::optional<uint32_t> find_slot(GameSlotState& slots, GameId game_id) {
 void close_odds_window(App& app, platform::Window& window, GameId game_id) {
   auto slot = find_slot(app.state.game_slots, game_id);
   auto g = capture_geometry(window);
-  if (slot && g) (void)settings::save_odds_window_geometry(app, *slot, g->x, g->y, g->width, g->height);
+  if (slot && g)
+    log_if_error(settings::save_odds_window_geometry(app, *slot, g->x, g->y, g->width, g->height),
+                 "[window] save the odds window's place");
 }
 
 // A game window frees its slot, saves its place and takes its companion windows down with it.
@@ -136,25 +140,29 @@ void close_game_window(App& app, platform::Window& window, GameId game_id) {
   auto slot = remove_window_slot(app.state.game_slots, game_id);
   if (slot) {
     if (auto g = capture_geometry(window))
-      (void)settings::save_browser_geometry(app, *slot, g->x, g->y, g->width, g->height);
+      log_if_error(settings::save_browser_geometry(app, *slot, g->x, g->y, g->width, g->height),
+                   "[window] save the game window's place");
   }
   if (auto commentary = app.platform.find_window("commentary-" + id)) {
     auto g = capture_geometry(*commentary);
-    if (slot && g) (void)settings::save_browser_geometry(app, *slot, g->x, g->y, g->width, g->height);
-    (void)commentary->close();
+    if (slot && g)
+      log_if_error(settings::save_browser_geometry(app, *slot, g->x, g->y, g->width, g->height),
+                   "[window] save the commentary window's place");
+    log_if_error(commentary->close(), "[window] close the commentary window");
   }
   if (auto stats = app.platform.find_window("stats-" + id)) {
     if (slot) {
       if (auto position = stats->outer_position())
-        (void)settings::save_stats_overlay_position(app, *slot, position->x, position->y);
+        log_if_error(settings::save_stats_overlay_position(app, *slot, position->x, position->y),
+                     "[window] save the statistics overlay's place");
     }
-    (void)stats->close();
+    log_if_error(stats->close(), "[window] close the statistics overlay");
   }
   close_if_open(app, "odds-" + id);
   if (slot) {
     if (auto momentum = app.platform.find_window("momentum-" + std::to_string(*slot))) {
       save_momentum_window(app, *momentum, *slot);
-      (void)momentum->close();
+      log_if_error(momentum->close(), "[window] close the momentum dashboard");
     }
   }
 }
