@@ -16,7 +16,7 @@
 static double now_ms(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+  return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
 }
 
 static int is_login(Display* d, Window w) {
@@ -61,7 +61,7 @@ static int compare(const void* a, const void* b) {
 static void measure(const char* name, int runs, char** argv) {
   double times[64];
   for (int i = 0; i < runs; ++i) times[i] = time_one(argv);
-  qsort(times, runs, sizeof times[0], compare);
+  qsort(times, (size_t)runs, sizeof times[0], compare);
   printf("%-28s runs=%d median=%.1f ms min=%.1f ms max=%.1f ms\n", name, runs, times[runs / 2], times[0],
          times[runs - 1]);
 }

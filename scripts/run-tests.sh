@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# Warnings in the project's own code fail this build.
+bash scripts/build.sh -DTARVIK_WERROR=ON
 
 status=0
 echo "[tests] lint of the front end, the demo service, the tools and the page tests" >&2

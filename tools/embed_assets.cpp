@@ -43,7 +43,8 @@ std::vector<uint8_t> compress(const std::vector<uint8_t>& input) {
 
 std::string c_string(std::string_view text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);

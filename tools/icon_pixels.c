@@ -17,10 +17,11 @@ static int write_rgba(const char* path, const guchar* rgba, size_t bytes) {
 static guchar* pixbuf_rgba(GdkPixbuf* pixbuf, int size) {
   if (gdk_pixbuf_get_width(pixbuf) != size || gdk_pixbuf_get_height(pixbuf) != size) return NULL;
   GdkPixbuf* with_alpha = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-  guchar* rgba = g_malloc((size_t)size * size * 4);
+  const size_t side = (size_t)size;
+  guchar* rgba = g_malloc(side * side * 4);
   const guchar* pixels = gdk_pixbuf_read_pixels(with_alpha);
-  int stride = gdk_pixbuf_get_rowstride(with_alpha);
-  for (int y = 0; y < size; ++y) memcpy(rgba + (size_t)y * size * 4, pixels + (size_t)y * stride, (size_t)size * 4);
+  const size_t stride = (size_t)gdk_pixbuf_get_rowstride(with_alpha);
+  for (size_t y = 0; y < side; ++y) memcpy(rgba + y * side * 4, pixels + y * stride, side * 4);
   g_object_unref(with_alpha);
   return rgba;
 }
@@ -47,13 +48,14 @@ static guchar* ico_entry_rgba(const guchar* data, gsize length, int size) {
     /* BITMAPINFOHEADER, 32 bits per pixel, BGRA rows from the bottom. */
     guint32 header = image[0] | (image[1] << 8);
     int bpp = image[14] | (image[15] << 8);
-    if (bpp != 32 || header + (guint32)size * size * 4 > bytes) return NULL;
+    const size_t side = (size_t)size;
+    if (bpp != 32 || header + side * side * 4 > bytes) return NULL;
     const guchar* pixels = image + header;
-    guchar* rgba = g_malloc((size_t)size * size * 4);
-    for (int y = 0; y < size; ++y) {
-      const guchar* row = pixels + (size_t)(size - 1 - y) * size * 4;
-      for (int x = 0; x < size; ++x) {
-        guchar* out = rgba + ((size_t)y * size + x) * 4;
+    guchar* rgba = g_malloc(side * side * 4);
+    for (size_t y = 0; y < side; ++y) {
+      const guchar* row = pixels + (side - 1 - y) * side * 4;
+      for (size_t x = 0; x < side; ++x) {
+        guchar* out = rgba + (y * side + x) * 4;
         out[0] = row[x * 4 + 2];
         out[1] = row[x * 4 + 1];
         out[2] = row[x * 4 + 0];
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "[icons] %s has no readable %dx%d picture\n", argv[1], size, size);
     return 1;
   }
-  int rc = write_rgba(argv[3], rgba, (size_t)size * size * 4);
+  int rc = write_rgba(argv[3], rgba, (size_t)size * (size_t)size * 4);
   g_free(rgba);
   return rc;
 }

@@ -9,7 +9,7 @@ namespace {
 
 // One timer that waits again after each step until its steps are spent.
 struct Sequence : std::enable_shared_from_this<Sequence> {
-  Sequence(App& app) : app(app), timer(app.workers.io()) {}
+  explicit Sequence(App& owner) : app(owner), timer(owner.workers.io()) {}
 
   void wait(std::chrono::milliseconds delay) {
     timer.expires_after(delay);

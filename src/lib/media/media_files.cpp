@@ -88,8 +88,8 @@ SoundName check_sound_name(std::string_view requested) {
   if (fs::path(file).filename().string() != file) return refused;
   std::string extension = ascii_lower(fs::path(file).extension().string());
   if (extension != ".mp3" && extension != ".wav" && extension != ".ogg") return refused;
-  for (unsigned char c : file)
-    if (!std::isalnum(c) || c >= 0x80)
+  for (char byte : file)
+    if (const auto c = static_cast<unsigned char>(byte); !std::isalnum(c) || c >= 0x80)
       if (c != ' ' && c != '-' && c != '.' && c != '_') return refused;
   if (reserved_device_stem(file)) return refused;
   return {SoundName::Verdict::Read, file};
