@@ -89,6 +89,8 @@ void move_password_to_keyring(App& app, AppCache& record) {
 
 template <class Fn>
 auto with_settings_lock(App& app, Fn&& fn) -> decltype(fn()) {
+  // The lock's own fault (poisoned) or the function's answer, which is itself a result. Moving the
+  // answer out of the outer result in place keeps GCC from a false "maybe uninitialized".
   auto result = app.state.get<AppCacheLock>().lock.with(std::forward<Fn>(fn));
   if (!result) return result.take_error();
   return std::move(*result);
