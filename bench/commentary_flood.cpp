@@ -207,14 +207,15 @@ int main(int argc, char** argv) {
                  if (sampler.joinable()) sampler.join();
                  std::this_thread::sleep_for(seconds(2));
                  const long after_kib = own_rss_kib();
+                 auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
                  std::printf("commentary flood: %zu-byte deliveries of one game at %d/s for %d s (%ld accepted, %ld other), "
                              "the commentary window listening\n",
                              delivery_body(0).size(), rate, seconds_to_flood, accepted.load(), refused.load());
                  std::printf("  program resident memory  %.1f MiB before, %.1f MiB at most during the flood (growth %.1f MiB), "
                              "%.1f MiB after\n",
-                             base_kib / 1024.0, peak_kib / 1024.0, (peak_kib - base_kib) / 1024.0, after_kib / 1024.0);
+                             mib(base_kib), mib(peak_kib), mib(peak_kib - base_kib), mib(after_kib));
                  std::printf("  web processes resident   %.1f MiB before, %.1f MiB at most (growth %.1f MiB)\n",
-                             base_web_kib / 1024.0, peak_web_kib / 1024.0, (peak_web_kib - base_web_kib) / 1024.0);
+                             mib(base_web_kib), mib(peak_web_kib), mib(peak_web_kib - base_web_kib));
                  std::printf("  command round trip during the flood: %zu calls, median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                              trips.size(), percentile(trips, 0.5), percentile(trips, 0.99), percentile(trips, 1.0));
                  std::fflush(stdout);

@@ -305,7 +305,8 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const long after = resident_kib(proxy.pid);
   std::printf("memory of %d idle tunnels (resident, proxy process, after 4 KiB each way): %.1f MiB -> %.1f MiB, %.1f KiB per tunnel\n",
-              kIdleTunnels, before / 1024.0, after / 1024.0, static_cast<double>(after - before) / kIdleTunnels);
+              kIdleTunnels, static_cast<double>(before) / 1024.0, static_cast<double>(after) / 1024.0,
+              static_cast<double>(after - before) / kIdleTunnels);
   for (int fd : idle) ::close(fd);
 
   for (pid_t pid : {proxy.pid, copying.pid}) {

@@ -55,7 +55,7 @@ struct Stage {
     reset_peak();
     before_kib = status_kib("VmRSS:");
   }
-  double grew_mib() const { return (status_kib("VmHWM:") - before_kib) / 1024.0; }
+  double grew_mib() const { return static_cast<double>(status_kib("VmHWM:") - before_kib) / 1024.0; }
 };
 
 // A package: the program, the marker and one large member of random bytes.

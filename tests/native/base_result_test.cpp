@@ -66,7 +66,9 @@ TEST(ResultMacros, PassTheFirstFailureUpUnchangedAndStopThere) {
       Steps steps;
       auto result = status_chain(steps, c.step_ok);
       EXPECT_EQ(result.ok(), c.step_ok);
-      if (!c.step_ok) EXPECT_EQ(result.error(), "window not found: odds");
+      if (!c.step_ok) {
+        EXPECT_EQ(result.error(), "window not found: odds");
+      }
       EXPECT_EQ(steps.checks, 1);
       EXPECT_EQ(steps.after, c.step_ok ? 1 : 0);
     }
@@ -74,8 +76,11 @@ TEST(ResultMacros, PassTheFirstFailureUpUnchangedAndStopThere) {
       Steps steps;
       auto result = value_chain_from_status(steps, c.step_ok);
       ASSERT_EQ(result.ok(), c.step_ok);
-      if (c.step_ok) EXPECT_EQ(*result, 42);
-      else EXPECT_EQ(result.error(), "window not found: odds");
+      if (c.step_ok) {
+        EXPECT_EQ(*result, 42);
+      } else {
+        EXPECT_EQ(result.error(), "window not found: odds");
+      }
       EXPECT_EQ(steps.checks, 1);
       EXPECT_EQ(steps.after, c.step_ok ? 1 : 0);
     }
@@ -83,7 +88,9 @@ TEST(ResultMacros, PassTheFirstFailureUpUnchangedAndStopThere) {
       Steps steps;
       auto result = status_chain_from_value(steps, c.step_ok);
       EXPECT_EQ(result.ok(), c.step_ok);
-      if (!c.step_ok) EXPECT_EQ(result.error(), "invalid type: integer `7`, expected a string");
+      if (!c.step_ok) {
+        EXPECT_EQ(result.error(), "invalid type: integer `7`, expected a string");
+      }
       EXPECT_EQ(steps.reads, 1);
       EXPECT_EQ(steps.after, c.step_ok ? 1 : 0);
     }
@@ -91,8 +98,11 @@ TEST(ResultMacros, PassTheFirstFailureUpUnchangedAndStopThere) {
       Steps steps;
       auto result = assign_chain(steps, c.step_ok);
       ASSERT_EQ(result.ok(), c.step_ok);
-      if (c.step_ok) EXPECT_EQ(*result, std::string("Valencia CF").size());
-      else EXPECT_EQ(result.error(), "invalid type: integer `7`, expected a string");
+      if (c.step_ok) {
+        EXPECT_EQ(*result, std::string("Valencia CF").size());
+      } else {
+        EXPECT_EQ(result.error(), "invalid type: integer `7`, expected a string");
+      }
       EXPECT_EQ(steps.reads, 1);
       EXPECT_EQ(steps.after, c.step_ok ? 1 : 0);
     }

@@ -20,7 +20,7 @@ TEST(JsonText, IsAsciiAndReadsBackAsTheSameValue) {
   };
   for (const auto& value : values) {
     JsonText text(value);
-    for (unsigned char c : text.text()) EXPECT_LT(c, 0x80) << text.text();
+    for (char c : text.text()) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << text.text();
     EXPECT_EQ(text.parse(), value) << text.text();
   }
 }

@@ -248,12 +248,12 @@ TEST_F(OverlayWindowsTest, ArgumentErrorsAndOutsideCallersTouchNoWindow) {
   EXPECT_EQ(odds(), nullptr);
 
   platform.add_window("game-7", "https://bookmaker.example/live/7");
-  const char* commands[] = {"open_odds_window",          "close_odds_window",         "trigger_overlay_redraw",
-                            "set_commentary_overlay_size", "resize_commentary_overlay", "show_stats_overlay",
-                            "open_overlay_settings_window"};
+  const char* guarded[] = {"open_odds_window",          "close_odds_window",         "trigger_overlay_redraw",
+                           "set_commentary_overlay_size", "resize_commentary_overlay", "show_stats_overlay",
+                           "open_overlay_settings_window"};
   Json args = {{"gameId", 7}, {"slotId", 2}, {"gameUrl", "/live/7"}, {"posX", 0}, {"posY", 0}, {"width", 0},
                {"height", 0}, {"deltaWidth", 0}, {"deltaHeight", 0}, {"show", true}};
-  for (const char* command : commands) {
+  for (const char* command : guarded) {
     testing::StderrCapture err;
     EXPECT_EQ(call(command, args, "game-7", "https://bookmaker.example/live/7").error(), "Not allowed from this window.")
         << command;

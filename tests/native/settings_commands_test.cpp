@@ -76,9 +76,9 @@ class SettingsCommandsTest : public testing::SettingsFixture {
   // How many "overlay-settings-changed" events the main window received.
   size_t change_events() {
     platform.run_posted();
-    return std::count_if(main_window->events.begin(), main_window->events.end(), [](const auto& e) {
+    return static_cast<size_t>(std::count_if(main_window->events.begin(), main_window->events.end(), [](const auto& e) {
       return e.first == "overlay-settings-changed" && e.second.is_null();
-    });
+    }));
   }
   void break_the_lock() {
     try {

@@ -191,10 +191,11 @@ void sample(bool& v, int seed) { v = seed % 2 == 1; }
 void sample(std::string& v, int seed) { v = "#" + std::to_string(seed) + "a"; }
 void sample(uint32_t& v, int seed) { v = static_cast<uint32_t>(seed) * 7; }
 void sample(int32_t& v, int seed) { v = -seed * 3; }
-void sample(int64_t& v, int seed) { v = -seed * 11; }
 void sample(double& v, int seed) { v = seed + 0.5; }
 void sample(Json& v, int seed) { v = Json::array({seed}); }
-void sample(MainWindowGeometry& g, int seed) { g = MainWindowGeometry{seed, -seed, 100u + seed, 200u + seed}; }
+void sample(MainWindowGeometry& g, int seed) {
+  g = MainWindowGeometry{seed, -seed, 100u + static_cast<unsigned>(seed), 200u + static_cast<unsigned>(seed)};
+}
 void sample(MomentumSlotData& m, int seed) { m.zoom = seed; }
 void sample(IdList& v, int seed) { v = {seed, seed + 1}; }
 template <class T>

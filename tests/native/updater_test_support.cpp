@@ -21,7 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 void octal(char* field, size_t size, unsigned long long value) {
-  std::snprintf(field, size, "%0*llo", static_cast<int>(size - 1), value);
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*llo", static_cast<int>(size - 1), value);
+  std::memcpy(field, text, size - 1);
+  field[size - 1] = '\0';
 }
 
 std::string header(const std::string& name, char type, size_t size, const std::string& link, unsigned mode,
@@ -45,7 +48,7 @@ std::string header(const std::string& name, char type, size_t size, const std::s
   }
   std::memset(h + 148, ' ', 8);
   unsigned sum = 0;
-  for (unsigned char c : block) sum += c;
+  for (char c : block) sum += static_cast<unsigned char>(c);
   std::snprintf(h + 148, 8, "%06o", sum);
   h[155] = ' ';
   return block;

@@ -97,7 +97,7 @@ class InflatingSource {
   Status check_tail(uint64_t consumed) {
     uint64_t unread = delivered_ - consumed;
     for (int turn = 0; turn < 2 && unread > 0; ++turn) {
-      int index = turn == 0 ? current_ : current_ ^ 1;
+      size_t index = turn == 0 ? current_ : current_ ^ 1;
       size_t size = last_size_[index];
       size_t take = static_cast<size_t>(std::min<uint64_t>(unread, size));
       for (size_t i = size - take; i < size; ++i)
@@ -174,7 +174,7 @@ class InflatingSource {
   std::array<unsigned char, kChunk> in_{};
   std::array<std::vector<unsigned char>, 2> out_;
   std::array<size_t, 2> last_size_{0, 0};
-  int current_ = 1;
+  size_t current_ = 1;
   uint64_t delivered_ = 0;
   std::string failure_;
   std::string pending_;

@@ -15,7 +15,10 @@ Result<Json> parse_strict(std::string_view body) {
   std::vector<std::vector<std::string>> seen;
   bool duplicate = false;
   auto guard = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start) seen.resize(static_cast<size_t>(depth) + 1), seen[depth].clear();
+    if (event == Json::parse_event_t::object_start) {
+      seen.resize(static_cast<size_t>(depth) + 1);
+      seen[static_cast<size_t>(depth)].clear();
+    }
     if (event == Json::parse_event_t::key) {
       auto& keys = seen[static_cast<size_t>(depth) - 1];
       auto key = parsed.get<std::string>();
