@@ -68,6 +68,7 @@ TEST_F(SetupHookTest, CentresTheSignInWindowOnTheCursorMonitorAndShowsIt) {
 TEST_F(SetupHookTest, ASignInWindowThatCannotShowIsADiagnosticLine) {
   auto window = login();
   window->failing = {"show"};
+  platform.resources = std::filesystem::temp_directory_path();
   testing::StderrCapture capture;
   setup_login_window(app, {});
   EXPECT_EQ(capture.text(), "[startup] show the sign-in window: window 'login' no longer exists\n");

@@ -227,7 +227,10 @@ TEST_F(ClosePolicyTest, ACompanionOrPanelThatCannotCloseOrHideIsADiagnosticLine)
       {"game-7", "commentary-7", "close",
        "[window] close the commentary window: window 'commentary-7' no longer exists\n"},
       {"game-7", "stats-7", "close", "[window] close the statistics overlay: window 'stats-7' no longer exists\n"},
-      {"game-7", "odds-7", "close", "[window] close a companion window: window 'odds-7' no longer exists\n"},
+      // The commentary window's close tries to take the odds window along, then the game's own.
+      {"game-7", "odds-7", "close",
+       "[window] close a companion window: window 'odds-7' no longer exists\n"
+       "[window] close a companion window: window 'odds-7' no longer exists\n"},
       {"live-stats", "live-stats", "hide",
        "[window] hide a statistics window: window 'live-stats' no longer exists\n"},
       {"game-7", "game-8", "close", ""},  // another game's window is not asked

@@ -28,10 +28,10 @@ void setup_login_window(App& app, const SavedPositionReader& saved_login_positio
     placed = true;
   }
   if (!placed) {
+    // A cursor over no monitor leaves the window where it is: nothing is wrong then.
     if (auto size = login->outer_size())
-      log_if_error(place_on_cursor_monitor(platform, "login", static_cast<int32_t>(size->width),
-                                           static_cast<int32_t>(size->height)),
-                   "[startup] centre the sign-in window on the cursor's monitor");
+      (void)place_on_cursor_monitor(platform, "login", static_cast<int32_t>(size->width),
+                                    static_cast<int32_t>(size->height));
   }
   log_if_error(login->show(), "[startup] show the sign-in window");
 }

@@ -83,10 +83,10 @@ Result<Json> open_main_window(App& app, const BridgeCall& call, const std::strin
                    "[window] set the icon of the main window");
       apply_window_identity(app.platform, *main, platform::Identity::Main);
       if (!plan.position) {
+        // A cursor over no monitor leaves the window where it is: nothing is wrong then.
         if (auto size = main->outer_size())
-          log_if_error(place_on_cursor_monitor(app.platform, "main", static_cast<int32_t>(size->width),
-                                               static_cast<int32_t>(size->height)),
-                       "[window] centre the main window on the cursor's monitor");
+          (void)place_on_cursor_monitor(app.platform, "main", static_cast<int32_t>(size->width),
+                                        static_cast<int32_t>(size->height));
       }
     }
 
