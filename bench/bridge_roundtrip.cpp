@@ -47,16 +47,26 @@ std::string bench_script() {
          "  await batch(sides.bare, 500);"
          "  await batch(sides.program, 500);"
          "  const bare = [], program = [];"
-         "  for (let round = 0; round < " + std::to_string(rounds) + "; round++) {"
+         "  for (let round = 0; round < " +
+         std::to_string(rounds) +
+         "; round++) {"
          "    let bareMs = 0, programMs = 0;"
-         "    for (let done = 0, turn = round; done < " + std::to_string(calls) + "; done += " +
-         std::to_string(kBatch) + ", turn++) {"
-         "      const count = Math.min(" + std::to_string(kBatch) + ", " + std::to_string(calls) + " - done);"
-         "      if (turn % 2) { bareMs += await batch(sides.bare, count); programMs += await batch(sides.program, count); }"
+         "    for (let done = 0, turn = round; done < " +
+         std::to_string(calls) + "; done += " + std::to_string(kBatch) +
+         ", turn++) {"
+         "      const count = Math.min(" +
+         std::to_string(kBatch) + ", " + std::to_string(calls) +
+         " - done);"
+         "      if (turn % 2) { bareMs += await batch(sides.bare, count); programMs += await batch(sides.program, "
+         "count); }"
          "      else { programMs += await batch(sides.program, count); bareMs += await batch(sides.bare, count); }"
          "    }"
-         "    bare.push(bareMs / " + std::to_string(calls) + ");"
-         "    program.push(programMs / " + std::to_string(calls) + ");"
+         "    bare.push(bareMs / " +
+         std::to_string(calls) +
+         ");"
+         "    program.push(programMs / " +
+         std::to_string(calls) +
+         ");"
          "  }"
          "  window.tarvik.invoke('bench_report', {bare, program});"
          "});";
@@ -108,7 +118,7 @@ bool add_bare_handler() {
   if (!view) return false;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare",
-                                                                          tarvik::platform::gtk::kPrivateWorld);
+                                                                         tarvik::platform::gtk::kPrivateWorld);
   g_signal_connect(content, "script-message-with-reply-received::bare", G_CALLBACK(answer_bare), nullptr);
   return true;
 }
@@ -152,24 +162,23 @@ int main(int argc, char** argv) {
                  platform.request_exit(0);
                  return tarvik::Json(nullptr);
                });
-  platform.set_handlers({[&](tarvik::platform::BridgeCall call) {
-                           tarvik::handle_bridge_call(app, commands, std::move(call));
-                         },
-                         {},
-                         [&]() {
-                           tarvik::platform::WindowOptions options;
-                           options.label = "bench";
-                           options.title = kTitle;
-                           options.bridge = tarvik::platform::BridgeWorld::Private;
-                           options.context = tarvik::platform::WebContextKind::App;
-                           options.scripts.push_back({bench_script(), false, false});
-                           // A page of the program's own origin that does nothing by itself.
-                           options.url = "tarvik://app/stats-loading.html";
-                           if (!platform.create_window(options) || !add_bare_handler()) {
-                             std::fprintf(stderr, "[bench] the bench window could not be opened\n");
-                             platform.request_exit(1);
-                           }
-                         }});
+  platform.set_handlers(
+      {[&](tarvik::platform::BridgeCall call) { tarvik::handle_bridge_call(app, commands, std::move(call)); },
+       {},
+       [&]() {
+         tarvik::platform::WindowOptions options;
+         options.label = "bench";
+         options.title = kTitle;
+         options.bridge = tarvik::platform::BridgeWorld::Private;
+         options.context = tarvik::platform::WebContextKind::App;
+         options.scripts.push_back({bench_script(), false, false});
+         // A page of the program's own origin that does nothing by itself.
+         options.url = "tarvik://app/stats-loading.html";
+         if (!platform.create_window(options) || !add_bare_handler()) {
+           std::fprintf(stderr, "[bench] the bench window could not be opened\n");
+           platform.request_exit(1);
+         }
+       }});
   int code = platform.run();
   std::fflush(nullptr);
   _exit(code);

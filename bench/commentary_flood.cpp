@@ -156,46 +156,50 @@ int main(int argc, char** argv) {
   commands.add("bench_ready", tarvik::CommandKind::Sync,
                [&](tarvik::App&, const tarvik::platform::BridgeCall&) -> tarvik::Result<tarvik::Json> {
                  // Both pages are up: let them settle, take the baseline, then start the flood.
-                 g_timeout_add_seconds(3, [](gpointer start) -> gboolean {
-                   (*static_cast<std::function<void()>*>(start))();
-                   return G_SOURCE_REMOVE;
-                 }, new std::function<void()>([&] {
-                   base_kib = own_rss_kib();
-                   base_web_kib = web_rss_kib();
-                   flooding = true;
-                   sampler = std::thread([&] {
-                     while (flooding) {
-                       peak_kib = std::max(peak_kib.load(), own_rss_kib());
-                       peak_web_kib = std::max(peak_web_kib.load(), web_rss_kib());
-                       std::this_thread::sleep_for(milliseconds(100));
-                     }
-                   });
-                   flood = std::thread([&] {
-                     const uint16_t port = *bridge.port();
-                     const std::string url = *bridge.delivery_url(kGameId);
-                     const std::string path = url.substr(url.find("/commentary/"));
-                     std::atomic<long> serial{0};
-                     std::vector<std::thread> senders;
-                     const auto start = Clock::now();
-                     for (int s = 0; s < kSenders; ++s) {
-                       senders.emplace_back([&] {
-                         auto next = Clock::now();
-                         const auto gap = microseconds(1'000'000LL * kSenders / rate);
-                         while (Clock::now() - start < seconds(seconds_to_flood)) {
-                           const std::string body = delivery_body(serial++);
-                           const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                                       std::to_string(port) + "\r\nContent-Type: application/json\r\n" +
-                                                       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-                           (deliver(port, request) ? accepted : refused)++;
-                           next += gap;
-                           std::this_thread::sleep_until(next);
+                 g_timeout_add_seconds(
+                     3,
+                     [](gpointer start) -> gboolean {
+                       (*static_cast<std::function<void()>*>(start))();
+                       return G_SOURCE_REMOVE;
+                     },
+                     new std::function<void()>([&] {
+                       base_kib = own_rss_kib();
+                       base_web_kib = web_rss_kib();
+                       flooding = true;
+                       sampler = std::thread([&] {
+                         while (flooding) {
+                           peak_kib = std::max(peak_kib.load(), own_rss_kib());
+                           peak_web_kib = std::max(peak_web_kib.load(), web_rss_kib());
+                           std::this_thread::sleep_for(milliseconds(100));
                          }
                        });
-                     }
-                     for (auto& sender : senders) sender.join();
-                   });
-                   tarvik::emit_event(app, "bench-start", {{"ms", seconds_to_flood * 1000}});
-                 }));
+                       flood = std::thread([&] {
+                         const uint16_t port = *bridge.port();
+                         const std::string url = *bridge.delivery_url(kGameId);
+                         const std::string path = url.substr(url.find("/commentary/"));
+                         std::atomic<long> serial{0};
+                         std::vector<std::thread> senders;
+                         const auto start = Clock::now();
+                         for (int s = 0; s < kSenders; ++s) {
+                           senders.emplace_back([&] {
+                             auto next = Clock::now();
+                             const auto gap = microseconds(1'000'000LL * kSenders / rate);
+                             while (Clock::now() - start < seconds(seconds_to_flood)) {
+                               const std::string body = delivery_body(serial++);
+                               const std::string request =
+                                   "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                   "\r\nContent-Type: application/json\r\n" +
+                                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                               (deliver(port, request) ? accepted : refused)++;
+                               next += gap;
+                               std::this_thread::sleep_until(next);
+                             }
+                           });
+                         }
+                         for (auto& sender : senders) sender.join();
+                       });
+                       tarvik::emit_event(app, "bench-start", {{"ms", seconds_to_flood * 1000}});
+                     }));
                  return tarvik::Json(nullptr);
                });
   commands.add("bench_report", tarvik::CommandKind::Sync,
@@ -208,51 +212,53 @@ int main(int argc, char** argv) {
                  std::this_thread::sleep_for(seconds(2));
                  const long after_kib = own_rss_kib();
                  auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
-                 std::printf("commentary flood: %zu-byte deliveries of one game at %d/s for %d s (%ld accepted, %ld other), "
-                             "the commentary window listening\n",
-                             delivery_body(0).size(), rate, seconds_to_flood, accepted.load(), refused.load());
-                 std::printf("  program resident memory  %.1f MiB before, %.1f MiB at most during the flood (growth %.1f MiB), "
-                             "%.1f MiB after\n",
-                             mib(base_kib), mib(peak_kib), mib(peak_kib - base_kib), mib(after_kib));
+                 std::printf(
+                     "commentary flood: %zu-byte deliveries of one game at %d/s for %d s (%ld accepted, %ld other), "
+                     "the commentary window listening\n",
+                     delivery_body(0).size(), rate, seconds_to_flood, accepted.load(), refused.load());
+                 std::printf(
+                     "  program resident memory  %.1f MiB before, %.1f MiB at most during the flood (growth %.1f MiB), "
+                     "%.1f MiB after\n",
+                     mib(base_kib), mib(peak_kib), mib(peak_kib - base_kib), mib(after_kib));
                  std::printf("  web processes resident   %.1f MiB before, %.1f MiB at most (growth %.1f MiB)\n",
                              mib(base_web_kib), mib(peak_web_kib), mib(peak_web_kib - base_web_kib));
-                 std::printf("  command round trip during the flood: %zu calls, median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                             trips.size(), percentile(trips, 0.5), percentile(trips, 0.99), percentile(trips, 1.0));
+                 std::printf(
+                     "  command round trip during the flood: %zu calls, median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                     trips.size(), percentile(trips, 0.5), percentile(trips, 0.99), percentile(trips, 1.0));
                  std::fflush(stdout);
                  platform.request_exit(0);
                  return tarvik::Json(nullptr);
                });
-  platform.set_handlers({[&](tarvik::platform::BridgeCall call) {
-                           tarvik::handle_bridge_call(app, commands, std::move(call));
-                         },
-                         {},
-                         [&]() {
-                           if (!bridge.start(app)) {
-                             platform.request_exit(1);
-                             return;
-                           }
-                           // The commentary window of the game, as the program's own page.
-                           tarvik::platform::WindowOptions listening;
-                           listening.label = "commentary-" + std::to_string(kGameId);
-                           listening.title = "commentary";
-                           listening.width = 340;
-                           listening.height = 500;
-                           listening.bridge = tarvik::platform::BridgeWorld::AppPage;
-                           listening.context = tarvik::platform::WebContextKind::App;
-                           listening.url = "tarvik://app/commentary-overlay.html?gameId=" + std::to_string(kGameId) +
-                                           "&slotId=0&gameUrl=%2Flive&ht=Home%20Side&at=Away%20Side";
-                           tarvik::platform::WindowOptions timing;
-                           timing.label = "bench";
-                           timing.title = "bench";
-                           timing.bridge = tarvik::platform::BridgeWorld::Private;
-                           timing.context = tarvik::platform::WebContextKind::App;
-                           timing.scripts.push_back({timing_script(), false, false});
-                           timing.url = "tarvik://app/stats-loading.html";
-                           if (!platform.create_window(listening) || !platform.create_window(timing)) {
-                             std::fprintf(stderr, "[bench] the windows could not be opened\n");
-                             platform.request_exit(1);
-                           }
-                         }});
+  platform.set_handlers(
+      {[&](tarvik::platform::BridgeCall call) { tarvik::handle_bridge_call(app, commands, std::move(call)); },
+       {},
+       [&]() {
+         if (!bridge.start(app)) {
+           platform.request_exit(1);
+           return;
+         }
+         // The commentary window of the game, as the program's own page.
+         tarvik::platform::WindowOptions listening;
+         listening.label = "commentary-" + std::to_string(kGameId);
+         listening.title = "commentary";
+         listening.width = 340;
+         listening.height = 500;
+         listening.bridge = tarvik::platform::BridgeWorld::AppPage;
+         listening.context = tarvik::platform::WebContextKind::App;
+         listening.url = "tarvik://app/commentary-overlay.html?gameId=" + std::to_string(kGameId) +
+                         "&slotId=0&gameUrl=%2Flive&ht=Home%20Side&at=Away%20Side";
+         tarvik::platform::WindowOptions timing;
+         timing.label = "bench";
+         timing.title = "bench";
+         timing.bridge = tarvik::platform::BridgeWorld::Private;
+         timing.context = tarvik::platform::WebContextKind::App;
+         timing.scripts.push_back({timing_script(), false, false});
+         timing.url = "tarvik://app/stats-loading.html";
+         if (!platform.create_window(listening) || !platform.create_window(timing)) {
+           std::fprintf(stderr, "[bench] the windows could not be opened\n");
+           platform.request_exit(1);
+         }
+       }});
   int code = platform.run();
   std::fflush(nullptr);
   _exit(code);

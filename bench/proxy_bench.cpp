@@ -64,13 +64,15 @@ asio::awaitable<void> serve_upstream(tcp::socket socket) {
   if (read_ec) co_return;
   const std::size_t start = head.find(' ') + 1;
   const std::string target = head.substr(start, head.find(' ', start) - start);
-  auto [agree_ec, a] = co_await asio::async_write(socket, asio::buffer(kAgreement), asio::as_tuple(asio::use_awaitable));
+  auto [agree_ec, a] =
+      co_await asio::async_write(socket, asio::buffer(kAgreement), asio::as_tuple(asio::use_awaitable));
   if (agree_ec) co_return;
   if (target.starts_with("bulk:")) {
     std::size_t left = std::stoull(target.substr(5));
     while (left > 0) {
       const std::size_t piece = std::min(left, chunk.size());
-      auto [ec, w] = co_await asio::async_write(socket, asio::buffer(chunk.data(), piece), asio::as_tuple(asio::use_awaitable));
+      auto [ec, w] =
+          co_await asio::async_write(socket, asio::buffer(chunk.data(), piece), asio::as_tuple(asio::use_awaitable));
       if (ec) co_return;
       left -= piece;
     }
@@ -80,7 +82,8 @@ asio::awaitable<void> serve_upstream(tcp::socket socket) {
   for (;;) {  // echoes until the other side closes
     auto [ec, got] = co_await socket.async_read_some(asio::buffer(echo), asio::as_tuple(asio::use_awaitable));
     if (ec) co_return;
-    auto [write_ec, w] = co_await asio::async_write(socket, asio::buffer(echo, got), asio::as_tuple(asio::use_awaitable));
+    auto [write_ec, w] =
+        co_await asio::async_write(socket, asio::buffer(echo, got), asio::as_tuple(asio::use_awaitable));
     if (write_ec) co_return;
   }
 }
@@ -216,7 +219,8 @@ ChildProxy start_proxy_process(uint16_t upstream_port, int inherited_fd, int thr
   ::close(pipe_fds[1]);
   std::string message;
   char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<std::size_t>(n));
   ::close(pipe_fds[0]);
   const auto newline = message.find('\n');
   if (newline == std::string::npos) fail("the proxy process did not start");
@@ -261,7 +265,8 @@ int main(int argc, char** argv) {
   std::vector<double> ratios[2];
   for (const Path* path : paths) download_seconds(*path);  // warm-up
   for (int round = 0; round < kThroughputRounds; ++round) {
-    for (int i = 0; i < 3; ++i) rates[i].push_back(static_cast<double>(kBulkBytes) / download_seconds(*paths[i]) / (1 << 20));
+    for (int i = 0; i < 3; ++i)
+      rates[i].push_back(static_cast<double>(kBulkBytes) / download_seconds(*paths[i]) / (1 << 20));
     ratios[0].push_back(rates[1].back() / rates[0].back());
     ratios[1].push_back(rates[2].back() / rates[0].back());
   }
@@ -277,7 +282,8 @@ int main(int argc, char** argv) {
   const auto direct_latency = agreement_latencies_us(direct);
   const auto proxied_latency = agreement_latencies_us(proxied);
   std::printf("connect latency to the upstream's agreement, %d tunnels each:\n", kLatencyRounds);
-  std::printf("  direct  median %7.1f us, p95 %7.1f us\n", percentile(direct_latency, 0.5), percentile(direct_latency, 0.95));
+  std::printf("  direct  median %7.1f us, p95 %7.1f us\n", percentile(direct_latency, 0.5),
+              percentile(direct_latency, 0.95));
   std::printf("  proxy   median %7.1f us, p95 %7.1f us\n", percentile(proxied_latency, 0.5),
               percentile(proxied_latency, 0.95));
   std::printf("  added by the proxy: median %.1f us, p95 %.1f us\n",
@@ -304,9 +310,11 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const long after = resident_kib(proxy.pid);
-  std::printf("memory of %d idle tunnels (resident, proxy process, after 4 KiB each way): %.1f MiB -> %.1f MiB, %.1f KiB per tunnel\n",
-              kIdleTunnels, static_cast<double>(before) / 1024.0, static_cast<double>(after) / 1024.0,
-              static_cast<double>(after - before) / kIdleTunnels);
+  std::printf(
+      "memory of %d idle tunnels (resident, proxy process, after 4 KiB each way): %.1f MiB -> %.1f MiB, %.1f KiB per "
+      "tunnel\n",
+      kIdleTunnels, static_cast<double>(before) / 1024.0, static_cast<double>(after) / 1024.0,
+      static_cast<double>(after - before) / kIdleTunnels);
   for (int fd : idle) ::close(fd);
 
   for (pid_t pid : {proxy.pid, copying.pid}) {

@@ -45,9 +45,7 @@ long status_kib(const char* field) {
 }
 
 // Resets the peak to the current resident size (Linux's clear_refs "5").
-void reset_peak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Stage {
   long before_kib = 0;
@@ -128,8 +126,9 @@ class FileServer {
       int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
       struct stat st {};
       ::fstat(fd, &st);
-      std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                          std::to_string(st.st_size) + "\r\nConnection: close\r\n\r\n";
+      std::string reply =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(st.st_size) +
+          "\r\nConnection: close\r\n\r\n";
       (void)::write(peer, reply.data(), reply.size());
       off_t offset = 0;
       while (offset < st.st_size)

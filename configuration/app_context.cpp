@@ -54,8 +54,7 @@ Result<AppContext> build_context() {
   config.dev_url = "http://localhost:3001/";
   if (auto dev = parse_web_url(config.dev_url); !dev) return make_error("invalid development URL: " + dev.error());
   config.frontend_dist = "../public";
-  config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                         "../public/Images/simple.ico"};
+  config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "../public/Images/simple.ico"};
 
   nlohmann::ordered_json updater;
   updater["endpoints"] = nlohmann::ordered_json::array({std::string(kUpdaterEndpoint)});
@@ -68,8 +67,12 @@ Result<AppContext> build_context() {
   PackageInfo package{config.product_name, version, "you", "Login and games list \xE2\x80\x94 brenlow server",
                       "kelvane"};
 
-  return AppContext{std::move(config), std::move(package), "/Images/simple.ico", build_permission_authority(),
-                    AssetRecord(kEmbeddedAssets), std::string(kPageApiScript)};
+  return AppContext{std::move(config),
+                    std::move(package),
+                    "/Images/simple.ico",
+                    build_permission_authority(),
+                    AssetRecord(kEmbeddedAssets),
+                    std::string(kPageApiScript)};
 }
 
 }  // namespace tarvik::config

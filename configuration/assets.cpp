@@ -35,8 +35,8 @@ std::optional<std::vector<uint8_t>> AssetRecord::lookup(std::string_view key) co
   for (;;) {
     size_t available_out = chunk.size();
     uint8_t* next_out = chunk.data();
-    auto result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out,
-                                                &next_out, nullptr);
+    auto result =
+        BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     out.insert(out.end(), chunk.data(), next_out);
     if (result == BROTLI_DECODER_RESULT_SUCCESS) return out;
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;

@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < n; ++i) buckets[asset_hash(keys[i], 0) % bucket_count].push_back(i);
   std::vector<size_t> order(bucket_count);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return buckets[a].size() > buckets[b].size(); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return buckets[a].size() > buckets[b].size(); });
   std::vector<long> slot_of_key(n, -1);
   std::vector<bool> taken(slot_count, false);
   std::vector<uint32_t> seeds(bucket_count, 1);
@@ -159,8 +160,8 @@ int main(int argc, char** argv) {
     if (k < 0) {
       cpp << "    {\"\"sv, nullptr, 0},\n";
     } else {
-      cpp << "    {" << c_string(keys[static_cast<size_t>(k)]) << "sv, tarvik_assets_blob + " << offsets[static_cast<size_t>(k)]
-          << ", " << sizes[static_cast<size_t>(k)] << "},\n";
+      cpp << "    {" << c_string(keys[static_cast<size_t>(k)]) << "sv, tarvik_assets_blob + "
+          << offsets[static_cast<size_t>(k)] << ", " << sizes[static_cast<size_t>(k)] << "},\n";
     }
   }
   cpp << "};\n\nconst uint32_t kSeeds[] = {";

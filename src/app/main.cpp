@@ -40,10 +40,10 @@ int run(int argc, char** argv) {
       [&](tarvik::platform::Window& window, tarvik::platform::CloseRequest& request) {
         tarvik::handle_close_request(app, window, request);
       },
-      [&]() {
-        tarvik::setup_login_window(app, [&] { return tarvik::settings::read_saved_login_position(app); });
+      [&]() { tarvik::setup_login_window(app, [&] { return tarvik::settings::read_saved_login_position(app); }); },
+      [&](tarvik::platform::Window& window, double zoom) {
+        tarvik::main_window::keep_zoom_from_keys(app, window, zoom);
       },
-      [&](tarvik::platform::Window& window, double zoom) { tarvik::main_window::keep_zoom_from_keys(app, window, zoom); },
   });
 
   int code = platform.run();

@@ -17,8 +17,8 @@ struct SpecialScheme {
   std::optional<uint16_t> default_port;
 };
 
-constexpr std::array<SpecialScheme, 6> kSpecialSchemes{{
-    {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}, {"ftp", 21}, {"file", std::nullopt}}};
+constexpr std::array<SpecialScheme, 6> kSpecialSchemes{
+    {{"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}, {"ftp", 21}, {"file", std::nullopt}}};
 
 const SpecialScheme* special_scheme(std::string_view scheme) {
   for (const auto& s : kSpecialSchemes)
@@ -34,7 +34,8 @@ std::string preprocess(std::string_view text) {
   if (colon != std::string::npos && special_scheme(ascii_lower(out.substr(0, colon)))) {
     size_t stop = out.find_first_of("?#", colon);
     if (stop == std::string::npos) stop = out.size();
-    std::replace(out.begin() + static_cast<std::ptrdiff_t>(colon), out.begin() + static_cast<std::ptrdiff_t>(stop), '\\', '/');
+    std::replace(out.begin() + static_cast<std::ptrdiff_t>(colon), out.begin() + static_cast<std::ptrdiff_t>(stop),
+                 '\\', '/');
   }
   return out;
 }
@@ -89,8 +90,7 @@ Result<WebUrl> parse_web_url(std::string_view text) {
     std::string rest(view.encoded_path());
     while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
     if (rest.empty()) return make_error("empty host");
-    return parse_web_url(url.scheme + "://" + rest +
-                         (view.has_query() ? "?" + std::string(view.encoded_query()) : "") +
+    return parse_web_url(url.scheme + "://" + rest + (view.has_query() ? "?" + std::string(view.encoded_query()) : "") +
                          (fragment ? "#" + *fragment : ""));
   }
   url.path = std::string(view.encoded_path());
@@ -130,8 +130,7 @@ std::string serialize_origin(const WebUrl& url) {
 
 bool is_app_origin(const WebUrl& url) {
   if (url.scheme == kAppScheme) return url.host && *url.host == kAppHost;
-  if (url.scheme == "http" || url.scheme == "https")
-    return url.host && *url.host == kAppHttpHost && !url.port;
+  if (url.scheme == "http" || url.scheme == "https") return url.host && *url.host == kAppHttpHost && !url.port;
   return false;
 }
 

@@ -75,10 +75,13 @@ int main(int argc, char** argv) {
       {},
       [&]() {
         (void)platform.create_window(options);
-        g_timeout_add_seconds(static_cast<guint>(seconds), [](gpointer p) -> gboolean {
-          static_cast<tarvik::platform::Platform*>(p)->request_exit(0);
-          return G_SOURCE_REMOVE;
-        }, &platform);
+        g_timeout_add_seconds(
+            static_cast<guint>(seconds),
+            [](gpointer p) -> gboolean {
+              static_cast<tarvik::platform::Platform*>(p)->request_exit(0);
+              return G_SOURCE_REMOVE;
+            },
+            &platform);
       },
   });
   // The declared sign-in window is created too; it simply stays hidden.

@@ -103,8 +103,10 @@ void run_line(Inlet& inlet, const std::string& line) {
   call.caller.label = label;
   call.caller.url = window->url();
   call.respond = [id](tarvik::Result<tarvik::Json> result) {
-    if (result) write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", *result}});
-    else answer_error(id, result.error());
+    if (result)
+      write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", *result}});
+    else
+      answer_error(id, result.error());
   };
   tarvik::handle_bridge_call(*inlet.app, *inlet.commands, std::move(call));
 }

@@ -70,9 +70,7 @@ void check_collector(std::string_view bytes) {
       require(end != std::string_view::npos && collector.head_end() == end + 4 && collector.head_end() <= kept.size());
       require(read_bridge_head(kept, kCap).head_end == collector.head_end());
       break;
-    case HeadCollector::State::TooLarge:
-      require(end == std::string_view::npos && kept.size() == cap);
-      break;
+    case HeadCollector::State::TooLarge: require(end == std::string_view::npos && kept.size() == cap); break;
     case HeadCollector::State::More:
       require(end == std::string_view::npos && kept.size() == bytes.size() && kept.size() < cap);
       break;

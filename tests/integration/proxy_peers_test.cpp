@@ -60,19 +60,20 @@ Upstream start_squid() {
   const auto run = up.dir->path() / "run";
   std::filesystem::create_directory(run);
   ::chmod(run.c_str(), 0777);  // squid started as root works as its own user
-  auto config = up.dir->write(
-      "squid.conf", "http_port 127.0.0.1:" + std::to_string(up.port) + "\npid_filename " + (run / "squid.pid").string() +
-                        "\ncache_log " + (run / "cache.log").string() +
-                        "\naccess_log none\ncache deny all\nnetdb_filename none\npinger_enable off\n"
-                        "coredump_dir " + run.string() +
-                        "\nauth_param basic program /usr/lib/squid/basic_ncsa_auth " + passwords.string() +
-                        "\nauth_param basic realm upstream\nacl authed proxy_auth REQUIRED\n"
-                        "http_access allow authed\nhttp_access deny all\nshutdown_lifetime 0 seconds\n");
+  auto config =
+      up.dir->write("squid.conf", "http_port 127.0.0.1:" + std::to_string(up.port) + "\npid_filename " +
+                                      (run / "squid.pid").string() + "\ncache_log " + (run / "cache.log").string() +
+                                      "\naccess_log none\ncache deny all\nnetdb_filename none\npinger_enable off\n"
+                                      "coredump_dir " +
+                                      run.string() + "\nauth_param basic program /usr/lib/squid/basic_ncsa_auth " +
+                                      passwords.string() +
+                                      "\nauth_param basic realm upstream\nacl authed proxy_auth REQUIRED\n"
+                                      "http_access allow authed\nhttp_access deny all\nshutdown_lifetime 0 seconds\n");
   // A service name of its own keeps its shared-memory segments and pid apart from a squid of the system's.
-  up.daemon = std::make_unique<Daemon>(std::vector<std::string>{"/usr/sbin/squid", "-N", "-n",
-                                                                "tarvikpeer" + std::to_string(up.port), "-f",
-                                                                config.string()},
-                                       up.dir->path() / "squid.log");
+  up.daemon =
+      std::make_unique<Daemon>(std::vector<std::string>{"/usr/sbin/squid", "-N", "-n",
+                                                        "tarvikpeer" + std::to_string(up.port), "-f", config.string()},
+                               up.dir->path() / "squid.log");
   return up;
 }
 
@@ -161,15 +162,33 @@ TEST(ProxyPeers, CurlMeetsTheProxysOwnAnswers) {
   } cases[] = {
       {"the credential in answer to the challenge, as a webview gives it",
        {"-p", "-x", proxy_url, "--proxy-anyauth", "--proxy-user", credential.username + ":" + credential.password},
-       origin.url(), 0, "200", "200", "scoreboard"},
+       origin.url(),
+       0,
+       "200",
+       "200",
+       "scoreboard"},
       {"no credential", {"-p", "-x", proxy_url}, origin.url(), 56, "407", "000", ""},
-      {"another credential", {"-p", "-x", proxy_url, "--proxy-user", credential.username + ":guess"}, origin.url(), 56,
-       "407", "000", ""},
-      {"plain HTTP through the proxy", {"-x", proxy_url, "--proxy-user", credential.username + ":" + credential.password},
-       origin.url(), 0, "000", "400", ""},
+      {"another credential",
+       {"-p", "-x", proxy_url, "--proxy-user", credential.username + ":guess"},
+       origin.url(),
+       56,
+       "407",
+       "000",
+       ""},
+      {"plain HTTP through the proxy",
+       {"-x", proxy_url, "--proxy-user", credential.username + ":" + credential.password},
+       origin.url(),
+       0,
+       "000",
+       "400",
+       ""},
       {"the blocked host",
        {"-p", "-x", proxy_url, "--proxy-user", credential.username + ":" + credential.password},
-       "https://www.googletagmanager.com/gtm.js", 56, "502", "000", ""},
+       "https://www.googletagmanager.com/gtm.js",
+       56,
+       "502",
+       "000",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -139,8 +139,7 @@ TEST(LogIfError, OneDiagnosticLineForAFailureAndNoneOtherwise) {
       {"success", Status{}, "[overlay] show the odds window", true, ""},
       {"failure", make_error("window not found: odds"), "[overlay] show the odds window", false,
        "[overlay] show the odds window: window not found: odds\n"},
-      {"empty error text", make_error(""), "[setup] focus the main window", false,
-       "[setup] focus the main window: \n"},
+      {"empty error text", make_error(""), "[setup] focus the main window", false, "[setup] focus the main window: \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,7 +19,7 @@ TEST(AsciiText, LowerChangesOnlyAsciiCapitals) {
       {"", ""},
       {"HTTPS", "https"},
       {"MiXeD-Case_09", "mixed-case_09"},
-      {"@[`{", "@[`{"},                      // the neighbours of A-Z and a-z stay
+      {"@[`{", "@[`{"},                          // the neighbours of A-Z and a-z stay
       {"\xC3\x84pfel.MP3", "\xC3\x84pfel.mp3"},  // UTF-8 bytes stay as they are
       {"\xC4\xD6\xDC", "\xC4\xD6\xDC"},          // Latin-1 capitals are no ASCII letters
   };
@@ -53,7 +53,7 @@ TEST(AsciiText, HexValueOfEveryDigitAndItsNeighbours) {
     char c;
     int value;
   };
-  const Case cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'/', -1}, {':', -1},
+  const Case cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},  {'/', -1},   {':', -1},
                         {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}, {' ', -1}, {'\0', -1}, {'\xEF', -1}};
   for (const auto& c : cases) EXPECT_EQ(hex_value(c.c), c.value) << "character " << static_cast<int>(c.c);
 }
@@ -63,8 +63,12 @@ TEST(Base64, EncodesWithPadding) {
     std::string bytes, text;
   };
   const Case cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-      {"foo", "Zm9v"},  {"foobar", "Zm9vYmFy"}, {std::string("\x00\xFF\xFE", 3), "AP/+"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foobar", "Zm9vYmFy"},
+      {std::string("\x00\xFF\xFE", 3), "AP/+"},
       {"user:pa:ss", "dXNlcjpwYTpzcw=="},
   };
   for (const auto& c : cases) {
@@ -75,13 +79,13 @@ TEST(Base64, EncodesWithPadding) {
 
 TEST(Base64, RefusesTextThatIsNotCanonical) {
   const char* refused[] = {
-      "Zg",        // padding missing
-      "Zg=",       // padding short
-      "Zh==",      // bits beyond the data in the last character
-      "Zm9v YmFy", // a space inside
-      "Zm9v\n",    // a line end after
-      "Zm9-",      // the URL alphabet
-      "Zm9v=",     // padding after a whole group
+      "Zg",         // padding missing
+      "Zg=",        // padding short
+      "Zh==",       // bits beyond the data in the last character
+      "Zm9v YmFy",  // a space inside
+      "Zm9v\n",     // a line end after
+      "Zm9-",       // the URL alphabet
+      "Zm9v=",      // padding after a whole group
   };
   for (const char* text : refused) EXPECT_EQ(base64_decode(text), std::nullopt) << text;
 }
@@ -95,7 +99,7 @@ TEST(UrlBlanks, StripsEndsAndDropsTabsAndNewlines) {
       {"  https://a.example/  ", "https://a.example/"},
       {std::string("\x00\x1F https://a.example\x01", 21), "https://a.example"},
       {"ht\ttp://a.\nexample/p\r", "http://a.example/p"},
-      {"https://a.example/a b", "https://a.example/a b"},  // inner spaces stay
+      {"https://a.example/a b", "https://a.example/a b"},    // inner spaces stay
       {"https://a.example/\x7F", "https://a.example/\x7F"},  // DEL is no C0 control
   };
   for (const auto& c : cases) EXPECT_EQ(strip_url_blanks(c.in), c.out) << c.in;

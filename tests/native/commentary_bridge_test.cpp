@@ -170,7 +170,6 @@ TEST_F(CommentaryBridgeTest, ADeliveryIsStoredAnsweredThenAnnounced) {
   ASSERT_EQ(main->events.size(), 1u);
   EXPECT_EQ(main->events[0].first, "commentary-items-42");
   EXPECT_EQ(main->events[0].second, Json::parse(body));
-
 }
 
 // A token belongs to one game, so a body that names no game (or another) is refused: nothing is
@@ -222,8 +221,8 @@ TEST_F(CommentaryBridgeTest, RepliesByMethodAndPath) {
 }
 
 TEST_F(CommentaryBridgeTest, BodiesThatAreNotOneJsonValue) {
-  for (const std::string& body : {std::string(), std::string("{"), std::string(R"({"gameId":1} {})"), std::string("nul"),
-                                 std::string("[1,]"), std::string(200, '[')}) {
+  for (const std::string& body : {std::string(), std::string("{"), std::string(R"({"gameId":1} {})"),
+                                  std::string("nul"), std::string("[1,]"), std::string(200, '[')}) {
     EXPECT_EQ(post(path_for(1), body), kNotJson) << body;
   }
   // Nesting beyond the reader's depth limit is refused, not recursed into.
@@ -331,8 +330,8 @@ TEST_F(CommentaryBridgeTest, AHeadInSeveralWritesIsReadWhole) {
   const std::string request = "POST " + path_for(12) + " HTTP/1.1\r\nHost: " + host() +
                               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   // Cut inside the request line, inside the Host value, between the CR LF pairs of the head's end.
-  for (const std::size_t cut : {std::size_t(3), request.find("Host: ") + 9, request.find("\r\n\r\n") + 2,
-                                request.find("\r\n\r\n") + 3}) {
+  for (const std::size_t cut :
+       {std::size_t(3), request.find("Host: ") + 9, request.find("\r\n\r\n") + 2, request.find("\r\n\r\n") + 3}) {
     auto peer = PeerSocket::connect_to(port);
     ASSERT_TRUE(peer.send(request.substr(0, cut)));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -351,9 +350,9 @@ TEST_F(CommentaryBridgeTest, AHeadInSeveralWritesIsReadWhole) {
 TEST_F(CommentaryBridgeTest, TwoHostLinesAreABadRequest) {
   const std::string body = R"({"gameId":13})";
   const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  for (const std::string& hosts : {"Host: " + host() + "\r\nHost: " + host() + "\r\n",
-                                   "Host: " + host() + "\r\nhost: rebound.example\r\n",
-                                   "HOST: rebound.example\r\nHost: " + host() + "\r\n"}) {
+  for (const std::string& hosts :
+       {"Host: " + host() + "\r\nHost: " + host() + "\r\n", "Host: " + host() + "\r\nhost: rebound.example\r\n",
+        "HOST: rebound.example\r\nHost: " + host() + "\r\n"}) {
     EXPECT_EQ(exchange("POST " + path_for(13) + " HTTP/1.1\r\n" + hosts + length + "\r\n" + body), kNotJson) << hosts;
     EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n" + hosts + "\r\n"), kNotJson) << hosts;
   }
@@ -397,8 +396,8 @@ TEST_F(CommentaryBridgeTest, PeersWithoutATokenCannotKeepDeliveriesOut) {
       ASSERT_TRUE(held.back().send("PO"));
     }
     if (i == 2) {
-      ASSERT_TRUE(held.back().send("POST /commentary/5/x HTTP/1.1\r\nHost: " + host() +
-                                   "\r\nContent-Length: 9\r\n\r\n{"));
+      ASSERT_TRUE(
+          held.back().send("POST /commentary/5/x HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 9\r\n\r\n{"));
     }
   }
   places_become(0, 4);

@@ -148,7 +148,8 @@ TEST(CommentaryStoreRule, ADeliveryWithFewerRowsFromAnotherSenderLeavesTheKeptOn
   };
   const Case cases[] = {
       {"a frame's five rows after the top frame's twenty", {{top, 20, 0, true}, {frame, 5, 1500, false}}},
-      {"the top frame's next delivery, with one row more", {{top, 20, 0, true}, {frame, 5, 100, false}, {top, 21, 1500, true}}},
+      {"the top frame's next delivery, with one row more",
+       {{top, 20, 0, true}, {frame, 5, 100, false}, {top, 21, 1500, true}}},
       {"the same sender with fewer rows (its page reloaded)", {{top, 20, 0, true}, {top, 0, 1500, true}}},
       {"another sender with as many rows", {{top, 5, 0, true}, {frame, 5, 1500, true}}},
       {"another sender with more rows", {{frame, 5, 0, true}, {top, 20, 1500, true}, {frame, 5, 3000, false}}},
@@ -166,8 +167,8 @@ TEST(CommentaryStoreRule, ADeliveryWithFewerRowsFromAnotherSenderLeavesTheKeptOn
     int n = 0;
     for (const auto& step : c.steps) {
       auto delivery = std::make_shared<const JsonText>(Json{{"gameId", 7}, {"step", n++}, {"rows", step.rows}});
-      auto answered = commentary::store_commentary(store, 7, delivery, step.source, step.rows,
-                                                   start + milliseconds(step.at_ms));
+      auto answered =
+          commentary::store_commentary(store, 7, delivery, step.source, step.rows, start + milliseconds(step.at_ms));
       EXPECT_EQ(answered.has_value(), step.kept) << c.name << ", step " << n;
       if (answered) {
         EXPECT_EQ(*answered, delivery) << c.name << ", step " << n;
@@ -261,7 +262,8 @@ TEST_F(CommentaryCommandsTest, ArgumentErrors) {
 }
 
 TEST_F(CommentaryCommandsTest, ABrokenStoreLockSkipsTheStoreButNotTheAnnouncement) {
-  EXPECT_THROW((void)state.get<commentary::CommentaryStore>().values.with([](auto&) -> int { throw std::runtime_error("inside"); }),
+  EXPECT_THROW((void)state.get<commentary::CommentaryStore>().values.with(
+                   [](auto&) -> int { throw std::runtime_error("inside"); }),
                std::runtime_error);
   EXPECT_EQ(*push({{"gameId", 8}}), Json(nullptr));
   ASSERT_EQ(main->events.size(), 1u);

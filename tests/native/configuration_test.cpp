@@ -205,8 +205,9 @@ TEST_F(BuiltinTest, EventsReachAppPagesOnly) {
   EXPECT_EQ(stats->events.size(), 1u);
   EXPECT_TRUE(game->events.empty());
 
-  ASSERT_TRUE(call("plugin:event|emit_to", {{"target", "live-stats"}, {"event", "live-stats-data"}, {"payload", {{"a", 1}}}},
-                   "main", "tarvik://app/main.html", platform::BridgeCall::Kind::Builtin)
+  ASSERT_TRUE(call("plugin:event|emit_to",
+                   {{"target", "live-stats"}, {"event", "live-stats-data"}, {"payload", {{"a", 1}}}}, "main",
+                   "tarvik://app/main.html", platform::BridgeCall::Kind::Builtin)
                   .ok());
   platform.run_posted();
   EXPECT_EQ(main->events.size(), 1u);
@@ -228,7 +229,11 @@ TEST_F(BuiltinTest, EventsReachOnlyPagesThatListen) {
   };
   const std::vector<Case> cases{
       {"listens to score", "tarvik://app/overlay.html", {"score"}, {}, false, {"score", "score", "score"}},
-      {"listens to both", "tarvik://app/overlay.html", {"score", "odds"}, {}, false,
+      {"listens to both",
+       "tarvik://app/overlay.html",
+       {"score", "odds"},
+       {},
+       false,
        {"score", "score", "score", "odds", "odds", "odds"}},
       {"listens to nothing", "tarvik://app/main.html", {}, {}, false, {}},
       {"unlistened", "tarvik://app/overlay.html", {"score", "odds"}, {"score"}, false, {"odds", "odds", "odds"}},

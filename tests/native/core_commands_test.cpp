@@ -24,7 +24,8 @@ TEST(PageLog, KeepsLinesAndTabsAndEscapesOtherControls) {
 
 TEST_F(CoreCommandsTest, DbgLogWritesThePageText) {
   testing::StderrCapture err;
-  EXPECT_EQ(*call("dbg_log", {{"msg", "[panel] odds socket connected"}}, "game-3", "https://x.example/"), Json(nullptr));
+  EXPECT_EQ(*call("dbg_log", {{"msg", "[panel] odds socket connected"}}, "game-3", "https://x.example/"),
+            Json(nullptr));
   EXPECT_EQ(*call("dbg_log", {{"msg", ""}}), Json(nullptr));
   EXPECT_EQ(err.text(), "[panel] odds socket connected\n\n");
 }
@@ -40,7 +41,9 @@ TEST(WebLinkTest, LinksAreReadTheWayBrowsersReadThem) {
       {"https://example.com/caf\xC3\xA9?s=\xC3\xA9", "https://example.com/caf%C3%A9?s=%C3%A9"},
       {"https://example.com/a|b?c|d", "https://example.com/a|b?c|d"},
       {"https://example.com/100%/x?p=5%", "https://example.com/100%/x?p=5%"},
-      {"https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/"},
+      {"https://b\xC3\xBC"
+       "cher.example/",
+       "https://xn--bcher-kva.example/"},
       {"https://M\xC3\xBCNCHEN.de", "https://xn--mnchen-3ya.de/"},
       {"https://example.com/\"q\"<x>`{y}", "https://example.com/%22q%22%3Cx%3E%60%7By%7D"},
       {"https://example.com/?a='b'", "https://example.com/?a=%27b%27"},

@@ -100,7 +100,8 @@ TEST_F(DispatcherTest, NamesTheCauseOfAnArgumentFailure) {
   auto missing = call("probe_int64", Json::object());
   EXPECT_EQ(missing.error(), "invalid args `v` for command `probe_int64`: command probe_int64 missing required key v");
   auto fraction = call("probe_int64", {{"v", 12.5}});
-  EXPECT_EQ(fraction.error(), "invalid args `v` for command `probe_int64`: invalid type: floating point `12.5`, expected i64");
+  EXPECT_EQ(fraction.error(),
+            "invalid args `v` for command `probe_int64`: invalid type: floating point `12.5`, expected i64");
   auto text = call("probe_int64", {{"v", "12"}});
   EXPECT_EQ(text.error(), "invalid args `v` for command `probe_int64`: invalid type: string \"12\", expected i64");
   EXPECT_EQ(call("probe_text", {{"v", 5}}).error(),

@@ -22,11 +22,8 @@ TEST(FrontEnd, ServesTheEmbeddedPagesAsTheContextDoes) {
     const char* type_starts;
   };
   const Case cases[] = {
-      {"/index.html", 200, "text/html"},
-      {"/main?tab=live#top", 200, "text/html"},
-      {"/", 200, "text/html"},
-      {"/Images/simple.png", 200, "image/png"},
-      {"/Images/none-such.png", 404, ""},
+      {"/index.html", 200, "text/html"},        {"/main?tab=live#top", 200, "text/html"}, {"/", 200, "text/html"},
+      {"/Images/simple.png", 200, "image/png"}, {"/Images/none-such.png", 404, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

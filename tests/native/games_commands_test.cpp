@@ -11,7 +11,8 @@ TEST_F(GameCommandsTest, OddsStoreKeepsTheLatestRecordWhole) {
   EXPECT_EQ(*call("get_game_odds", {{"gameId", 123}}, "game-123", "https://bookmaker.example/x"), Json(nullptr));
   ASSERT_TRUE(call("set_game_odds", {{"gameId", 123}, {"odds", {{"o_h", "1.5"}, {"rt", "1"}}}}).ok());
   ASSERT_TRUE(call("set_game_odds", {{"gameId", 123}, {"odds", {{"o_d", "3.1"}}}}).ok());
-  EXPECT_EQ(*call("get_game_odds", {{"gameId", 123}}, "game-123", "https://bookmaker.example/x"), (Json{{"o_d", "3.1"}}));
+  EXPECT_EQ(*call("get_game_odds", {{"gameId", 123}}, "game-123", "https://bookmaker.example/x"),
+            (Json{{"o_d", "3.1"}}));
   ASSERT_TRUE(call("set_game_odds", {{"gameId", 123}, {"odds", nullptr}}).ok());
   EXPECT_EQ(*call("get_game_odds", {{"gameId", 123}}), Json(nullptr));
   EXPECT_EQ(call("get_game_odds", {{"gameId", "123"}}).error(),
@@ -20,8 +21,8 @@ TEST_F(GameCommandsTest, OddsStoreKeepsTheLatestRecordWhole) {
 
 TEST_F(GameCommandsTest, OnlyTheMainWindowRelaysOdds) {
   testing::StderrCapture err;
-  for (auto [label, url] : {std::pair{"game-5", "https://bookmaker.example/live/5"},
-                            std::pair{"login", "tarvik://app/index.html"}}) {
+  for (auto [label, url] :
+       {std::pair{"game-5", "https://bookmaker.example/live/5"}, std::pair{"login", "tarvik://app/index.html"}}) {
     EXPECT_EQ(call("set_game_odds", {{"gameId", 5}, {"odds", {{"o_h", "9"}}}}, label, url).error(),
               "Not allowed from this window.");
   }
@@ -87,8 +88,8 @@ TEST_F(GameCommandsTest, AnOutsidePageActsOnlyOnItsOwnWindowAndGame) {
     testing::StderrCapture err;
     EXPECT_EQ(call(c.command, c.args, "game-7", page7).error(), "Not allowed from this window.") << c.command;
     platform.run_posted();
-    EXPECT_EQ(err.text(), std::string("[guard] ") + c.command +
-                              " refused for webview 'game-7' at https://bookmaker.example\n");
+    EXPECT_EQ(err.text(),
+              std::string("[guard] ") + c.command + " refused for webview 'game-7' at https://bookmaker.example\n");
     if (c.target) {
       ASSERT_NE(platform.find_window(c.target), nullptr) << c.command << " closed " << c.target;
       EXPECT_TRUE(platform.fake_window(c.target)->visible) << c.command;
@@ -100,7 +101,8 @@ TEST_F(GameCommandsTest, AnOutsidePageActsOnlyOnItsOwnWindowAndGame) {
 
   // Its own window and game stay reachable.
   EXPECT_TRUE(call("get_game_odds", {{"gameId", 7}}, "game-7", page7).ok());
-  EXPECT_TRUE(call("set_overlay_window_size", {{"label", "game-7"}, {"width", 300}, {"height", 200}}, "game-7", page7).ok());
+  EXPECT_TRUE(
+      call("set_overlay_window_size", {{"label", "game-7"}, {"width", 300}, {"height", 200}}, "game-7", page7).ok());
   platform.run_posted();
   EXPECT_EQ(game7->size, (platform::Size{300, 200}));
 

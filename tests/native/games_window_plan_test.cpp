@@ -21,8 +21,10 @@ TEST(GameUrl, ComposesThePageAddress) {
        "https://sports.example/live/1?x=1&locale=es-es", true},
       {"https://svc.example", "https://sports.example/live/1", std::string("pt"),
        "https://sports.example/live/1?locale=pt-pt", true},
-      {"https://svc.example", "https://sports.example/live/1", std::string("ES"), "https://sports.example/live/1", true},
-      {"https://svc.example", "https://sports.example/live/1", std::string("en"), "https://sports.example/live/1", true},
+      {"https://svc.example", "https://sports.example/live/1", std::string("ES"), "https://sports.example/live/1",
+       true},
+      {"https://svc.example", "https://sports.example/live/1", std::string("en"), "https://sports.example/live/1",
+       true},
       {"https://svc.example", "HTTPS://sports.example/live/1", std::nullopt,
        "https://svc.example/HTTPS://sports.example/live/1", true},
       {"https://svc.example", "//live/2", std::nullopt, "https://svc.example/live/2", true},
@@ -51,9 +53,12 @@ TEST(GamePlacement, FirstPositionAndSavedGeometry) {
     int32_t x, y;
     bool saved;
   } cases[] = {
-      {std::nullopt, 1, 530, 530, false},   {std::string("100, 200"), 0, 100, 200, true},
-      {std::string("100,abc"), 2, 100, 560, false}, {std::string(" -1920 ,+5, 9"), 0, -1920, 5, true},
-      {std::string("100"), 3, 590, 590, false}, {std::string("1e3, 5"), 0, 500, 5, false},
+      {std::nullopt, 1, 530, 530, false},
+      {std::string("100, 200"), 0, 100, 200, true},
+      {std::string("100,abc"), 2, 100, 560, false},
+      {std::string(" -1920 ,+5, 9"), 0, -1920, 5, true},
+      {std::string("100"), 3, 590, 590, false},
+      {std::string("1e3, 5"), 0, 500, 5, false},
       {std::string("99999999999, 1"), 0, 500, 1, false},
   };
   for (const auto& c : cases) {

@@ -61,7 +61,10 @@ TEST(WebUrl, NormalisesLinksAsBrowsersDo) {
 TEST(WebUrl, TrimsUnicodeWhiteSpace) {
   EXPECT_EQ(trim_unicode_whitespace("  \t https://x.example \n"), "https://x.example");
   EXPECT_EQ(trim_unicode_whitespace("\xC2\xA0\xE2\x80\x83https://x.example\xE3\x80\x80"), "https://x.example");
-  EXPECT_EQ(trim_unicode_whitespace("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // zero-width space is not white space
+  EXPECT_EQ(trim_unicode_whitespace("\xE2\x80\x8B"
+                                    "a"),
+            "\xE2\x80\x8B"
+            "a");  // zero-width space is not white space
   EXPECT_EQ(trim_unicode_whitespace("   "), "");
 }
 
@@ -71,10 +74,18 @@ TEST(Gate, LabelPatterns) {
     const char* label;
     bool matches;
   } cases[] = {
-      {"odds-*", "odds-17", true},  {"odds-*", "odds-", true},    {"odds-*", "odds", false},
-      {"*", "anything", true},      {"*", "", true},              {"main", "main", true},
-      {"main", "Main", false},      {"main", "main ", false},     {"ma*n", "main", false},
-      {"ma*n", "ma*n", true},       {"", "", true},               {"", "main", false},
+      {"odds-*", "odds-17", true},
+      {"odds-*", "odds-", true},
+      {"odds-*", "odds", false},
+      {"*", "anything", true},
+      {"*", "", true},
+      {"main", "main", true},
+      {"main", "Main", false},
+      {"main", "main ", false},
+      {"ma*n", "main", false},
+      {"ma*n", "ma*n", true},
+      {"", "", true},
+      {"", "main", false},
       {"commentary-*", "commentary-7", true},
   };
   for (const auto& c : cases) EXPECT_EQ(label_matches(c.pattern, c.label), c.matches) << c.pattern << " vs " << c.label;
@@ -91,15 +102,20 @@ struct GateCase {
 TEST(Gate, AdmitsOnlyListedWindowsAtTheAppOrigin) {
   const GateCase cases[] = {
       {"login", "tarvik://app/index.html", {"login"}, true, ""},
-      {"login", "tarvik://app/index.html", {"main"}, false,
-       "[guard] probe refused for webview 'login' at null\n"},
-      {"game-5", "https://bookmaker.example/live/5?x=1#f", {"login", "main"}, false,
+      {"login", "tarvik://app/index.html", {"main"}, false, "[guard] probe refused for webview 'login' at null\n"},
+      {"game-5",
+       "https://bookmaker.example/live/5?x=1#f",
+       {"login", "main"},
+       false,
        "[guard] probe refused for webview 'game-5' at https://bookmaker.example\n"},
       {"main", "about:blank", {"main"}, false, "[guard] probe refused for webview 'main' at null\n"},
       {"Main", "tarvik://app/main.html", {"main"}, false, "[guard] probe refused for webview 'Main' at null\n"},
       {"odds-42", "tarvik://app/commentary-overlay.html", {"main", "commentary-*", "odds-*"}, true, ""},
       {"odds-", "tarvik://app/commentary-overlay.html", {"main", "commentary-*", "odds-*"}, true, ""},
-      {"main", "http://tarvik.localhost:8080/main.html", {"main"}, false,
+      {"main",
+       "http://tarvik.localhost:8080/main.html",
+       {"main"},
+       false,
        "[guard] probe refused for webview 'main' at http://tarvik.localhost:8080\n"},
       {"main", "http://tarvik.localhost:80/main.html", {"main"}, true, ""},
   };
@@ -126,7 +142,6 @@ TEST(Gate, UnreadableCallerUrlFailsWithoutALine) {
   EXPECT_FALSE(ensure_allowed(garbage, "login", {"login"}).ok());
   EXPECT_EQ(err.text(), "");
 }
-
 
 TEST(Gate, OutsideCallersActOnlyOnTheirOwnWindowOrGame) {
   struct OwnCase {

@@ -105,29 +105,31 @@ void LoopbackHttpDouble::serve(std::shared_ptr<tcp::socket> socket) {
 }
 
 void LoopbackHttpDouble::read_more(std::shared_ptr<tcp::socket> socket, std::shared_ptr<Exchange> exchange) {
-  socket->async_read_some(asio::buffer(exchange->chunk), [this, socket, exchange](boost::system::error_code ec, size_t n) {
-    if (ec) return;
-    exchange->data.append(exchange->chunk.data(), n);
-    while (exchange->parsed < exchange->data.size() && !exchange->parser.is_done()) {
-      boost::beast::error_code parse_error;
-      size_t used = exchange->parser.put(
-          asio::buffer(exchange->data.data() + exchange->parsed, exchange->data.size() - exchange->parsed), parse_error);
-      exchange->parsed += used;
-      if (parse_error == http::error::need_more) break;
-      if (parse_error) return;  // not HTTP: the connection is dropped
-      if (used == 0) break;
-    }
-    if (!exchange->parser.is_done()) return read_more(socket, exchange);
+  socket->async_read_some(
+      asio::buffer(exchange->chunk), [this, socket, exchange](boost::system::error_code ec, size_t n) {
+        if (ec) return;
+        exchange->data.append(exchange->chunk.data(), n);
+        while (exchange->parsed < exchange->data.size() && !exchange->parser.is_done()) {
+          boost::beast::error_code parse_error;
+          size_t used = exchange->parser.put(
+              asio::buffer(exchange->data.data() + exchange->parsed, exchange->data.size() - exchange->parsed),
+              parse_error);
+          exchange->parsed += used;
+          if (parse_error == http::error::need_more) break;
+          if (parse_error) return;  // not HTTP: the connection is dropped
+          if (used == 0) break;
+        }
+        if (!exchange->parser.is_done()) return read_more(socket, exchange);
 
-    const auto& message = exchange->parser.get();
-    RecordedRequest request;
-    request.raw = exchange->data.substr(0, exchange->parsed);
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
-    request.body = message.body();
-    answer(socket, std::move(request));
-  });
+        const auto& message = exchange->parser.get();
+        RecordedRequest request;
+        request.raw = exchange->data.substr(0, exchange->parsed);
+        request.method = std::string(message.method_string());
+        request.target = std::string(message.target());
+        for (const auto& field : message) request.headers.emplace_back(field.name_string(), field.value());
+        request.body = message.body();
+        answer(socket, std::move(request));
+      });
 }
 
 void LoopbackHttpDouble::answer(std::shared_ptr<tcp::socket> socket, RecordedRequest request) {
@@ -142,7 +144,8 @@ void LoopbackHttpDouble::answer(std::shared_ptr<tcp::socket> socket, RecordedReq
     case CannedReply::Mode::Stall: stalled_.push_back(socket); return;
     case CannedReply::Mode::CloseWithoutReply: socket->close(); return;
     case CannedReply::Mode::Answer:
-      bytes = reply_head(reply.status, reply.content_type, "Content-Length: " + std::to_string(reply.body.size()) + "\r\n") +
+      bytes = reply_head(reply.status, reply.content_type,
+                         "Content-Length: " + std::to_string(reply.body.size()) + "\r\n") +
               reply.body;
       break;
     case CannedReply::Mode::CutBody:

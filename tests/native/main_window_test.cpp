@@ -77,7 +77,8 @@ TEST_F(MainWindowTest, RestoresTheSavedGeometryAndZoom) {
                 c.main_window = settings::MainWindowGeometry{100, 100, 500, 700};
                 c.main_zoom = 1.25;
               }).ok());
-  ASSERT_TRUE(call("open_main_window", {{"sessionId", "s"}, {"username", "u"}}, "login", "tarvik://app/index.html").ok());
+  ASSERT_TRUE(
+      call("open_main_window", {{"sessionId", "s"}, {"username", "u"}}, "login", "tarvik://app/index.html").ok());
   auto main = platform.fake_window("main");
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->options.width, 1200);
@@ -87,10 +88,12 @@ TEST_F(MainWindowTest, RestoresTheSavedGeometryAndZoom) {
 }
 
 TEST_F(MainWindowTest, AHandEditedZoomReachesTheWebviewWithinItsRange) {
-  for (auto [stored, applied] : {std::pair{0.0, 0.2}, std::pair{-3.0, 0.2}, std::pair{50.0, 10.0}, std::pair{0.5, 0.5}}) {
+  for (auto [stored, applied] :
+       {std::pair{0.0, 0.2}, std::pair{-3.0, 0.2}, std::pair{50.0, 10.0}, std::pair{0.5, 0.5}}) {
     login();
     ASSERT_TRUE(settings::update_settings(app, [&](settings::AppCache& c) { c.main_zoom = stored; }).ok());
-    ASSERT_TRUE(call("open_main_window", {{"sessionId", "s"}, {"username", "u"}}, "login", "tarvik://app/index.html").ok());
+    ASSERT_TRUE(
+        call("open_main_window", {{"sessionId", "s"}, {"username", "u"}}, "login", "tarvik://app/index.html").ok());
     auto main = platform.fake_window("main");
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->zoom, applied) << stored;
@@ -101,10 +104,10 @@ TEST_F(MainWindowTest, AHandEditedZoomReachesTheWebviewWithinItsRange) {
 
 TEST_F(MainWindowTest, ItsZoomKeysWorkItsZoomIsKeptAndADropCannotNavigateIt) {
   login();
-  platform.set_handlers({{}, {}, {}, [this](platform::Window& w, double zoom) {
-                           main_window::keep_zoom_from_keys(app, w, zoom);
-                         }});
-  ASSERT_TRUE(call("open_main_window", {{"sessionId", "s"}, {"username", "u"}}, "login", "tarvik://app/index.html").ok());
+  platform.set_handlers(
+      {{}, {}, {}, [this](platform::Window& w, double zoom) { main_window::keep_zoom_from_keys(app, w, zoom); }});
+  ASSERT_TRUE(
+      call("open_main_window", {{"sessionId", "s"}, {"username", "u"}}, "login", "tarvik://app/index.html").ok());
   auto main = platform.fake_window("main");
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->options.zoom_keys);

@@ -35,7 +35,6 @@ class MatchDataTest : public testing::SettingsFixture {
     match_data::stats_widget_delays() = saved_widget_delays_;
   }
 
-
   Result<Json> open(int64_t match_id) { return call("open_general_statistics_window", {{"matchId", match_id}}); }
   std::shared_ptr<platform::fake::FakeWindow> window() { return platform.fake_window("general-stats"); }
 
@@ -112,8 +111,10 @@ TEST_F(MatchDataTest, ACloseHidesAndTheNextOpenShowsItAtTheSavedPlace) {
     ASSERT_TRUE(open(1).ok());
     // The saved outer size comes back as the outer size once the frame is there: the frame is not
     // added a second time.
-    ASSERT_TRUE(run_until([&] { return w->visible && w->frame.width > 0 && w->size == platform::Size{806, 628}; }))
-        << round << ": " << w->size->width << "x" << w->size->height;
+    ASSERT_TRUE(run_until([&] {
+      return w->visible && w->frame.width > 0 && w->size == platform::Size{806, 628};
+    })) << round
+        << ": " << w->size->width << "x" << w->size->height;
     EXPECT_EQ(w->position, (platform::Position{40, 50}));
   }
 }
@@ -125,7 +126,7 @@ TEST_F(MatchDataTest, AnotherMatchTakesAWidgetPageBackToTheBar) {
   w->current_url = widget_page;
   ASSERT_TRUE(open(1).ok());
   ASSERT_TRUE(run_until([&] { return w->focus_count == 2; }));
-  EXPECT_EQ(w->current_url, widget_page);  // the same match: the widget stays
+  EXPECT_EQ(w->current_url, widget_page);     // the same match: the widget stays
   EXPECT_EQ(match_id_events(*w).size(), 1u);  // a page outside the app gets no event
 
   ASSERT_TRUE(open(2).ok());
@@ -161,8 +162,10 @@ TEST_F(MatchDataTest, BackToTheBarRebuildsTheWindowAtItsPlace) {
     EXPECT_EQ(fresh->current_url, kWidgetBar);
     EXPECT_EQ(fresh->position, (platform::Position{120, 130}));
     EXPECT_TRUE(fresh->visible);
-    ASSERT_TRUE(run_until([&] { return fresh->frame.width > 0 && fresh->size == platform::Size{640, 480}; }))
-        << round << ": " << fresh->size->width << "x" << fresh->size->height;
+    ASSERT_TRUE(run_until([&] {
+      return fresh->frame.width > 0 && fresh->size == platform::Size{640, 480};
+    })) << round
+        << ": " << fresh->size->width << "x" << fresh->size->height;
     // Built with the frame of the window it replaces taken off already: never shown larger (a
     // window manager may move a window that is too large for its place), so sized only once.
     EXPECT_EQ(std::count(fresh->operations.begin(), fresh->operations.end(), "set_inner_size"), 1) << round;
@@ -228,7 +231,8 @@ TEST_F(MatchDataTest, PiIdsOfOpenedGames) {
   (void)state.get<match_data::GamePiIdStore>().match_ids.with([](auto& ids) { ids[11] = 50112233; });
   EXPECT_EQ(*call("get_game_pi_id", {{"gameId", 11}}), Json(50112233));
   try {
-    (void)state.get<match_data::GamePiIdStore>().match_ids.with([](auto&) -> int { throw std::runtime_error("task failed"); });
+    (void)state.get<match_data::GamePiIdStore>().match_ids.with(
+        [](auto&) -> int { throw std::runtime_error("task failed"); });
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(*call("get_game_pi_id", {{"gameId", 11}}), Json(nullptr));

@@ -41,8 +41,15 @@ class MediaCommandsTest : public testing::CoreFixture {
 
 TEST(MediaFiles, DataUrlsUseStandardBase64WithPadding) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"}, {"\xfb\xff", "+/8="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xff\xfe\xfd", "//79"},
+      {"\xfb\xff", "+/8="},
   };
   for (const auto& [bytes, base64] : cases)
     EXPECT_EQ(media::data_url("audio/mpeg", bytes), std::string("data:audio/mpeg;base64,") + base64) << bytes;
@@ -50,8 +57,12 @@ TEST(MediaFiles, DataUrlsUseStandardBase64WithPadding) {
 
 TEST(MediaFiles, IconKeysLoseEveryTrailingSwMark) {
   const std::pair<const char*, const char*> cases[] = {
-      {"msg_goal_sw", "msg_goal"}, {"msg_goal_sw_sw", "msg_goal"}, {"msg_corner", "msg_corner"},
-      {"msg_goal_SW", "msg_goal_SW"}, {"_sw", ""}, {"msg_swap", "msg_swap"},
+      {"msg_goal_sw", "msg_goal"},
+      {"msg_goal_sw_sw", "msg_goal"},
+      {"msg_corner", "msg_corner"},
+      {"msg_goal_SW", "msg_goal_SW"},
+      {"_sw", ""},
+      {"msg_swap", "msg_swap"},
   };
   for (const auto& [stem, key] : cases) EXPECT_EQ(media::icon_key_of_stem(stem), key) << stem;
 }
@@ -63,18 +74,30 @@ TEST(MediaFiles, SoundNamesAreReadOnlyAsBareAudioFileNames) {
     V verdict;
     const char* file;
   } cases[] = {
-      {"event 3", V::Read, "event 3.mp3"},     {" event 3 ", V::Read, "event 3.mp3"},
-      {"event 3.WAV", V::Read, "event 3.WAV"}, {"beep.ogg", V::Read, "beep.ogg"},
-      {"None", V::Skip, ""},                   {"nOnE", V::Skip, ""},
-      {" ", V::Skip, ""},                      {"", V::Skip, ""},
-      {"../event 3", V::Refuse, "../event 3"}, {"a/b.mp3", V::Refuse, "a/b.mp3"},
-      {"sounds/", V::Refuse, "sounds/.mp3"},   {"..", V::Refuse, ".."},
-      {"tool.exe", V::Refuse, "tool.exe"},     {"a;b", V::Refuse, "a;b.mp3"},
-      {"caf\xC3\xA9", V::Refuse, "caf\xC3\xA9.mp3"}, {"a\\b", V::Refuse, "a\\b.mp3"},
-      {"nul", V::Refuse, "nul.mp3"},           {"COM1.wav", V::Refuse, "COM1.wav"},
-      {"lpt9", V::Refuse, "lpt9.mp3"},         {"Aux.x.ogg", V::Refuse, "Aux.x.ogg"},
-      {"com10", V::Read, "com10.mp3"},         {"nul1", V::Read, "nul1.mp3"},
-      {".x.mp3", V::Read, ".x.mp3"},           {".mp3", V::Refuse, ".mp3"},
+      {"event 3", V::Read, "event 3.mp3"},
+      {" event 3 ", V::Read, "event 3.mp3"},
+      {"event 3.WAV", V::Read, "event 3.WAV"},
+      {"beep.ogg", V::Read, "beep.ogg"},
+      {"None", V::Skip, ""},
+      {"nOnE", V::Skip, ""},
+      {" ", V::Skip, ""},
+      {"", V::Skip, ""},
+      {"../event 3", V::Refuse, "../event 3"},
+      {"a/b.mp3", V::Refuse, "a/b.mp3"},
+      {"sounds/", V::Refuse, "sounds/.mp3"},
+      {"..", V::Refuse, ".."},
+      {"tool.exe", V::Refuse, "tool.exe"},
+      {"a;b", V::Refuse, "a;b.mp3"},
+      {"caf\xC3\xA9", V::Refuse, "caf\xC3\xA9.mp3"},
+      {"a\\b", V::Refuse, "a\\b.mp3"},
+      {"nul", V::Refuse, "nul.mp3"},
+      {"COM1.wav", V::Refuse, "COM1.wav"},
+      {"lpt9", V::Refuse, "lpt9.mp3"},
+      {"Aux.x.ogg", V::Refuse, "Aux.x.ogg"},
+      {"com10", V::Read, "com10.mp3"},
+      {"nul1", V::Read, "nul1.mp3"},
+      {".x.mp3", V::Read, ".x.mp3"},
+      {".mp3", V::Refuse, ".mp3"},
   };
   for (const auto& c : cases) {
     auto checked = media::check_sound_name(c.requested);
@@ -116,11 +139,12 @@ TEST_F(MediaCommandsTest, IconsOfTheChosenFormatKeyedByEventKey) {
 TEST_F(MediaCommandsTest, TheShippedIconsAnswerEveryEventKey) {
   platform.resources = fs::path(TARVIK_SOURCE_DIR) / "public";
   const std::set<std::string> svg_keys{
-      "msg_awayattack", "msg_awaydanger", "msg_awaysafe", "msg_ballsafe", "msg_commentary", "msg_corner",
-      "msg_dangerousfreekick", "msg_freekick", "msg_goal", "msg_goalkick", "msg_homeattack", "msg_homedanger",
-      "msg_homesafe", "msg_kickoff", "msg_penalty", "msg_penaltymissed", "msg_redcard", "msg_shotblocked",
-      "msg_shotofftarget", "msg_shotontarget", "msg_shotwoodwork", "msg_start1sthalf", "msg_substitution",
-      "msg_throwin", "msg_whistle", "msg_yellowcard"};
+      "msg_awayattack",    "msg_awaydanger",        "msg_awaysafe",     "msg_ballsafe",      "msg_commentary",
+      "msg_corner",        "msg_dangerousfreekick", "msg_freekick",     "msg_goal",          "msg_goalkick",
+      "msg_homeattack",    "msg_homedanger",        "msg_homesafe",     "msg_kickoff",       "msg_penalty",
+      "msg_penaltymissed", "msg_redcard",           "msg_shotblocked",  "msg_shotofftarget", "msg_shotontarget",
+      "msg_shotwoodwork",  "msg_start1sthalf",      "msg_substitution", "msg_throwin",       "msg_whistle",
+      "msg_yellowcard"};
   auto png_keys = svg_keys;
   png_keys.insert({"_possession", "sound"});
   auto svg = call("get_event_icons", {{"iconType", "svg"}});
@@ -169,21 +193,24 @@ TEST_F(MediaCommandsTest, SoundsUnderTheNamesAsSent) {
   write(sounds / "com10.mp3", "c");
   testing::StderrCapture err;
   auto answer = call("get_event_sounds",
-                     {{"names", {"event 3", "None", " ", "event 3", " event 3 ", "beep.WAV", "event 4", "../event 3",
-                                 "tool.exe", "x;y", "nul", "COM1.wav", "lpt9", "com10", "nul1"}}},
+                     {{"names",
+                       {"event 3", "None", " ", "event 3", " event 3 ", "beep.WAV", "event 4", "../event 3", "tool.exe",
+                        "x;y", "nul", "COM1.wav", "lpt9", "com10", "nul1"}}},
                      "game-2", "https://bookmaker.example/live/2");
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ(*answer, (Json{{"event 3", "data:audio/mpeg;base64,YWJj"},
                            {" event 3 ", "data:audio/mpeg;base64,YWJj"},
                            {"beep.WAV", "data:audio/wav;base64,dw=="},
                            {"com10", "data:audio/mpeg;base64,Yw=="}}));
-  EXPECT_EQ(err.text(), "[sounds] refused name ../event 3\n"
-                        "[sounds] refused name tool.exe\n"
-                        "[sounds] refused name x;y.mp3\n"
-                        "[sounds] refused name nul.mp3\n"
-                        "[sounds] refused name COM1.wav\n"
-                        "[sounds] refused name lpt9.mp3\n"
-                        "[sounds] loaded 4 sounds from " + sounds.string() + "\n");
+  EXPECT_EQ(err.text(),
+            "[sounds] refused name ../event 3\n"
+            "[sounds] refused name tool.exe\n"
+            "[sounds] refused name x;y.mp3\n"
+            "[sounds] refused name nul.mp3\n"
+            "[sounds] refused name COM1.wav\n"
+            "[sounds] refused name lpt9.mp3\n"
+            "[sounds] loaded 4 sounds from " +
+                sounds.string() + "\n");
 }
 
 TEST_F(MediaCommandsTest, ArgumentsAreCheckedBeforeAnythingIsRead) {

@@ -46,23 +46,31 @@ TEST(MomentumPlacement, SlotEntryOnlyWhenCompleteAndZoomOnItsOwn) {
   };
   const Case cases[] = {
       {"nothing stored", [](settings::AppCache&) {}, {500, 400, 800, 500, false, 1.0}},
-      {"fallback keys", [](settings::AppCache& c) {
+      {"fallback keys",
+       [](settings::AppCache& c) {
          c.momentum_window_x = -20;
          c.momentum_window_height = 300;
          c.momentum_zoom = 1.5;
-       }, {-20, 400, 800, 300, false, 1.5}},
-      {"complete entry", [](settings::AppCache& c) {
+       },
+       {-20, 400, 800, 300, false, 1.5}},
+      {"complete entry",
+       [](settings::AppCache& c) {
          c.momentum_by_slot["2"] = MomentumSlotData{10, 20, 640, 355, 0.8};
          c.momentum_window_x = 1;
-       }, {10, 20, 640, 355, true, 0.8}},
-      {"entry without height: its zoom still counts", [](settings::AppCache& c) {
+       },
+       {10, 20, 640, 355, true, 0.8}},
+      {"entry without height: its zoom still counts",
+       [](settings::AppCache& c) {
          c.momentum_by_slot["2"] = MomentumSlotData{10, 20, 640, std::nullopt, 2.5};
          c.momentum_window_width = 700;
          c.momentum_zoom = 1.5;
-       }, {500, 400, 700, 500, false, 2.5}},
-      {"another slot's entry", [](settings::AppCache& c) {
+       },
+       {500, 400, 700, 500, false, 2.5}},
+      {"another slot's entry",
+       [](settings::AppCache& c) {
          c.momentum_by_slot["3"] = MomentumSlotData{10, 20, 640, 355, 0.8};
-       }, {500, 400, 800, 500, false, 1.0}},
+       },
+       {500, 400, 800, 500, false, 1.0}},
   };
   for (const auto& c : cases) {
     settings::AppCache cache = settings::app_cache_default();
@@ -93,10 +101,12 @@ TEST_F(MomentumTest, OpensHiddenOnTheLoadingPageThenTheWidgetAndRevealsLater) {
   EXPECT_EQ(window->current_url, "tarvik://app/stats-loading.html?matchId=-77&widget=match.momentum");
   EXPECT_FALSE(window->visible);
 
-  ASSERT_TRUE(run_until([&] { return window->current_url != "tarvik://app/stats-loading.html?matchId=-77&widget=match.momentum"; }));
+  ASSERT_TRUE(run_until(
+      [&] { return window->current_url != "tarvik://app/stats-loading.html?matchId=-77&widget=match.momentum"; }));
   EXPECT_EQ(*window->current_url, widget_site::momentum_widget_url(widget_site::widgets_page_url(), -77));
-  EXPECT_NE(window->current_url->find("matches:(matchId:-77,sportId:1,uniqueTournamentId:23755),settings:(matchId:-77)"),
-            std::string::npos);
+  EXPECT_NE(
+      window->current_url->find("matches:(matchId:-77,sportId:1,uniqueTournamentId:23755),settings:(matchId:-77)"),
+      std::string::npos);
   EXPECT_FALSE(window->visible);
   ASSERT_TRUE(run_until([&] { return window->visible; }));
   EXPECT_EQ(window->focus_count, 1);
@@ -132,7 +142,8 @@ TEST_F(MomentumTest, AnOpenWindowIsReplacedRezoomedAndReloaded) {
   EXPECT_EQ(window->inner_size()->height, 415u);
   EXPECT_EQ(window->zoom, 10.0);  // a stored zoom is clamped when applied
   EXPECT_EQ(window->current_url, "tarvik://app/stats-loading.html?matchId=2&widget=match.momentum");
-  EXPECT_EQ(window->operations, (std::vector<std::string>{"set_outer_position", "set_inner_size", "set_zoom", "navigate"}));
+  EXPECT_EQ(window->operations,
+            (std::vector<std::string>{"set_outer_position", "set_inner_size", "set_zoom", "navigate"}));
 }
 
 TEST_F(MomentumTest, OpenCloseReopenKeepsTheWindowsSize) {
@@ -147,8 +158,10 @@ TEST_F(MomentumTest, OpenCloseReopenKeepsTheWindowsSize) {
     EXPECT_FALSE(window->visible);
     EXPECT_EQ(window->position, (platform::Position{30, 40})) << round;
     // Shown and framed, its outer size is the saved one (the height less 45 stored).
-    ASSERT_TRUE(run_until([&] { return window->visible && window->frame.width > 0 && window->size == platform::Size{630, 375}; }))
-        << round << ": " << window->size->width << "x" << window->size->height;
+    ASSERT_TRUE(run_until([&] {
+      return window->visible && window->frame.width > 0 && window->size == platform::Size{630, 375};
+    })) << round
+        << ": " << window->size->width << "x" << window->size->height;
     EXPECT_EQ(*window->outer_size(), (platform::Size{640, 405}));
     platform.close_window(*window);
     ASSERT_EQ(platform.fake_window("momentum-1"), nullptr);
@@ -165,7 +178,8 @@ TEST_F(MomentumTest, ZoomIsClampedStoredAndAppliedWithoutTouchingTheGeometry) {
   for (auto [given, kept] : {std::pair{0.1, 0.2}, std::pair{25.0, 10.0}, std::pair{1.44, 1.44}}) {
     ASSERT_EQ(*call("save_momentum_zoom", {{"zoom", given}, {"slotId", 0}}, "momentum-0", widget_page), Json(nullptr));
     EXPECT_EQ(window->zoom, kept);
-    EXPECT_EQ(home.stored().momentum_by_slot.at("0"), (settings::MomentumSlotData{std::nullopt, std::nullopt, std::nullopt, std::nullopt, kept}));
+    EXPECT_EQ(home.stored().momentum_by_slot.at("0"),
+              (settings::MomentumSlotData{std::nullopt, std::nullopt, std::nullopt, std::nullopt, kept}));
   }
   // A slot without a window: stored only; another slot's entry keeps its geometry.
   ASSERT_EQ(*call("save_momentum_zoom", {{"zoom", 3.0}, {"slotId", 2}}), Json(nullptr));
@@ -279,8 +293,8 @@ TEST(WidgetSite, AddressesAndTheSiteTest) {
     const std::string id(id_text);
     EXPECT_EQ(widget_site::momentum_widget_url("https://w.example/widgets-demo", match_id),
               "https://w.example/widgets-demo#layout:(colorTheme:(colors:(away:%23FFCA18,background:%2300143C,"
-              "base:%23ffffff,home:%230495E3,primary:%23FD2954),formula:solid)),matches:(matchId:" + id +
-                  ",sportId:1,uniqueTournamentId:23755),settings:(matchId:" + id +
+              "base:%23ffffff,home:%230495E3,primary:%23FD2954),formula:solid)),matches:(matchId:" +
+                  id + ",sportId:1,uniqueTournamentId:23755),settings:(matchId:" + id +
                   "),sidebar:(selected:styling),widget:(name:match.momentum)")
         << match_id;
   }

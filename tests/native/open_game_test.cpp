@@ -42,7 +42,9 @@ class OpenGameTest : public testing::SettingsFixture {
     return call("open_game", args, "main", "tarvik://app/main.html");
   }
 
-  std::shared_ptr<platform::fake::FakeWindow> game(int64_t id) { return platform.fake_window("game-" + std::to_string(id)); }
+  std::shared_ptr<platform::fake::FakeWindow> game(int64_t id) {
+    return platform.fake_window("game-" + std::to_string(id));
+  }
 
   testing::LoopbackHttpDouble service;
 };
@@ -69,7 +71,8 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   // window and marked so that the platform keeps one copy of them.
   ASSERT_EQ(window->options.scripts.size(), 4u);
   const auto& globals = window->options.scripts[0];
-  EXPECT_EQ(globals.source, "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0; ");
+  EXPECT_EQ(globals.source,
+            "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0; ");
   EXPECT_FALSE(globals.all_frames || globals.frames_world || globals.shared);
   const auto& top = window->options.scripts[1];
   EXPECT_FALSE(top.all_frames || top.frames_world);
@@ -79,8 +82,9 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   const auto& frame_globals = window->options.scripts[2];
   EXPECT_TRUE(frame_globals.all_frames && frame_globals.frames_world);
   EXPECT_FALSE(frame_globals.shared);
-  EXPECT_EQ(frame_globals.source, "window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; "
-                                  "window.__commentaryGameId=77; window.__commentarySlotId=0; ");
+  EXPECT_EQ(frame_globals.source,
+            "window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; "
+            "window.__commentaryGameId=77; window.__commentarySlotId=0; ");
   EXPECT_TRUE(window->options.on_frames_message);
   // The loopback bridge still runs for outside writers.
   EXPECT_TRUE(services.commentary_bridge.port());
@@ -197,9 +201,9 @@ TEST_F(OpenGameTest, ReopeningAGameKeepsItsSlotAndGeometry) {
 TEST_F(OpenGameTest, AnAssignedProxyIsStartedAndHandedToTheWindow) {
   testing::LoopbackHttpDouble upstream;
   auto port = upstream.base_url().substr(upstream.base_url().rfind(':') + 1);
-  service.reply_with({testing::CannedReply::Mode::Answer, 500,
-                      R"({"has_proxy":true,"proxy":{"host":"127.0.0.1","port":)" + port +
-                          R"(,"username":"u","password":"p"}})"});
+  service.reply_with(
+      {testing::CannedReply::Mode::Answer, 500,
+       R"({"has_proxy":true,"proxy":{"host":"127.0.0.1","port":)" + port + R"(,"username":"u","password":"p"}})"});
   ASSERT_TRUE(open(11).ok());
   EXPECT_EQ(game(11)->options.context, platform::WebContextKind::GameProxied);
   ASSERT_TRUE(platform.game_proxy.has_value());
@@ -252,12 +256,12 @@ TEST_F(OpenGameTest, ADoubleClickLeavesOneWindowWithItsSlot) {
 }
 
 TEST_F(OpenGameTest, BadGameAddresses) {
-  EXPECT_EQ(call("open_game", {{"serverBaseUrl", service.base_url()}, {"token", "t"}, {"gameUrl", "   "}, {"gameId", 3}},
-                 "main", "tarvik://app/main.html")
-                .error(),
-            "No game URL");
-  EXPECT_TRUE(open(4, {{"gameUrl", "https://bookmaker.example/a b/\"x\"<y>"}}).ok() ||
-              game(4) == nullptr);
+  EXPECT_EQ(
+      call("open_game", {{"serverBaseUrl", service.base_url()}, {"token", "t"}, {"gameUrl", "   "}, {"gameId", 3}},
+           "main", "tarvik://app/main.html")
+          .error(),
+      "No game URL");
+  EXPECT_TRUE(open(4, {{"gameUrl", "https://bookmaker.example/a b/\"x\"<y>"}}).ok() || game(4) == nullptr);
   EXPECT_EQ(games::find_game_slot(state.game_slots, 3), std::nullopt);
 }
 

@@ -31,7 +31,9 @@ TEST(OddsWindowPlan, ReadsOnlyWholeSavedEntries) {
       {"10,-20,400,200", SavedOddsGeometry{10, -20, 400, 200}},
       {" 10 , -20 , 400 , 200 ", SavedOddsGeometry{10, -20, 400, 200}},
       {"+10,+20,+30,+40", SavedOddsGeometry{10, 20, 30, 40}},
-      {"\xC2\xA0" "5,6,7,8\xE3\x80\x80", SavedOddsGeometry{5, 6, 7, 8}},  // Unicode white space
+      {"\xC2\xA0"
+       "5,6,7,8\xE3\x80\x80",
+       SavedOddsGeometry{5, 6, 7, 8}},  // Unicode white space
       {"-2147483648,2147483647,4294967295,0", SavedOddsGeometry{INT32_MIN, INT32_MAX, UINT32_MAX, 0}},
       {"10,20,30", std::nullopt},
       {"10,20,30,40,50", std::nullopt},
@@ -71,7 +73,10 @@ TEST(OddsWindowPlan, SizeAndPlaceFromArgumentsSavedEntryOrDefaults) {
       {"saved entry", request(0, 0, 0, 0, 0), saved, 1, {400, 200, {10, -20}}},
       {"one argument position wins whole", request(0, 0, 50, 0, 0), saved, 1, {400, 200, {0, 50}}},
       {"width from the arguments, height saved", request(0, 0, 0, 500, 0), saved, 1, {500, 200, {10, -20}}},
-      {"saved size is physical at scale 2", request(0, 0, 0, 0, 0), SavedOddsGeometry{10, 20, 800, 400}, 2,
+      {"saved size is physical at scale 2",
+       request(0, 0, 0, 0, 0),
+       SavedOddsGeometry{10, 20, 800, 400},
+       2,
        {400, 200, {10, 20}}},
       {"argument position is logical at scale 2", request(0, 100, 0, 0, 0), std::nullopt, 2, {300, 150, {200, 0}}},
       {"default place wraps for any slot", request(UINT32_MAX, 0, 0, 0, 0), std::nullopt, 1, {300, 150, {230, 230}}},
@@ -85,11 +90,12 @@ TEST(OddsWindowPlan, StartScriptHandsThePageItsGameAsScriptStrings) {
   r.slot_id = 3;
   r.game_url = "/live/9?locale=pt-pt";
   r.home = "a\"b\\c";
-  EXPECT_EQ(overlay::odds_window_script(r),
-            "window.__OVERLAY_GAME_ID=-42; window.__OVERLAY_SLOT_ID=3; window.__OVERLAY_GAME_URL=\"/live/9?locale=pt-pt\"; "
-            "window.__OVERLAY_HT=\"a\\\"b\\\\c\"; window.__OVERLAY_AT=\"\"; window.__ODDS_ONLY=true; "
-            "(function(){function p(){try{if(document.documentElement)document.documentElement.style.background="
-            "'transparent';}catch(e){}}p();document.addEventListener('DOMContentLoaded',p);})();");
+  EXPECT_EQ(
+      overlay::odds_window_script(r),
+      "window.__OVERLAY_GAME_ID=-42; window.__OVERLAY_SLOT_ID=3; window.__OVERLAY_GAME_URL=\"/live/9?locale=pt-pt\"; "
+      "window.__OVERLAY_HT=\"a\\\"b\\\\c\"; window.__OVERLAY_AT=\"\"; window.__ODDS_ONLY=true; "
+      "(function(){function p(){try{if(document.documentElement)document.documentElement.style.background="
+      "'transparent';}catch(e){}}p();document.addEventListener('DOMContentLoaded',p);})();");
   // A line break or other control character stays inside the string literal.
   r.home = "Home\nFC";
   r.away = std::string("Away\x01\r", 6);
@@ -106,8 +112,8 @@ class OverlayWindowsTest : public testing::SettingsFixture {
   OverlayWindowsTest() { platform.add_window("main", kAppPage); }
 
   Result<Json> open_odds(Json extra = Json::object()) {
-    Json args = {{"gameId", 7}, {"slotId", 2}, {"gameUrl", "/live/7"}, {"posX", 0}, {"posY", 0}, {"width", 0},
-                 {"height", 0}};
+    Json args = {{"gameId", 7}, {"slotId", 2}, {"gameUrl", "/live/7"}, {"posX", 0},
+                 {"posY", 0},   {"width", 0},  {"height", 0}};
     for (auto& [k, v] : extra.items()) args[k] = v;
     return call("open_odds_window", args, "main", kAppPage);
   }
@@ -248,14 +254,15 @@ TEST_F(OverlayWindowsTest, ArgumentErrorsAndOutsideCallersTouchNoWindow) {
   EXPECT_EQ(odds(), nullptr);
 
   platform.add_window("game-7", "https://bookmaker.example/live/7");
-  const char* guarded[] = {"open_odds_window",          "close_odds_window",         "trigger_overlay_redraw",
-                           "set_commentary_overlay_size", "resize_commentary_overlay", "show_stats_overlay",
-                           "open_overlay_settings_window"};
-  Json args = {{"gameId", 7}, {"slotId", 2}, {"gameUrl", "/live/7"}, {"posX", 0}, {"posY", 0}, {"width", 0},
-               {"height", 0}, {"deltaWidth", 0}, {"deltaHeight", 0}, {"show", true}};
+  const char* guarded[] = {
+      "open_odds_window",          "close_odds_window",  "trigger_overlay_redraw",      "set_commentary_overlay_size",
+      "resize_commentary_overlay", "show_stats_overlay", "open_overlay_settings_window"};
+  Json args = {{"gameId", 7}, {"slotId", 2}, {"gameUrl", "/live/7"}, {"posX", 0},        {"posY", 0},
+               {"width", 0},  {"height", 0}, {"deltaWidth", 0},      {"deltaHeight", 0}, {"show", true}};
   for (const char* command : guarded) {
     testing::StderrCapture err;
-    EXPECT_EQ(call(command, args, "game-7", "https://bookmaker.example/live/7").error(), "Not allowed from this window.")
+    EXPECT_EQ(call(command, args, "game-7", "https://bookmaker.example/live/7").error(),
+              "Not allowed from this window.")
         << command;
     EXPECT_NE(err.text().find("[guard] "), std::string::npos) << command;
   }
@@ -287,7 +294,9 @@ TEST_F(OverlayWindowsTest, CommentaryWindowSizesAreBoundedPerDimension) {
       {"resize_commentary_overlay", {{"deltaWidth", -1000}, {"deltaHeight", 0}}, {400, 200}, {280, 200}},
       {"resize_commentary_overlay", {{"deltaWidth", 0}, {"deltaHeight", 50}}, {400, 4070}, {400, 4096}},
       {"resize_commentary_overlay", {{"deltaWidth", 0}, {"deltaHeight", 0}}, {5000, 10}, {4096, 20}},
-      {"resize_commentary_overlay", {{"deltaWidth", INT32_MAX}, {"deltaHeight", INT32_MIN}}, {UINT32_MAX, 300},
+      {"resize_commentary_overlay",
+       {{"deltaWidth", INT32_MAX}, {"deltaHeight", INT32_MIN}},
+       {UINT32_MAX, 300},
        {4096, 20}},
   };
   auto window = platform.add_window("commentary-7", "tarvik://app/commentary-overlay.html");

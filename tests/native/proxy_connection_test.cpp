@@ -66,9 +66,10 @@ TEST(ProxyConnection, TheUpstreamReceivesTheTargetWithItsOwnCredentialsOnly) {
   } cases[] = {
       {"headers of the client are not passed on", "alice", "s3cret",
        [](const RunningProxy& p) {
-         return std::vector<std::string>{"CONNECT bookmaker.example:443 HTTP/1.1\r\nHost: bookmaker.example:443\r\n"
-                                         "User-Agent: WebKit\r\nCookie: a=b\r\n" +
-                                         p.authorization() + "\r\n"};
+         return std::vector<std::string>{
+             "CONNECT bookmaker.example:443 HTTP/1.1\r\nHost: bookmaker.example:443\r\n"
+             "User-Agent: WebKit\r\nCookie: a=b\r\n" +
+             p.authorization() + "\r\n"};
        },
        "CONNECT bookmaker.example:443 HTTP/1.1\r\nHost: bookmaker.example:443\r\n"
        "Proxy-Authorization: Basic YWxpY2U6czNjcmV0\r\nConnection: keep-alive\r\n\r\n"},
@@ -138,12 +139,14 @@ TEST(ProxyConnection, RefusedRequestsGetTheirReplyAndNeverReachTheUpstream) {
     std::string reply;
   } cases[] = {
       {"plain HTTP through the proxy",
-       [](const RunningProxy& p) { return "GET http://example.com/ HTTP/1.1\r\nHost: example.com\r\n" + p.authorization() + "\r\n"; },
+       [](const RunningProxy& p) {
+         return "GET http://example.com/ HTTP/1.1\r\nHost: example.com\r\n" + p.authorization() + "\r\n";
+       },
        false, bad_request},
       {"two tokens", [](const RunningProxy& p) { return "CONNECT example.com:443\r\n" + p.authorization() + "\r\n"; },
        false, bad_request},
-      {"empty first line",
-       [](const RunningProxy& p) { return "\r\n" + p.connect_request("example.com:443"); }, false, bad_request},
+      {"empty first line", [](const RunningProxy& p) { return "\r\n" + p.connect_request("example.com:443"); }, false,
+       bad_request},
       {"tabs between the tokens",
        [](const RunningProxy& p) { return "CONNECT\texample.com:443\tHTTP/1.1\r\n" + p.authorization() + "\r\n"; },
        false, bad_request},
@@ -156,7 +159,9 @@ TEST(ProxyConnection, RefusedRequestsGetTheirReplyAndNeverReachTheUpstream) {
        [](const RunningProxy&) { return "CONNECT example.com:443 HTTP/1.1\r\nX: " + std::string(8192 - 37, 'x'); },
        false, bad_request},
       {"no credential",
-       [](const RunningProxy&) { return std::string("CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n\r\n"); },
+       [](const RunningProxy&) {
+         return std::string("CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n\r\n");
+       },
        false, auth_required},
       {"another credential",
        [](const RunningProxy&) {
@@ -226,14 +231,15 @@ TEST(ProxyConnection, TheClientSeesTheUpstreamAnswerAndOnlyAnAgreementOpensTheTu
          echo(peer);
        },
        "HTTP/1.1 200 OK\r\n\r\nhello", true},
-      {"not HTTP", [](PeerSocket& peer) {
+      {"not HTTP",
+       [](PeerSocket& peer) {
          peer.read_until("\r\n\r\n");
          peer.send("SSH-2.0-OpenSSH_9.2\r\n\r\n");
          peer.read_to_end();
        },
        "SSH-2.0-OpenSSH_9.2\r\n\r\n", false},
-      {"closed without a byte", [](PeerSocket& peer) { peer.read_until("\r\n\r\n"); }, std::string(proxy::kBadGatewayReply),
-       false},
+      {"closed without a byte", [](PeerSocket& peer) { peer.read_until("\r\n\r\n"); },
+       std::string(proxy::kBadGatewayReply), false},
       {"closed in the middle of the answer",
        [](PeerSocket& peer) {
          peer.read_until("\r\n\r\n");

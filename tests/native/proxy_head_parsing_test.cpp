@@ -68,7 +68,8 @@ TEST(ProxyClientHead, MustEndWithinItsSizeBound) {
 }
 
 TEST(ProxyClientHead, EveryCutOfACompleteHeadIsIncomplete) {
-  const std::string bytes = "CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\nProxy-Authorization: Basic dTpw\r\n\r\n";
+  const std::string bytes =
+      "CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\nProxy-Authorization: Basic dTpw\r\n\r\n";
   for (std::size_t cut = 0; cut < bytes.size(); ++cut)
     EXPECT_EQ(parse_client_head(bytes.substr(0, cut), kLimit).state, HeadState::Incomplete) << cut;
   EXPECT_EQ(parse_client_head(bytes, kLimit).state, HeadState::Complete);
@@ -79,7 +80,7 @@ TEST(ProxyClientHead, ConnectMethodIgnoresOnlyAsciiCase) {
     const char* method;
     bool connect;
   } cases[] = {{"CONNECT", true}, {"connect", true}, {"CoNnEcT", true}, {"CONNECTS", false},
-               {"CONNEC", false}, {"GET", false},    {"", false},        {"C0NNECT", false}};
+               {"CONNEC", false}, {"GET", false},    {"", false},       {"C0NNECT", false}};
   for (const auto& c : cases) EXPECT_EQ(is_connect_method(c.method), c.connect) << c.method;
 }
 

@@ -51,7 +51,9 @@ class ProxyStartRule : public ::testing::Test {
     io.stop();
     for (auto& thread : threads) thread.join();
   }
-  void run() { threads.emplace_back([this] { io.run(); }); }
+  void run() {
+    threads.emplace_back([this] { io.run(); });
+  }
 
   boost::asio::io_context io;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard = boost::asio::make_work_guard(io);

@@ -20,7 +20,6 @@
 
 namespace tarvik::testing {
 
-
 class PeerSocket {
  public:
   explicit PeerSocket(int fd) : fd_(fd) {}

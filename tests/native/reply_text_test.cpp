@@ -13,12 +13,16 @@ TEST(ServiceReplyText, MalformedUtf8IsReplacedNotRejected) {
   } cases[] = {
       {"plain {\"a\":1}", "plain {\"a\":1}"},
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + r + "b"},
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
       {"a\xC3", "a" + r},
-      {"\xE2\x82" "x", r + "x"},              // a cut three-byte sequence is one replacement
-      {"\xED\xA0\x80", r + r + r},           // an encoded surrogate
-      {"\xC0\x80", r + r},                   // an overlong form
-      {"\xF4\x90\x80\x80", r + r + r + r},   // beyond U+10FFFF
+      {"\xE2\x82"
+       "x",
+       r + "x"},                            // a cut three-byte sequence is one replacement
+      {"\xED\xA0\x80", r + r + r},          // an encoded surrogate
+      {"\xC0\x80", r + r},                  // an overlong form
+      {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
       {"\x80\x80", r + r},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.bytes), c.text) << c.bytes;

@@ -26,8 +26,9 @@ TEST_F(ScriptLoaderTest, BeforeTheFolderIsKnownEveryLoadSaysSo) {
   testing::StderrCapture err;
   EXPECT_EQ(loader.load("isolation.js"), "");
   EXPECT_EQ(loader.load("isolation.js"), "");
-  EXPECT_EQ(err.text(), "[scripts] resource dir not initialised yet - isolation.js not injected\n"
-                        "[scripts] resource dir not initialised yet - isolation.js not injected\n");
+  EXPECT_EQ(err.text(),
+            "[scripts] resource dir not initialised yet - isolation.js not injected\n"
+            "[scripts] resource dir not initialised yet - isolation.js not injected\n");
 }
 
 TEST_F(ScriptLoaderTest, AnUnresolvedFolderIsReportedOnce) {
@@ -45,8 +46,9 @@ TEST_F(ScriptLoaderTest, ReportsTheFirstLoadOfANameAndRereadsTheFile) {
   EXPECT_EQ(loader.load("isolation.js"), "two();");
   write("empty.js", "");
   EXPECT_EQ(loader.load("empty.js"), "");
-  EXPECT_EQ(err.text(), "[scripts] loaded isolation.js (6 bytes) from resources\n"
-                        "[scripts] loaded empty.js (0 bytes) from resources\n");
+  EXPECT_EQ(err.text(),
+            "[scripts] loaded isolation.js (6 bytes) from resources\n"
+            "[scripts] loaded empty.js (0 bytes) from resources\n");
 }
 
 TEST_F(ScriptLoaderTest, FailuresAreReportedEveryTime) {

@@ -45,14 +45,30 @@ TEST_F(ServiceCommandsTest, LoginPostsTheCredentialsByTheRequestRules) {
     std::string target;
     std::string body;
   } cases[] = {
-      {"///", {{"username", "  alice  "}, {"password", " pw "}}, "/api/login", R"({"password":" pw ","username":"alice"})"},
-      {"/svc/", {{"username", "bob"}, {"password", "x"}, {"version", nullptr}}, "/svc/api/login",
+      {"///",
+       {{"username", "  alice  "}, {"password", " pw "}},
+       "/api/login",
+       R"({"password":" pw ","username":"alice"})"},
+      {"/svc/",
+       {{"username", "bob"}, {"password", "x"}, {"version", nullptr}},
+       "/svc/api/login",
        R"({"password":"x","username":"bob"})"},
-      {"", {{"username", "bob"}, {"password", "x"}, {"version", ""}}, "/api/login", R"({"password":"x","username":"bob"})"},
-      {"", {{"username", "bob"}, {"password", "x"}, {"version", " "}}, "/api/login",
+      {"",
+       {{"username", "bob"}, {"password", "x"}, {"version", ""}},
+       "/api/login",
+       R"({"password":"x","username":"bob"})"},
+      {"",
+       {{"username", "bob"}, {"password", "x"}, {"version", " "}},
+       "/api/login",
        R"({"password":"x","username":"bob","version":" "})"},
-      {"", {{"username", "\xE3\x80\x80" "carol\xC2\xA0\n"}, {"password", "p\"w\\\xC3\xA9"}, {"version", "2.2.16"}},
-       "/api/login", "{\"password\":\"p\\\"w\\\\\xC3\xA9\",\"username\":\"carol\",\"version\":\"2.2.16\"}"},
+      {"",
+       {{"username",
+         "\xE3\x80\x80"
+         "carol\xC2\xA0\n"},
+        {"password", "p\"w\\\xC3\xA9"},
+        {"version", "2.2.16"}},
+       "/api/login",
+       "{\"password\":\"p\\\"w\\\\\xC3\xA9\",\"username\":\"carol\",\"version\":\"2.2.16\"}"},
   };
   service.reply_with({CannedReply::Mode::Answer, 200, R"({"session_id":"s1"})"});
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -76,24 +92,33 @@ TEST_F(ServiceCommandsTest, LoginAnswersWhatTheServiceSaid) {
   const std::string base = service.base_url();
   struct Case {
     CannedReply reply;
-    Json answer;        // when `error` is null
+    Json answer;  // when `error` is null
     const char* error;
   } cases[] = {
       {{CannedReply::Mode::Answer, 200, R"({"session_id":"s-77","expires_in":3600})"},
-       {{"status", "success"}, {"session_id", "s-77"}, {"expires_in", 3600}}, nullptr},
+       {{"status", "success"}, {"session_id", "s-77"}, {"expires_in", 3600}},
+       nullptr},
       {{CannedReply::Mode::Answer, 403, R"({"message":"Update now","download_url":"https://dl.example/x"})"},
-       {{"status", "outdated_version"}, {"message", "Update now"}, {"download_url", "https://dl.example/x"},
-        {"min_required_version", ""}, {"latest_version", ""}}, nullptr},
+       {{"status", "outdated_version"},
+        {"message", "Update now"},
+        {"download_url", "https://dl.example/x"},
+        {"min_required_version", ""},
+        {"latest_version", ""}},
+       nullptr},
       {{CannedReply::Mode::Answer, 401, R"({"message":"Wrong password","error":"auth"})"}, nullptr, "Wrong password"},
-      {{CannedReply::Mode::Answer, 401, R"({"message":"<script>alert(1)</script>"})"}, nullptr,
+      {{CannedReply::Mode::Answer, 401, R"({"message":"<script>alert(1)</script>"})"},
+       nullptr,
        "<script>alert(1)</script>"},
       {{CannedReply::Mode::Answer, 401, "{\"message\":\"bad \xFF byte\"}"}, nullptr, "bad \xEF\xBF\xBD byte"},
-      {{CannedReply::Mode::Answer, 502, "<html><body>Bad gateway</body></html>", "text/html"}, nullptr,
+      {{CannedReply::Mode::Answer, 502, "<html><body>Bad gateway</body></html>", "text/html"},
+       nullptr,
        "Server error (502)"},
-      {{CannedReply::Mode::Answer, 200, "<html></html>", "text/html"}, nullptr,
+      {{CannedReply::Mode::Answer, 200, "<html></html>", "text/html"},
+       nullptr,
        "Invalid response: expected value at line 1 column 1"},
       {{CannedReply::Mode::Answer, 200, ""}, nullptr, "Invalid response: EOF while parsing a value at line 1 column 0"},
-      {{CannedReply::Mode::Answer, 200, R"({"session_id":"s")"}, nullptr,
+      {{CannedReply::Mode::Answer, 200, R"({"session_id":"s")"},
+       nullptr,
        "Invalid response: EOF while parsing an object at line 1 column 17"},
       {{CannedReply::Mode::Stall}, nullptr, http::kTimedOut},
       {{CannedReply::Mode::CloseWithoutReply}, nullptr, nullptr},

@@ -31,13 +31,34 @@ TEST(ServiceGameRecord, AFullRowReachesThePageWithAllItsKeys) {
   }])";
   auto answer = list(body);
   ASSERT_TRUE(answer.ok()) << answer.error();
-  json expected_row = {
-      {"id", 9007}, {"ht", "Arsenal"}, {"at", "Chelsea"}, {"flag", "england"}, {"gd", "2024-03-09"}, {"gt", "17:30"},
-      {"league", "Premier League"}, {"prio", 3}, {"g_id", "OB_EV123"}, {"live", true}, {"has_finished", false},
-      {"score_home", 2}, {"score_away", 1}, {"ht_score_home", 1}, {"ht_score_away", 0}, {"live_clock", "77:09"},
-      {"live_clock_seconds", 4629}, {"live_clock_ticking", true}, {"live_clock_period", "2H"},
-      {"live_clock_age", 1.25}, {"live_last_goal_at", "2024-03-09T18:55:00Z"}, {"o_h", 1.85}, {"o_d", 3.4},
-      {"o_a", 4.0}, {"open_h", 2.1}, {"open_d", nullptr}, {"open_a", nullptr}, {"pi_id", 48213377}};
+  json expected_row = {{"id", 9007},
+                       {"ht", "Arsenal"},
+                       {"at", "Chelsea"},
+                       {"flag", "england"},
+                       {"gd", "2024-03-09"},
+                       {"gt", "17:30"},
+                       {"league", "Premier League"},
+                       {"prio", 3},
+                       {"g_id", "OB_EV123"},
+                       {"live", true},
+                       {"has_finished", false},
+                       {"score_home", 2},
+                       {"score_away", 1},
+                       {"ht_score_home", 1},
+                       {"ht_score_away", 0},
+                       {"live_clock", "77:09"},
+                       {"live_clock_seconds", 4629},
+                       {"live_clock_ticking", true},
+                       {"live_clock_period", "2H"},
+                       {"live_clock_age", 1.25},
+                       {"live_last_goal_at", "2024-03-09T18:55:00Z"},
+                       {"o_h", 1.85},
+                       {"o_d", 3.4},
+                       {"o_a", 4.0},
+                       {"open_h", 2.1},
+                       {"open_d", nullptr},
+                       {"open_a", nullptr},
+                       {"pi_id", 48213377}};
   EXPECT_EQ(*answer, (json{{"games", json::array({expected_row})}, {"total", 1}, {"limit", 1000}, {"offset", 0}}));
   EXPECT_TRUE((*answer)["games"][0]["o_a"].is_number_float());
   EXPECT_TRUE((*answer)["games"][0]["pi_id"].is_number_integer());
@@ -92,7 +113,7 @@ TEST(ServiceGameRecord, OddsTakeANumberOrANumericText) {
       {R"("o_h": "1.85x")", nullptr, ""},
       {R"("o_h": "-")", nullptr, ""},
       {R"("o_h": "1.2.3")", nullptr, ""},
-      {R"("o_h": "nan")", nullptr, ""},       // read, then written as null
+      {R"("o_h": "nan")", nullptr, ""},  // read, then written as null
       {R"("o_h": "-Infinity")", nullptr, ""},
       {R"("o_h": "1e999")", nullptr, ""},
       {R"("o_h": true)", nullptr, odds_enum},
@@ -166,7 +187,8 @@ TEST(ServiceGameRecord, TheListAndItsRowsHaveOneShape) {
       {R"([{"id": null}])", "invalid type: null, expected i64 at line 1 column 12"},
       {R"(["game"])", "invalid type: string \"game\", expected struct Game at line 1 column 7"},
       {"[null]", "invalid type: null, expected struct Game at line 1 column 5"},
-      {R"([[1, "H", "A", "gb", "d", "t", "L"]])", "invalid length 7, expected struct Game with 28 elements at line 1 column 35"},
+      {R"([[1, "H", "A", "gb", "d", "t", "L"]])",
+       "invalid length 7, expected struct Game with 28 elements at line 1 column 35"},
   };
   for (const auto& c : cases) {
     auto answer = list(c.body);
@@ -180,9 +202,9 @@ TEST(ServiceGameRecord, TheListAndItsRowsHaveOneShape) {
 }
 
 TEST(ServiceGameRecord, TheArrayFormReadsEachValueByItsFieldsRule) {
-  json values = json::array({5, "H", "A", "es", "2024-01-01", "20:00", "La Liga", 1, "OB_1", true, false, 1, 0, 0,
-                             0, "HT, 45:00", 2700, false, "HT", 0.5, nullptr, "2.5", 3.1, " 2.9 ", nullptr, "",
-                             "x", "-17"});
+  json values = json::array(
+      {5, "H",         "A",  "es",  "2024-01-01", "20:00", "La Liga", 1,     "OB_1", true,    false,   1,  0,   0,
+       0, "HT, 45:00", 2700, false, "HT",         0.5,     nullptr,   "2.5", 3.1,    " 2.9 ", nullptr, "", "x", "-17"});
   ASSERT_EQ(values.size(), kGameFieldCount);
   auto answer = list("[" + values.dump() + "]");
   ASSERT_TRUE(answer.ok()) << answer.error();
@@ -198,7 +220,8 @@ TEST(ServiceGameRecord, TheArrayFormReadsEachValueByItsFieldsRule) {
   values.push_back(1);
   auto too_long = list("[" + values.dump() + "]");
   ASSERT_FALSE(too_long.ok());
-  EXPECT_THAT(too_long.error(), StartsWith("Invalid response: invalid length 29, expected struct Game with 28 elements"));
+  EXPECT_THAT(too_long.error(),
+              StartsWith("Invalid response: invalid length 29, expected struct Game with 28 elements"));
   EXPECT_THAT(list(R"([[1, "H", "A", "gb", "d", "t", "L", "3"]])").error(),
               StartsWith("Invalid response: invalid type: string \"3\", expected i32"));
 }

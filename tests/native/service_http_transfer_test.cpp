@@ -115,7 +115,8 @@ TEST(ServiceHttpTransfer, ARequestThatCannotBeBuiltSendsNothing) {
   } cases[] = {
       {signed_in_get("", "/api/all-games", "t"), "builder error"},
       {signed_in_get("not a url", "/api/all-games", "t"), "builder error"},
-      {signed_in_get("ftp://127.0.0.1", "/api/all-games", "t"), "builder error for url (ftp://127.0.0.1/api/all-games)"},
+      {signed_in_get("ftp://127.0.0.1", "/api/all-games", "t"),
+       "builder error for url (ftp://127.0.0.1/api/all-games)"},
       {signed_in_get("file:///etc", "/passwd", "t"), "builder error for url (file:///etc/passwd)"},
       {signed_in_get(service.base_url(), "/api/all-games", "t\r\nX-Injected: 1"), "builder error"},
       {signed_in_get(service.base_url(), "/api/all-games", std::string("t\0u", 3)), "builder error"},

@@ -38,7 +38,8 @@ TEST_F(SessionCommandsTest, GetSessionAnswersTheSignedInUser) {
 
   testing::StderrCapture err;
   EXPECT_EQ(call("get_session", Json::object(), "login", kLoginPage).error(), "Not allowed from this window.");
-  EXPECT_EQ(call("get_session", Json::object(), "main", "https://evil.example/").error(), "Not allowed from this window.");
+  EXPECT_EQ(call("get_session", Json::object(), "main", "https://evil.example/").error(),
+            "Not allowed from this window.");
   EXPECT_THAT(err.text(), ::testing::HasSubstr("[guard] get_session refused for webview 'login' at null\n"));
 
   poison(state.app_state.username);
@@ -86,7 +87,8 @@ TEST_F(SessionCommandsTest, GetWebsocketConfigAnswersTheFeedAddressAndToken) {
   EXPECT_EQ(*call("get_websocket_config", Json::object()), (Json{{"server_url", built_in}, {"token", "s-9"}}));
 
   testing::StderrCapture err;
-  EXPECT_EQ(call("get_websocket_config", Json::object(), "game-12", kMainPage).error(), "Not allowed from this window.");
+  EXPECT_EQ(call("get_websocket_config", Json::object(), "game-12", kMainPage).error(),
+            "Not allowed from this window.");
   EXPECT_EQ(call("get_websocket_config", Json::object(), "login", kLoginPage).error(), "Not allowed from this window.");
   EXPECT_EQ(call("get_websocket_config", Json::object(), "odds-12", "https://bookmaker.example/").error(),
             "Not allowed from this window.");
@@ -110,17 +112,15 @@ TEST(ServiceMachineId, AMachineIdBecomesAnAppSpecificGuid) {
   EXPECT_EQ(service::app_specific_machine_id(raw + "\n"), guid);
   EXPECT_EQ(service::app_specific_machine_id("4C3F2A1B0E9D8C7B6A5F4E3D2C1B0A99"), guid);
   EXPECT_NE(service::app_specific_machine_id("4c3f2a1b0e9d8c7b6a5f4e3d2c1b0a98"), guid);
-  for (const char* not_an_id : {"", "\n", "uninitialized\n", "4c3f2a1b0e9d8c7b6a5f4e3d2c1b0a9", "4c3f2a1b0e9d8c7b6a5f4e3d2c1b0a9g",
-                                "4c3f2a1b-0e9d-8c7b-6a5f-4e3d2c1b0a99"})
+  for (const char* not_an_id : {"", "\n", "uninitialized\n", "4c3f2a1b0e9d8c7b6a5f4e3d2c1b0a9",
+                                "4c3f2a1b0e9d8c7b6a5f4e3d2c1b0a9g", "4c3f2a1b-0e9d-8c7b-6a5f-4e3d2c1b0a99"})
     EXPECT_EQ(service::app_specific_machine_id(not_an_id), "") << not_an_id;
 }
 
 TEST(ServiceMachineId, TheFileIsReadAndAMissingFileGivesTheEmptyText) {
   auto dir = std::filesystem::temp_directory_path() / ("tarvik-machine-id-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  {
-    std::ofstream(dir / "machine-id") << "4c3f2a1b0e9d8c7b6a5f4e3d2c1b0a99\n";
-  }
+  { std::ofstream(dir / "machine-id") << "4c3f2a1b0e9d8c7b6a5f4e3d2c1b0a99\n"; }
   EXPECT_EQ(service::machine_id_from_file(dir / "machine-id"),
             service::app_specific_machine_id("4c3f2a1b0e9d8c7b6a5f4e3d2c1b0a99"));
   EXPECT_EQ(service::machine_id_from_file(dir / "missing"), "");

@@ -91,7 +91,10 @@ TEST(SettingsForms, StringsEscapeOnlyQuotesBackslashesAndControls) {
   record.saved_password = std::string("a\"b\\c\td\x1b\x7f/\x01\b\f\n\r") + "\xC3\xA9";
   record.selected_leagues["Brasileir\xC3\xA3o"] = true;
   std::string compact = app_cache_to_json_compact(record);
-  EXPECT_NE(compact.find(R"("saved_password":"a\"b\\c\td\u001b)" "\x7f" R"(/\u0001\b\f\n\r)" "\xC3\xA9\""),
+  EXPECT_NE(compact.find(R"("saved_password":"a\"b\\c\td\u001b)"
+                         "\x7f"
+                         R"(/\u0001\b\f\n\r)"
+                         "\xC3\xA9\""),
             std::string::npos)
       << compact;
   EXPECT_NE(compact.find("\"Brasileir\xC3\xA3o\":true"), std::string::npos);
@@ -141,8 +144,22 @@ class RandomRecords {
   size_t count(size_t max) { return std::uniform_int_distribution<size_t>(0, max)(rng_); }
 
   std::string text() {
-    static const std::vector<std::string> pieces = {"a", "Z", "0", " ", "\"", "\\", "/", "\t", "\n", "\x01", "\x1f",
-                                                    "\x7f", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAF", "#1a2b3c"};
+    static const std::vector<std::string> pieces = {"a",
+                                                    "Z",
+                                                    "0",
+                                                    " ",
+                                                    "\"",
+                                                    "\\",
+                                                    "/",
+                                                    "\t",
+                                                    "\n",
+                                                    "\x01",
+                                                    "\x1f",
+                                                    "\x7f",
+                                                    "\xC3\xA9",
+                                                    "\xE2\x82\xAC",
+                                                    "\xF0\x9F\x8E\xAF",
+                                                    "#1a2b3c"};
     std::string out;
     for (size_t i = count(8); i > 0; --i) out += pieces[count(pieces.size() - 1)];
     return out;
@@ -151,7 +168,8 @@ class RandomRecords {
     switch (count(4)) {
       case 0: return std::uniform_real_distribution<double>(-10, 10)(rng_);
       case 1: return -0.0;
-      case 2: return std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng_), static_cast<int>(count(2000)) - 1000);
+      case 2:
+        return std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng_), static_cast<int>(count(2000)) - 1000);
       case 3: return static_cast<double>(std::uniform_int_distribution<int64_t>(-1000000, 1000000)(rng_));
       default: {
         // Any finite bit pattern.

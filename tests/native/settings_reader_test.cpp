@@ -54,23 +54,35 @@ TEST(SettingsReader, AcceptedTextsGiveTheExpectedRecord) {
       {"minus zero into a float", R"({"master_volume":-0})", [](AppCache& c) { c.master_volume = -0.0; }},
       {"float below the smallest", R"({"master_volume":1e-400})", [](AppCache& c) { c.master_volume = 0.0; }},
       {"i64 limits", R"({"favorite_games":[9223372036854775807,-9223372036854775808,5,5]})",
-       [](AppCache& c) { c.favorite_games = {INT64_MAX, INT64_MIN, 5, 5}; }},
+       [](AppCache& c) {
+         c.favorite_games = {INT64_MAX, INT64_MIN, 5, 5};
+       }},
       {"optional map null", R"({"event_colors":null})", [](AppCache&) {}},
       {"optional map empty", R"({"event_colors":{}})", [](AppCache& c) { c.event_colors = TextMap{}; }},
       {"repeated map key keeps the later value", R"({"browser_widths":{"0":300,"0":320}})",
-       [](AppCache& c) { c.browser_widths = {{"0", 320}}; }},
+       [](AppCache& c) {
+         c.browser_widths = {{"0", 320}};
+       }},
       {"repeated league", R"({"selected_leagues":{"A":true,"A":false}})",
-       [](AppCache& c) { c.selected_leagues = {{"A", false}}; }},
+       [](AppCache& c) {
+         c.selected_leagues = {{"A", false}};
+       }},
       {"JSON map keeps a null", R"({"commentary_odds_preferences":{"k":null}})",
-       [](AppCache& c) { c.commentary_odds_preferences = JsonMap{{"k", nullptr}}; }},
+       [](AppCache& c) {
+         c.commentary_odds_preferences = JsonMap{{"k", nullptr}};
+       }},
       {"escaped key", R"({"\u006canguage":"pt"})", [](AppCache& c) { c.language = "pt"; }},
       {"string escapes and surrogate pair", R"({"icon_type":"\"\\\/\b\f\n\r\t\u00e9\ud83c\udfaf"})",
        [](AppCache& c) { c.icon_type = "\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x8E\xAF"; }},
       {"empty text is present", R"({"language":""})", [](AppCache& c) { c.language = ""; }},
       {"geometry object with an extra member", R"({"main_window":{"height":4,"zoom":[1],"x":-1,"y":2,"width":3}})",
-       [](AppCache& c) { c.main_window = MainWindowGeometry{-1, 2, 3, 4}; }},
+       [](AppCache& c) {
+         c.main_window = MainWindowGeometry{-1, 2, 3, 4};
+       }},
       {"geometry array", R"({"login_window":[10,20,800,600]})",
-       [](AppCache& c) { c.login_window = MainWindowGeometry{10, 20, 800, 600}; }},
+       [](AppCache& c) {
+         c.login_window = MainWindowGeometry{10, 20, 800, 600};
+       }},
       {"momentum entries", R"({"momentum_by_slot":{"0":{},"1":[1,null,3],"2":{"zoom":1.5,"extra":{}},"3":[]}})",
        [](AppCache& c) {
          c.momentum_by_slot["0"] = {};
@@ -86,7 +98,9 @@ TEST(SettingsReader, AcceptedTextsGiveTheExpectedRecord) {
        }},
       {"array form of five values", array_form(5), [](AppCache&) {}},
       {"array form with a geometry", array_form(6, "[1,2,3,4]"),
-       [](AppCache& c) { c.main_window = MainWindowGeometry{1, 2, 3, 4}; }},
+       [](AppCache& c) {
+         c.main_window = MainWindowGeometry{1, 2, 3, 4};
+       }},
       {"array form of 95 values", array_form(95), [](AppCache&) {}},
   };
   for (const auto& c : cases) {

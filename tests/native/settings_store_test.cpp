@@ -88,10 +88,9 @@ TEST_F(SettingsStoreTest, LoadingWithoutAFileGivesTheDefaultsAndCreatesNothing) 
 }
 
 TEST_F(SettingsStoreTest, AFileThatHoldsNoRecordLoadsAsTheDefaultsAndStaysAsItWas) {
-  for (std::string bytes : {std::string(""), std::string("null"), std::string("[1,2,3]"),
-                            std::string("\xEF\xBB\xBF{}"), std::string("{\"language\":5}"),
-                            std::string("{\"language\":\"en\",\"language\":\"pt\"}"), std::string("{\"lang"),
-                            std::string("{\"language\":\"\xff\xfe\"}")}) {
+  for (std::string bytes : {std::string(""), std::string("null"), std::string("[1,2,3]"), std::string("\xEF\xBB\xBF{}"),
+                            std::string("{\"language\":5}"), std::string("{\"language\":\"en\",\"language\":\"pt\"}"),
+                            std::string("{\"lang"), std::string("{\"language\":\"\xff\xfe\"}")}) {
     home.write_settings(bytes);
     auto record = load_cache(app);
     ASSERT_TRUE(record.ok()) << record.error();
@@ -153,7 +152,8 @@ TEST_F(SettingsStoreTest, TheFirstWriteCreatesAConfigurationHomeThatDoesNotExist
   const fs::path config = home.root() / "fresh/account/config";
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ASSERT_TRUE(update_settings(app, [](AppCache& c) { c.language = "pt"; }).ok());
-  for (const fs::path& folder : {home.root() / "fresh", home.root() / "fresh/account", config, config / "tarvik-skelmar"})
+  for (const fs::path& folder :
+       {home.root() / "fresh", home.root() / "fresh/account", config, config / "tarvik-skelmar"})
     EXPECT_EQ(mode_of(folder), 0700u) << folder;
   const fs::path file = config / "tarvik-skelmar/_cache.json";
   EXPECT_EQ(mode_of(file), 0600u);
@@ -191,7 +191,8 @@ TEST_F(SettingsStoreTest, AFileThatHoldsNoRecordIsKeptAsideBeforeTheFirstWriteRe
 TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsNeverReplaced) {
   fs::create_directories(home.settings_file());
   int changes = 0;
-  auto written = update_settings(app, [&](AppCache&) { ++changes; }, true);
+  auto written = update_settings(
+      app, [&](AppCache&) { ++changes; }, true);
   EXPECT_EQ(written.error(), "Is a directory (os error 21)");
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(fs::is_directory(home.settings_file()));

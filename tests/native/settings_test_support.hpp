@@ -25,7 +25,7 @@ class MemoryKeyring final : public settings::PasswordKeyring {
 
   std::mutex mutex;
   std::map<std::string, std::string> passwords;  // by sign-in user name
-  bool answers = true;  // false: behaves like a session without a keyring
+  bool answers = true;                           // false: behaves like a session without a keyring
 };
 
 // Points XDG_CONFIG_HOME (and HOME) at a fresh temporary folder for the life of the object and

@@ -43,7 +43,9 @@ TEST(SettingsUpdateReader, AcceptedUpdatesGiveTheExpectedFields) {
          p.event_colors = TextMap{};
        }},
       {R"({"favorite_games":[3,1,3,-9223372036854775808]})",
-       [](AppCachePayload& p) { p.favorite_games = IdList{3, 1, 3, INT64_MIN}; }},
+       [](AppCachePayload& p) {
+         p.favorite_games = IdList{3, 1, 3, INT64_MIN};
+       }},
       {R"({"commentary_odds_preferences":{"a":null,"b":{"c":[1,2.5]}}})",
        [](AppCachePayload& p) {
          p.commentary_odds_preferences = JsonMap{{"a", nullptr}, {"b", Json::parse(R"({"c":[1,2.5]})")}};
@@ -160,15 +162,24 @@ TEST(SettingsMerge, EachRuleChangesOnlyWhatItShould) {
          c.commentary_show_stats_by_slot = {{"1", false}, {"3", true}};
          c.commentary_show_odds_by_slot = {{"1", false}, {"3", false}, {"4", true}};
        }},
-      {R"({"commentary_stats_hidden":{"3":true}})", [](AppCache& c) { c.commentary_stats_hidden = {{"3", true}}; }},
+      {R"({"commentary_stats_hidden":{"3":true}})",
+       [](AppCache& c) {
+         c.commentary_stats_hidden = {{"3", true}};
+       }},
       {R"({"favorite_games":[],"selected_leagues":{},"event_colors":{}})",
        [](AppCache& c) {
          c.favorite_games.clear();
          c.selected_leagues.clear();
          c.event_colors = TextMap{};
        }},
-      {R"({"favorite_games":[3,1,3]})", [](AppCache& c) { c.favorite_games = {3, 1, 3}; }},
-      {R"({"main_window":[1,2,3,4]})", [](AppCache& c) { c.main_window = MainWindowGeometry{1, 2, 3, 4}; }},
+      {R"({"favorite_games":[3,1,3]})",
+       [](AppCache& c) {
+         c.favorite_games = {3, 1, 3};
+       }},
+      {R"({"main_window":[1,2,3,4]})",
+       [](AppCache& c) {
+         c.main_window = MainWindowGeometry{1, 2, 3, 4};
+       }},
       {R"({"overlay_lines":500,"master_volume":-3})",
        [](AppCache& c) {
          c.overlay_lines = 500u;
@@ -225,19 +236,19 @@ TEST(SettingsMerge, EveryReplacedFieldTakesThePresentValueAndNothingElseChanges)
   const AppCache stored = every_field(1);
   const AppCache donor = every_field(2);
   int replaced = 0;
-#define TARVIK_CHECK_REPLACE(name, type, rule)          \
-  if (MergeRule::rule == MergeRule::Replace) {          \
-    TARVIK_IF_IN_UPDATE(rule, {                         \
-      ++replaced;                                       \
-      AppCache merged = stored;                         \
-      AppCachePayload update;                           \
-      update.name = donor.name;                         \
-      merge_payload(merged, std::move(update));         \
-      AppCache expected = stored;                       \
-      expected.name = donor.name;                       \
-      EXPECT_NE(stored.name, donor.name) << #name;      \
-      EXPECT_EQ(merged, expected) << #name;             \
-    })                                                  \
+#define TARVIK_CHECK_REPLACE(name, type, rule)     \
+  if (MergeRule::rule == MergeRule::Replace) {     \
+    TARVIK_IF_IN_UPDATE(rule, {                    \
+      ++replaced;                                  \
+      AppCache merged = stored;                    \
+      AppCachePayload update;                      \
+      update.name = donor.name;                    \
+      merge_payload(merged, std::move(update));    \
+      AppCache expected = stored;                  \
+      expected.name = donor.name;                  \
+      EXPECT_NE(stored.name, donor.name) << #name; \
+      EXPECT_EQ(merged, expected) << #name;        \
+    })                                             \
   }
   TARVIK_SETTINGS_FIELDS(TARVIK_CHECK_REPLACE)
 #undef TARVIK_CHECK_REPLACE

@@ -47,7 +47,8 @@ class StatsWindowsTest : public testing::SettingsFixture {
     return Json{{"gameId", game}, {"home", home}, {"away", "Chelsea"}, {"windows", {{"all", Json::object()}}}};
   }
   static Json details_request(int64_t game, const char* label) {
-    return Json{{"gameId", game}, {"totalLabel", label}, {"lines", Json::array({{{"text", "a // b"}, {"seconds", 70}}})}};
+    return Json{
+        {"gameId", game}, {"totalLabel", label}, {"lines", Json::array({{{"text", "a // b"}, {"seconds", 70}}})}};
   }
 };
 
@@ -97,12 +98,21 @@ TEST_F(StatsWindowsTest, SavedPlacesOfTheLiveStatsWindow) {
       {"nothing saved", [](AppCache&) {}, 520, 380, std::nullopt},
       {"only x", [](AppCache& c) { c.live_stats_x = 100; }, 520, 380, std::nullopt},
       {"only the width", [](AppCache& c) { c.live_stats_width = 600u; }, 600, 380, std::nullopt},
-      {"all four", [](AppCache& c) {
-         c.live_stats_x = 100; c.live_stats_y = -40; c.live_stats_width = 700u; c.live_stats_height = 500u;
-       }, 700, 500, Position{100, -40}},
-      {"a place on no monitor", [](AppCache& c) {
-         c.live_stats_x = 5000; c.live_stats_y = 200; c.live_stats_height = 300u;
-       }, 520, 300, std::nullopt},
+      {"all four",
+       [](AppCache& c) {
+         c.live_stats_x = 100;
+         c.live_stats_y = -40;
+         c.live_stats_width = 700u;
+         c.live_stats_height = 500u;
+       },
+       700, 500, Position{100, -40}},
+      {"a place on no monitor",
+       [](AppCache& c) {
+         c.live_stats_x = 5000;
+         c.live_stats_y = 200;
+         c.live_stats_height = 300u;
+       },
+       520, 300, std::nullopt},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(home.settings_file());
@@ -111,7 +121,8 @@ TEST_F(StatsWindowsTest, SavedPlacesOfTheLiveStatsWindow) {
     ASSERT_TRUE(open_stats(stats_payload(1001, "Arsenal")).ok()) << c.name;
     auto window = platform.fake_window("live-stats");
     ASSERT_TRUE(window) << c.name;
-    EXPECT_EQ(std::make_pair(window->options.width, window->options.height), std::make_pair(c.width, c.height)) << c.name;
+    EXPECT_EQ(std::make_pair(window->options.width, window->options.height), std::make_pair(c.width, c.height))
+        << c.name;
     EXPECT_EQ(window->options.position, c.position) << c.name;
   }
 }
@@ -142,7 +153,8 @@ TEST_F(StatsWindowsTest, ReopeningShowsTheSameWindowWithTheNewPayloadWhetherShow
 
 TEST_F(StatsWindowsTest, UpdatesStoreAndReachAnExistingWindowWithoutShowingIt) {
   auto early = stats_payload(1001, "Early");
-  EXPECT_EQ(*call("update_live_stats_window", {{"payload", early}}, "game-1001", "https://bookmaker.example/x"), Json(nullptr));
+  EXPECT_EQ(*call("update_live_stats_window", {{"payload", early}}, "game-1001", "https://bookmaker.example/x"),
+            Json(nullptr));
   EXPECT_EQ(platform.fake_window("live-stats"), nullptr) << "an update never builds the window";
   EXPECT_EQ(stats_data(), early);
 
@@ -155,7 +167,8 @@ TEST_F(StatsWindowsTest, UpdatesStoreAndReachAnExistingWindowWithoutShowingIt) {
   for (auto [game, name] : {std::pair<int64_t, const char*>{1001, "First"}, {2002, "Second"}, {1001, "First again"}}) {
     auto payload = stats_payload(game, name);
     ASSERT_TRUE(call("update_live_stats_window", {{"payload", payload}}, "game-" + std::to_string(game),
-                     "https://bookmaker.example/x").ok());
+                     "https://bookmaker.example/x")
+                    .ok());
     EXPECT_EQ(events_named(*window, "live-stats-data").back(), payload);
     EXPECT_EQ(stats_data(), payload);
   }
@@ -171,12 +184,13 @@ TEST_F(StatsWindowsTest, NullPayloadsMissingPayloadsAndABrokenStore) {
   for (const char* name : {"open_live_stats_window", "update_live_stats_window"}) {
     auto refused = call(name, Json::object({{"data", 1}}), "main", "tarvik://app/main.html");
     ASSERT_FALSE(refused.ok()) << name;
-    EXPECT_EQ(refused.error(), std::string("invalid args `payload` for command `") + name +
-                                   "`: command " + name + " missing required key payload");
+    EXPECT_EQ(refused.error(), std::string("invalid args `payload` for command `") + name + "`: command " + name +
+                                   " missing required key payload");
   }
 
   try {
-    (void)state.get<stats_windows::LiveStatsStore>().payload.with([](std::optional<Json>&) { throw std::runtime_error("failed inside"); });
+    (void)state.get<stats_windows::LiveStatsStore>().payload.with(
+        [](std::optional<Json>&) { throw std::runtime_error("failed inside"); });
   } catch (const std::runtime_error&) {
   }
   forget("live-stats");
@@ -323,7 +337,8 @@ TEST(PredictionPayload, TheRequestReaderAcceptsAndRefuses) {
     const char* error;  // null: accepted
   } cases[] = {
       {R"({"gameId":5,"totalLabel":"+3:25","lines":[]})", nullptr},
-      {R"({"lines":[["a // b",70]],"extra":{"x":1},"rawPayload":null,"totalLabel":"","gameId":-9223372036854775808})", nullptr},
+      {R"({"lines":[["a // b",70]],"extra":{"x":1},"rawPayload":null,"totalLabel":"","gameId":-9223372036854775808})",
+       nullptr},
       {R"([0,"+1",[]])", nullptr},
       {R"([0,"+1",[],{"clock":"x"}])", nullptr},
       {R"({"gameId":1.5,"totalLabel":"","lines":[]})", "invalid type: floating point `1.5`, expected i64"},
@@ -343,7 +358,8 @@ TEST(PredictionPayload, TheRequestReaderAcceptsAndRefuses) {
        "invalid value: integer `-1`, expected u32"},
       {R"({"gameId":1,"totalLabel":"","lines":[{"seconds":1}]})", "missing field `text`"},
       {R"({"gameId":1,"totalLabel":"","lines":["x"]})", "invalid type: string \"x\", expected struct PredictionLine"},
-      {R"({"gameId":1,"totalLabel":"","lines":[["x"]]})", "invalid length 1, expected struct PredictionLine with 2 elements"},
+      {R"({"gameId":1,"totalLabel":"","lines":[["x"]]})",
+       "invalid length 1, expected struct PredictionLine with 2 elements"},
       {R"({"gameId":1,"totalLabel":"","lines":[["x",1,2]]})", "invalid length 3, expected fewer elements in array"},
       {R"([0,"+1"])", "invalid length 2, expected struct OpenPredictionDetailsPayload with 4 elements"},
       {R"([0,"+1",[],null,5])", "invalid length 5, expected fewer elements in array"},
@@ -358,7 +374,8 @@ TEST(PredictionPayload, TheRequestReaderAcceptsAndRefuses) {
       EXPECT_EQ(read.error(), c.error) << c.json;
     }
   }
-  auto pair = stats_windows::read_prediction_payload(Json::parse(R"([7,"+1",[["x // y",70],{"seconds":5,"text":"z","n":0}]])"));
+  auto pair =
+      stats_windows::read_prediction_payload(Json::parse(R"([7,"+1",[["x // y",70],{"seconds":5,"text":"z","n":0}]])"));
   ASSERT_TRUE(pair.ok());
   EXPECT_EQ(pair->game_id, 7);
   ASSERT_EQ(pair->lines.size(), 2u);
@@ -377,10 +394,14 @@ TEST_F(StatsWindowsTest, FirstOpenBuildsThePredictionWindowAtTheSavedOrDefaultPl
   } cases[] = {
       {"nothing saved", [](AppCache&) {}, 750, 400, Position{0, 0}},
       {"only y", [](AppCache& c) { c.prediction_popup_y = 300; }, 750, 400, Position{0, 300}},
-      {"all four", [](AppCache& c) {
-         c.prediction_popup_x = 50; c.prediction_popup_y = 60; c.prediction_popup_width = 800u;
+      {"all four",
+       [](AppCache& c) {
+         c.prediction_popup_x = 50;
+         c.prediction_popup_y = 60;
+         c.prediction_popup_width = 800u;
          c.prediction_popup_height = 450u;
-       }, 800, 450, Position{50, 60}},
+       },
+       800, 450, Position{50, 60}},
       {"a place on no monitor", [](AppCache& c) { c.prediction_popup_x = -3000; }, 750, 400, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -403,10 +424,14 @@ TEST_F(StatsWindowsTest, FirstOpenBuildsThePredictionWindowAtTheSavedOrDefaultPl
 }
 
 TEST_F(StatsWindowsTest, ThePredictionRequestIsStoredWithoutItsGameAndHandedToThePage) {
-  Json request = {{"gameId", 1001}, {"totalLabel", "+3:25"}, {"extra", true}, {"rawPayload", nullptr},
+  Json request = {{"gameId", 1001},
+                  {"totalLabel", "+3:25"},
+                  {"extra", true},
+                  {"rawPayload", nullptr},
                   {"lines", Json::array({Json::array({"a // b", 70})})}};
   ASSERT_TRUE(open_details(request).ok());
-  Json expected = {{"totalLabel", "+3:25"}, {"lines", Json::array({{{"text", "a // b"}, {"seconds", 70}}})},
+  Json expected = {{"totalLabel", "+3:25"},
+                   {"lines", Json::array({{{"text", "a // b"}, {"seconds", 70}}})},
                    {"rawPayload", nullptr}};
   EXPECT_EQ(details_data(), expected);
   auto window = platform.fake_window("prediction-details");
@@ -418,7 +443,8 @@ TEST_F(StatsWindowsTest, ThePredictionRequestIsStoredWithoutItsGameAndHandedToTh
                    Json{{"gameId", 1}, {"totalLabel", ""}, {"lines", {{{"text", "x"}, {"seconds", 61.5}}}}}}) {
     auto refused = open_details(bad);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().rfind("invalid args `payload` for command `open_prediction_details_window`: invalid ", 0), 0u)
+    EXPECT_EQ(refused.error().rfind("invalid args `payload` for command `open_prediction_details_window`: invalid ", 0),
+              0u)
         << refused.error();
     EXPECT_EQ(details_data(), expected);
   }
@@ -427,7 +453,8 @@ TEST_F(StatsWindowsTest, ThePredictionRequestIsStoredWithoutItsGameAndHandedToTh
   window->events.clear();
   window->operations.clear();
   Json raw = {{"clock", "2nd Half - 67:12"}, {"commentaries", Json::array()}};
-  ASSERT_TRUE(open_details({{"gameId", 1001}, {"totalLabel", "+4"}, {"lines", Json::array()}, {"rawPayload", raw}}).ok());
+  ASSERT_TRUE(
+      open_details({{"gameId", 1001}, {"totalLabel", "+4"}, {"lines", Json::array()}, {"rawPayload", raw}}).ok());
   Json second = {{"totalLabel", "+4"}, {"lines", Json::array()}, {"rawPayload", raw}};
   EXPECT_EQ(window->events, (std::vector<std::pair<std::string, Json>>{{"prediction-details-data", second}}));
   EXPECT_EQ(window->operations, (std::vector<std::string>{"show", "focus"}));

@@ -22,9 +22,11 @@ const config::AppContext& test_context() {
 
 CoreFixture::CoreFixture() {
   // The same close policy the program installs, so closing a fake window behaves as in the program.
-  platform.set_handlers({{}, [this](platform::Window& window, platform::CloseRequest& request) {
+  platform.set_handlers({{},
+                         [this](platform::Window& window, platform::CloseRequest& request) {
                            handle_close_request(app, window, request);
-                         }, {}});
+                         },
+                         {}});
 }
 CoreFixture::~CoreFixture() { workers.stop(); }
 

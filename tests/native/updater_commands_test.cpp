@@ -91,7 +91,8 @@ class UpdaterCommandsTest : public testing::CoreFixture {
     updater["endpoints"] = nlohmann::ordered_json::array({"https://rel.example/{{target}}-{{arch}}/latest.json"});
     updater["pubkey"] = "QQ==";
     plugins = {{"updater", updater}};
-    register_update_commands(commands, {backend, [this](App&) { return plugins; }, [this] {
+    register_update_commands(commands, {backend, [this](App&) { return plugins; },
+                                        [this] {
                                           if (before_download_step) before_download_step();
                                         }});
   }
@@ -106,8 +107,10 @@ class UpdaterCommandsTest : public testing::CoreFixture {
     call.caller.url = std::string(label == "login" ? kLoginPage : kMainPage);
     auto count = std::make_shared<std::atomic<int>>(0);
     call.respond = [promise, count](Result<Json> answer) {
-      if (count->fetch_add(1) == 0) promise->set_value(std::move(answer));
-      else ADD_FAILURE() << "answered twice";
+      if (count->fetch_add(1) == 0)
+        promise->set_value(std::move(answer));
+      else
+        ADD_FAILURE() << "answered twice";
     };
     handle_bridge_call(app, commands, std::move(call));
     return promise->get_future().share();
@@ -192,7 +195,8 @@ TEST_F(UpdaterCommandsTest, WithoutARealKeyNoRequestIsMadeButTheStateIsStillRese
 
 TEST_F(UpdaterCommandsTest, ARefusedCallTouchesNothing) {
   app.state.get<UpdateControl>().state.store(UpdateState::CancelRequested);
-  for (auto [label, url] : {std::pair<std::string, std::string>{"game-1", kMainPage}, {"main", "https://evil.example/"}}) {
+  for (auto [label, url] :
+       {std::pair<std::string, std::string>{"game-1", kMainPage}, {"main", "https://evil.example/"}}) {
     for (const char* name : {"update_check", "update_install", "update_cancel"}) {
       auto answer = this->call(name, Json::object(), label, url);
       EXPECT_EQ(answer.error(), "Not allowed from this window.") << name << " " << label;
@@ -247,10 +251,14 @@ TEST_F(UpdaterCommandsTest, DownloadTimeOutIsClamped) {
   struct Case {
     Json args;
     long seconds;
-  } cases[] = {{Json::object(), 900},          {{{"downloadTimeoutSecs", nullptr}}, 900},
-               {{{"downloadTimeoutSecs", 0}}, 30}, {{{"downloadTimeoutSecs", 29}}, 30},
-               {{{"downloadTimeoutSecs", 31}}, 31}, {{{"downloadTimeoutSecs", 120}}, 120},
-               {{{"downloadTimeoutSecs", 1800}}, 1800}, {{{"downloadTimeoutSecs", 5000}}, 1800}};
+  } cases[] = {{Json::object(), 900},
+               {{{"downloadTimeoutSecs", nullptr}}, 900},
+               {{{"downloadTimeoutSecs", 0}}, 30},
+               {{{"downloadTimeoutSecs", 29}}, 30},
+               {{{"downloadTimeoutSecs", 31}}, 31},
+               {{{"downloadTimeoutSecs", 120}}, 120},
+               {{{"downloadTimeoutSecs", 1800}}, 1800},
+               {{{"downloadTimeoutSecs", 5000}}, 1800}};
   size_t n = 0;
   for (const auto& c : cases) {
     auto install = start("update_install", c.args);
@@ -352,8 +360,9 @@ TEST_F(UpdaterCommandsTest, InterleavingsEndWithTheRightAnswerAndState) {
   backend->finish_download(std::string("bytes"));
   ASSERT_TRUE(settle(third));
   EXPECT_EQ(third.get().error(), "The update package does not hold version 2.2.17.");
-  EXPECT_EQ(err.text(), "[updater] downloading 2.2.17\n[updater] installing 2.2.17\n"
-                        "[updater] install not done: The update package does not hold version 2.2.17.\n");
+  EXPECT_EQ(err.text(),
+            "[updater] downloading 2.2.17\n[updater] installing 2.2.17\n"
+            "[updater] install not done: The update package does not hold version 2.2.17.\n");
   EXPECT_EQ(state_now(), UpdateState::Idle);
   EXPECT_FALSE(installing_now());
   EXPECT_FALSE(platform.exit_code);

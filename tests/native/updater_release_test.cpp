@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testing::TarMember;
 
-nlohmann::ordered_json plugins_with(nlohmann::ordered_json pubkey,
-                                    std::string endpoint = "https://rel.example/updates/{{target}}-{{arch}}/latest.json") {
+nlohmann::ordered_json plugins_with(
+    nlohmann::ordered_json pubkey,
+    std::string endpoint = "https://rel.example/updates/{{target}}-{{arch}}/latest.json") {
   nlohmann::ordered_json updater;
   updater["endpoints"] = nlohmann::ordered_json::array({endpoint});
   updater["pubkey"] = std::move(pubkey);
@@ -70,8 +71,8 @@ TEST(UpdaterBuild, FillsTheTargetAndRefusesAnInsecureEndpoint) {
   EXPECT_EQ(built->manifest_url, "https://rel.example/updates/linux-x86_64/latest.json");
 #endif
   EXPECT_EQ(built->timeout, std::chrono::seconds(8));
-  for (std::string endpoint : {"http://rel.example/updates/{{target}}-{{arch}}/latest.json", "ftp://rel.example/x",
-                               "not a url"}) {
+  for (std::string endpoint :
+       {"http://rel.example/updates/{{target}}-{{arch}}/latest.json", "ftp://rel.example/x", "not a url"}) {
     auto refused = build_updater(plugins_with(kKeyFileBase64, endpoint), "2.2.16", std::chrono::seconds(8), nullptr);
     ASSERT_FALSE(refused.ok()) << endpoint;
     EXPECT_EQ(refused.error(), "The configured updater endpoint must use a secure protocol like `https`.");
@@ -146,7 +147,8 @@ TEST(DownloadHeaders, AuthorizationGoesOnlyToTheServiceHostOverHttps) {
     EXPECT_EQ(out.size(), c.kept ? 2u : 1u) << c.url;
     EXPECT_EQ(out.back().first, "Accept") << c.url;
   }
-  auto lower = download_headers("https://cdn.example.com/x", {{"authorization", "Bearer t"}}, "https://api.example.com");
+  auto lower =
+      download_headers("https://cdn.example.com/x", {{"authorization", "Bearer t"}}, "https://api.example.com");
   EXPECT_TRUE(lower.empty());
 }
 
@@ -262,11 +264,11 @@ TEST(ReleaseArchive, WritesFilesAndFoldersWithPlainPermissions) {
   auto unpacked = unpack_bytes(dir, testing::make_tar_gz(members));
   ASSERT_TRUE(unpacked.ok()) << unpacked.error();
   fs::path into = dir.path() / "into";
-  EXPECT_THAT(tree_of(into), ::testing::ElementsAre(
-                                 "bin dir 0755", "bin/tarvik-skelmar file 0755", "share dir 0755",
-                                 "share/a..b dir 0755", "share/a..b/file file 0644", "share/big file 0644",
-                                 "share/named-by-pax file 0644", "share/" + std::string(150, 'n') + " file 0644",
-                                 "share/tarvik-skelmar dir 0755", "share/tarvik-skelmar/VERSION file 0644"));
+  EXPECT_THAT(tree_of(into),
+              ::testing::ElementsAre("bin dir 0755", "bin/tarvik-skelmar file 0755", "share dir 0755",
+                                     "share/a..b dir 0755", "share/a..b/file file 0644", "share/big file 0644",
+                                     "share/named-by-pax file 0644", "share/" + std::string(150, 'n') + " file 0644",
+                                     "share/tarvik-skelmar dir 0755", "share/tarvik-skelmar/VERSION file 0644"));
   EXPECT_EQ(testing::read_text(into / "share/tarvik-skelmar/VERSION"), "2.2.17\n");
   EXPECT_EQ(testing::read_text(into / "share/big"), std::string(300 * 1024, 'b'));
   // GNU tar's own output, with its zero padding up to a whole record, reads as well
@@ -306,9 +308,16 @@ TEST(ReleaseArchive, EveryHostileArchiveIsRefusedNamingTheMember) {
       {"GNU long link", testing::make_tar_gz({{"bin/ln", '2', "", "/" + std::string(150, 'k')}}),
        "The update package holds something other than files and folders", "bin/ln"},
       {"pax sparse member",
-       testing::make_tar_gz({{"share/holes", '0', "abcd", "", 0644, "",
-                              {{"GNU.sparse.size", "9000"}, {"GNU.sparse.numblocks", "1"},
-                               {"GNU.sparse.offset", "8192"}, {"GNU.sparse.numbytes", "4"}}}}),
+       testing::make_tar_gz({{"share/holes",
+                              '0',
+                              "abcd",
+                              "",
+                              0644,
+                              "",
+                              {{"GNU.sparse.size", "9000"},
+                               {"GNU.sparse.numblocks", "1"},
+                               {"GNU.sparse.offset", "8192"},
+                               {"GNU.sparse.numbytes", "4"}}}}),
        "The update package holds a sparse file", "share/holes"},
       {"hard link", testing::make_tar_gz({version, {"bin/tarvik-skelmar", '1', "", "share/tarvik-skelmar/VERSION"}}),
        "The update package holds something other than files and folders", "bin/tarvik-skelmar"},
@@ -322,8 +331,8 @@ TEST(ReleaseArchive, EveryHostileArchiveIsRefusedNamingTheMember) {
        "The update package holds something other than files and folders", "dev/sda"},
       {"fifo", testing::make_tar_gz({{"bin/fifo", '6'}}),
        "The update package holds something other than files and folders", "bin/fifo"},
-      {"parent folder", testing::make_tar_gz({{"../x", '0', "x"}}), "The update package holds a name outside its folder",
-       "../x"},
+      {"parent folder", testing::make_tar_gz({{"../x", '0', "x"}}),
+       "The update package holds a name outside its folder", "../x"},
       {"parent inside", testing::make_tar_gz({{"bin/../../x", '0', "x"}}),
        "The update package holds a name outside its folder", "bin/../../x"},
       {"parent in the name prefix", testing::make_tar_gz({{"x", '0', "x", "", 0644, "a/../.."}}),
@@ -336,10 +345,16 @@ TEST(ReleaseArchive, EveryHostileArchiveIsRefusedNamingTheMember) {
        "The update package holds a file where a folder should be", "bin/tarvik-skelmar"},
       {"control characters", testing::make_tar_gz({{"bin/a\nb", '0', "x"}}),
        "The update package holds a name with control characters", "bin/a?b"},
-      {"member over the size cap", testing::make_tar_gz({version, {"share/big", '0', std::string(5000, 'x')}}),
-       "The update package is too large when unpacked, at", "share/big", {10, 4096}},
-      {"too many members", testing::make_tar_gz({version, {"a", '0'}, {"b", '0'}}),
-       "The update package holds too many files, at", "b", {2, 1 << 20}},
+      {"member over the size cap",
+       testing::make_tar_gz({version, {"share/big", '0', std::string(5000, 'x')}}),
+       "The update package is too large when unpacked, at",
+       "share/big",
+       {10, 4096}},
+      {"too many members",
+       testing::make_tar_gz({version, {"a", '0'}, {"b", '0'}}),
+       "The update package holds too many files, at",
+       "b",
+       {2, 1 << 20}},
       {"cut short in a member's data", testing::gzip(cut_data), "The update package is damaged or cut short at",
        "bin/tarvik-skelmar"},
       {"cut short after a member", testing::gzip(good.substr(0, 1024)),
@@ -386,10 +401,10 @@ class UserInstallTest : public ::testing::Test {
 
   fs::path package(const std::string& marker, unsigned mode = 0755) {
     return file_of(testing::make_tar_gz({{"bin", '5', "", "", 0755},
-                                 {"bin/tarvik-skelmar", '0', "#!/bin/sh\nexit 0\n", "", mode},
-                                 {"share", '5', "", "", 0755},
-                                 {"share/tarvik-skelmar", '5', "", "", 0755},
-                                 {"share/tarvik-skelmar/VERSION", '0', marker}}));
+                                         {"bin/tarvik-skelmar", '0', "#!/bin/sh\nexit 0\n", "", mode},
+                                         {"share", '5', "", "", 0755},
+                                         {"share/tarvik-skelmar", '5', "", "", 0755},
+                                         {"share/tarvik-skelmar/VERSION", '0', marker}}));
   }
 
   // Writes archive bytes to a package file outside the install root.
@@ -439,15 +454,26 @@ TEST_F(UserInstallTest, AnyFailureLeavesTheRunningVersionSelected) {
     std::string error;
   } cases[] = {
       {"older marker (replayed package)", package("2.2.15\n"), {}, "does not hold version 2.2.17"},
-      {"no marker", file_of(testing::make_tar_gz({{"bin/tarvik-skelmar", '0', "x", "", 0755}})), {}, "does not hold version"},
+      {"no marker",
+       file_of(testing::make_tar_gz({{"bin/tarvik-skelmar", '0', "x", "", 0755}})),
+       {},
+       "does not hold version"},
       {"program not executable", package("2.2.17\n", 0644), {}, "holds no program"},
-      {"hostile member", file_of(testing::make_tar_gz({{"bin", '5', "", "", 0755}, {"bin/tarvik-skelmar", '0', "x", "", 0755},
-                                                       {"../../evil", '0', "x"}})), {}, "outside its folder: ../../evil"},
-      {"hidden symlink",
+      {"hostile member",
        file_of(testing::make_tar_gz(
-           {{"share/tarvik-skelmar/notes", '0', testing::tar_header({"share/tarvik-skelmar/sh", '2', "", "/bin/sh", 0777}, 0),
-             "", 0644, "", {{"size", "0"}}}})),
-       {}, "other than files and folders: share/tarvik-skelmar/sh"},
+           {{"bin", '5', "", "", 0755}, {"bin/tarvik-skelmar", '0', "x", "", 0755}, {"../../evil", '0', "x"}})),
+       {},
+       "outside its folder: ../../evil"},
+      {"hidden symlink",
+       file_of(testing::make_tar_gz({{"share/tarvik-skelmar/notes",
+                                      '0',
+                                      testing::tar_header({"share/tarvik-skelmar/sh", '2', "", "/bin/sh", 0777}, 0),
+                                      "",
+                                      0644,
+                                      "",
+                                      {{"size", "0"}}}})),
+       {},
+       "other than files and folders: share/tarvik-skelmar/sh"},
       {"start fails", package("2.2.17\n"), make_error("The new version could not be started."), "could not be started"},
   };
   for (const auto& c : cases) {
@@ -461,7 +487,8 @@ TEST_F(UserInstallTest, AnyFailureLeavesTheRunningVersionSelected) {
     if (!c.start.ok()) continue;  // a version that could not start stays unpacked, not selected
     // nothing of a refused package stays beside the running version
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(root / "versions")) left.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(root / "versions"))
+      left.push_back(entry.path().filename().string());
     EXPECT_THAT(left, ::testing::ElementsAre("2.2.16")) << c.name;
   }
 }

@@ -60,7 +60,8 @@ void pad(std::string& out) { out.append((512 - out.size() % 512) % 512, '\0'); }
 
 std::string gzip(const std::string& raw) {
   z_stream s{};
-  if (deflateInit2(&s, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+  if (deflateInit2(&s, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflate");
   std::string out(deflateBound(&s, raw.size()) + 64, '\0');
   s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
   s.avail_in = static_cast<uInt>(raw.size());
@@ -72,7 +73,9 @@ std::string gzip(const std::string& raw) {
   return out;
 }
 
-std::string tar_header(const TarMember& m, size_t size) { return header(m.name, m.type, size, m.link, m.mode, m.prefix); }
+std::string tar_header(const TarMember& m, size_t size) {
+  return header(m.name, m.type, size, m.link, m.mode, m.prefix);
+}
 
 std::string make_tar(const std::vector<TarMember>& members) {
   std::string raw;
@@ -169,8 +172,8 @@ MinisignPair make_minisign_pair(const fs::path& dir, const std::string& name) {
 
 std::string minisign_sign(const MinisignPair& pair, const fs::path& file, bool legacy,
                           const std::string& trusted_comment) {
-  std::vector<std::string> argv = {"minisign", "-S", "-q", "-s", pair.secret_key.string(), "-m", file.string(),
-                                   "-t", trusted_comment};
+  std::vector<std::string> argv = {"minisign", "-S",          "-q", "-s",           pair.secret_key.string(),
+                                   "-m",       file.string(), "-t", trusted_comment};
   if (legacy) argv.insert(argv.begin() + 2, "-l");
   if (run_command(argv) != 0) throw std::runtime_error("minisign -S failed");
   return read_text(file.string() + ".minisig");

@@ -57,12 +57,12 @@ class HttpsPeer {
     cert_ = dir_.path() / "peer.crt";
     fs::path key = dir_.path() / "peer.key";
     if (testing::run_command({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                              "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                              "-keyout", key.string(), "-out", cert_.string()}) != 0)
+                              "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                              "subjectAltName=IP:127.0.0.1", "-keyout", key.string(), "-out", cert_.string()}) != 0)
       throw std::runtime_error("openssl req failed");
     port_ = free_port();
-    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-HTTP", "-accept", std::to_string(port_),
-                                     "-cert", cert_.string(), "-key", key.string()};
+    std::vector<std::string> args = {"openssl", "s_server",     "-quiet", "-HTTP",     "-accept", std::to_string(port_),
+                                     "-cert",   cert_.string(), "-key",   key.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

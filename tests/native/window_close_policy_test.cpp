@@ -59,13 +59,17 @@ TEST_F(ClosePolicyTest, SimpleLabelsEndHideOrCloseAndSaveTheirPlace) {
     std::string label;
     bool main_exists;
     bool exits;
-    bool hidden;  // prevented and hidden instead of closed
+    bool hidden;                           // prevented and hidden instead of closed
     std::function<void(AppCache&)> saved;  // the expected change to the defaults; none: no file
     int events;
   } cases[] = {
       {"login", false, true, false, {}, 0},
       {"login", true, false, false, {}, 0},
-      {"main", false, true, false, [](AppCache& c) { c.main_window = MainWindowGeometry{-20, 30, 1200, 800}; }, 1},
+      {"main", false, true, false,
+       [](AppCache& c) {
+         c.main_window = MainWindowGeometry{-20, 30, 1200, 800};
+       },
+       1},
       {"live-stats", true, false, true,
        [](AppCache& c) {
          c.live_stats_x = -20;
@@ -93,7 +97,10 @@ TEST_F(ClosePolicyTest, SimpleLabelsEndHideOrCloseAndSaveTheirPlace) {
       {"Main", true, false, false, {}, 0},
       {"overlay-settings", true, false, false, {}, 0},
       {"momentum-+3", true, false, false,
-       [](AppCache& c) { c.momentum_by_slot["3"] = MomentumSlotData{-20, 30, 1200u, 755u, std::nullopt}; }, 0},
+       [](AppCache& c) {
+         c.momentum_by_slot["3"] = MomentumSlotData{-20, 30, 1200u, 755u, std::nullopt};
+       },
+       0},
       {"momentum--1", true, false, false, {}, 0},
       {"momentum-", true, false, false, {}, 0},
       {"momentum-4294967296", true, false, false, {}, 0},
@@ -231,8 +238,7 @@ TEST_F(ClosePolicyTest, ACompanionOrPanelThatCannotCloseOrHideIsADiagnosticLine)
       {"game-7", "odds-7", "close",
        "[window] close a companion window: window 'odds-7' no longer exists\n"
        "[window] close a companion window: window 'odds-7' no longer exists\n"},
-      {"live-stats", "live-stats", "hide",
-       "[window] hide a statistics window: window 'live-stats' no longer exists\n"},
+      {"live-stats", "live-stats", "hide", "[window] hide a statistics window: window 'live-stats' no longer exists\n"},
       {"game-7", "game-8", "close", ""},  // another game's window is not asked
   };
   for (const auto& c : cases) {

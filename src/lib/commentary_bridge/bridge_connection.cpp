@@ -146,7 +146,8 @@ awaitable<std::optional<Request>> read_head(ConnectionPtr c, const BridgeLimits&
   }
   Request request;
   if (collector.state() != HeadCollector::State::Complete) co_return request;
-  request.head = read_bridge_head(std::string_view(collector.bytes()).substr(0, collector.head_end()), limits.body_bytes);
+  request.head =
+      read_bridge_head(std::string_view(collector.bytes()).substr(0, collector.head_end()), limits.body_bytes);
   request.body = collector.bytes().substr(collector.head_end());
   co_return request;
 }
@@ -185,8 +186,9 @@ std::string_view take_delivery(BridgeService& service, const Request& request, s
   game_id = *named;
   // A delivery the store does not take (another sender's fuller one stays) is answered all the
   // same, and not announced.
-  auto kept = store_commentary(service.app.state.get<CommentaryStore>(), game_id, std::make_shared<const JsonText>(*value),
-                               DeliverySource::bridge(), commentary_rows(*value));
+  auto kept =
+      store_commentary(service.app.state.get<CommentaryStore>(), game_id, std::make_shared<const JsonText>(*value),
+                       DeliverySource::bridge(), commentary_rows(*value));
   if (kept) accepted = std::move(*kept);
   return kAcceptedReply;
 }
@@ -211,9 +213,7 @@ awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
   if (c->timed_out) co_return;
 
   switch (route) {
-    case BridgeRoute::Malformed:
-      co_await write_reply(c, limits.write_time, kBadRequestReply);
-      break;
+    case BridgeRoute::Malformed: co_await write_reply(c, limits.write_time, kBadRequestReply); break;
     case BridgeRoute::Delivery: {
       Delivery accepted;
       GameId game_id = 0;
@@ -222,12 +222,8 @@ awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
       if (written && accepted) announce_commentary(service->app, game_id, std::move(accepted));
       break;
     }
-    case BridgeRoute::Preflight:
-      co_await write_reply(c, limits.write_time, kPreflightReply);
-      break;
-    case BridgeRoute::Other:
-      co_await write_reply(c, limits.write_time, kNotAllowedReply);
-      break;
+    case BridgeRoute::Preflight: co_await write_reply(c, limits.write_time, kPreflightReply); break;
+    case BridgeRoute::Other: co_await write_reply(c, limits.write_time, kNotAllowedReply); break;
   }
 }
 

@@ -106,7 +106,8 @@ void announce_commentary(App& app, std::optional<GameId> game_id, Delivery deliv
 void deliver_commentary(App& app, const Json& value, const DeliverySource& source) {
   const auto game_id = delivery_game_id(value);
   std::optional<Delivery> delivery = std::make_shared<const JsonText>(value);
-  if (game_id) delivery = store_commentary(app.state.get<CommentaryStore>(), *game_id, *delivery, source, commentary_rows(value));
+  if (game_id)
+    delivery = store_commentary(app.state.get<CommentaryStore>(), *game_id, *delivery, source, commentary_rows(value));
   if (delivery) announce_commentary(app, game_id, std::move(*delivery));
 }
 

@@ -46,8 +46,7 @@ void for_each_event_window(platform::Platform& platform, const std::string& even
 
 }  // namespace
 
-void emit_event(App& app, const std::string& event, Json payload,
-                const std::optional<std::string>& target) {
+void emit_event(App& app, const std::string& event, Json payload, const std::optional<std::string>& target) {
   app.platform.post([&platform = app.platform, event, payload = std::move(payload), target]() {
     for_each_event_window(platform, event, target, [&](platform::Window& window) {
       log_if_error(window.deliver_event(event, payload), "[events] deliver an event");

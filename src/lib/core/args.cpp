@@ -84,8 +84,7 @@ void Args::out_of_range(const char* key, const Json& value, const char* expected
 const Json* Args::find(const char* key) {
   if (error_) return nullptr;
   if (call_.raw_bytes) {
-    fail(key, "command " + call_.name + " expected a value for key " + key +
-                  " but the IPC call used a bytes payload");
+    fail(key, "command " + call_.name + " expected a value for key " + key + " but the IPC call used a bytes payload");
     return nullptr;
   }
   if (call_.args.is_object()) {
@@ -99,8 +98,7 @@ const Json* Args::find(const char* key) {
 const Json* Args::find_optional(const char* key) {
   if (error_) return nullptr;
   if (call_.raw_bytes) {
-    fail(key, "command " + call_.name + " expected a value for key " + key +
-                  " but the IPC call used a bytes payload");
+    fail(key, "command " + call_.name + " expected a value for key " + key + " but the IPC call used a bytes payload");
     return nullptr;
   }
   if (!call_.args.is_object()) return nullptr;

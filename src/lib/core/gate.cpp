@@ -40,8 +40,7 @@ bool caller_at_app_origin(const platform::Caller& caller) {
   return url && is_app_origin(*url);
 }
 
-Status ensure_own_window(const platform::Caller& caller, std::string_view guard_name,
-                         std::string_view target_label) {
+Status ensure_own_window(const platform::Caller& caller, std::string_view guard_name, std::string_view target_label) {
   if (caller_at_app_origin(caller) || caller.label == target_label) return {};
   std::string origin = "(unknown)";
   if (caller.url) {

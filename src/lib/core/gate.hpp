@@ -29,13 +29,11 @@ bool caller_at_app_origin(const platform::Caller& caller);
 // For commands that an outside page's injected script may call: a caller at the app origin may act
 // on any window; any other caller only on the window it lives in (`target_label`). A refusal writes
 // one "[guard] " line and answers kNotAllowed.
-Status ensure_own_window(const platform::Caller& caller, std::string_view guard_name,
-                         std::string_view target_label);
+Status ensure_own_window(const platform::Caller& caller, std::string_view guard_name, std::string_view target_label);
 
 // For commands that name their target window: the sign-in and main windows are acted on only from
 // those two windows at the app origin (ensure_allowed); any other target as ensure_own_window.
-Status ensure_window_target(const platform::Caller& caller, std::string_view guard_name,
-                            std::string_view target_label);
+Status ensure_window_target(const platform::Caller& caller, std::string_view guard_name, std::string_view target_label);
 
 // The same rule for a game: outside the app origin only the window labelled "game-<game_id>".
 Status ensure_own_game(const platform::Caller& caller, std::string_view guard_name, long long game_id);

@@ -23,8 +23,8 @@ class Guarded {
 
   // Runs `fn(value)` under the lock and answers what it returns, or the poisoned-lock error.
   template <class Fn>
-  auto with(Fn&& fn) -> Result<std::conditional_t<std::is_void_v<std::invoke_result_t<Fn, T&>>,
-                                                   std::monostate, std::invoke_result_t<Fn, T&>>> {
+  auto with(Fn&& fn) -> Result<
+      std::conditional_t<std::is_void_v<std::invoke_result_t<Fn, T&>>, std::monostate, std::invoke_result_t<Fn, T&>>> {
     using R = std::invoke_result_t<Fn, T&>;
     std::lock_guard<std::mutex> lock(mutex_);
     if (poisoned_) return make_error(kPoisonedLock);

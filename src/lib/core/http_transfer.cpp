@@ -160,7 +160,8 @@ Result<HttpReply> outcome_of(Transfer& transfer, CURLcode code) {
   if (code == CURLE_OPERATION_TIMEDOUT) return make_error(kTimedOut);
   if (code == CURLE_ABORTED_BY_CALLBACK) return make_error(kAbandoned);
   if (transfer.https_only) {
-    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE) return make_error(kUntrustedCertificate);
+    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE)
+      return make_error(kUntrustedCertificate);
     if (code == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400) return make_error(kRedirectNotHttps);
   }
   if (status != 0) return make_error(kBodyError);  // the reply began, its body did not arrive whole

@@ -19,8 +19,8 @@
 namespace tarvik::http {
 
 struct HttpRequest {
-  std::string method = "GET";  // "GET" or "POST"
-  std::string url;             // absolute; checked before anything is sent
+  std::string method = "GET";                                // "GET" or "POST"
+  std::string url;                                           // absolute; checked before anything is sent
   std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
   std::optional<std::string> body;
   // For release downloads: https only (redirects too, at most `max_redirects`), an own trust file

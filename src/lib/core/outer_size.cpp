@@ -63,7 +63,7 @@ void look_again_later(App& app, std::shared_ptr<Restore> restore) {
     if (ec) return;
     app.platform.post([&app, restore]() {
       auto window = app.platform.find_window(restore->label);
-      if (!window || window != restore->window.lock()) return;  // closed, or built anew
+      if (!window || window != restore->window.lock()) return;          // closed, or built anew
       if (!has_size(*window, restore->width, restore->height)) return;  // resized since
       if (frame_known(window->frame_extents())) {
         apply(app.platform, *window, *restore);

@@ -22,19 +22,18 @@ platform::Position centre_on_monitor(const platform::Monitor& monitor, int32_t w
 bool position_fits_monitor(const platform::Monitor& m, int32_t x, int32_t y) {
   auto mw = static_cast<int32_t>(m.width);
   auto mh = static_cast<int32_t>(m.height);
-  return wrapping_add(x, 120) >= m.x && x <= wrapping_sub(wrapping_add(m.x, mw), 80) &&
-         wrapping_add(y, 40) >= m.y && y <= wrapping_sub(wrapping_add(m.y, mh), 80);
+  return wrapping_add(x, 120) >= m.x && x <= wrapping_sub(wrapping_add(m.x, mw), 80) && wrapping_add(y, 40) >= m.y &&
+         y <= wrapping_sub(wrapping_add(m.y, mh), 80);
 }
 
-std::optional<platform::Monitor> monitor_for_saved_position(const std::vector<platform::Monitor>& monitors,
-                                                            int32_t x, int32_t y) {
+std::optional<platform::Monitor> monitor_for_saved_position(const std::vector<platform::Monitor>& monitors, int32_t x,
+                                                            int32_t y) {
   for (const auto& m : monitors)
     if (position_fits_monitor(m, x, y)) return m;
   return std::nullopt;
 }
 
-Status place_on_cursor_monitor(platform::Platform& platform, const std::string& label, int32_t width,
-                               int32_t height) {
+Status place_on_cursor_monitor(platform::Platform& platform, const std::string& label, int32_t width, int32_t height) {
   auto window = platform.find_window(label);
   if (!window) return make_error("Window '" + label + "' not found");
   ASSIGN_OR_RETURN(auto cursor, platform.cursor_position());

@@ -18,11 +18,10 @@ platform::Position centre_on_monitor(const platform::Monitor& monitor, int32_t w
 bool position_fits_monitor(const platform::Monitor& monitor, int32_t x, int32_t y);
 
 // The first monitor (in the platform's order) that the saved position fits.
-std::optional<platform::Monitor> monitor_for_saved_position(const std::vector<platform::Monitor>& monitors,
-                                                            int32_t x, int32_t y);
+std::optional<platform::Monitor> monitor_for_saved_position(const std::vector<platform::Monitor>& monitors, int32_t x,
+                                                            int32_t y);
 
 // Moves window `label` so that a window of the given outer size is centred on the cursor's monitor.
-Status place_on_cursor_monitor(platform::Platform& platform, const std::string& label, int32_t width,
-                               int32_t height);
+Status place_on_cursor_monitor(platform::Platform& platform, const std::string& label, int32_t width, int32_t height);
 
 }  // namespace tarvik

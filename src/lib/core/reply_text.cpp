@@ -92,13 +92,20 @@ std::string utf8_lossy(std::string_view s) {
     }
     size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead == 0xE0) length = 3, low = 0xA0;
-    else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) length = 3;
-    else if (lead == 0xED) length = 3, high = 0x9F;
-    else if (lead == 0xF0) length = 4, low = 0x90;
-    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    else if (lead == 0xF4) length = 4, high = 0x8F;
+    if (lead >= 0xC2 && lead <= 0xDF)
+      length = 2;
+    else if (lead == 0xE0)
+      length = 3, low = 0xA0;
+    else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
+      length = 3;
+    else if (lead == 0xED)
+      length = 3, high = 0x9F;
+    else if (lead == 0xF0)
+      length = 4, low = 0x90;
+    else if (lead >= 0xF1 && lead <= 0xF3)
+      length = 4;
+    else if (lead == 0xF4)
+      length = 4, high = 0x8F;
     if (length == 0) {
       out += kReplacement;
       ++i;
@@ -111,8 +118,10 @@ std::string utf8_lossy(std::string_view s) {
       if (c < lo || c > hi) break;
       ++valid;
     }
-    if (valid == length) out.append(s.substr(i, length));
-    else out += kReplacement;
+    if (valid == length)
+      out.append(s.substr(i, length));
+    else
+      out += kReplacement;
     i += valid;
   }
   return out;

@@ -261,8 +261,9 @@ Result<WebLink> parse_web_link(std::string_view text) {
     authority = authority.substr(at + 1);
     auto split_at = credentials.find(':');
     std::string username = percent_encode(credentials.substr(0, split_at), kUserinfoSet);
-    std::string password =
-        split_at == std::string_view::npos ? std::string() : percent_encode(credentials.substr(split_at + 1), kUserinfoSet);
+    std::string password = split_at == std::string_view::npos
+                               ? std::string()
+                               : percent_encode(credentials.substr(split_at + 1), kUserinfoSet);
     if (!username.empty() || !password.empty()) userinfo = username + (password.empty() ? "" : ":" + password) + "@";
   }
 

@@ -56,8 +56,7 @@ Result<Json> open_main_window(App& app, const BridgeCall& call, const std::strin
 
   return run_on_event_loop(app.platform, [&]() -> Result<Json> {
     auto monitors = app.platform.monitors();
-    auto plan = plan_main_window(saved_position, saved_size,
-                                 monitors ? *monitors : std::vector<platform::Monitor>{});
+    auto plan = plan_main_window(saved_position, saved_size, monitors ? *monitors : std::vector<platform::Monitor>{});
     platform::WindowOptions options;
     options.label = "main";
     options.url = std::string(kAppOriginUrl) + "/main.html";

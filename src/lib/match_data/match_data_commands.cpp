@@ -18,14 +18,13 @@ Json optional_number(const std::optional<int64_t>& value) { return value ? Json(
 }  // namespace
 
 void register_match_data_commands(CommandTable& table) {
-  table.add("open_general_statistics_window", CommandKind::Async,
-            [](App& app, const BridgeCall& call) -> Result<Json> {
-              Args args(call);
-              auto match_id = args.int64("matchId");
-              if (!args.ok()) return args.error();
-              RETURN_IF_ERROR(app_pages_only(call));
-              return open_general_statistics_window(app, match_id);
-            });
+  table.add("open_general_statistics_window", CommandKind::Async, [](App& app, const BridgeCall& call) -> Result<Json> {
+    Args args(call);
+    auto match_id = args.int64("matchId");
+    if (!args.ok()) return args.error();
+    RETURN_IF_ERROR(app_pages_only(call));
+    return open_general_statistics_window(app, match_id);
+  });
 
   table.add("get_stats_match_id", CommandKind::Sync, [](App& app, const BridgeCall& call) -> Result<Json> {
     RETURN_IF_ERROR(app_pages_only(call));
@@ -43,11 +42,12 @@ void register_match_data_commands(CommandTable& table) {
     auto game_id = args.int64("gameId");
     if (!args.ok()) return args.error();
     RETURN_IF_ERROR(app_pages_only(call));
-    auto pi_id = app.state.get<GamePiIdStore>().match_ids.with([&](std::map<GameId, int64_t>& ids) -> std::optional<int64_t> {
-      auto it = ids.find(game_id);
-      if (it == ids.end()) return std::nullopt;
-      return it->second;
-    });
+    auto pi_id =
+        app.state.get<GamePiIdStore>().match_ids.with([&](std::map<GameId, int64_t>& ids) -> std::optional<int64_t> {
+          auto it = ids.find(game_id);
+          if (it == ids.end()) return std::nullopt;
+          return it->second;
+        });
     return optional_number(pi_id ? *pi_id : std::nullopt);
   });
 

@@ -38,9 +38,7 @@ void place(App& app, Window& window, platform::Position position, platform::Size
   restore_outer_size(app, window.label(), SavedOuterSize{outer.width, outer.height, 0, 0, frame});
 }
 
-void emit_match_id(App& app, int64_t match_id) {
-  emit_event(app, "stats-match-id", Json{{"matchId", match_id}});
-}
+void emit_match_id(App& app, int64_t match_id) { emit_event(app, "stats-match-id", Json{{"matchId", match_id}}); }
 
 Status build_general_stats_window(App& app) {
   platform::WindowOptions options;
@@ -122,7 +120,8 @@ Result<Json> open_general_statistics_window(App& app, int64_t match_id) {
   bool exists = run_on_event_loop(app.platform, [&] { return app.platform.find_window(kStatsLabel) != nullptr; });
   auto saved = saved_geometry(app);
   if (exists) {
-    app.platform.post([&app, saved, match_id, new_match] { refresh_general_stats_window(app, saved, match_id, new_match); });
+    app.platform.post(
+        [&app, saved, match_id, new_match] { refresh_general_stats_window(app, saved, match_id, new_match); });
     return Json(nullptr);
   }
 

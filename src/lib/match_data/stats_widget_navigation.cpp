@@ -49,8 +49,7 @@ Status navigate_stats_widget(App& app, int64_t match_id, const std::string& widg
 
 void on_stats_widget_page_load(platform::Window& window, const platform::PageLoad& load) {
   if (!widget_site::is_sportradar_url(load.url)) return;
-  const char* script =
-      load.kind == platform::PageLoad::Kind::Started ? "sir-curtain.js" : "sir-show-only-d-widget.js";
+  const char* script = load.kind == platform::PageLoad::Kind::Started ? "sir-curtain.js" : "sir-show-only-d-widget.js";
   log_if_error(window.evaluate_private_script(script_loader().load(script)),
                "[match-data] run a script in the match-data window");
 }

@@ -11,8 +11,8 @@
 namespace tarvik::match_data {
 
 struct StatsWidgetDelays {
-  std::chrono::milliseconds widget{350};   // loading page to widget page
-  std::chrono::milliseconds curtain{50};   // between curtain injections
+  std::chrono::milliseconds widget{350};  // loading page to widget page
+  std::chrono::milliseconds curtain{50};  // between curtain injections
   int curtain_ticks = 120;
 };
 

@@ -131,9 +131,8 @@ void reveal_on_report(App& app, uint32_t slot) {
 
 Status save_momentum_zoom(App& app, double zoom, uint32_t slot) {
   const double clamped = clamp_zoom(zoom);
-  auto saved = settings::update_settings(app, [&](settings::AppCache& cache) {
-    cache.momentum_by_slot[std::to_string(slot)].zoom = clamped;
-  });
+  auto saved = settings::update_settings(
+      app, [&](settings::AppCache& cache) { cache.momentum_by_slot[std::to_string(slot)].zoom = clamped; });
   if (!saved) return saved;
   if (auto window = app.platform.find_window(momentum_label(slot)))
     log_if_error(window->set_zoom(clamped), "[momentum] zoom the momentum dashboard");

@@ -11,7 +11,7 @@
 namespace tarvik::momentum {
 
 struct MomentumDelays {
-  std::chrono::milliseconds widget{200};  // loading page to widget page
+  std::chrono::milliseconds widget{200};   // loading page to widget page
   std::chrono::milliseconds reveal{6000};  // shows a window that is still hidden
 };
 

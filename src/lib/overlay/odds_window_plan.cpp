@@ -106,8 +106,9 @@ std::string odds_window_script(const OddsWindowRequest& request) {
   return "window.__OVERLAY_GAME_ID=" + std::to_string(request.game_id) +
          "; window.__OVERLAY_SLOT_ID=" + std::to_string(request.slot_id) +
          "; window.__OVERLAY_GAME_URL=" + script_string(request.game_url) +
-         "; window.__OVERLAY_HT=" + script_string(request.home) + "; window.__OVERLAY_AT=" +
-         script_string(request.away) + "; window.__ODDS_ONLY=true; " + std::string(kTransparentRoot);
+         "; window.__OVERLAY_HT=" + script_string(request.home) +
+         "; window.__OVERLAY_AT=" + script_string(request.away) + "; window.__ODDS_ONLY=true; " +
+         std::string(kTransparentRoot);
 }
 
 }  // namespace tarvik::overlay

@@ -12,8 +12,8 @@ namespace tarvik::overlay {
 
 inline constexpr double kOddsDefaultWidth = 300;
 inline constexpr double kOddsDefaultHeight = 150;
-inline constexpr double kOddsMinWidth = 160;   // also the window's minimum inner width
-inline constexpr double kOddsMinHeight = 20;   // lower than the window's minimum inner height
+inline constexpr double kOddsMinWidth = 160;  // also the window's minimum inner width
+inline constexpr double kOddsMinHeight = 20;  // lower than the window's minimum inner height
 inline constexpr double kOddsWindowMinHeight = 40;
 inline constexpr double kOddsMaxSize = 4096;
 
@@ -45,7 +45,7 @@ struct SavedOddsGeometry {
 std::optional<SavedOddsGeometry> parse_saved_odds_geometry(std::string_view text);
 
 struct OddsWindowPlacement {
-  double width = 0;   // logical inner size
+  double width = 0;  // logical inner size
   double height = 0;
   platform::Position position;  // physical outer position
   bool operator==(const OddsWindowPlacement&) const = default;

@@ -21,7 +21,9 @@ constexpr const char* kStatsNotFound = "Stats overlay not found";
 
 std::string commentary_label(int64_t game_id) { return "commentary-" + std::to_string(game_id); }
 
-uint32_t bounded(int64_t value, int64_t low) { return static_cast<uint32_t>(std::clamp(value, low, kCommentaryMaxSize)); }
+uint32_t bounded(int64_t value, int64_t low) {
+  return static_cast<uint32_t>(std::clamp(value, low, kCommentaryMaxSize));
+}
 
 // Sets the commentary window's outer size to what `choose` makes of its current outer size.
 template <class Choose>

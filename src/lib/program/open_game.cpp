@@ -53,9 +53,9 @@ ProxyStep proxy_step(ProgramServices& services, const Result<http::HttpReply>& r
   auto grant = proxy::grant_for_proxy_info(services.game_proxy, reply->text);
   auto port = services.game_proxy.port();
   if (!grant || !port) return {};
-  return {platform::ProxySettings{grant->url, "127.0.0.1", *port, grant->credential.username,
-                                  grant->credential.password},
-          grant->started_now};
+  return {
+      platform::ProxySettings{grant->url, "127.0.0.1", *port, grant->credential.username, grant->credential.password},
+      grant->started_now};
 }
 
 // A second navigation when the first one left the window blank.
@@ -121,7 +121,7 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   options.scripts = game_window_scripts(plan.game_id, plan.slot);
   // The inner frames' scraper delivers through the window's own handler, for the window's game.
   options.on_frames_message = [&app, game_id = plan.game_id, label = plan.label](platform::Window&,
-                                                                                const std::string& message) {
+                                                                                 const std::string& message) {
     commentary::take_frames_message(app, game_id, label, message);
   };
 
@@ -150,10 +150,10 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   }
 
   auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), plan.renavigate_delay);
-  timer->async_wait([timer, &platform = app.platform, label = plan.label,
-                     url = plan.game_url](const boost::system::error_code& ec) {
-    if (!ec) platform.post([&platform, label, url] { navigate_if_blank(platform, label, url); });
-  });
+  timer->async_wait(
+      [timer, &platform = app.platform, label = plan.label, url = plan.game_url](const boost::system::error_code& ec) {
+        if (!ec) platform.post([&platform, label, url] { navigate_if_blank(platform, label, url); });
+      });
   return Json(nullptr);
 }
 
@@ -189,8 +189,7 @@ void open_game_window(App& app, ProgramServices& services, const OpenGameArgs& a
   // The loopback bridge serves outside writers that hold a game's token; the game window's own
   // frames deliver through its message handlers instead.
   if (services.start_commentary_bridge) services.start_commentary_bridge(app);
-  auto wait = std::make_shared<boost::asio::steady_timer>(app.workers.io(),
-                                                           services.open_game_delays.bridge_start);
+  auto wait = std::make_shared<boost::asio::steady_timer>(app.workers.io(), services.open_game_delays.bridge_start);
   wait->async_wait([wait, &app, plan = std::move(plan), answer](const boost::system::error_code& ec) {
     if (ec) {
       games::release_game_slot(app.state.game_slots, plan.game_id, plan.slot);
@@ -220,8 +219,9 @@ void finish_open_game(App& app, ProgramServices& services, const OpenGameArgs& a
 
 void start_proxy_request(App& app, ProgramServices& services, const OpenGameArgs& a, const Answer& answer) {
   if (a.pi_id)
-    log_if_error(app.state.get<match_data::GamePiIdStore>().match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; }),
-                 "[games] remember the game's match id");
+    log_if_error(
+        app.state.get<match_data::GamePiIdStore>().match_ids.with([&](auto& ids) { ids[a.game_id] = *a.pi_id; }),
+        "[games] remember the game's match id");
 
   std::string base = games::without_trailing_slashes(a.server_base_url);
   auto settings = settings::load_app_cache_or_default(app);
@@ -229,19 +229,20 @@ void start_proxy_request(App& app, ProgramServices& services, const OpenGameArgs
   if (!game_url) return answer(game_url.take_error());
 
   auto request = service::signed_in_get(base, proxy::kProxyInfoPath, a.token);
-  http::start_transfer(request, service::request_limits(), [&app, &services, a, url = *game_url, answer](
-                                                                  Result<http::HttpReply> reply) {
-    // The transfer thread only hands the reply on; the rest runs as a worker task.
-    boost::asio::post(app.workers.io(), [&app, &services, a, url, answer, reply = std::move(reply)]() {
-      auto step = proxy_step(services, reply);
-      if (!step.started_now) return finish_open_game(app, services, a, url, step.proxy, answer);
-      auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(),
-                                                              services.open_game_delays.proxy_start);
-      timer->async_wait([timer, &app, &services, a, url, answer, proxy = step.proxy](const boost::system::error_code&) {
-        finish_open_game(app, services, a, url, proxy, answer);
+  http::start_transfer(
+      request, service::request_limits(), [&app, &services, a, url = *game_url, answer](Result<http::HttpReply> reply) {
+        // The transfer thread only hands the reply on; the rest runs as a worker task.
+        boost::asio::post(app.workers.io(), [&app, &services, a, url, answer, reply = std::move(reply)]() {
+          auto step = proxy_step(services, reply);
+          if (!step.started_now) return finish_open_game(app, services, a, url, step.proxy, answer);
+          auto timer =
+              std::make_shared<boost::asio::steady_timer>(app.workers.io(), services.open_game_delays.proxy_start);
+          timer->async_wait(
+              [timer, &app, &services, a, url, answer, proxy = step.proxy](const boost::system::error_code&) {
+                finish_open_game(app, services, a, url, proxy, answer);
+              });
+        });
       });
-    });
-  });
 }
 
 // Opens a game: checks the caller, builds the game URL, then asks the service for the account's

@@ -44,7 +44,8 @@ struct OpenGameDelays {
 struct ProgramServices {
   explicit ProgramServices(Workers& workers, proxy::GameProxyOptions proxy_options = {},
                            commentary::CommentaryBridgeOptions bridge_options = {})
-      : game_proxy(proxy_thread.io(), std::move(proxy_options)), commentary_bridge(workers.io(), std::move(bridge_options)) {
+      : game_proxy(proxy_thread.io(), std::move(proxy_options)),
+        commentary_bridge(workers.io(), std::move(bridge_options)) {
     // The bridge writes its own diagnostic line when it cannot listen.
     start_commentary_bridge = [this](App& app) { (void)commentary_bridge.start(app); };
   }

@@ -105,14 +105,13 @@ enum class Outcome { Go, Done };
 
 // Reads the client's request head until its blank line, within the size and time bounds. Leaves
 // the bytes that followed the head in the same reads in `kept`.
-awaitable<Outcome> read_client_head(ConnectionPtr c, const ProxyLimits& limits, ClientHead& head,
-                                    std::string& kept) {
+awaitable<Outcome> read_client_head(ConnectionPtr c, const ProxyLimits& limits, ClientHead& head, std::string& kept) {
   std::vector<char> buffer(limits.head_bytes);
   std::size_t filled = 0;
   arm_deadline(c, limits.head_time);
   for (;;) {
-    auto [ec, got] = co_await c->client.async_read_some(
-        asio::buffer(buffer.data() + filled, buffer.size() - filled), use_tuple);
+    auto [ec, got] =
+        co_await c->client.async_read_some(asio::buffer(buffer.data() + filled, buffer.size() - filled), use_tuple);
     filled += got;
     if (ec) {
       // Nothing at all, or a failed read: closed without a word. A head cut short by the
@@ -151,11 +150,10 @@ awaitable<Outcome> connect_upstream(ConnectionPtr c, const ProxyLimits& limits, 
   const auto literal = asio::ip::make_address(upstream.host, literal_ec);
   if (!literal_ec) {
     // An address written out needs no lookup.
-    std::tie(connect_ec) =
-        co_await c->upstream.async_connect(tcp::endpoint(literal, upstream.port), use_tuple);
+    std::tie(connect_ec) = co_await c->upstream.async_connect(tcp::endpoint(literal, upstream.port), use_tuple);
   } else {
-    auto [resolve_ec, addresses] = co_await c->resolver.async_resolve(
-        upstream.host, std::to_string(upstream.port), tcp::resolver::numeric_service, use_tuple);
+    auto [resolve_ec, addresses] = co_await c->resolver.async_resolve(upstream.host, std::to_string(upstream.port),
+                                                                      tcp::resolver::numeric_service, use_tuple);
     if (resolve_ec || c->timed_out) {
       close_all(c);
       co_return Outcome::Done;
@@ -184,8 +182,8 @@ awaitable<Outcome> ask_upstream(ConnectionPtr c, const ProxyLimits& limits, cons
   std::vector<char> buffer(limits.answer_bytes);
   std::size_t filled = 0;
   for (;;) {
-    auto [ec, got] = co_await c->upstream.async_read_some(
-        asio::buffer(buffer.data() + filled, buffer.size() - filled), use_tuple);
+    auto [ec, got] =
+        co_await c->upstream.async_read_some(asio::buffer(buffer.data() + filled, buffer.size() - filled), use_tuple);
     filled += got;
     if (ec) {
       // An upstream that closes or stalls before its answer is complete is a bad gateway; one

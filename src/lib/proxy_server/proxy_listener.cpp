@@ -20,7 +20,8 @@ asio::awaitable<void> run_proxy_server(std::shared_ptr<tcp::acceptor> listener, 
   auto context = listener->get_executor();
   boost::system::error_code failure;
   for (;;) {
-    auto [ec, client] = co_await listener->async_accept(asio::make_strand(context), asio::as_tuple(asio::use_awaitable));
+    auto [ec, client] =
+        co_await listener->async_accept(asio::make_strand(context), asio::as_tuple(asio::use_awaitable));
     if (ec) {
       failure = ec;
       break;

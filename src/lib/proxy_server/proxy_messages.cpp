@@ -19,7 +19,9 @@ std::string upstream_connect_request(std::string_view target, const UpstreamProx
   std::string request;
   request.append("CONNECT ").append(target).append(" HTTP/1.1\r\n");
   request.append("Host: ").append(target).append("\r\n");
-  request.append("Proxy-Authorization: Basic ").append(basic_token(upstream.username, upstream.password)).append("\r\n");
+  request.append("Proxy-Authorization: Basic ")
+      .append(basic_token(upstream.username, upstream.password))
+      .append("\r\n");
   request.append("Connection: keep-alive\r\n\r\n");
   return request;
 }

@@ -13,9 +13,9 @@ namespace {
 // How a field's value is read.
 enum class Rule { Id, Text, Bool, I32, I64, F64, Odds, MatchId };
 
-using Member = std::variant<int64_t Game::*, std::optional<std::string> Game::*, std::optional<bool> Game::*,
-                            std::optional<int32_t> Game::*, std::optional<int64_t> Game::*,
-                            std::optional<double> Game::*>;
+using Member =
+    std::variant<int64_t Game::*, std::optional<std::string> Game::*, std::optional<bool> Game::*,
+                 std::optional<int32_t> Game::*, std::optional<int64_t> Game::*, std::optional<double> Game::*>;
 
 struct Field {
   std::string_view key;
@@ -99,7 +99,8 @@ Result<std::optional<int64_t>> read_match_id(JsonPull& in) {
 Status read_field(JsonPull& in, Game& game, const Field& field) {
   switch (field.rule) {
     case Rule::Id: return store(read_i64(in), game.*std::get<int64_t Game::*>(field.member));
-    case Rule::Text: return store(read_optional_text(in), game.*std::get<std::optional<std::string> Game::*>(field.member));
+    case Rule::Text:
+      return store(read_optional_text(in), game.*std::get<std::optional<std::string> Game::*>(field.member));
     case Rule::Bool: return store(read_optional_bool(in), game.*std::get<std::optional<bool> Game::*>(field.member));
     case Rule::I32: return store(read_optional_i32(in), game.*std::get<std::optional<int32_t> Game::*>(field.member));
     case Rule::I64: return store(read_optional_i64(in), game.*std::get<std::optional<int64_t> Game::*>(field.member));
@@ -161,8 +162,10 @@ nlohmann::json game_to_json(const Game& game) {
     std::visit(
         [&](auto member) {
           using Value = std::remove_cvref_t<decltype(game.*member)>;
-          if constexpr (std::is_same_v<Value, int64_t>) row[key] = game.*member;
-          else row[key] = optional_json(game.*member);
+          if constexpr (std::is_same_v<Value, int64_t>)
+            row[key] = game.*member;
+          else
+            row[key] = optional_json(game.*member);
         },
         field.member);
   }

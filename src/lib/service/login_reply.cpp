@@ -55,15 +55,16 @@ Result<nlohmann::json> interpret_login_reply(long status, std::string_view body)
     auto response = read_login_response(body);
     if (!response) return make_error("Invalid response: " + response.error());
     if (!response->session_id) return make_error("No session_id in response");
-    return nlohmann::json{{"status", "success"},
-                          {"session_id", *response->session_id},
-                          {"expires_in", response->expires_in.value_or(0)}};
+    return nlohmann::json{
+        {"status", "success"}, {"session_id", *response->session_id}, {"expires_in", response->expires_in.value_or(0)}};
   }
 
   auto read = read_login_error(body);
   LoginError refusal;
-  if (read) refusal = std::move(read).value();
-  else refusal.error = "Server error (" + std::to_string(status) + ")";
+  if (read)
+    refusal = std::move(read).value();
+  else
+    refusal.error = "Server error (" + std::to_string(status) + ")";
 
   std::string message = refusal.message ? *refusal.message : refusal.error ? *refusal.error : "Login failed";
   if (status == 403 && refusal.download_url) {

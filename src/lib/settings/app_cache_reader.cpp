@@ -16,9 +16,11 @@ using Reader = JsonPull;
 // The settings file's reading rules, kept from its own reader: arrays and objects fail at the 128th
 // level, skipped members are only scanned (their nesting does not count), a fault is placed before
 // the byte it was found on, and floats are written in the program's one float form.
-constexpr JsonPullRules kFileRules{
-    .max_depth = 127, .fault_after_byte = false, .end_fails_as_eof = false, .skip_as_read = false,
-    .write_float = float_text};
+constexpr JsonPullRules kFileRules{.max_depth = 127,
+                                   .fault_after_byte = false,
+                                   .end_fails_as_eof = false,
+                                   .skip_as_read = false,
+                                   .write_float = float_text};
 
 // Reads the members of the object whose opening brace comes next (taking one nesting level).
 // For each member `check_key(key)` runs before the colon is read, `read_value(key)` after it.

@@ -26,14 +26,15 @@ Status save_browser_geometry(App& app, uint32_t slot, int32_t x, int32_t y, uint
 
 Status save_odds_window_geometry(App& app, uint32_t slot, int32_t x, int32_t y, uint32_t width, uint32_t height) {
   return update_settings(app, [&](AppCache& c) {
-    c.odds_window_geom_by_slot.insert_or_assign(slot_key(slot), std::to_string(x) + "," + std::to_string(y) + "," +
-                                                                    std::to_string(width) + "," +
-                                                                    std::to_string(height));
+    c.odds_window_geom_by_slot.insert_or_assign(
+        slot_key(slot),
+        std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," + std::to_string(height));
   });
 }
 
 Status save_stats_overlay_position(App& app, uint32_t slot, int32_t x, int32_t y) {
-  return update_settings(app, [&](AppCache& c) { c.browser_stats_coords.insert_or_assign(slot_key(slot), coords_text(x, y)); });
+  return update_settings(
+      app, [&](AppCache& c) { c.browser_stats_coords.insert_or_assign(slot_key(slot), coords_text(x, y)); });
 }
 
 Status save_momentum_geometry(App& app, uint32_t slot, int32_t x, int32_t y, uint32_t width, uint32_t height,

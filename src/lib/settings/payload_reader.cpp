@@ -102,7 +102,8 @@ Status read_field(const Json& v, std::optional<T>& out) {
 using FieldReader = Status (*)(const Json&, AppCachePayload&);
 constexpr std::array<FieldReader, kPayloadFieldCount> kFieldReaders{{
 #define TARVIK_UPDATE_READER(name, type, rule) \
-  TARVIK_IF_IN_UPDATE(rule, [](const Json& v, AppCachePayload& p) { return read_field(v, p.name); }, )
+  TARVIK_IF_IN_UPDATE(                         \
+      rule, [](const Json& v, AppCachePayload& p) { return read_field(v, p.name); }, )
     TARVIK_SETTINGS_FIELDS(TARVIK_UPDATE_READER)
 #undef TARVIK_UPDATE_READER
 }};
@@ -115,13 +116,17 @@ Result<MainWindowGeometry> read_window_geometry(const Json& value) {
     size_t length = value.size();
     for (size_t i = 0; i < length && i < 4; ++i) {
       const Json& item = value[i];
-      Status s = i == 0 ? read_value(item, g.x) : i == 1 ? read_value(item, g.y)
-                        : i == 2 ? read_value(item, g.width) : read_value(item, g.height);
+      Status s = i == 0   ? read_value(item, g.x)
+                 : i == 1 ? read_value(item, g.y)
+                 : i == 2 ? read_value(item, g.width)
+                          : read_value(item, g.height);
       if (!s) return s.take_error();
     }
     if (length < 4)
-      return make_error("invalid length " + std::to_string(length) + ", expected struct MainWindowGeometry with 4 elements");
-    if (length > 4) return make_error("invalid length " + std::to_string(length) + ", expected fewer elements in array");
+      return make_error("invalid length " + std::to_string(length) +
+                        ", expected struct MainWindowGeometry with 4 elements");
+    if (length > 4)
+      return make_error("invalid length " + std::to_string(length) + ", expected fewer elements in array");
     return g;
   }
   if (!value.is_object()) return invalid_type(value, "struct MainWindowGeometry");

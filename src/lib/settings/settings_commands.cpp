@@ -16,9 +16,9 @@ namespace settings {
 namespace {
 
 // The keys that a page outside the app origin (the scoreboard script in a game window) may change.
-constexpr std::array<std::string_view, 6> kOutsideOriginKeys{
-    "overlay_lines",        "iso_bg_opacity",         "iso_auto_width",
-    "iso_auto_height",      "overlay_latest_scale",   "commentary_show_stats_by_slot"};
+constexpr std::array<std::string_view, 6> kOutsideOriginKeys{"overlay_lines",        "iso_bg_opacity",
+                                                             "iso_auto_width",       "iso_auto_height",
+                                                             "overlay_latest_scale", "commentary_show_stats_by_slot"};
 
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;

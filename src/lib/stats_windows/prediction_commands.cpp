@@ -17,8 +17,8 @@ constexpr const char* kEvent = "prediction-details-data";
 constexpr const char* kRefresh =
     "typeof window.__refreshPredictionDetails === 'function' && window.__refreshPredictionDetails();";
 
-constexpr PanelWindowKind kWindow{kLabel, "prediction-details.html", "Added time prediction", 750, 400, 400, 200,
-                                  place_or_origin};
+constexpr PanelWindowKind kWindow{
+    kLabel, "prediction-details.html", "Added time prediction", 750, 400, 400, 200, place_or_origin};
 
 Result<Json> open_prediction_details_window(App& app, OpenPredictionDetailsPayload request) {
   PredictionDetailsData details{std::move(request.total_label), std::move(request.lines),
@@ -48,8 +48,8 @@ Result<Json> open_prediction_details_window(App& app, OpenPredictionDetailsPaylo
 }
 
 Json prediction_details_data(App& app) {
-  auto copy = app.state.get<PredictionDetailsStore>().details.with(
-      [](std::optional<PredictionDetailsData>& stored) -> Json {
+  auto copy =
+      app.state.get<PredictionDetailsStore>().details.with([](std::optional<PredictionDetailsData>& stored) -> Json {
         return stored ? prediction_details_to_json(*stored) : Json(nullptr);
       });
   return copy ? *copy : Json(nullptr);
@@ -58,17 +58,15 @@ Json prediction_details_data(App& app) {
 }  // namespace
 
 void register_prediction_commands(CommandTable& table) {
-  table.add("open_prediction_details_window", CommandKind::Async,
-            [](App& app, const BridgeCall& call) -> Result<Json> {
-              Args args(call);
-              auto request = args.record<OpenPredictionDetailsPayload>("payload", read_prediction_payload);
-              if (!args.ok()) return args.error();
-              if (auto admitted = admit_for_game(call.caller, "open_prediction_details_window",
-                                                 Json(request->game_id));
-                  !admitted)
-                return admitted.take_error();
-              return open_prediction_details_window(app, std::move(*request));
-            });
+  table.add("open_prediction_details_window", CommandKind::Async, [](App& app, const BridgeCall& call) -> Result<Json> {
+    Args args(call);
+    auto request = args.record<OpenPredictionDetailsPayload>("payload", read_prediction_payload);
+    if (!args.ok()) return args.error();
+    if (auto admitted = admit_for_game(call.caller, "open_prediction_details_window", Json(request->game_id));
+        !admitted)
+      return admitted.take_error();
+    return open_prediction_details_window(app, std::move(*request));
+  });
   table.add("get_prediction_details_data", CommandKind::Sync,
             [](App& app, const BridgeCall&) -> Result<Json> { return prediction_details_data(app); });
 }

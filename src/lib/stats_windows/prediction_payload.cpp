@@ -105,8 +105,7 @@ Result<OpenPredictionDetailsPayload> read_fields(const Fields& fields) {
 Result<OpenPredictionDetailsPayload> read_prediction_payload(const Json& value) {
   Fields fields;
   if (value.is_array()) {
-    if (value.size() < 3)
-      return invalid_length(value.size(), std::string(kPayloadName) + " with 4 elements");
+    if (value.size() < 3) return invalid_length(value.size(), std::string(kPayloadName) + " with 4 elements");
     if (value.size() > 4) return invalid_length(value.size(), "fewer elements in array");
     fields.game_id = &value[0];
     fields.total_label = &value[1];

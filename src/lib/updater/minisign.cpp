@@ -77,8 +77,7 @@ Status verify_signature_file(const MinisignKey& key, std::string_view signature_
                              const std::function<int(bool prehashed, const uint8_t* file_signature)>& verify_file) {
   if (sodium_init() < 0) return make_error(kBadSignature);
   auto lines = lines_of(signature_file);
-  if (lines.size() < 4 || !starts_with(lines[0], "untrusted comment:") ||
-      !starts_with(lines[2], "trusted comment: "))
+  if (lines.size() < 4 || !starts_with(lines[0], "untrusted comment:") || !starts_with(lines[2], "trusted comment: "))
     return make_error(kBadSignature);
   auto signature = decode_base64(lines[1]);
   auto global = decode_base64(lines[3]);
@@ -123,8 +122,7 @@ MinisignHasher::MinisignHasher() {
 MinisignHasher::~MinisignHasher() = default;
 
 void MinisignHasher::update(std::string_view bytes) {
-  if (state_)
-    crypto_generichash_update(state_.get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (state_) crypto_generichash_update(state_.get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 MinisignHash MinisignHasher::finish() {

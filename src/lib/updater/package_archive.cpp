@@ -279,16 +279,13 @@ Status unpack_release_archive(const fs::path& package, const fs::path& into, con
     auto type = archive_entry_filetype(entry);
     bool directory = type == AE_IFDIR;
     bool regular = type == AE_IFREG && !archive_entry_hardlink(entry) && !archive_entry_symlink(entry);
-    if (!regular && !directory)
-      return refuse("The update package holds something other than files and folders", name);
-    if (regular && archive_entry_sparse_count(entry) > 0)
-      return refuse("The update package holds a sparse file", name);
+    if (!regular && !directory) return refuse("The update package holds something other than files and folders", name);
+    if (regular && archive_entry_sparse_count(entry) > 0) return refuse("The update package holds a sparse file", name);
     if (regular && parts.empty()) return refuse("The update package holds a name outside its folder", name);
     if (!seen.insert(parts).second) return refuse("The update package holds the same name twice", name);
     if (++members > limits.max_members) return refuse("The update package holds too many files, at", name);
     int64_t declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-    if (declared < 0 || (directory && declared != 0))
-      return refuse("The update package is damaged at", name);
+    if (declared < 0 || (directory && declared != 0)) return refuse("The update package is damaged at", name);
     if (static_cast<uint64_t>(declared) > limits.max_unpacked_bytes - unpacked)
       return refuse("The update package is too large when unpacked, at", name);
     unpacked += static_cast<uint64_t>(declared);
@@ -322,7 +319,8 @@ Status unpack_release_archive(const fs::path& package, const fs::path& into, con
       if (!write_all(out.get(), buffer.data(), static_cast<size_t>(n)))
         return refuse("The update could not be written", name);
     }
-    if (written != static_cast<uint64_t>(declared)) return refuse("The update package is damaged or cut short at", name);
+    if (written != static_cast<uint64_t>(declared))
+      return refuse("The update package is damaged or cut short at", name);
     ::fchmod(out.get(), mode);  // exactly these bits, whatever the process's umask
     last = name;
     last_end = (static_cast<uint64_t>(archive_filter_bytes(reader.a, 0)) + 511) / 512 * 512;

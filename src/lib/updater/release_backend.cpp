@@ -96,23 +96,21 @@ class ReleaseBackend : public UpdaterBackend {
     limits.connect_timeout = std::min<std::chrono::milliseconds>(std::chrono::seconds(10), record.timeout);
     limits.max_reply_bytes = kMaxPackageBytes;
     App* handle = &app;
-    http::start_transfer(request, limits,
-                            [handle, key = *key, signature = record.signature, sink, done](Result<http::HttpReply> reply) {
-                              bool saved = sink->close();
-                              if (!reply) return done(reply.take_error());
-                              if (reply->status != 200)
-                                return done(make_error("The release server answered with status " +
-                                                       std::to_string(reply->status) + "."));
-                              if (!saved) return done(make_error(http::kSinkFailed));
-                              // The legacy signature form reads the whole file: not on the transfer thread.
-                              handle->workers.spawn([key, signature, sink, done] {
-                                auto hash = sink->hasher.finish();
-                                if (auto verified = verify_minisign_file(key, sink->package->file(), hash, signature);
-                                    !verified)
-                                  return done(verified.take_error());
-                                done(std::move(sink->package));
-                              });
-                            });
+    http::start_transfer(
+        request, limits, [handle, key = *key, signature = record.signature, sink, done](Result<http::HttpReply> reply) {
+          bool saved = sink->close();
+          if (!reply) return done(reply.take_error());
+          if (reply->status != 200)
+            return done(make_error("The release server answered with status " + std::to_string(reply->status) + "."));
+          if (!saved) return done(make_error(http::kSinkFailed));
+          // The legacy signature form reads the whole file: not on the transfer thread.
+          handle->workers.spawn([key, signature, sink, done] {
+            auto hash = sink->hasher.finish();
+            if (auto verified = verify_minisign_file(key, sink->package->file(), hash, signature); !verified)
+              return done(verified.take_error());
+            done(std::move(sink->package));
+          });
+        });
     return [abandon] { abandon->store(true); };
   }
 

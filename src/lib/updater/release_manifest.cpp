@@ -61,8 +61,10 @@ Result<std::optional<ReleaseOffer>> read_release_manifest(long status, std::stri
   offer.version = version;
   if (manifest.contains("notes")) {
     const Json& notes = manifest["notes"];
-    if (notes.is_string()) offer.notes = notes.get<std::string>();
-    else if (!notes.is_null()) return make_error("The release manifest's notes are not text.");
+    if (notes.is_string())
+      offer.notes = notes.get<std::string>();
+    else if (!notes.is_null())
+      return make_error("The release manifest's notes are not text.");
   }
   if (manifest.contains("pub_date") && !manifest["pub_date"].is_string())
     return make_error("The release manifest's date is not text.");

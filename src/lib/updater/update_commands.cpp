@@ -163,7 +163,8 @@ void start_update_install(const Services& services, App& app, const platform::Br
   }
 
   auto abandon = services.backend->download(
-      app, record, [services, &app, race, from_login, record, answer](Result<std::shared_ptr<DownloadedPackage>> package) {
+      app, record,
+      [services, &app, race, from_login, record, answer](Result<std::shared_ptr<DownloadedPackage>> package) {
         {
           std::lock_guard<std::mutex> lock(race->mutex);
           if (race->decided) return;  // a cancel request came first
@@ -214,14 +215,12 @@ std::vector<std::pair<std::string, std::string>> download_headers(
   auto service = parse_web_url(service_base_url);
   bool keep = target && service && target->scheme == "https" && target->host && service->host &&
               *target->host == *service->host;
-  if (!keep)
-    std::erase_if(headers, [](const auto& header) { return ascii_iequals(header.first, "Authorization"); });
+  if (!keep) std::erase_if(headers, [](const auto& header) { return ascii_iequals(header.first, "Authorization"); });
   return headers;
 }
 
 void register_update_commands(CommandTable& table, UpdaterSetup setup) {
-  Services services{setup.backend ? setup.backend : make_release_backend(), setup.plugins,
-                    setup.before_download_step};
+  Services services{setup.backend ? setup.backend : make_release_backend(), setup.plugins, setup.before_download_step};
   if (!services.plugins) services.plugins = [](App& app) { return app.context.config.plugins; };
   table.add_deferred("update_check", [services](App& app, const platform::BridgeCall& call, Answer answer) {
     start_update_check(services, app, call, answer);

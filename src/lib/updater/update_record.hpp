@@ -11,15 +11,15 @@
 namespace tarvik::updater {
 
 struct UpdateRecord {
-  std::string version;                   // the offered version, "major.minor.patch"
-  std::string current_version;           // the running version
-  std::optional<std::string> notes;      // release notes, when the release has any
-  std::string url;                       // where the package is downloaded from (https)
-  std::string signature;                 // the package's minisign signature file, as text
-  std::string public_key;                // the configured key (base64 of the key file)
+  std::string version;                                       // the offered version, "major.minor.patch"
+  std::string current_version;                               // the running version
+  std::optional<std::string> notes;                          // release notes, when the release has any
+  std::string url;                                           // where the package is downloaded from (https)
+  std::string signature;                                     // the package's minisign signature file, as text
+  std::string public_key;                                    // the configured key (base64 of the key file)
   std::vector<std::pair<std::string, std::string>> headers;  // sent with the download
-  std::chrono::seconds timeout{900};     // the download's total time-out
-  std::function<void()> before_exit;     // saves what must survive the hand-over; thread-safe
+  std::chrono::seconds timeout{900};                         // the download's total time-out
+  std::function<void()> before_exit;                         // saves what must survive the hand-over; thread-safe
 };
 
 }  // namespace tarvik::updater

@@ -25,10 +25,10 @@ inline constexpr const char* kVersionMarker = "share/tarvik-skelmar/VERSION";
 Result<std::filesystem::path> install_root_of(const std::filesystem::path& executable);
 
 struct InstallStep {
-  std::filesystem::path executable;          // the running program
-  std::string version;                       // the offered version the package must carry
+  std::filesystem::path executable;  // the running program
+  std::string version;               // the offered version the package must carry
   ArchiveLimits limits;
-  std::function<void()> before_exit;         // runs after the switch, before the new version starts
+  std::function<void()> before_exit;  // runs after the switch, before the new version starts
   // Starts the new program detached; the default uses posix_spawn in a new session.
   std::function<Status(const std::filesystem::path&)> start_program;
 };

@@ -5,8 +5,7 @@
 
 namespace tarvik::platform::fake {
 
-FakeWindow::FakeWindow(FakePlatform& platform, WindowOptions opts)
-    : options(std::move(opts)), platform_(platform) {
+FakeWindow::FakeWindow(FakePlatform& platform, WindowOptions opts) : options(std::move(opts)), platform_(platform) {
   current_url = options.url;
   visible = options.visible;
   zoom = options.zoom;

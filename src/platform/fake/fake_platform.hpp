@@ -63,7 +63,7 @@ class FakeWindow final : public Window {
 
   // State a test can set or inspect.
   WindowOptions options;
-  std::optional<std::string> current_url;  // none: the URL cannot be read
+  std::optional<std::string> current_url;             // none: the URL cannot be read
   std::optional<Position> position = Position{0, 0};  // none: the read fails
   std::optional<Size> size;                           // none: the read fails (the client area)
   // What a window manager's frame adds: the outer size is the client area's plus this. As on X11,

@@ -150,8 +150,8 @@ WebKitWebContext* GtkPlatform::web_context(WebContextKind kind) {
   std::filesystem::path data = kind == WebContextKind::App ? app_data_dir() : game_webdata_dir();
   std::filesystem::path cache = data / "cache";
   if (kind == WebContextKind::GameProxied) data /= "proxied";
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
   auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, nullptr));
   g_object_unref(manager);
   if (kind == WebContextKind::GameProxied) apply_proxy(manager_of(ctx), game_proxy_);

@@ -33,7 +33,8 @@ std::string app_page_only(const std::string& source) {
 int to_logical(int32_t physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
 
 // The zoom levels that the zoom keys step through, as browsers offer them.
-constexpr double kZoomSteps[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
+constexpr double kZoomSteps[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                 1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
 
 double next_zoom_step(double zoom, bool larger) {
   if (larger) {
@@ -56,7 +57,8 @@ void keep_hidden_page_running(WebKitSettings* settings) {
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
     const char* id = webkit_feature_get_identifier(feature);
-    if (g_strcmp0(id, "HiddenPageDOMTimerThrottling") == 0 || g_strcmp0(id, "PageVisibilityBasedProcessSuppression") == 0)
+    if (g_strcmp0(id, "HiddenPageDOMTimerThrottling") == 0 ||
+        g_strcmp0(id, "PageVisibilityBasedProcessSuppression") == 0)
       webkit_settings_set_feature_enabled(settings, feature, FALSE);
   }
   webkit_feature_list_unref(features);
@@ -99,8 +101,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   }
 
   content_ = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
-                                                                          world_of(bridge_));
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler, world_of(bridge_));
   std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_bridge_message), this);
 
@@ -125,7 +126,8 @@ void GtkWindowImpl::start(const WindowOptions& options) {
       add_script(script.source, false, kPrivateWorld, script.shared);
   }
 
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
@@ -139,10 +141,10 @@ void GtkWindowImpl::start(const WindowOptions& options) {
 
   // A webview that joins a group's web process takes it (and its web context) from a member's.
   WebKitWebView* peer = platform_.join_web_process_group(label_, options);
-  view_ = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, peer ? "related-view" : "web-context",
-      peer ? static_cast<gpointer>(peer) : static_cast<gpointer>(platform_.web_context(options.context)),
-      "user-content-manager", content_, "website-policies", policies, "settings", settings, nullptr));
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, peer ? "related-view" : "web-context",
+                   peer ? static_cast<gpointer>(peer) : static_cast<gpointer>(platform_.web_context(options.context)),
+                   "user-content-manager", content_, "website-policies", policies, "settings", settings, nullptr));
   g_object_unref(policies);
   g_object_unref(settings);
   if (options.transparent) {
@@ -174,7 +176,8 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   }
   if (options.position) {
     double scale = scale_factor();
-    gtk_window_move(GTK_WINDOW(window_), to_logical(options.position->x, scale), to_logical(options.position->y, scale));
+    gtk_window_move(GTK_WINDOW(window_), to_logical(options.position->x, scale),
+                    to_logical(options.position->y, scale));
   }
 
   g_signal_connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
@@ -409,8 +412,8 @@ Status GtkWindowImpl::evaluate_script(const std::string& source) {
 
 Status GtkWindowImpl::evaluate_private_script(const std::string& source) {
   RETURN_IF_ERROR(alive());
-  webkit_web_view_evaluate_javascript(view_, source.c_str(), static_cast<gssize>(source.size()), kPrivateWorld,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, source.c_str(), static_cast<gssize>(source.size()), kPrivateWorld, nullptr,
+                                      nullptr, nullptr, nullptr);
   return {};
 }
 
@@ -419,8 +422,8 @@ Status GtkWindowImpl::deliver_event(const std::string& event, const Json& payloa
 }
 
 Status GtkWindowImpl::deliver_event_text(const std::string& event, const JsonText& payload) {
-  return evaluate_script("window.__tarvikDeliver && window.__tarvikDeliver(" + Json(event).dump(-1, ' ', true) +
-                         ", " + payload.text() + ");");
+  return evaluate_script("window.__tarvikDeliver && window.__tarvikDeliver(" + Json(event).dump(-1, ' ', true) + ", " +
+                         payload.text() + ");");
 }
 
 Status GtkWindowImpl::set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
@@ -476,7 +479,8 @@ void GtkWindowImpl::on_web_process_terminated(WebKitWebView* view, WebKitWebProc
   auto* window = static_cast<GtkWindowImpl*>(self);
   window->platform_.leave_web_process_group(window->label_);
   diag::line("[window] the web process of '" + window->label_ + "' " +
-             (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "went over its memory limit") + "; loading its page again");
+             (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "went over its memory limit") +
+             "; loading its page again");
   webkit_web_view_reload(view);
 }
 
@@ -503,8 +507,8 @@ gboolean GtkWindowImpl::on_authenticate(WebKitWebView*, WebKitAuthenticationRequ
     webkit_authentication_request_cancel(request);
     return TRUE;
   }
-  WebKitCredential* credential = webkit_credential_new(proxy->username.c_str(), proxy->password.c_str(),
-                                                       WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+  WebKitCredential* credential =
+      webkit_credential_new(proxy->username.c_str(), proxy->password.c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
   webkit_authentication_request_authenticate(request, credential);
   webkit_credential_free(credential);
   return TRUE;
@@ -548,8 +552,7 @@ void GtkWindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, 
   if (event == WEBKIT_LOAD_COMMITTED) window->forget_listened_events();
   if (!window->on_page_load_) return;
   const char* uri = webkit_web_view_get_uri(view);
-  PageLoad load{event == WEBKIT_LOAD_COMMITTED ? PageLoad::Kind::Started : PageLoad::Kind::Finished,
-                uri ? uri : ""};
+  PageLoad load{event == WEBKIT_LOAD_COMMITTED ? PageLoad::Kind::Started : PageLoad::Kind::Finished, uri ? uri : ""};
   auto keep = window->shared_from_this();
   window->on_page_load_(*window, load);
 }
@@ -568,20 +571,13 @@ gboolean GtkWindowImpl::on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer sel
   switch (event->keyval) {
     case GDK_KEY_plus:
     case GDK_KEY_equal:
-    case GDK_KEY_KP_Add:
-      window->change_zoom(next_zoom_step(zoom, true));
-      return TRUE;
+    case GDK_KEY_KP_Add: window->change_zoom(next_zoom_step(zoom, true)); return TRUE;
     case GDK_KEY_minus:
     case GDK_KEY_underscore:
-    case GDK_KEY_KP_Subtract:
-      window->change_zoom(next_zoom_step(zoom, false));
-      return TRUE;
+    case GDK_KEY_KP_Subtract: window->change_zoom(next_zoom_step(zoom, false)); return TRUE;
     case GDK_KEY_0:
-    case GDK_KEY_KP_0:
-      window->change_zoom(1.0);
-      return TRUE;
-    default:
-      return FALSE;
+    case GDK_KEY_KP_0: window->change_zoom(1.0); return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -589,9 +585,12 @@ gboolean GtkWindowImpl::on_zoom_scroll(GtkWidget*, GdkEventScroll* event, gpoint
   auto* window = static_cast<GtkWindowImpl*>(self);
   if (!(event->state & GDK_CONTROL_MASK) || !window->view_) return FALSE;
   double dy = 0;
-  if (event->direction == GDK_SCROLL_UP) dy = -1;
-  else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
-  else if (event->direction == GDK_SCROLL_SMOOTH) gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
+  if (event->direction == GDK_SCROLL_UP)
+    dy = -1;
+  else if (event->direction == GDK_SCROLL_DOWN)
+    dy = 1;
+  else if (event->direction == GDK_SCROLL_SMOOTH)
+    gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
   if (dy == 0) return FALSE;
   double zoom = webkit_web_view_get_zoom_level(window->view_);
   window->change_zoom(next_zoom_step(zoom, dy < 0));
