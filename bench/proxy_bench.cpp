@@ -35,6 +35,7 @@
 
 #include "proxy_server/game_proxy.hpp"
 #include "proxy_server/proxy_messages.hpp"
+#include "loopback_socket.hpp"
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -100,24 +101,13 @@ asio::awaitable<void> accept_upstream(tcp::acceptor& acceptor) {
 // ---- the client side: plain blocking sockets -------------------------------------------------
 
 int connect_loopback(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) fail("socket");
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("connect");
+  int fd = bench::connect_loopback(port);
+  if (fd < 0) fail("connect");
   return fd;
 }
 
 void send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n <= 0) fail("send");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (!bench::send_all(fd, bytes)) fail("send");
 }
 
 // Asks for a tunnel to `target` and reads the agreement; answers the bytes that came after it.
