@@ -4,12 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 #include "test_support.hpp"
 #include "updater/update_commands.hpp"
 #include "updater/user_install.hpp"
 #include "updater/updater_state.hpp"
+#include "updater_test_support.hpp"
 
 namespace tarvik::updater {
 namespace {
@@ -49,8 +51,10 @@ class FakeBackend : public UpdaterBackend {
     return install_outcome;
   }
 
-  // Ends the held download with a package (named by `outcome`) or an error.
-  void finish_download(Result<std::string> outcome) {
+  // Ends the held download with a package (named by `outcome`) or an error. With `keep`, the
+  // package is a real file and `kept` holds a reference to it, as a thread still running after the
+  // install might.
+  void finish_download(Result<std::string> outcome, const fs::path& keep = {}) {
     DownloadDone done;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -58,6 +62,11 @@ class FakeBackend : public UpdaterBackend {
     }
     ASSERT_TRUE(done) << "no download is held";
     if (!outcome) return done(outcome.take_error());
+    if (!keep.empty()) {
+      std::ofstream(keep) << *outcome;
+      kept = std::make_shared<DownloadedPackage>(keep);
+      return done(kept);
+    }
     // a path that names no file: removing it when the package is let go does nothing
     done(std::make_shared<DownloadedPackage>(fs::path("/nonexistent-tarvik-download") / *outcome));
   }
@@ -72,6 +81,7 @@ class FakeBackend : public UpdaterBackend {
   Status install_outcome;
   Status can_install_outcome;
   std::shared_ptr<std::promise<void>> install_gate;
+  std::shared_ptr<DownloadedPackage> kept;
 };
 
 UpdateRecord offered(const std::string& version = "2.2.17") {
@@ -311,7 +321,9 @@ TEST_F(UpdaterCommandsTest, AfterTheDownloadACancelIsTooLateAndTheInstallEndsThe
   auto install = start("update_install", Json::object());
   wait_for_download();
   testing::StderrCapture err;
-  backend->finish_download(std::string("bytes"));
+  testing::TempDir dir;
+  fs::path package = dir.path() / "bytes";
+  backend->finish_download(std::string("bytes"), package);
   for (int i = 0; i < 200 && state_now() != UpdateState::Installing; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(*call("update_cancel", Json::object()), "too_late");
@@ -321,6 +333,7 @@ TEST_F(UpdaterCommandsTest, AfterTheDownloadACancelIsTooLateAndTheInstallEndsThe
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(platform.exit_code, 0);
+  EXPECT_FALSE(fs::exists(package)) << "the package is removed before the program ends";
   // never answered: the call's answer is dropped with the program
   if (install.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) {
     EXPECT_THROW((void)install.get(), std::future_error);

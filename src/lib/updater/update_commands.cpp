@@ -95,7 +95,7 @@ struct DownloadRace {
 
 // Steps after the download: the second session check, the move to Installing, the install.
 void finish_install(const Services& services, App& app, bool from_login, const UpdateRecord& record,
-                    const DownloadedPackage& package, const Answer& answer) {
+                    DownloadedPackage& package, const Answer& answer) {
   if (from_login && main_window_open(app)) return answer(reset_install_state(app, kSessionOpen));
   auto expected = UpdateState::Downloading;
   if (!app.state.get<UpdateControl>().state.compare_exchange_strong(expected, UpdateState::Installing))
@@ -103,7 +103,9 @@ void finish_install(const Services& services, App& app, bool from_login, const U
   diag::raw("[updater] installing " + record.version + "\n");
   if (auto installed = services.backend->install(app, record, package); !installed)
     return answer(reset_install_state(app, installed.error()));
-  // The new version runs: this one ends without answering.
+  // The new version runs: this one ends without answering. The package goes first: the end of the
+  // program does not wait for this worker to let go of it.
+  package.discard();
   exit_app_on_main_thread(app);
 }
 

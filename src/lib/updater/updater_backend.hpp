@@ -22,13 +22,17 @@ using CheckDone = std::function<void(Result<std::optional<UpdateRecord>>)>;
 class DownloadedPackage {
  public:
   explicit DownloadedPackage(std::filesystem::path file) : file_(std::move(file)) {}
-  ~DownloadedPackage() {
-    std::error_code ignored;
-    if (!file_.empty()) std::filesystem::remove(file_, ignored);
-  }
+  ~DownloadedPackage() { discard(); }
   DownloadedPackage(const DownloadedPackage&) = delete;
   DownloadedPackage& operator=(const DownloadedPackage&) = delete;
   const std::filesystem::path& file() const { return file_; }
+  // Removes the file now, where the owner may not get to drop its last reference (the program is
+  // about to end).
+  void discard() {
+    std::error_code ignored;
+    if (!file_.empty()) std::filesystem::remove(file_, ignored);
+    file_.clear();
+  }
 
  private:
   std::filesystem::path file_;
