@@ -25,9 +25,11 @@
 
   const listeners = new Map();
   const pending = new Map();  // event name -> listens not answered yet
-  const deliver = (event, payload) => {
+  // The program hands an event's payload over as JSON text.
+  const deliver = (event, payloadText) => {
     const set = listeners.get(event);
     if (!set) return;
+    const payload = JSON.parse(payloadText);
     for (const handler of Array.from(set)) {
       try {
         handler({ event, payload });

@@ -1,8 +1,9 @@
 // Real-window test: the calls a page makes through the command bridge and the answers it gets, in
 // every form a message can take: through the page API (answered at once, from a worker thread, as
 // an argument error or an unknown name whose text needs escaping), and posted to the handler
-// directly as text, as an object, with fields of the wrong type and as text that is no JSON. A
-// malformed message is answered as an unknown command and leaves the program running.
+// directly as text, as an object, with fields of the wrong type and as text that is no JSON; and an
+// event the page emits and listens to, whose payload comes back whole. A malformed message is
+// answered as an unknown command and leaves the program running.
 // Usage (on an Xvfb screen, tests/tools/with-display.sh): node bridge_messages.test.mjs <bridge_probe>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -16,6 +17,7 @@ const probe = process.argv[2];
 // Each case: what the page runs (`api` is window.tarvik, `post` posts to the handler directly and
 // reads the answer envelope) and what it must settle with.
 const awkwardName = 'nope "ü" \\ \u2028 x';
+const awkwardPayload = { text: 'say "hi" \\ \' ü € 😀 \u2028 \u2029 </script>\n\t', list: [1, 2.5, -0.125, null, true, {}], empty: '' };
 const cases = [
   { name: 'a synchronous command answers', run: "api.invoke('dbg_log', { msg: '[probe] hello' })", resolves: null },
   { name: 'a built-in operation answers', run: "api.window.scaleFactor()", resolves: 1 },
@@ -35,6 +37,10 @@ const cases = [
   { name: 'a message whose fields have the wrong types', run: "post({ kind: 5, name: 7, args: 'x' })",
     resolves: { ok: false, error: 'Command  not found' } },
   { name: 'text that is no JSON', run: "post('{not json')", resolves: { ok: false, error: 'Command  not found' } },
+  { name: 'an event comes back to its listener with its payload intact',
+    run: `new Promise((resolve) => api.event.listen('probe-echo', (e) => resolve(e.payload))
+      .then(() => api.event.emit('probe-echo', ${JSON.stringify(awkwardPayload)})))`,
+    resolves: awkwardPayload },
 ];
 
 test('bridge calls in every message form are answered as the page expects', async () => {

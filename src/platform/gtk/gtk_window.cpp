@@ -421,9 +421,13 @@ Status GtkWindowImpl::deliver_event(const std::string& event, const Json& payloa
   return deliver_event_text(event, JsonText(payload));
 }
 
+// The payload goes to the page as JSON text in a string literal, which the page API parses with
+// JSON.parse, and only when a handler listens: a script holding the value as an object literal
+// makes the script engine compile code for every member of it (a commentary delivery has over a
+// thousand), to run it once.
 Status GtkWindowImpl::deliver_event_text(const std::string& event, const JsonText& payload) {
   return evaluate_script("window.__tarvikDeliver && window.__tarvikDeliver(" + Json(event).dump(-1, ' ', true) + ", " +
-                         payload.text() + ");");
+                         Json(payload.text()).dump(-1, ' ', true) + ");");
 }
 
 Status GtkWindowImpl::set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
