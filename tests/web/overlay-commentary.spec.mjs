@@ -191,6 +191,31 @@ describe('overlay page in commentary mode', () => {
     assert.deepEqual(overlay.errors, []);
   });
 
+  test('the poll asks the core only in a period without an announcement', async () => {
+    const comments = [row('msg_corner.svg', "68'30", 'Corner')];
+    const overlay = await openCommentary({ answers: { get_latest_commentary: delivery({ commentaries: comments }) }, clock: 'paused' });
+    const { page } = overlay;
+    await overlay.waitForCall('get_latest_commentary');  // the first, once the settings are in
+    const polls = () => overlay.calls('get_latest_commentary').length;
+    // an announcement in each of three poll periods: no poll asks
+    for (const clock of ['2nd Half - 70:00', '2nd Half - 70:01', '2nd Half - 70:02']) {
+      await overlay.deliver(`commentary-items-${game.id}`, delivery({ clock, commentaries: comments }));
+      await page.clock.runFor(1500);
+    }
+    await overlay.settle();
+    assert.equal(polls(), 1);
+    assert.equal((await header(page))[2], '2nd Half - 70:02', 'the announcements were drawn');
+    // the announcements stop: every period asks again
+    await page.clock.runFor(1500);
+    await overlay.waitForCall('get_latest_commentary', undefined, { n: 2 });
+    await page.clock.runFor(1500);
+    await overlay.waitForCall('get_latest_commentary', undefined, { n: 3 });
+    await overlay.settle();
+    assert.equal(polls(), 3);
+    assert.equal((await header(page))[2], '2nd Half - 67:12', "the core's delivery is drawn");
+    assert.deepEqual(overlay.errors, []);
+  });
+
   test('before and without comments: the placeholder texts, the empty-list colour and the identity\'s teams', async () => {
     const overlay = await openCommentary();
     const { page } = overlay;

@@ -147,6 +147,8 @@ function commentText(value) {
 // iconPath } (the icon last shown); a delivery that changes nothing writes
 // nothing to them.
 let drawnRows = [];
+let drawnComments = [];
+let drawnSettings = null;
 
 function buildCommentRow(key) {
   const node = document.createElement('div');
@@ -200,6 +202,11 @@ function drawCommentRow(row, comment, scale) {
 // put in their places, rows that went are removed. A delivery that repeats
 // the list touches nothing.
 function updateList(comments) {
+  // Most deliveries differ from the one before only in the clock: when the comments and the
+  // settings (replaced, never changed in place) are those the list was drawn from, the rows are.
+  if (drawnSettings === commentarySettings && sameJsonValue(comments, drawnComments)) return;
+  drawnComments = comments;
+  drawnSettings = commentarySettings;
   const list = byId('commentList');
   const keys = comments.map(overlayCommentKey);
   const reuse = overlayListReuse(drawnRows.map((row) => row.key), keys);
@@ -289,9 +296,9 @@ export function renderDelivery(delivery) {
 }
 
 // A delivery from the poll or an announcement. One that repeats the delivery
-// drawn last is not drawn again, which would change nothing: the poll brings
-// most deliveries a second time after their announcement, and the scraper
-// sends an unchanged list every 1.5 s. (A settings load draws the last
+// drawn last is not drawn again, which would change nothing: the scraper sends
+// an unchanged list every 1.5 s, and the poll may bring a delivery already
+// announced. (A settings load draws the last
 // delivery again in the settings it brought.)
 function takeDelivery(delivery) {
   if (delivery === null || typeof delivery !== 'object') return;
@@ -299,7 +306,16 @@ function takeDelivery(delivery) {
   renderDelivery(delivery);
 }
 
+// Whether an announcement came since the last poll. The core announces every delivery it keeps,
+// so the poll only has to fetch when announcements stop reaching the page; asking anyway would hand
+// the page each delivery a second time.
+let announcedSincePoll = false;
+
 async function pollLatestCommentary() {
+  if (announcedSincePoll) {
+    announcedSincePoll = false;
+    return;
+  }
   takeDelivery(await callQuietly('get_latest_commentary', { gameId: identity.gameId }));
 }
 
@@ -323,6 +339,9 @@ export function startCommentaryIntake() {
     refreshVarBadge();
   });
   const event = identity.gameIdText !== '' ? 'commentary-items-' + identity.gameIdText : 'commentary-items';
-  bridge().event.listen(event, (message) => takeDelivery(message ? message.payload : null)).catch(logFailure('overlay', 'listening to the commentary'));
+  bridge().event.listen(event, (message) => {
+    announcedSincePoll = true;
+    takeDelivery(message ? message.payload : null);
+  }).catch(logFailure('overlay', 'listening to the commentary'));
   byId('addedTime').addEventListener('click', openPredictionDetails);
 }
