@@ -62,6 +62,20 @@ test('the odds window of an open game, its place per slot, and the overlay setti
     await waitFor('the game\'s odds rows in the odds window', async () => (await rowPixels(await geometry(oddsId))) > 150);
     await screenshot('odds-window');
 
+    // Its settings popover (the button left of minimize and close): the window grows to show all of
+    // it, and gives the room back when it closes.
+    const placed = await geometry(oddsId);
+    await clickRevealedButton(placed.x + placed.width - 70, placed.y + 15);
+    const grown = await waitFor('the odds window grown for its settings', async () => {
+      const g = await geometry(oddsId);
+      return g.height > 150 ? g : null;
+    });
+    // its three rows of controls under the drag bar need 162 px: 156 px left the last row to scroll to
+    assert.ok(grown.height >= 160 && grown.width === 300, JSON.stringify(grown));
+    await screenshot('odds-window-settings');
+    await clickRevealedButton(placed.x + placed.width - 70, placed.y + 15);
+    await waitFor('the odds window back at its size', async () => (await geometry(oddsId)).height === 150);
+
     // The user moves it and closes it with its own close button: the place is saved under slot 0.
     await moveWindow(oddsId, 420, 330);
     await waitFor('the odds window at its new place', async () => {

@@ -194,7 +194,13 @@ describe('overlay page in odds mode', () => {
     await page.clock.runFor(50);  // the next animation frame measures the popover
     const growth = await overlay.waitForCall('set_overlay_window_size');
     assert.equal(growth.label, `odds-${game.id}`);
-    assert.ok(growth.height > 150 && growth.width === 300, JSON.stringify(growth));
+    assert.equal(growth.width, 300);
+    // tall enough for the whole popover with its margin, where the 150 px window cuts it at 142 px
+    const whole = await page.evaluate(() => {
+      const popover = document.querySelector('.popover:not([hidden])');
+      return popover.getBoundingClientRect().top + popover.offsetHeight - popover.clientHeight + popover.scrollHeight;
+    });
+    assert.ok(whole > 142 && growth.height >= whole + 14, JSON.stringify({ growth, whole }));
     assert.equal(await page.isVisible('input[type=color]'), false, 'no static colour while following');
     const popover = page.locator('.popover');
     // three changes 200 ms apart: each one puts the save off again

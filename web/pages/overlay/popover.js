@@ -18,7 +18,9 @@ function growForPopover(popover) {
   requestAnimationFrame(() => {
     if (popover.hidden) return;
     const rect = popover.getBoundingClientRect();
-    const need = overlayPopoverNeed(window.innerWidth, window.innerHeight, rect.width, rect.bottom);
+    // The whole popover, not the part that its height cap lets show in the window as it is.
+    const bottom = rect.top + popover.scrollHeight + (popover.offsetHeight - popover.clientHeight);
+    const need = overlayPopoverNeed(window.innerWidth, window.innerHeight, rect.width, bottom);
     if (!need.grow) return;
     if (rememberedViewport === null) rememberedViewport = { width: window.innerWidth, height: window.innerHeight };
     overlayWindowSize(need.width, need.height);
