@@ -140,8 +140,10 @@ test('a page loaded after the payload was sent finds it with one of its polls, t
     get_live_stats_data: (args, { count }) => ({ value: count < 3 ? null : payload({ home: '', score: null, away: undefined }) }),
   });
   try {
+    // each poll period's call answered and handled before the page's time moves on
     await waitUntil(async () => {
       await app.page.clock.runFor(500);
+      await app.bridge.waitForAnswers('get_live_stats_data', app.bridge.callsOf('get_live_stats_data').length);
       return (await shown(app.page)).header;
     }, 'the polled payload drawn');
     const drawn = await shown(app.page);
