@@ -76,13 +76,20 @@ export function refreshClockText() {
 }
 
 // The label form of the prediction for the last delivery; the last label is
-// kept for the page's life.
+// kept for the page's life. Worked out once per delivery and gap: asked again
+// with both the same (on every odds record), it answers the same label and
+// leaves the last label as it is, and a pass over hundreds of rows is the
+// costliest thing the page does.
+let predicted = { delivery: undefined, gap: undefined, label: null };
+
 function currentPrediction() {
+  if (predicted.delivery === lastDelivery && predicted.gap === commentarySettings.addedGap) return predicted.label;
   const prediction = predictAddedTime({
     clock: deliveryText('clock'), rows: overlayComments(lastDelivery), threshold: commentarySettings.addedGap,
     lastLabel: predictionLastLabel, variant: 'page',
   });
   predictionLastLabel = prediction.lastLabel;
+  predicted = { delivery: lastDelivery, gap: commentarySettings.addedGap, label: prediction.label };
   return prediction.label;
 }
 
