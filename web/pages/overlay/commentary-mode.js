@@ -305,8 +305,8 @@ export function renderDelivery(delivery) {
 // A delivery from the poll or an announcement. One that repeats the delivery
 // drawn last is not drawn again, which would change nothing: the scraper sends
 // an unchanged list every 1.5 s, and the poll may bring a delivery already
-// announced. (A settings load draws the last
-// delivery again in the settings it brought.)
+// announced. (A settings load draws the last delivery again in the settings
+// it brought.)
 function takeDelivery(delivery) {
   if (delivery === null || typeof delivery !== 'object') return;
   if (lastDelivery !== null && sameJsonValue(delivery, lastDelivery)) return;
