@@ -222,8 +222,11 @@ describe('overlay page in odds mode', () => {
     assert.deepEqual(await saves(), saved);
     await page.clock.runFor(5000);
     assert.deepEqual(await saves(), saved, 'one save for the run of changes');
+    // the static colour's row made the popover taller: the window grew again to show all of it
+    const regrowth = await overlay.waitForCall('set_overlay_window_size', undefined, { n: 2 });
+    assert.ok(regrowth.width === 300 && regrowth.height > growth.height, JSON.stringify({ growth, regrowth }));
     await page.mouse.click(20, 120);
-    const back = await overlay.waitForCall('set_overlay_window_size', undefined, { n: 2 });
+    const back = await overlay.waitForCall('set_overlay_window_size', undefined, { n: 3 });
     assert.deepEqual(back, { label: `odds-${game.id}`, width: 300, height: 150 });
   });
 });

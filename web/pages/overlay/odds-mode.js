@@ -3,7 +3,7 @@
 import { overlayColour, overlayPanelTint, overlayPickerColour, overlaySliderNumber } from '../../lib/overlay-odds.mjs';
 import { setHiddenIfChanged, setValueIfChanged, writeTextIfChanged } from '../../lib/quiet-writes.mjs';
 import { showOddsWaiting, updateOddsDisplay } from './odds-rows.js';
-import { addSettingsPopover, popoverControl } from './popover.js';
+import { addSettingsPopover, fitOpenPopovers, popoverControl } from './popover.js';
 import { afterSettingsLoad, byId, callQuietly, setSettings, setStyle, settings } from './state.js';
 
 const ODDS_SAVE_DELAY_MS = 250;
@@ -32,7 +32,8 @@ function syncOddsControls() {
   writeTextIfChanged(opacity.label, 'Background opacity ' + Math.round(settings.panelOpacity * 100) + '%');
   if (follow.input.checked !== settings.followColours) follow.input.checked = settings.followColours;
   setValueIfChanged(colour.input, overlayPickerColour(settings.staticColour));
-  setHiddenIfChanged(colour.row, settings.followColours);
+  // the static colour's row makes the popover taller or shorter
+  if (setHiddenIfChanged(colour.row, settings.followColours)) fitOpenPopovers();
 }
 
 function saveOddsSettingsSoon() {

@@ -27,6 +27,11 @@ function growForPopover(popover) {
   });
 }
 
+// Grows the window again for every open popover, after a change of what one holds.
+export function fitOpenPopovers() {
+  for (const popover of openPopovers) growForPopover(popover);
+}
+
 function restoreAfterPopover() {
   if (rememberedViewport === null) return;
   overlayWindowSize(rememberedViewport.width, rememberedViewport.height);
