@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,16 +25,27 @@ constexpr std::string_view kAgreed = "HTTP/1.1 200 Connection established\r\n\r\
 class Recorder {
  public:
   void add(std::string bytes) {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(bytes));
+    {
+      std::lock_guard lock(mutex_);
+      items_.push_back(std::move(bytes));
+    }
+    added_.notify_all();
   }
   std::vector<std::string> items() {
     std::lock_guard lock(mutex_);
     return items_;
   }
+  // The items once there are `count` of them, or what there is after ten seconds: the upstream's
+  // thread records on its own time.
+  std::vector<std::string> items_once(size_t count) {
+    std::unique_lock lock(mutex_);
+    added_.wait_for(lock, 10s, [&] { return items_.size() >= count; });
+    return items_;
+  }
 
  private:
   std::mutex mutex_;
+  std::condition_variable added_;
   std::vector<std::string> items_;
 };
 
@@ -353,22 +365,22 @@ TEST(ProxyConnection, TheTunnelEndsAsSoonAsTheClientStopsSending) {
   client.send("last words");
   client.shutdown_send();
   EXPECT_EQ(client.read_to_end(), "");
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(recorder.items(), std::vector<std::string>{"last words"});
+  EXPECT_EQ(recorder.items_once(1), std::vector<std::string>{"last words"});
 }
 
 TEST(ProxyConnection, AQuietTunnelIsClosedAndABusyOneIsNot) {
   Recorder recorder;
   ScriptedServer upstream(agree_and_echo(recorder));
   auto limits = test_limits();
-  limits.tunnel_idle_time = 400ms;
+  limits.tunnel_idle_time = 1s;
   RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"}, limits);
 
   auto busy = PeerSocket::connect_to(proxy.port());
   busy.send(proxy.connect_request("bookmaker.example:443"));
   ASSERT_EQ(busy.read_exactly(kAgreed.size()), kAgreed);
-  // Messages every 50 ms for well over the idle time keep the tunnel open.
-  for (int i = 0; i < 20; ++i) {
+  // Messages every 50 ms for twice the idle time keep the tunnel open (a busy machine may hold
+  // this thread back for most of a second without closing it).
+  for (int i = 0; i < 40; ++i) {
     ASSERT_EQ(round_trip(busy, "m" + std::to_string(i)), "m" + std::to_string(i));
     std::this_thread::sleep_for(50ms);
   }
