@@ -63,9 +63,12 @@ function signInAnswers(overrides = {}) {
 }
 
 // Opens the sign-in page and waits until its saved state is applied (the update check is the
-// last step of that). With `clock`, time is then frozen and moves only by page.clock.runFor.
+// last step of that). With `clock`, time is then frozen and moves only by page.clock.runFor; it
+// starts a minute before it stops, as pausing at a time it has already passed fails and a loaded
+// machine can take seconds to load the page.
 async function openSignIn({ answers, clock = false, ...options } = {}) {
-  const app = await env.open({ answers: signInAnswers(answers), clock, ...options });
+  const app = await env.open({ answers: signInAnswers(answers), clock,
+    ...(clock ? { clockTime: new Date('2025-03-01T11:59:10Z') } : {}), ...options });
   if (options.bridge !== false) await app.bridge.waitForCalls('update_check');
   if (clock) await app.page.clock.pauseAt(new Date('2025-03-01T12:00:10Z'));
   return app;
