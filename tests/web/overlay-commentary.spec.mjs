@@ -308,8 +308,9 @@ describe('overlay page in commentary mode', () => {
     await page.click('#ctxMenu >> text=Hide Odds');
     assert.equal(await page.isVisible('#oddsBlock'), false);
     const bodyFit = await page.evaluate(() => Math.round(document.body.getBoundingClientRect().height + 20));
-    await overlay.waitForCall('set_commentary_overlay_size', (a) => a.height === bodyFit, { n: 1, ms: 3000 });
-    assert.ok(overlay.calls('set_commentary_overlay_size').length > n);
+    // a request made after the change (an earlier one may have asked for the same height)
+    await overlay.waitForCalls(() => overlay.calls('set_commentary_overlay_size').slice(n).some((a) => a.height === bodyFit),
+      'the window fitted to the body');
     assert.deepEqual(overlay.calls('set_app_cache').at(-1), { payload: { commentary_show_odds_by_slot: { 2: false } } });
   });
 
