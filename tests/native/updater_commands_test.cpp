@@ -178,33 +178,30 @@ TEST_F(UpdaterCommandsTest, CheckTimeOutIsClampedAndBadArgumentsAreRefusedBefore
   }
   size_t made = backend->checks.size();
   for (Json bad : {Json(-1), Json(1.5), Json("8")}) {
-    app.state.get<UpdateControl>().state.store(UpdateState::CancelRequested);
     auto answer = call("update_check", {{"timeoutSecs", bad}});
     ASSERT_FALSE(answer.ok());
     EXPECT_THAT(answer.error(), HasSubstr("invalid args `timeoutSecs` for command `update_check`")) << bad.dump();
-    EXPECT_EQ(state_now(), UpdateState::CancelRequested) << "the body did not run";
   }
-  EXPECT_EQ(backend->checks.size(), made);
+  EXPECT_EQ(backend->checks.size(), made) << "the body did not run";
 }
 
-TEST_F(UpdaterCommandsTest, WithoutARealKeyNoRequestIsMadeButTheStateIsStillReset) {
+TEST_F(UpdaterCommandsTest, WithoutARealKeyNoRequestIsMade) {
   for (nlohmann::ordered_json key : {nlohmann::ordered_json(""), nlohmann::ordered_json("   "),
                                      nlohmann::ordered_json(" REPLACE_WITH_UPDATER_PUBKEY "),
                                      nlohmann::ordered_json("abc"), nlohmann::ordered_json("QR==")}) {
     plugins["updater"]["pubkey"] = key;
-    app.state.get<UpdateControl>().state.store(UpdateState::CancelRequested);
     testing::StderrCapture err;
     auto answer = call("update_check", {{"timeoutSecs", 8}});
     ASSERT_TRUE(answer.ok()) << key.dump();
     EXPECT_TRUE(answer->is_null());
     EXPECT_EQ(err.text(), "[updater] plugins.updater.pubkey is not set to a real key; update check skipped\n");
-    EXPECT_EQ(state_now(), UpdateState::Idle);
   }
   EXPECT_TRUE(backend->checks.empty());
 }
 
 TEST_F(UpdaterCommandsTest, ARefusedCallTouchesNothing) {
-  app.state.get<UpdateControl>().state.store(UpdateState::CancelRequested);
+  // as during a download: an accepted cancel would record a request, an accepted install answer "busy"
+  app.state.get<UpdateControl>().state.store(UpdateState::Downloading);
   for (auto [label, url] :
        {std::pair<std::string, std::string>{"game-1", kMainPage}, {"main", "https://evil.example/"}}) {
     for (const char* name : {"update_check", "update_install", "update_cancel"}) {
@@ -212,7 +209,7 @@ TEST_F(UpdaterCommandsTest, ARefusedCallTouchesNothing) {
       EXPECT_EQ(answer.error(), "Not allowed from this window.") << name << " " << label;
     }
   }
-  EXPECT_EQ(state_now(), UpdateState::CancelRequested);
+  EXPECT_EQ(state_now(), UpdateState::Downloading);
   EXPECT_TRUE(backend->checks.empty());
 }
 
@@ -280,23 +277,25 @@ TEST_F(UpdaterCommandsTest, DownloadTimeOutIsClamped) {
   EXPECT_THAT(call("update_install", {{"downloadTimeoutSecs", -5}}).error(), HasSubstr("invalid args"));
 }
 
-TEST_F(UpdaterCommandsTest, ACancelWithNothingRunningStopsTheNextInstallOnly) {
+// A cancel while nothing runs (before any install, and after one that failed) answers "cancelled"
+// and records nothing: the next install, without a check in between, downloads.
+TEST_F(UpdaterCommandsTest, ACancelWithNothingRunningChangesNothing) {
   store_offer();
-  EXPECT_EQ(*call("update_cancel", Json::object()), "cancelled");
-  EXPECT_EQ(state_now(), UpdateState::CancelRequested);
-  {
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt == 1 ? "before any install" : "after a failed install");
+    EXPECT_EQ(*call("update_cancel", Json::object()), "cancelled");
+    EXPECT_EQ(*call("update_cancel", Json::object(), "login", kLoginPage), "cancelled");
+    EXPECT_EQ(state_now(), UpdateState::Idle);
     testing::StderrCapture err;
-    EXPECT_EQ(call("update_install", Json::object(), "login", kLoginPage).error(), "cancelled");
-    EXPECT_EQ(err.text(), "[updater] downloading 2.2.17\n[updater] install not done: cancelled\n");
+    auto install = start("update_install", Json::object(), "login");
+    wait_for_download(static_cast<size_t>(attempt));
+    EXPECT_EQ(state_now(), UpdateState::Downloading);
+    backend->finish_download(make_error("stop"));
+    ASSERT_TRUE(settle(install));
+    EXPECT_EQ(install.get().error(), "stop");
+    EXPECT_EQ(err.text(), "[updater] downloading 2.2.17\n[updater] install not done: stop\n");
+    EXPECT_FALSE(installing_now());
   }
-  EXPECT_TRUE(backend->downloads.empty());
-  EXPECT_EQ(state_now(), UpdateState::Idle);
-  EXPECT_FALSE(installing_now());
-
-  // a check also wipes a stale cancel request
-  EXPECT_EQ(*call("update_cancel", Json::object()), "cancelled");
-  ASSERT_TRUE(call("update_check", Json::object()).ok());
-  EXPECT_EQ(state_now(), UpdateState::Idle);
 }
 
 TEST_F(UpdaterCommandsTest, CancelsDuringTheDownloadWinAndAbandonIt) {
@@ -342,6 +341,50 @@ TEST_F(UpdaterCommandsTest, AfterTheDownloadACancelIsTooLateAndTheInstallEndsThe
   EXPECT_THAT(err.text(), HasSubstr("[updater] installing 2.2.17\n"));
 }
 
+// A check while an install downloads leaves the install alone, whatever the check finds or however
+// it fails: the install goes on to install what it downloads, and a cancel still reaches it.
+TEST_F(UpdaterCommandsTest, ACheckDuringADownloadLeavesTheInstallAlone) {
+  struct Case {
+    std::string name;
+    Result<std::optional<UpdateRecord>> found;
+    std::string pubkey = "QQ==";
+  } cases[] = {
+      {"the same offer", std::optional<UpdateRecord>(offered())},
+      {"a newer offer", std::optional<UpdateRecord>(offered("2.2.18"))},
+      {"no update", std::optional<UpdateRecord>()},
+      {"a failed check", make_error("The service did not answer in time. Please try again.")},
+      {"no real key", std::optional<UpdateRecord>(offered()), "REPLACE_WITH_UPDATER_PUBKEY"},
+  };
+  backend->install_outcome = make_error("stop at the install");
+  size_t downloads = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plugins["updater"]["pubkey"] = "QQ==";
+    store_offer();
+    auto install = start("update_install", Json::object(), "login");
+    wait_for_download(++downloads);
+    plugins["updater"]["pubkey"] = c.pubkey;
+    backend->check_outcome = c.found;
+    (void)call("update_check", {{"timeoutSecs", 8}}, "login", kLoginPage);
+    EXPECT_EQ(state_now(), UpdateState::Downloading);
+    EXPECT_TRUE(installing_now());
+    backend->finish_download(std::string("bytes"));
+    ASSERT_TRUE(settle(install));
+    EXPECT_EQ(install.get().error(), "stop at the install");
+    EXPECT_EQ(backend->installs.size(), downloads) << "the downloaded package was installed";
+    EXPECT_EQ(backend->installs.back(), "2.2.17:bytes") << "the version the install started with";
+  }
+  // a check, then a cancel: the cancel still ends the download
+  store_offer();
+  auto install = start("update_install", Json::object());
+  wait_for_download(++downloads);
+  ASSERT_TRUE(call("update_check", Json::object()).ok());
+  EXPECT_EQ(*call("update_cancel", Json::object()), "cancelled");
+  ASSERT_TRUE(settle(install));
+  EXPECT_EQ(install.get().error(), "cancelled");
+  EXPECT_EQ(state_now(), UpdateState::Idle);
+}
+
 TEST_F(UpdaterCommandsTest, InterleavingsEndWithTheRightAnswerAndState) {
   store_offer();
   // a second install while one downloads is refused, the first goes on
@@ -349,11 +392,11 @@ TEST_F(UpdaterCommandsTest, InterleavingsEndWithTheRightAnswerAndState) {
   wait_for_download();
   EXPECT_EQ(call("update_install", Json::object()).error(), "An update is already being installed.");
   EXPECT_EQ(state_now(), UpdateState::Downloading);
-  // a check during the download resets the state: the install then ends "cancelled"
-  ASSERT_TRUE(call("update_check", Json::object()).ok());
-  backend->finish_download(std::string("bytes"));
+  EXPECT_EQ(*call("update_cancel", Json::object()), "cancelled") << "a cancel still reaches the first";
   ASSERT_TRUE(settle(first));
   EXPECT_EQ(first.get().error(), "cancelled");
+  EXPECT_EQ(backend->abandoned.load(), 1);
+  backend->finish_download(std::string("late bytes"));
   EXPECT_TRUE(backend->installs.empty());
 
   // a download error (a bad signature) leaves the update installable again at once

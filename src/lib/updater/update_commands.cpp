@@ -35,8 +35,8 @@ void start_update_check(const Services& services, App& app, const platform::Brid
   if (auto allowed = ensure_allowed(call.caller, "update_check", {"login", "main"}); !allowed)
     return answer(allowed.take_error());
 
-  // A check clears what an earlier attempt left, a stale cancel request included.
-  app.state.get<UpdateControl>().state.exchange(UpdateState::Idle);
+  // A check leaves the install state alone: an install that is downloading goes on, and a check
+  // meets no stale cancel request to clear (a cancel with nothing running records none).
 
   auto plugins = services.plugins(app);
   if (!updater_pubkey_is_set(plugins)) {
@@ -93,16 +93,20 @@ struct DownloadRace {
   uint64_t waiter = 0;
 };
 
-// Steps after the download: the second session check, the move to Installing, the install.
+// Steps after the download: the second session check, the move to Installing, the install. An
+// install that ends here removes its package before it answers.
 void finish_install(const Services& services, App& app, bool from_login, const UpdateRecord& record,
                     DownloadedPackage& package, const Answer& answer) {
-  if (from_login && main_window_open(app)) return answer(reset_install_state(app, kSessionOpen));
+  auto fail = [&](const std::string& message) {
+    package.discard();
+    answer(reset_install_state(app, message));
+  };
+  if (from_login && main_window_open(app)) return fail(kSessionOpen);
   auto expected = UpdateState::Downloading;
   if (!app.state.get<UpdateControl>().state.compare_exchange_strong(expected, UpdateState::Installing))
-    return answer(reset_install_state(app, "cancelled"));
+    return fail("cancelled");
   diag::raw("[updater] installing " + record.version + "\n");
-  if (auto installed = services.backend->install(app, record, package); !installed)
-    return answer(reset_install_state(app, installed.error()));
+  if (auto installed = services.backend->install(app, record, package); !installed) return fail(installed.error());
   // The new version runs: this one ends without answering. The package goes first: the end of the
   // program does not wait for this worker to let go of it.
   package.discard();
@@ -129,9 +133,8 @@ void start_update_install(const Services& services, App& app, const platform::Br
   if (auto installable = services.backend->can_install(app); !installable) return answer(installable.take_error());
 
   auto& control = app.state.get<UpdateControl>();
-  if (app.state.get<UpdateInstalling>().running.exchange(true)) return answer(make_error(kAlreadyInstalling));
-  diag::raw("[updater] downloading " + record.version + "\n");
-
+  // The waiter is registered before the install counts as running: a cancel request made once it
+  // runs reaches it, even before the move to Downloading, without leaving anything recorded.
   auto race = std::make_shared<DownloadRace>();
   race->waiter = control.cancel_notify.wait([race, &app, answer] {
     AbandonDownload abandon;
@@ -147,6 +150,11 @@ void start_update_install(const Services& services, App& app, const platform::Br
     if (abandon) abandon();
     answer(reset_install_state(app, "cancelled"));
   });
+  if (app.state.get<UpdateInstalling>().running.exchange(true)) {
+    control.cancel_notify.forget(race->waiter);
+    return answer(make_error(kAlreadyInstalling));
+  }
+  diag::raw("[updater] downloading " + record.version + "\n");
 
   if (services.before_download_step) services.before_download_step();
 
@@ -194,6 +202,13 @@ Result<Json> run_update_cancel(App& app, const platform::BridgeCall& call) {
   for (;;) {
     UpdateState seen = control.state.load();
     if (seen == UpdateState::Installing) return Json("too_late");
+    // No download under way: the request goes only to an install that is getting ready (its waiter
+    // is registered before it runs) and nothing is recorded, so a cancel with nothing to cancel
+    // changes nothing.
+    if (seen == UpdateState::Idle) {
+      control.cancel_notify.notify_all();
+      return Json("cancelled");
+    }
     if (control.state.compare_exchange_strong(seen, UpdateState::CancelRequested)) {
       control.cancel_notify.notify_all();
       return Json("cancelled");
