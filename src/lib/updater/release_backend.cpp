@@ -2,11 +2,13 @@
 // own trust file in demo and test builds), the package's minisign signature checked before anything
 // else looks at it, and the per-user install.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <string>
 
 #include "configuration/build_settings.hpp"
 #include "core/http_transfer.hpp"
@@ -19,9 +21,39 @@ namespace tarvik::updater {
 namespace {
 
 inline constexpr size_t kMaxPackageBytes = 256ull * 1024 * 1024;
+constexpr std::string_view kDownloadPrefix = "download-";
+constexpr std::string_view kDownloadSuffix = ".tar.gz";
+
+// Removes the package files of earlier attempts: those of a program that ended during a download,
+// and that of an abandoned transfer, whose bytes nobody takes any more (only one install runs).
+void remove_old_downloads(const std::filesystem::path& root) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code ignored;
+    if (name.starts_with(kDownloadPrefix) && name.ends_with(kDownloadSuffix))
+      std::filesystem::remove(it->path(), ignored);
+  }
+}
+
+// Creates the file of one download attempt under a name of its own ("download-{version}-XXXXXX.tar.gz"),
+// so that the clean-up of an abandoned attempt can only ever remove its own file. Answers the open
+// descriptor and the name, or -1.
+int create_download_file(const std::filesystem::path& root, const std::string& version, std::filesystem::path& file) {
+  std::string name =
+      (root / (std::string(kDownloadPrefix) + version + "-XXXXXX" + std::string(kDownloadSuffix))).string();
+  int fd = ::mkostemps(name.data(), static_cast<int>(kDownloadSuffix.size()), O_CLOEXEC);
+  if (fd >= 0) file = name;
+  return fd;
+}
 
 class ReleaseBackend : public UpdaterBackend {
  public:
+  explicit ReleaseBackend(ReleaseBackendSeams seams) : seams_(std::move(seams)) {
+    if (!seams_.start_transfer) seams_.start_transfer = http::start_transfer;
+    if (!seams_.start_program) seams_.start_program = start_detached;
+  }
+
   void check(const Updater& updater, CheckDone done) override {
     http::HttpRequest request;
     request.url = updater.manifest_url;
@@ -33,7 +65,7 @@ class ReleaseBackend : public UpdaterBackend {
     limits.connect_timeout = std::min<std::chrono::milliseconds>(std::chrono::seconds(10), updater.timeout);
     limits.max_reply_bytes = kMaxManifestBytes;
     std::string platform_key = std::string(release_target()) + "-" + std::string(release_arch());
-    http::start_transfer(request, limits, [updater, platform_key, done](Result<http::HttpReply> reply) {
+    seams_.start_transfer(request, limits, [updater, platform_key, done](Result<http::HttpReply> reply) {
       if (!reply) return done(reply.take_error());
       auto offer = read_release_manifest(reply->status, reply->text, platform_key, updater.current_version);
       if (!offer) return done(offer.take_error());
@@ -71,15 +103,15 @@ class ReleaseBackend : public UpdaterBackend {
     }
     // The package goes to a file beside the versions as it arrives, hashed on the way for the
     // signature check, so that its size never shows in the program's memory.
+    remove_old_downloads(*root);
     auto sink = std::make_shared<PackageSink>();
-    sink->package = std::make_shared<DownloadedPackage>(*root / ("download-" + record.version + ".tar.gz"));
-    std::error_code ignored;
-    std::filesystem::remove(sink->package->file(), ignored);
-    sink->fd = ::open(sink->package->file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::filesystem::path file;
+    sink->fd = create_download_file(*root, record.version, file);
     if (sink->fd < 0) {
       done(make_error(http::kSinkFailed));
       return [] {};
     }
+    sink->package = std::make_shared<DownloadedPackage>(file);
 
     auto abandon = std::make_shared<std::atomic<bool>>(false);
     http::HttpRequest request;
@@ -96,18 +128,19 @@ class ReleaseBackend : public UpdaterBackend {
     limits.connect_timeout = std::min<std::chrono::milliseconds>(std::chrono::seconds(10), record.timeout);
     limits.max_reply_bytes = kMaxPackageBytes;
     App* handle = &app;
-    http::start_transfer(
+    seams_.start_transfer(
         request, limits, [handle, key = *key, signature = record.signature, sink, done](Result<http::HttpReply> reply) {
           bool saved = sink->close();
-          if (!reply) return done(reply.take_error());
+          if (!reply) return sink->fail(done, reply.take_error());
           if (reply->status != 200)
-            return done(make_error("The release server answered with status " + std::to_string(reply->status) + "."));
-          if (!saved) return done(make_error(http::kSinkFailed));
+            return sink->fail(
+                done, make_error("The release server answered with status " + std::to_string(reply->status) + "."));
+          if (!saved) return sink->fail(done, make_error(http::kSinkFailed));
           // The legacy signature form reads the whole file: not on the transfer thread.
           handle->workers.spawn([key, signature, sink, done] {
             auto hash = sink->hasher.finish();
             if (auto verified = verify_minisign_file(key, sink->package->file(), hash, signature); !verified)
-              return done(verified.take_error());
+              return sink->fail(done, verified.take_error());
             done(std::move(sink->package));
           });
         });
@@ -121,10 +154,13 @@ class ReleaseBackend : public UpdaterBackend {
     step.executable = *executable;
     step.version = record.version;
     step.before_exit = record.before_exit;
+    step.start_program = seams_.start_program;
     return install_package(step, package.file());
   }
 
  private:
+  ReleaseBackendSeams seams_;
+
   // The file a download streams into, and the hash taken on the way.
   struct PackageSink {
     int fd = -1;
@@ -154,6 +190,11 @@ class ReleaseBackend : public UpdaterBackend {
       failed = failed || !synced;
       return !failed;
     }
+    // Answers a failed attempt, its file removed first: only this attempt's own file.
+    void fail(const DownloadDone& done, Error error) {
+      package->discard();
+      done(std::move(error));
+    }
     ~PackageSink() {
       if (fd >= 0) ::close(fd);
     }
@@ -168,6 +209,8 @@ class ReleaseBackend : public UpdaterBackend {
 
 }  // namespace
 
-std::shared_ptr<UpdaterBackend> make_release_backend() { return std::make_shared<ReleaseBackend>(); }
+std::shared_ptr<UpdaterBackend> make_release_backend(ReleaseBackendSeams seams) {
+  return std::make_shared<ReleaseBackend>(std::move(seams));
+}
 
 }  // namespace tarvik::updater

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/app.hpp"
+#include "core/http_transfer.hpp"
 #include "base/result.hpp"
 #include "updater/update_record.hpp"
 #include "updater/updater_settings.hpp"
@@ -60,7 +61,14 @@ class UpdaterBackend {
   virtual Status install(App& app, const UpdateRecord& record, const DownloadedPackage& package) = 0;
 };
 
+// What the release backend starts outside the program; the real ones when empty. Tests hold a
+// transfer at a chosen point with the first and record the start of the new version with the second.
+struct ReleaseBackendSeams {
+  std::function<void(const http::HttpRequest&, const http::HttpLimits&, http::TransferDone)> start_transfer;
+  std::function<Status(const std::filesystem::path&)> start_program;
+};
+
 // The backend of the program: https with the build's trust file, per-user install.
-std::shared_ptr<UpdaterBackend> make_release_backend();
+std::shared_ptr<UpdaterBackend> make_release_backend(ReleaseBackendSeams seams = {});
 
 }  // namespace tarvik::updater
