@@ -149,5 +149,40 @@ TEST_F(ReleaseInstallTest, AnAbandonedDownloadRemovesOnlyItsOwnFile) {
   }
 }
 
+// A tar stream that stops after folder entries, without its two end blocks or with only one of
+// them, may have lost members: it is refused and the running version stays selected. The same
+// members with the whole end marker install.
+TEST_F(ReleaseInstallTest, AnArchiveWithoutItsEndMarkerIsRefusedEvenAfterFolders) {
+  const std::string whole = testing::make_tar(members());
+  struct Case {
+    std::string name;
+    size_t end_blocks;
+  } cases[] = {{"no end block", 0}, {"one end block", 1}};
+  size_t transfers = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string package = testing::gzip(whole.substr(0, whole.size() - 1024 + c.end_blocks * 512));
+    offer(package);
+    auto attempt = install();
+    wait_for_transfers(++transfers);
+    deliver(transfers - 1, package);
+    end(transfers - 1, http::HttpReply{200, ""});
+    EXPECT_EQ(await_answer(attempt).error(), "The update package is damaged or cut short after: share/icons");
+    EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/2.2.16"));
+    EXPECT_FALSE(fs::exists(root / "versions/2.2.17"));
+    EXPECT_FALSE(fs::exists(root / "versions/2.2.17.partial"));
+    EXPECT_TRUE(downloads().empty());
+    EXPECT_TRUE(started.empty());
+  }
+  const std::string package = testing::gzip(whole);
+  offer(package);
+  auto attempt = install();
+  wait_for_transfers(++transfers);
+  deliver(transfers - 1, package);
+  end(transfers - 1, http::HttpReply{200, ""});
+  ASSERT_TRUE(run_until([&] { return platform.exit_code.has_value(); })) << "waited for the whole archive to install";
+  EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/2.2.17"));
+}
+
 }  // namespace
 }  // namespace tarvik::updater

@@ -367,6 +367,11 @@ TEST(ReleaseArchive, EveryHostileArchiveIsRefusedNamingTheMember) {
        "The update package holds data after its end, after", "share/tarvik-skelmar/VERSION"},
       {"a second gzip member", testing::make_tar_gz({version}) + testing::gzip(std::string(1024, '\0')),
        "The update package holds data after its end, after", "share/tarvik-skelmar/VERSION"},
+      {"zeros after the end, past the size cap",
+       testing::gzip(good + std::string(2 << 20, '\0')),
+       "The update package is too large when unpacked, after",
+       "share/tarvik-skelmar/VERSION",
+       {10, 4096}},
   };
   for (const auto& c : cases) {
     testing::TempDir dir;

@@ -93,8 +93,20 @@ class InflatingSource {
   }
 
   // After the tar reader's end: the bytes it had not used and the rest of the stream are zeros
-  // (tar pads its end to a whole record), and nothing follows the gzip stream.
+  // (tar pads its end to a whole record), and nothing follows the gzip stream. A failure is kept
+  // as `failure()`, as a failure while the tar reader read is.
   Status check_tail(uint64_t consumed) {
+    auto checked = tail_is_clean(consumed);
+    if (!checked) failure_ = checked.error();
+    return checked;
+  }
+
+  const std::string& failure() const { return failure_; }
+  // The inflated stream's length so far (all of it after check_tail).
+  uint64_t delivered() const { return delivered_; }
+
+ private:
+  Status tail_is_clean(uint64_t consumed) {
     uint64_t unread = delivered_ - consumed;
     for (int turn = 0; turn < 2 && unread > 0; ++turn) {
       size_t index = turn == 0 ? current_ : current_ ^ 1;
@@ -115,11 +127,6 @@ class InflatingSource {
     return {};
   }
 
-  const std::string& failure() const { return failure_; }
-  // The inflated stream's length so far (all of it after check_tail).
-  uint64_t delivered() const { return delivered_; }
-
- private:
   // Inflates up to `size` bytes; 0 at the clean end of the gzip stream. A failure after some bytes
   // were produced is answered at the next call, so that the reader first gets what came before it.
   Result<size_t> inflate_into(unsigned char* out, size_t size) {
@@ -259,7 +266,7 @@ Status unpack_release_archive(const fs::path& package, const fs::path& into, con
 
   std::set<std::vector<std::string>> seen;
   std::string last;       // the last member read whole, for the texts about what follows it
-  uint64_t last_end = 0;  // where its data ends in the inflated stream, padded to a whole block
+  uint64_t last_end = 0;  // where it ends in the inflated stream (its data padded to a whole block)
   uint64_t members = 0;
   uint64_t unpacked = 0;
   std::vector<char> buffer(kChunk);
@@ -302,6 +309,7 @@ Status unpack_release_archive(const fs::path& package, const fs::path& into, con
         }
       }
       last = name;
+      last_end = static_cast<uint64_t>(archive_filter_bytes(reader.a, 0));
       continue;
     }
 
@@ -326,10 +334,8 @@ Status unpack_release_archive(const fs::path& package, const fs::path& into, con
     last_end = (static_cast<uint64_t>(archive_filter_bytes(reader.a, 0)) + 511) / 512 * 512;
   }
   if (members == 0) return make_error(kNotAnArchive);
-  if (auto tail = source.check_tail(static_cast<uint64_t>(archive_filter_bytes(reader.a, 0))); !tail) {
-    if (tail.error() == "data after its end") return refuse("The update package holds data after its end, after", last);
-    return refuse("The update package is damaged or cut short after", last);
-  }
+  if (auto tail = source.check_tail(static_cast<uint64_t>(archive_filter_bytes(reader.a, 0))); !tail)
+    return stream_refusal(source, "after", last);
   // The archive's end is marked by two zero blocks: without them members may be missing.
   if (source.delivered() < last_end + 1024) return refuse("The update package is damaged or cut short after", last);
   ::syncfs(root.get());
