@@ -113,21 +113,34 @@ TEST(ReleaseTransfer, AnHttpsOnlyRequestToAnHttpAddressSendsNothingAndSaysWhy) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST(ReleaseTransfer, CertificateAndRedirectFailuresSayWhatWasWrong) {
+TEST(ReleaseTransfer, FailuresSayWhatWasWrong) {
   HttpsPeer peer;
   const std::string body("\x1f\x8b\x08\x00 package", 13);
   peer.serve("package", "HTTP/1.0 200 OK\r\nContent-Length: 13\r\n\r\n" + body);
   peer.serve("to-http", "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:9/package\r\nContent-Length: 0\r\n\r\n");
   peer.serve("to-https", "HTTP/1.0 302 Found\r\nLocation: " + peer.url("package") + "\r\nContent-Length: 0\r\n\r\n");
+  // five hops that come back to the first
+  for (int hop = 0; hop < 5; ++hop)
+    peer.serve("loop" + std::to_string(hop),
+               "HTTP/1.0 302 Found\r\nLocation: " + peer.url("loop" + std::to_string((hop + 1) % 5)) +
+                   "\r\nContent-Length: 0\r\n\r\n");
+  peer.serve("cut", "HTTP/1.0 200 OK\r\nContent-Length: 4096\r\n\r\n" + body);
+  peer.serve("big", "HTTP/1.0 200 OK\r\nContent-Length: 13\r\n\r\n" + body);
+  HttpLimits small;
+  small.max_reply_bytes = 12;
   struct Case {
     std::string name, url, ca_file, error;
+    HttpLimits limits = {};
   } cases[] = {
       {"untrusted certificate", peer.url("package"), "", kUntrustedCertificate},
       {"untrusted certificate behind a redirect", peer.url("to-https"), "", kUntrustedCertificate},
       {"redirect to http", peer.url("to-http"), peer.cert(), kRedirectNotHttps},
+      {"redirect loop", peer.url("loop0"), peer.cert(), kTooManyRedirects},
+      {"body cut short", peer.url("cut"), peer.cert(), kReplyCutShort},
+      {"over the size cap", peer.url("big"), peer.cert(), kUpdateReplyTooLarge, small},
   };
   for (const auto& c : cases) {
-    auto outcome = perform_transfer(release_request(c.url, c.ca_file), HttpLimits{});
+    auto outcome = perform_transfer(release_request(c.url, c.ca_file), c.limits);
     ASSERT_FALSE(outcome.ok()) << c.name;
     EXPECT_EQ(outcome.error(), c.error) << c.name;
   }

@@ -155,7 +155,8 @@ Result<HttpReply> outcome_of(Transfer& transfer, CURLcode code) {
     curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &content_type);
     return HttpReply{status, decode_reply_text(transfer.received, content_type ? content_type : "")};
   }
-  if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) return make_error(kReplyTooLarge);
+  if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
+    return make_error(transfer.https_only ? kUpdateReplyTooLarge : kReplyTooLarge);
   if (transfer.sink_failed) return make_error(kSinkFailed);
   if (code == CURLE_OPERATION_TIMEDOUT) return make_error(kTimedOut);
   if (code == CURLE_ABORTED_BY_CALLBACK) return make_error(kAbandoned);
@@ -163,6 +164,8 @@ Result<HttpReply> outcome_of(Transfer& transfer, CURLcode code) {
     if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE)
       return make_error(kUntrustedCertificate);
     if (code == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400) return make_error(kRedirectNotHttps);
+    if (code == CURLE_TOO_MANY_REDIRECTS) return make_error(kTooManyRedirects);
+    if (code == CURLE_PARTIAL_FILE) return make_error(kReplyCutShort);
   }
   if (status != 0) return make_error(kBodyError);  // the reply began, its body did not arrive whole
   return make_error(std::string(kSendError) + " for url (" + transfer.url + ")");

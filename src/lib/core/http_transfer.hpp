@@ -60,12 +60,17 @@ inline constexpr const char* kReplyTooLarge = "The service's reply is too large.
 inline constexpr const char* kAbandoned = "The transfer was abandoned.";
 inline constexpr const char* kSinkFailed = "The download could not be saved on this computer.";
 // What an https-only request (a release download) answers instead of the client's kinds, so that
-// the reason can be read: the address, a redirect or the server's certificate.
+// the reason can be read: the address, a redirect, the server's certificate, a reply that ended
+// early or one over the size cap.
 inline constexpr const char* kNotHttps = "The update address does not use https, so nothing was downloaded from it";
 inline constexpr const char* kRedirectNotHttps =
     "The update server redirected to an address that does not use https, so nothing was downloaded.";
 inline constexpr const char* kUntrustedCertificate =
     "The update server's certificate is not trusted, so nothing was downloaded from it.";
+inline constexpr const char* kTooManyRedirects =
+    "The update server redirected too many times, so nothing was downloaded.";
+inline constexpr const char* kReplyCutShort = "The update server's reply ended before all of it arrived.";
+inline constexpr const char* kUpdateReplyTooLarge = "The update server's reply is larger than this program accepts.";
 
 using TransferDone = std::function<void(Result<HttpReply>)>;
 
