@@ -36,12 +36,15 @@ void remove_old_downloads(const std::filesystem::path& root) {
   }
 }
 
-// Creates the file of one download attempt under a name of its own ("download-{version}-XXXXXX.tar.gz"),
-// so that the clean-up of an abandoned attempt can only ever remove its own file. Answers the open
-// descriptor and the name, or -1.
+// Creates the file of one download attempt under a name of its own, "download-{version}-{n}-XXXXXX.tar.gz":
+// the attempt's number in this process and a random part that no other file has. The clean-up of an
+// abandoned attempt can then only ever remove its own file, even one that ends after later attempts
+// began. Answers the open descriptor and the name, or -1.
 int create_download_file(const std::filesystem::path& root, const std::string& version, std::filesystem::path& file) {
-  std::string name =
-      (root / (std::string(kDownloadPrefix) + version + "-XXXXXX" + std::string(kDownloadSuffix))).string();
+  static std::atomic<uint64_t> attempts{0};
+  std::string name = (root / (std::string(kDownloadPrefix) + version + "-" + std::to_string(++attempts) + "-XXXXXX" +
+                              std::string(kDownloadSuffix)))
+                         .string();
   int fd = ::mkostemps(name.data(), static_cast<int>(kDownloadSuffix.size()), O_CLOEXEC);
   if (fd >= 0) file = name;
   return fd;
