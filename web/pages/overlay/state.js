@@ -1,6 +1,7 @@
 // The overlay page's state: who it is (read once at start), its settings,
 // the game's merged odds record and the last commentary delivery, which the
 // commentary mode fills and whose clock and score the odds rows use.
+import { logFailure } from '../../lib/diagnostics.mjs';
 import { overlayIdentity, overlayOddsKey, overlaySettingsDefaults } from '../../lib/overlay-odds.mjs';
 
 export const identity = overlayIdentity(window, new URLSearchParams(window.location.search));
@@ -45,13 +46,15 @@ export function bridge() {
   return window.tarvik && typeof window.tarvik.invoke === 'function' ? window.tarvik : null;
 }
 
-// A command call whose failure the page ignores: answers undefined then.
+// A command call whose failure the page can go on without (a window that is closing, a setting
+// that could not be saved): the failure leaves one console line and the call answers undefined.
 export async function callQuietly(name, args) {
   const api = bridge();
   if (!api) return undefined;
   try {
     return await api.invoke(name, args || {});
-  } catch {
+  } catch (error) {
+    logFailure('overlay', name)(error);
     return undefined;
   }
 }
