@@ -3,6 +3,7 @@
 // commentary mode fills and whose clock and score the odds rows use.
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { overlayIdentity, overlayOddsKey, overlaySettingsDefaults } from '../../lib/overlay-odds.mjs';
+import { createRenderRequests } from '../../lib/render-requests.mjs';
 
 export const identity = overlayIdentity(window, new URLSearchParams(window.location.search));
 export const oddsKey = overlayOddsKey(identity.gameUrl);
@@ -16,6 +17,13 @@ export let stateSoundMemory = { stoppage: '', varActive: false };
 export function setStateSoundMemory(value) { stateSoundMemory = value; }
 export let soundsMuted = false;
 export function setSoundsMuted(value) { soundsMuted = value; }
+// Whether the commentary window's odds are popped out into the game's odds window.
+export let oddsPoppedOut = false;
+export function setOddsPoppedOut(value) { oddsPoppedOut = value; }
+// The page's drawing requests: a part that changed the window's content asks for the commentary
+// list's viewport ('commentary viewport') or the window's height ('overlay height') to be fitted
+// again; init.js subscribes the steps that do it.
+export const { subscribe, requestRender } = createRenderRequests();
 // Hooks through which a mode adds its own steps to the shared ones.
 export const afterSettingsLoad = [];
 export const afterOddsRecord = [];
