@@ -5,6 +5,10 @@
 #include "configuration/build_settings.hpp"
 #include "base/web_url.hpp"
 
+// The page API script, bundled from web/scripts/page-api at build time and embedded with a zero
+// byte after it.
+extern "C" const char tarvik_page_api_script[];
+
 namespace tarvik::config {
 
 std::string SemanticVersion::display() const {
@@ -72,7 +76,7 @@ Result<AppContext> build_context() {
                     "/Images/simple.ico",
                     build_permission_authority(),
                     AssetRecord(kEmbeddedAssets),
-                    std::string(kPageApiScript)};
+                    std::string(tarvik_page_api_script)};
 }
 
 }  // namespace tarvik::config

@@ -3,6 +3,7 @@
 //
 //   node tools/bundle.mjs pages <out-dir>             the pages, and the browser libraries they load
 //   node tools/bundle.mjs scripts <out-dir> [...]     the injected scripts, into each folder
+//   node tools/bundle.mjs page-api <out-file>         the page API script that the program embeds
 //
 // A page is its source HTML in web/pages with the marker `<script data-bundled></script>` replaced
 // by one inline classic script: the page's entry module with everything it imports (its parts in
@@ -13,6 +14,10 @@
 // game-window scripts return at once outside the top frame and when the initialization script did
 // not set window.__ISOLATE_SCRAPER, except one marked `everyFrame`, which runs in every frame; the
 // scripts for the statistics widget pages have no such guard (the program evaluates them there).
+//
+// The page API script is one function expression of (windowLabel, appPagesOnly), which the program
+// calls in each window: the bundle of web/scripts/page-api/page-api.js, ending in a call of the
+// function that module exports.
 import { mkdirSync, readFileSync, writeFileSync, copyFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -28,6 +33,7 @@ export const PAGES = Object.freeze([
   { output: 'overlay-settings.html', source: 'web/pages/overlay-settings.html', entry: 'web/pages/overlay-settings/init.js' },
   { output: 'stats-panel.html', source: 'web/pages/stats-panel.html', entry: 'web/pages/stats-panel/panel.js' },
   { output: 'prediction-details.html', source: 'web/pages/prediction-details.html', entry: 'web/pages/prediction-details/details.js' },
+  { output: 'stats-window.html', source: 'web/pages/stats-window.html', entry: 'web/pages/stats-window/widget-bar.js' },
 ].map((page) => Object.freeze(page)));
 
 // Browser libraries carried in the front end: [source below the project, path below the output].
@@ -53,8 +59,10 @@ export const WIDGET_PAGE_SCRIPTS = Object.freeze([
   { name: 'sir-show-only-d-widget.js', entry: 'web/scripts/sportradar/show-only-widget.js' },
 ].map((script) => Object.freeze({ ...script, widgetPage: true })));
 
-// The entry module and everything it imports as the statements of one scope, with no import or
-// export left.
+export const PAGE_API_SCRIPT = Object.freeze({ entry: 'web/scripts/page-api/page-api.js', install: 'installPageApi' });
+
+// The entry module and everything it imports as the statements of one scope, with no import left
+// (and the entry's own exports as one export statement at the end).
 export function bundleModule(entry) {
   const result = buildSync({
     absWorkingDir: ROOT,
@@ -100,6 +108,22 @@ export function bundleScript(script) {
   ].join('\n');
 }
 
+// The text of the page API script: a function expression, not called.
+export function bundlePageApi() {
+  const body = bundleModule(PAGE_API_SCRIPT.entry);
+  const exported = new RegExp(`\\nexport\\s*\\{\\s*(?:(\\w+)\\s+as\\s+)?${PAGE_API_SCRIPT.install}\\s*\\};\\s*$`).exec(body);
+  if (!exported) throw new Error(`${PAGE_API_SCRIPT.entry}: exports no ${PAGE_API_SCRIPT.install} alone`);
+  const install = exported[1] ?? PAGE_API_SCRIPT.install;
+  return [
+    `// The page API, bundled at build time by tools/bundle.mjs from ${PAGE_API_SCRIPT.entry}.`,
+    '(function (windowLabel, appPagesOnly) {',
+    "'use strict';",
+    body.slice(0, exported.index).trimEnd(),
+    `${install}(windowLabel, appPagesOnly);`,
+    '})',
+  ].join('\n');
+}
+
 export function writePages(outDir) {
   for (const page of PAGES) {
     const target = path.join(outDir, page.output);
@@ -121,6 +145,11 @@ export function writeScripts(outDirs) {
   }
 }
 
+export function writePageApi(file) {
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(file, bundlePageApi());
+}
+
 function oneLine(error) {
   const text = error && Array.isArray(error.errors) && error.errors.length > 0
     ? error.errors.map((e) => (e.location ? `${e.location.file}:${e.location.line}: ` : '') + e.text).join('; ')
@@ -130,12 +159,13 @@ function oneLine(error) {
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const [what, ...dirs] = process.argv.slice(2);
-  if (!['pages', 'scripts'].includes(what) || dirs.length === 0 || (what === 'pages' && dirs.length !== 1)) {
-    process.stderr.write('usage: node tools/bundle.mjs pages <out-dir> | scripts <out-dir> [<out-dir>...]\n');
+  if (!['pages', 'scripts', 'page-api'].includes(what) || dirs.length === 0 || (what !== 'scripts' && dirs.length !== 1)) {
+    process.stderr.write('usage: node tools/bundle.mjs pages <out-dir> | scripts <out-dir> [<out-dir>...] | page-api <out-file>\n');
     process.exit(2);
   }
   try {
     if (what === 'pages') writePages(path.resolve(dirs[0]));
+    else if (what === 'page-api') writePageApi(path.resolve(dirs[0]));
     else writeScripts(dirs.map((dir) => path.resolve(dir)));
   } catch (error) {
     process.stderr.write(`[${what}] ${oneLine(error)}\n`);

@@ -1,4 +1,4 @@
-// Checks that every quoted include of the native sources points down the declared layer order.
+// Checks that every include of the native sources' own headers points down the declared layer order.
 //
 // The order is declared in src/layers.txt, one component a line, lowest first: its name, its folder
 // and the components its files may include besides their own. A component may name only components
@@ -6,9 +6,10 @@
 // same names. A file may include its own component and everything its component reaches through
 // those names; an include of anything else points upward or sideways and fails the check.
 //
-// An include is found the way the compiler finds it: beside the including file, then under the
-// include roots (src/lib, src, the source root). One that names no file of the source tree (a header
-// made at build time) belongs to the component whose name is its first folder.
+// An include is found the way the compiler finds it: a quoted one beside the including file, then
+// (quoted or angled) under the include roots (src/lib, src, the source root). One that names no file
+// of the source tree (a header made at build time) belongs to the component whose name is its first
+// folder. An angle include that is neither is a system or library header and is not checked.
 //
 //   node tools/check-layers.mjs [<source root>]     (exit status 1 and one line per fault)
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
@@ -17,7 +18,7 @@ import { fileURLToPath } from 'node:url';
 
 const INCLUDE_ROOTS = ['src/lib', 'src', '.'];
 const SOURCE_FILE = /\.(c|cc|cpp|h|hpp|S)$/;
-const QUOTED_INCLUDE = /^\s*#\s*include\s*"([^"]+)"/;
+const INCLUDE = /^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)/;
 
 // Reads the declaration: [{ name, folder, uses, line }], lowest first. Throws on a malformed one.
 export function readLayers(text, where = 'src/layers.txt') {
@@ -82,9 +83,9 @@ function isFile(file) {
 }
 
 // Where an include of `file` leads: a path relative to the root, or null when no file has it.
-function resolveInclude(root, file, target) {
+function resolveInclude(root, file, target, quoted) {
   const beside = path.join(path.dirname(path.join(root, file)), target);
-  if (isFile(beside)) return path.relative(root, beside).split(path.sep).join('/');
+  if (quoted && isFile(beside)) return path.relative(root, beside).split(path.sep).join('/');
   for (const includeRoot of INCLUDE_ROOTS) {
     const candidate = path.join(root, includeRoot, target);
     if (isFile(candidate)) return path.relative(root, candidate).split(path.sep).join('/');
@@ -104,17 +105,21 @@ export function checkLayers(root) {
     // A file of a nested component is checked as that component's.
     const from = owner(layers, file);
     readFileSync(path.join(root, file), 'utf8').split('\n').forEach((text, index) => {
-      const match = QUOTED_INCLUDE.exec(text);
+      const match = INCLUDE.exec(text);
       if (!match) return;
-      const target = match[1];
-      const resolved = resolveInclude(root, file, target);
-      const to = resolved ? owner(layers, resolved) : byName.get(target.split('/')[0]) ?? null;
+      const quoted = match[1] !== undefined;
+      const target = quoted ? match[1] : match[2];
+      const resolved = resolveInclude(root, file, target, quoted);
+      const made = target.includes('/') ? byName.get(target.split('/')[0]) ?? null : null;
+      if (!quoted && !resolved && !made) return;
+      const to = resolved ? owner(layers, resolved) : made;
       const at = `${file}:${index + 1}`;
+      const written = quoted ? `"${target}"` : `<${target}>`;
       if (!to) {
-        faults.push(`${at}: ${from.name} includes "${target}", which belongs to no declared component`);
+        faults.push(`${at}: ${from.name} includes ${written}, which belongs to no declared component`);
       } else if (!reach.get(from.name).has(to.name)) {
         const allowed = [...reach.get(from.name)].filter((name) => name !== from.name);
-        faults.push(`${at}: ${from.name} includes "${target}" of ${to.name}, which is not below it` +
+        faults.push(`${at}: ${from.name} includes ${written} of ${to.name}, which is not below it` +
           ` (${from.name} may include ${allowed.length ? allowed.join(', ') : 'nothing else'})`);
       }
     });

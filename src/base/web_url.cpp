@@ -40,6 +40,80 @@ std::string preprocess(std::string_view text) {
   return out;
 }
 
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The characters that may stand as they are in each part of a URI (RFC 3986); a '%' may, when two
+// hex digits follow it.
+constexpr std::string_view kUnreservedMarks = "-._~";
+constexpr std::string_view kSubDelimiters = "!$&'()*+,;=";
+
+bool allowed_in(char c, std::string_view more) {
+  return is_alpha(c) || is_digit(c) || kUnreservedMarks.find(c) != std::string_view::npos ||
+         kSubDelimiters.find(c) != std::string_view::npos || more.find(c) != std::string_view::npos;
+}
+
+// The first character of `part` that may not stand there as it is, in words ("is not ASCII", "has a
+// space", ...), or nothing when every character may.
+std::optional<std::string> first_fault(std::string_view part, std::string_view more) {
+  for (size_t i = 0; i < part.size(); ++i) {
+    char c = part[i];
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '%') {
+      if (i + 2 < part.size() && hex_value(part[i + 1]) >= 0 && hex_value(part[i + 2]) >= 0) {
+        i += 2;
+        continue;
+      }
+      return std::string("has a '%' that starts no percent escape");
+    }
+    if (allowed_in(c, more)) continue;
+    if (byte >= 0x80) return std::string("is not ASCII");
+    if (c == ' ') return std::string("has a space");
+    if (byte < 0x20 || byte == 0x7F) return std::string("has a control character");
+    return "has '" + std::string(1, c) + "', which must be percent-encoded";
+  }
+  return std::nullopt;
+}
+
+// Why `text` (blanks stripped, backslashes read, fragment cut off) is not an absolute URL, in words.
+std::string refusal_reason(std::string_view text) {
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !is_alpha(text[0]) ||
+      !std::all_of(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(colon),
+                   [](char c) { return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.'; }))
+    return "relative URL without a base";
+  std::string_view rest = text.substr(colon + 1);
+  if (rest.substr(0, 2) == "//") {
+    rest.remove_prefix(2);
+    size_t authority_end = rest.find_first_of("/?");
+    std::string_view authority = rest.substr(0, authority_end);
+    rest = authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      if (auto fault = first_fault(authority.substr(0, at), ":")) return "user name or password " + *fault;
+      authority.remove_prefix(at + 1);
+    }
+    std::string_view host = authority;
+    std::string_view port;
+    if (!host.empty() && host.front() == '[') {
+      size_t close = host.find(']');
+      if (close == std::string_view::npos) return "invalid IPv6 address";
+      port = host.substr(close + 1);
+      host = host.substr(0, close + 1);
+      if (!std::all_of(host.begin() + 1, host.end() - 1,
+                       [](char c) { return hex_value(c) >= 0 || c == ':' || c == '.'; }))
+        return "invalid IPv6 address";
+    } else if (size_t port_colon = host.rfind(':'); port_colon != std::string_view::npos) {
+      port = host.substr(port_colon);
+      host = host.substr(0, port_colon);
+    }
+    if (auto fault = first_fault(host, "")) return "host " + *fault;
+    if (!port.empty() && (port.front() != ':' || !std::all_of(port.begin() + 1, port.end(), is_digit)))
+      return "invalid port number";
+  }
+  if (auto fault = first_fault(rest, ":@/?")) return "path or query " + *fault;
+  return "malformed URL";
+}
+
 }  // namespace
 
 std::string strip_url_blanks(std::string_view text) {
@@ -62,7 +136,7 @@ Result<WebUrl> parse_web_url(std::string_view text) {
     prepared.resize(hash);
   }
   auto parsed = boost::urls::parse_absolute_uri(prepared);
-  if (!parsed) return make_error("relative URL without a base");
+  if (!parsed) return make_error(refusal_reason(prepared));
   boost::urls::url_view view = *parsed;
   WebUrl url;
   url.scheme = ascii_lower(view.scheme());

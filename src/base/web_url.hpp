@@ -30,7 +30,8 @@ struct WebUrl {
   std::string serialize() const;
 };
 
-// Parses an absolute URL; fails for relative references and malformed text.
+// Parses an absolute URL; fails for relative references and malformed text, saying why in words
+// ("relative URL without a base", "host is not ASCII", "path or query has a space", ...).
 Result<WebUrl> parse_web_url(std::string_view text);
 
 // "scheme://host[:port]" for http, https, ws, wss and ftp; the inner URL's origin for blob URLs;

@@ -58,6 +58,40 @@ TEST(WebUrl, NormalisesLinksAsBrowsersDo) {
     EXPECT_FALSE(parse_web_url(bad).ok()) << bad;
 }
 
+// Addresses the reader refuses (it takes only what is valid as it stands, international host names
+// and unencoded characters included), each with the reason in its text.
+TEST(WebUrl, SaysWhyAnAddressIsRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"example.com", "relative URL without a base"},
+      {"/relative/path", "relative URL without a base"},
+      {"1http://example.com/", "relative URL without a base"},
+      {"ht tp://example.com/", "relative URL without a base"},
+      {"https://b\xC3\xBC"
+       "cher.example/",
+       "host is not ASCII"},
+      {"https://exa mple.com/", "host has a space"},
+      {"https://a<b.com/", "host has '<', which must be percent-encoded"},
+      {"https://ex%zzample.com/", "host has a '%' that starts no percent escape"},
+      {"https://[::1/", "invalid IPv6 address"},
+      {"https://[::g]/", "invalid IPv6 address"},
+      {"https://host:99999/", "invalid port number"},
+      {"https://user name@example.com/", "user name or password has a space"},
+      {"https://example.com/caf\xC3\xA9", "path or query is not ASCII"},
+      {"https://example.com/a b", "path or query has a space"},
+      {"https://example.com/?q=a b", "path or query has a space"},
+      {"https://example.com/a\x01"
+       "z",
+       "path or query has a control character"},
+      {"https://example.com/a|b", "path or query has '|', which must be percent-encoded"},
+      {"https://example.com/100%", "path or query has a '%' that starts no percent escape"},
+  };
+  for (const auto& [input, reason] : cases) {
+    auto url = parse_web_url(input);
+    ASSERT_FALSE(url.ok()) << input << " gave " << url->serialize();
+    EXPECT_EQ(url.error(), reason) << input;
+  }
+}
+
 TEST(WebUrl, TrimsUnicodeWhiteSpace) {
   EXPECT_EQ(trim_unicode_whitespace("  \t https://x.example \n"), "https://x.example");
   EXPECT_EQ(trim_unicode_whitespace("\xC2\xA0\xE2\x80\x83https://x.example\xE3\x80\x80"), "https://x.example");

@@ -94,8 +94,8 @@ TEST(OddsWindowPlan, StartScriptHandsThePageItsGameAsScriptStrings) {
       overlay::odds_window_script(r),
       "window.__OVERLAY_GAME_ID=-42; window.__OVERLAY_SLOT_ID=3; window.__OVERLAY_GAME_URL=\"/live/9?locale=pt-pt\"; "
       "window.__OVERLAY_HT=\"a\\\"b\\\\c\"; window.__OVERLAY_AT=\"\"; window.__ODDS_ONLY=true; "
-      "(function(){function p(){try{if(document.documentElement)document.documentElement.style.background="
-      "'transparent';}catch(e){}}p();document.addEventListener('DOMContentLoaded',p);})();");
+      "(function(){function p(){var r=document.documentElement;if(r)r.style.background='transparent';}"
+      "p();document.addEventListener('DOMContentLoaded',p);})();");
   // A line break or other control character stays inside the string literal.
   r.home = "Home\nFC";
   r.away = std::string("Away\x01\r", 6);

@@ -53,8 +53,9 @@ test('includes down the order, through declared uses, of the own component and o
     ['an include beside the file', { 'src/lib/core/a.cpp': '#include "app.hpp"\n' }],
     ['an include of the own component by its folder', { 'src/lib/core/b.cpp': '#include "core/app.hpp"\n' }],
     ['a header made at build time, by its first folder', { 'src/lib/core/c.cpp': '#include "base/made.hpp"\n' }],
-    ['angle-bracket includes and commented lines are not the tree\'s', {
-      'src/base/d.cpp': '#include <core/app.hpp>\n// #include "core/app.hpp"\n',
+    ['an angle include down the order', { 'src/lib/settings/a.cpp': '#include <core/app.hpp>\n#include <base/made.hpp>\n' }],
+    ['system and library headers in angle brackets and commented lines are not the tree\'s', {
+      'src/base/d.cpp': '#include <map>\n#include <sys/stat.h>\n#include <nlohmann/json.hpp>\n// #include "core/app.hpp"\n',
     }],
     ['files outside every component are not checked', { 'tests/t.cpp': '#include "program/table.cpp"\n' }],
   ];
@@ -73,6 +74,13 @@ test('an upward, sideways or unknown include is reported with its file, line and
       /^src\/lib\/settings\/z\.hpp:1: settings includes "program\/table\.cpp" of program/],
     ['into no component', { 'src/lib/core/w.cpp': '#include "tests/helper.hpp"\n' },
       /^src\/lib\/core\/w\.cpp:1: core includes "tests\/helper\.hpp", which belongs to no declared component$/],
+    ['upward in angle brackets', { 'src/base/v.cpp': '#include <core/app.hpp>\n' },
+      /^src\/base\/v\.cpp:1: base includes <core\/app\.hpp> of core, .*may include nothing else/],
+    ['sideways in angle brackets to a header made at build time', { 'src/lib/service/u.cpp': '#include <settings/made.hpp>\n' },
+      /^src\/lib\/service\/u\.cpp:1: service includes <settings\/made\.hpp> of settings/],
+    ['into a file of the tree outside every component, in angle brackets', {
+      'tests/helper.hpp': '', 'src/lib/core/t.cpp': '#include <tests/helper.hpp>\n' },
+      /^src\/lib\/core\/t\.cpp:1: core includes <tests\/helper\.hpp>, which belongs to no declared component$/],
   ];
   for (const [name, extra, expected] of cases) {
     const faults = faultsOf({ ...FILES, ...extra });
@@ -82,16 +90,19 @@ test('an upward, sideways or unknown include is reported with its file, line and
 });
 
 test('a nested component is checked by its own uses, not its parent\'s', () => {
-  const layers = `base src/base\nplatform src/platform base\nplatform_gtk src/platform/gtk platform base\ncore src/lib/core platform base\n`;
+  const layers = 'base src/base\nplatform src/platform base\nplatform_gtk src/platform/gtk platform base\n' +
+    'platform_fake src/platform/fake platform base\ncore src/lib/core platform base\n';
   const files = {
     'src/base/r.hpp': '',
     'src/platform/platform.hpp': '#include "base/r.hpp"\n',
     'src/platform/gtk/window.cpp': '#include "platform/platform.hpp"\n#include "core/app.hpp"\n',
+    'src/platform/fake/fake.hpp': '#include <platform/platform.hpp>\n',
     'src/lib/core/app.hpp': '#include "platform/platform.hpp"\n',
     'src/lib/core/start.cpp': '#include "platform/gtk/window.cpp"\n',
+    'src/lib/core/test_hook.cpp': '#include <platform/fake/fake.hpp>\n',
   };
   assert.deepEqual(faultsOf(files, layers).map((fault) => fault.split(':').slice(0, 2).join(':')),
-    ['src/lib/core/start.cpp:1', 'src/platform/gtk/window.cpp:2']);
+    ['src/lib/core/start.cpp:1', 'src/lib/core/test_hook.cpp:1', 'src/platform/gtk/window.cpp:2']);
 });
 
 test('a declaration that could loop or names the unknown is refused', () => {

@@ -4,6 +4,7 @@
 // panel tint and its settings popover, the drag bar, closing and the menu.
 import { afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { waitUntil } from './harness.mjs';
 import { COUNT_FEED_UPDATES, sharePanelEnv } from './panel-harness.mjs';
 
 describe('overlay page in odds mode', () => {
@@ -178,6 +179,29 @@ describe('overlay page in odds mode', () => {
     assert.deepEqual(await overlay.waitForCall('set_app_cache', undefined, { n: 2 }),
       { payload: { commentary_show_odds_by_slot: { 2: false } } });
     assert.equal(await page.locator('#oddsLine span').count(), 3, 'the odds rows do not depend on the flag in odds mode');
+  });
+
+  test('a refused save or close leaves one console line with the command and the reason', async () => {
+    const overlay = await openOdds({
+      answers: { set_app_cache: () => { throw 'disk full'; }, close_odds_window: () => { throw 'Window not found'; } },
+    });
+    const { page } = overlay;
+    const lines = [];
+    page.on('console', (m) => { if (m.text().startsWith('[overlay]')) lines.push([m.type(), m.text()]); });
+    const cases = [
+      [async () => {
+        await page.mouse.click(20, 80, { button: 'right' });
+        await page.click('#ctxMenu >> text=Hide Stats');
+      }, 'set_app_cache', '[overlay] set_app_cache failed: disk full'],
+      [() => clickBarButton(page, '#closeBtn'), 'close_odds_window', '[overlay] close_odds_window failed: Window not found'],
+    ];
+    for (const [act, command, line] of cases) {
+      lines.length = 0;
+      await act();
+      await overlay.waitForCall(command);
+      await waitUntil(() => lines.length > 0, `the console line of ${command}`);
+      assert.deepEqual(lines, [['warning', line]], command);
+    }
   });
 
   test('settings popover: applied at once, saved once after the last change, window grown and given back', async () => {

@@ -559,6 +559,30 @@ test('a command that fails harmlessly leaves one console line with the page\'s t
   });
 });
 
+test('saved state that cannot be read leaves one console line and the page goes on without it', async () => {
+  const cases = [
+    ['get_app_cache', '[signin] reading the settings failed: settings unreadable'],
+    ['get_saved_login', '[signin] reading the saved sign-in failed: settings unreadable'],
+    ['get_app_version', '[signin] checking the last update attempt failed: settings unreadable'],
+  ];
+  const app = await openSignIn();
+  const lines = [];
+  app.page.on('console', (m) => { if (m.text().startsWith('[signin]')) lines.push([m.type(), m.text()]); });
+  try {
+    for (const [command, line] of cases) {
+      lines.length = 0;
+      await app.restart({ answers: signInAnswers({ [command]: { error: 'settings unreadable' } }) });
+      await app.bridge.waitForCalls('update_check');
+      await waitUntil(() => lines.length > 0, `the line of ${command}`);
+      assert.deepEqual(lines, [['warning', line]], command);
+      assert.equal(await app.page.inputValue('#username'), '', command);
+      assert.equal(await app.page.textContent('#loginBtn'), 'Login', command);
+    }
+  } finally {
+    await app.close();
+  }
+});
+
 // ---------------------------------------------------------------------------------------------
 // Outdated version
 

@@ -99,6 +99,26 @@ test('an id asked at the click, and a failed navigation shown as text', async ()
   } finally { await app.close(); }
 });
 
+test('a refused id or listen leaves one console line each; the click then shows the note', async () => {
+  const app = await open({ get_stats_match_id: { value: null } });
+  const lines = [];
+  app.page.on('console', (m) => { if (m.text().startsWith('[stats]')) lines.push([m.type(), m.text()]); });
+  try {
+    await app.restart({ answers: { get_stats_match_id: { error: 'Match not known' }, 'event.listen': { error: 'Window closing' } } });
+    await app.bridge.waitForAnswers('get_stats_match_id');
+    await waitUntil(() => lines.length === 2, 'the lines of the start');
+    assert.deepEqual(lines.sort(), [
+      ['warning', '[stats] get_stats_match_id failed: Match not known'],
+      ['warning', '[stats] listening to stats-match-id failed: Window closing'],
+    ]);
+    lines.length = 0;
+    await app.page.click('text=Pulse');
+    await waitUntil(async () => (await placeholder(app.page)).text === NO_MATCH, 'the no-match note');
+    await waitUntil(() => lines.length === 1, 'the line of the click');
+    assert.deepEqual(lines, [['warning', '[stats] get_stats_match_id failed: Match not known']]);
+  } finally { await app.close(); }
+});
+
 test('without the bridge the buttons only show the note', async () => {
   const app = await env.open({ pagePath: '/stats-window.html', bridge: false });
   try {

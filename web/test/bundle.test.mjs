@@ -4,7 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as espree from 'espree';
-import { PAGES, GAME_WINDOW_SCRIPTS, WIDGET_PAGE_SCRIPTS, bundlePage, bundleScript } from '../../tools/bundle.mjs';
+import {
+  PAGES, GAME_WINDOW_SCRIPTS, WIDGET_PAGE_SCRIPTS, bundlePage, bundlePageApi, bundleScript,
+} from '../../tools/bundle.mjs';
 
 const GUARD = 'if (window.top !== window || !window.__ISOLATE_SCRAPER) return;';
 
@@ -28,6 +30,7 @@ test('each page: one inline classic script run at once, and only the scripts it 
     'overlay-settings.html': [],
     'stats-panel.html': [],
     'prediction-details.html': [],
+    'stats-window.html': [],
   };
   assert.deepEqual(PAGES.map((page) => page.output).sort(), Object.keys(loads).sort());
   for (const page of PAGES) {
@@ -51,4 +54,17 @@ test('each injected script is one function run at once; the game-window scripts 
     const hasGuard = text.includes(`'use strict';\n${GUARD}\n`) && statements[firstAfterStrict].type === 'IfStatement';
     assert.equal(hasGuard, guarded[script.name] ?? false, `${script.name}: the guard`);
   }
+});
+
+test('the page API is one function expression of the window\'s label and whether it is for app pages only', () => {
+  const text = bundlePageApi();
+  const body = topLevel(text);
+  assert.equal(body.length, 1);
+  const fn = body[0].expression;
+  assert.equal(fn.type, 'FunctionExpression');
+  assert.deepEqual(fn.params.map((param) => param.name), ['windowLabel', 'appPagesOnly']);
+  const last = fn.body.body.at(-1).expression;
+  assert.deepEqual([last.callee.name, ...last.arguments.map((arg) => arg.name)], ['installPageApi', 'windowLabel', 'appPagesOnly']);
+  // Called as the program calls it, it is one immediate function like the other scripts.
+  assert.ok(isOneImmediateFunction(`${text}("main", true);`));
 });

@@ -13,9 +13,11 @@
 namespace tarvik::overlay {
 namespace {
 
+// Makes the page's root transparent as soon as it exists and again once the document is read. Setting
+// an inline style of an element that exists cannot fail, so nothing here is caught.
 constexpr std::string_view kTransparentRoot =
-    "(function(){function p(){try{if(document.documentElement)document.documentElement.style.background="
-    "'transparent';}catch(e){}}p();document.addEventListener('DOMContentLoaded',p);})();";
+    "(function(){function p(){var r=document.documentElement;if(r)r.style.background='transparent';}"
+    "p();document.addEventListener('DOMContentLoaded',p);})();";
 
 // An optional sign ("+" always, "-" only for signed T), then digits only, within T's range.
 template <class T>

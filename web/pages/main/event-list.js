@@ -6,8 +6,9 @@ import { EVENT_CONFIG } from '../../lib/event-keys.mjs';
 import { SOUND_CHOICES, soundAssetUrl } from '../../lib/event-media.mjs';
 import { colourWellValue } from '../../lib/panel-settings.mjs';
 import { eventDisplayName } from '../../lib/texts.mjs';
-import { saveOverlaySettings } from './settings-ui.js';
-import { appLanguage, byId, el, svgIcon, tr } from './state.js';
+import { appLanguage, byId, el, requestRender, svgIcon, tr } from './state.js';
+
+const saveOverlaySettings = () => requestRender('settings');
 
 const SOUND_ICON = ['M2.5 6h2.5l3.5-3v10l-3.5-3H2.5z', 'M11 5.5a3.5 3.5 0 0 1 0 5', 'M12.8 3.5a6.2 6.2 0 0 1 0 9'];
 let popoverKey = null;

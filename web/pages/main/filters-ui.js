@@ -5,18 +5,13 @@ import {
   deleteSavedFilter, filterOpSymbol, filtersActive, nextGoalDiffOp, nextOddsOp, readSavedFilters, restoredFilterState,
   saveFilterEntry, stepFilterField,
 } from '../../lib/filters.mjs';
-import { collapsedGameFolders, renderGames } from './games-list.js';
-import { reshapeLists } from './list-view.js';
+import { reshapeLists, setViewIcon } from './list-view.js';
 import {
-  byId, el, folderView, readStorage, setFolderView, showOnlyLive, storeShowOnlyLive, svgIcon, writeStorage,
+  byId, collapsedGameFolders, el, folderView, readStorage, requestRender, setFolderView, showOnlyLive, storeShowOnlyLive,
+  writeStorage,
 } from './state.js';
 
-const LIST_VIEW_ICON = ['M3 4h10', 'M3 8h10', 'M3 12h10'];
-const FOLDER_VIEW_ICON = ['M2 4.5h4l1.5 1.5H14v6.5H2z'];
-
-export function setViewIcon(button, folders) {
-  button.replaceChildren(svgIcon('icon', '0 0 16 16', folders ? FOLDER_VIEW_ICON : LIST_VIEW_ICON));
-}
+const renderGames = () => requestRender('games');
 
 // The filter controls as a snapshot.
 export function getFilterState() {

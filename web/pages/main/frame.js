@@ -5,9 +5,7 @@ import { isFiniteNumber, isPlainObject, ownValue } from '../../lib/own.mjs';
 import { nextMainZoom } from '../../lib/panel-zoom.mjs';
 import { collapsedCountries, renderFavorites, renderLeagues } from './leagues-ui.js';
 import { drawListsNow } from './list-view.js';
-import { byId, callCommand, hasBridge, tarvikApi } from './state.js';
-
-export let activeTab = 'games';
+import { byId, callCommand, hasBridge, setActiveTab, tarvikApi } from './state.js';
 
 function isApplePlatform() {
   const platform = typeof navigator.platform === 'string' && navigator.platform !== '' ? navigator.platform : navigator.userAgent || '';
@@ -15,7 +13,7 @@ function isApplePlatform() {
 }
 
 function showTab(tab) {
-  activeTab = tab;
+  setActiveTab(tab);
   for (const button of document.querySelectorAll('.tab')) button.classList.toggle('active', button.dataset.tab === tab);
   for (const panel of document.querySelectorAll('.panel')) panel.hidden = panel.id !== 'panel-' + tab;
   if (tab === 'leagues') {

@@ -6,8 +6,9 @@ import { halfTimeScoreText, matchCentreText, rowOddsTexts, teamNameText } from '
 import { formatGameTimeInTimezone } from '../../lib/kickoff-time.mjs';
 import { cleanLeague } from '../../lib/leagues.mjs';
 import { liveBadge, tickerClockText } from '../../lib/panel-clock.mjs';
-import { STAR_PATH } from './leagues-ui.js';
 import { el, selectedTimezone, svgIcon, tr } from './state.js';
+
+const STAR_PATH = 'M8 1.8l1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z';
 
 // The flag cell: the flag's own image, then the other-competitions image,
 // then "—".

@@ -6,20 +6,14 @@ import { sortGames } from '../../lib/ordering.mjs';
 import { createPollGate } from '../../lib/poll-gate.mjs';
 import { gamesSummaryText } from '../../lib/texts.mjs';
 import { getFilterState } from './filters-ui.js';
-import { activeTab } from './frame.js';
-import { renderLeagues } from './leagues-ui.js';
 import { listViewOf, setListGames, setListMessage } from './list-view.js';
 import { trackOddsForGame } from './odds-relay.js';
 import {
-  DEFAULT_SERVER, allGames, byId, callCommand, errorText, folderView, hadLeaguePrefsAtStartup, hasBridge,
-  selectedLeagues, setAllGames, setSelectedLeagues, token, tr,
+  DEFAULT_SERVER, activeTab, allGames, byId, callCommand, collapsedGameFolders, errorText, folderView,
+  hadLeaguePrefsAtStartup, hasBridge, requestRender, selectedLeagues, setAllGames, setSelectedLeagues, token, tr,
 } from './state.js';
 
 const pollGate = createPollGate();
-// League folders the user has closed; they stay closed while the list is
-// rebuilt by the polls, and open again when the view is switched.
-export const collapsedGameFolders = new Set();
-export const collapsedFavFolders = new Set();
 
 export async function loadGames() {
   if (!hasBridge() || !token) return;
@@ -36,7 +30,7 @@ export async function loadGames() {
   setAllGames(answer && Array.isArray(answer.games) ? answer.games : []);
   setSelectedLeagues(addNewLeagues(selectedLeagues, allGames, hadLeaguePrefsAtStartup));
   renderGames(true);
-  if (activeTab === 'leagues') renderLeagues();
+  if (activeTab === 'leagues') requestRender('leagues');
 }
 
 // The games tab's list view, with its summary line.

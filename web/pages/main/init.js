@@ -1,18 +1,19 @@
-// Start-up of the games panel: the controls are built, the stored settings
-// restored, the session read, and the polling and the clock ticker started.
+// Start-up of the games panel: the drawing steps subscribed to the page's
+// requests, the controls built, the stored settings restored, the session
+// read, and the polling and the clock ticker started.
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { leagueSelectionFromSettings } from '../../lib/leagues.mjs';
 import { setupColourPopover } from './event-list.js';
-import { setShowOnlyLive, setViewIcon, setupFilters } from './filters-ui.js';
+import { setShowOnlyLive, setupFilters } from './filters-ui.js';
 import { setupFrame, setupZoom } from './frame.js';
-import { loadGames, renderGames, showListMessage } from './games-list.js';
-import { setupLeaguesAndFavorites } from './leagues-ui.js';
-import { setupListViews, tickDrawnClocks } from './list-view.js';
-import { restoreSettings, setupSettings } from './settings-ui.js';
+import { loadGames, openGame, renderGames, showListMessage } from './games-list.js';
+import { renderFavorites, renderLeagues, setupLeaguesAndFavorites, toggleFavorite } from './leagues-ui.js';
+import { setViewIcon, setupListViews, tickDrawnClocks } from './list-view.js';
+import { restoreSettings, saveOverlaySettings, setupSettings } from './settings-ui.js';
 import {
   CLOCK_TICK_MS, POLL_INTERVAL_MS, byId, callCommand, errorText, folderView, folderViewFav,
   hasBridge, readStorage, selectedLeagues, setAllGames, setFavoriteGames, setFolderView,
-  setFolderViewFav, setHadLeaguePrefsAtStartup, setSelectedLeagues, setToken, token,
+  setFolderViewFav, setHadLeaguePrefsAtStartup, setSelectedLeagues, setToken, subscribe, token,
 } from './state.js';
 import { setupUpdateButton } from './update-button.js';
 
@@ -71,9 +72,13 @@ async function init() {
   }
 }
 
+subscribe('games', renderGames);
+subscribe('favorites', renderFavorites);
+subscribe('leagues', renderLeagues);
+subscribe('settings', saveOverlaySettings);
 setupFrame();
 setupZoom();
-setupListViews();
+setupListViews({ openGame, toggleFavorite });
 setupFilters();
 setupLeaguesAndFavorites();
 setupSettings();

@@ -7,19 +7,18 @@ import {
 } from '../../lib/leagues.mjs';
 import { sortGames } from '../../lib/ordering.mjs';
 import { favSummaryText } from '../../lib/texts.mjs';
-import { setViewIcon } from './filters-ui.js';
 import { flagImg } from './game-row.js';
-import { collapsedFavFolders, renderGames } from './games-list.js';
-import { listViewOf, setListGames, setListMessage } from './list-view.js';
+import { listViewOf, setListGames, setListMessage, setViewIcon } from './list-view.js';
 import {
-  allGames, appLanguage, byId, callCommand, el, favoriteGames, folderViewFav, hasBridge, selectedLeagues,
-  setFavoriteGames, setFolderViewFav, setSelectedLeagues, tr, writeStorage,
+  allGames, appLanguage, byId, callCommand, collapsedFavFolders, el, favoriteGames, folderViewFav, hasBridge,
+  requestRender, selectedLeagues, setFavoriteGames, setFolderViewFav, setSelectedLeagues, tr, writeStorage,
 } from './state.js';
+
+const renderGames = () => requestRender('games');
 
 // Country folders the user has closed in the leagues tab; the polls rebuild
 // the tab without opening them again, showing the tab opens them all.
 export const collapsedCountries = new Set();
-export const STAR_PATH = 'M8 1.8l1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z';
 
 function saveLeagueSelection() {
   if (hasBridge()) callCommand('set_app_cache', { payload: { selected_leagues: leagueSelectionPayload(selectedLeagues) } }).catch(logFailure('panel', 'saving the league selection'));

@@ -13,9 +13,17 @@ import { groupGamesByLeague } from '../../lib/ordering.mjs';
 import { tickerClockText } from '../../lib/panel-clock.mjs';
 import { gamesCountText } from '../../lib/texts.mjs';
 import { fillFolderHead, fillGameRow, newFolderHead, newGameRow, putText } from './game-row.js';
-import { openGame } from './games-list.js';
-import { toggleFavorite } from './leagues-ui.js';
-import { appLanguage, byId, el, favoriteGames, selectedTimezone } from './state.js';
+import { appLanguage, byId, el, favoriteGames, selectedTimezone, svgIcon } from './state.js';
+
+const LIST_VIEW_ICON = ['M3 4h10', 'M3 8h10', 'M3 12h10'];
+const FOLDER_VIEW_ICON = ['M2 4.5h4l1.5 1.5H14v6.5H2z'];
+// What a click on a row does, handed over by setupListViews.
+let rowActions = { openGame: () => {}, toggleFavorite: () => {} };
+
+// The icon of a list's view toggle: flat or in folders.
+export function setViewIcon(button, folders) {
+  button.replaceChildren(svgIcon('icon', '0 0 16 16', folders ? FOLDER_VIEW_ICON : LIST_VIEW_ICON));
+}
 
 const LIST_MARGIN_PX = 400;
 const ROW_HEIGHT_GUESS = 50;
@@ -284,10 +292,10 @@ function onListClick(view, event) {
   if (row === undefined || row.game === null) return;
   if (target.closest('.star')) {
     event.stopPropagation();
-    toggleFavorite(row.game);
+    rowActions.toggleFavorite(row.game);
     return;
   }
-  openGame(row.game);
+  rowActions.openGame(row.game);
 }
 
 // The items of a game list, flat or in league folders (the rows of a closed
@@ -341,7 +349,9 @@ export function tickDrawnClocks() {
   }
 }
 
-export function setupListViews() {
+// `actions`: openGame(game) and toggleFavorite(game), what a click on a row does.
+export function setupListViews(actions) {
+  rowActions = actions;
   const redraw = () => requestListFrame(true);
   byId('panels').addEventListener('scroll', redraw, { passive: true });
   // a new size or zoom: more or fewer rows fit, and the drawn ones are measured again

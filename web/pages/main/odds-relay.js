@@ -4,10 +4,8 @@
 // live deltas of the games list between polls.
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { feedList, mergePanelDeltas, oddsRecordKey, oddsRecordsToRelay } from '../../lib/feed-relay.mjs';
-import { renderGames } from './games-list.js';
-import { renderFavorites } from './leagues-ui.js';
 import {
-  DEFAULT_SERVER, ODDS_KEEPALIVE_MS, ODDS_SERVER, allGames, callCommand, dbgLog, hasBridge, setAllGames,
+  DEFAULT_SERVER, ODDS_KEEPALIVE_MS, ODDS_SERVER, allGames, callCommand, dbgLog, hasBridge, requestRender, setAllGames,
 } from './state.js';
 
 let oddsSocket = null;
@@ -101,6 +99,6 @@ function onPanelUpdate(payload) {
   const { games, merged } = mergePanelDeltas(allGames, feedList(payload, 'games'));
   if (merged === 0) return;
   setAllGames(games);
-  renderGames(true);
-  renderFavorites(true);
+  requestRender('games', true);
+  requestRender('favorites', true);
 }

@@ -2,8 +2,7 @@
 import {
   SECTION_KEYS, SECTION_LABELS, moveSectionKey, sectionOrderForList, sectionOrderText,
 } from '../../lib/section-order.mjs';
-import { saveOverlaySettings } from './settings-ui.js';
-import { byId, el } from './state.js';
+import { byId, el, requestRender } from './state.js';
 
 let draggedSection = null;
 
@@ -66,7 +65,7 @@ export function buildSectionOrderList() {
       const keys = moveSectionKey(Array.from(list.children, (node) => node.dataset.key), draggedSection, key, lower);
       for (const k of keys) list.append(list.querySelector('li[data-key="' + k + '"]'));
       renumberSectionOrder();
-      saveOverlaySettings();
+      requestRender('settings');
     });
     return li;
   }));

@@ -9,11 +9,9 @@ import {
   colourFieldValue, colourWellValue, overlaySettingsPayload, restoredPanelSettings, timezoneOptions,
 } from '../../lib/panel-settings.mjs';
 import { buildEvSndColorList, setEventColour } from './event-list.js';
-import { renderGames } from './games-list.js';
-import { renderFavorites } from './leagues-ui.js';
 import { applySectionOrderToList, buildSectionOrderList, readSectionOrder } from './section-order.js';
 import {
-  appLanguage, byId, callCommand, el, hasBridge, selectedTimezone, setSelectedTimezone, tarvikApi,
+  appLanguage, byId, callCommand, el, hasBridge, requestRender, selectedTimezone, setSelectedTimezone, tarvikApi,
 } from './state.js';
 import { applyAppLanguage } from './texts.js';
 
@@ -174,8 +172,8 @@ export function saveOverlaySettings() {
   const zone = form.timezone || 'UTC';
   if (zone !== selectedTimezone) {
     setSelectedTimezone(zone);
-    renderGames();
-    renderFavorites();
+    requestRender('games');
+    requestRender('favorites');
   }
   const lang = form.appLanguage || 'en';
   if (lang !== appLanguage) applyAppLanguage(lang);

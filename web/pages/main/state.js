@@ -1,6 +1,7 @@
 // Page state of the games panel and the small helpers that every part uses.
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { systemTimeZone } from '../../lib/kickoff-time.mjs';
+import { createRenderRequests } from '../../lib/render-requests.mjs';
 import { translateText } from '../../lib/texts.mjs';
 
 // The service's base URL, the same as the sign-in page's; every service
@@ -33,6 +34,18 @@ export let selectedTimezone = systemTimeZone();
 export function setSelectedTimezone(value) { selectedTimezone = value; }
 export let appLanguage = 'en';
 export function setAppLanguage(value) { appLanguage = value; }
+export let activeTab = 'games';
+export function setActiveTab(value) { activeTab = value; }
+// League folders the user has closed; they stay closed while the list is
+// rebuilt by the polls, and open again when the view is switched.
+export const collapsedGameFolders = new Set();
+export const collapsedFavFolders = new Set();
+
+// The page's drawing requests. A part that changed what a list shows asks for
+// it with requestRender: 'games' and 'favorites' (with inNextFrame, as
+// renderGames and renderFavorites take it), 'leagues', and 'settings' for the
+// overlay settings form, which is saved; init.js subscribes the steps.
+export const { subscribe, requestRender } = createRenderRequests();
 window.__mainZoom = 1.0;
 
 // The page API of the program, or null when the page runs without it.

@@ -12,20 +12,20 @@ import {
   applyCommentaryViewportHeight, applyHeaderStyles, applyVisibility, commentaryMode, commentarySettings,
   refreshClockText, renderDelivery, setCommentarySettings, updateStatsDisplay,
 } from './commentary-mode.js';
-import { updateOddsDisplay } from './odds-rows.js';
+import { oddsShownInCommentary, updateOddsDisplay } from './odds-rows.js';
 import { addSettingsPopover, openPopovers, popoverControl } from './popover.js';
-import { afterSettingsLoad, bridge, byId, callQuietly, identity, lastDelivery, setStyle, settings } from './state.js';
+import {
+  afterSettingsLoad, bridge, byId, callQuietly, identity, lastDelivery, oddsPoppedOut, setOddsPoppedOut, setStyle,
+} from './state.js';
 
 const HEIGHT_MEASURE_DELAY_MS = 50;
 const FIRST_FIT_DELAY_MS = 400;
 const RESIZE_SETTLE_MS = 150;
-export const POPOVER_REFIT_DELAY_MS = 60;
 const SCALE_SAVE_DELAY_MS = 250;
 const SECTION_ELEMENTS = Object.freeze({
   teams: ['teamSection'], score: ['scoreSection'], clock: ['clockSection'], comments: ['placeholder', 'commentList'],
   odds: ['oddsBlock'], stats: ['statsPanel'],
 });
-export let oddsPoppedOut = false;
 let detachedRestored = false;
 let statsButtonsBound = false;
 let scaleControls = [];
@@ -37,10 +37,6 @@ function applyLayoutOrder() {
   for (const [key, position] of overlaySectionPositions(commentarySettings.sectionOrder)) {
     for (const id of SECTION_ELEMENTS[key]) setStyle(byId(id), 'order', String(position));
   }
-}
-
-export function oddsShownInCommentary() {
-  return settings.showOdds && !oddsPoppedOut && !byId('oddsBlock').hidden && !byId('oddsSection').hidden;
 }
 
 // The last height asked for, with the viewport height it was asked at.
@@ -71,7 +67,7 @@ export function requestOverlayHeight() {
 
 // Pops the odds out into the game's odds window, or docks them back here.
 function setOddsDetached(popped, save) {
-  oddsPoppedOut = popped;
+  setOddsPoppedOut(popped);
   if (popped) {
     callQuietly('open_odds_window', {
       gameId: identity.gameId, slotId: identity.slotId, gameUrl: identity.gameUrl, ht: identity.home, at: identity.away,
@@ -89,7 +85,7 @@ function setOddsDetached(popped, save) {
 // stored that already).
 function onOddsRedock() {
   if (!oddsPoppedOut) return;
-  oddsPoppedOut = false;
+  setOddsPoppedOut(false);
   updateOddsDisplay();
   requestOverlayHeight();
 }

@@ -1,12 +1,13 @@
-// Start-up: identity is read; the mode sets itself up; then the settings,
-// the repaint request and the odds connection follow.
-import { showStatsButtonIfReady, startCommentaryMode } from './commentary-layout.js';
-import { startCommentaryIntake, startCommentaryPoll } from './commentary-mode.js';
+// Start-up: the fitting steps are subscribed to the page's requests, identity
+// is read; the mode sets itself up; then the settings, the repaint request and
+// the odds connection follow.
+import { requestOverlayHeight, showStatsButtonIfReady, startCommentaryMode } from './commentary-layout.js';
+import { applyCommentaryViewportHeight, startCommentaryIntake, startCommentaryPoll } from './commentary-mode.js';
 import { setupContextMenu, setupDragBar } from './frame.js';
 import { connectOddsWebSocket } from './odds-feed.js';
 import { startOddsMode } from './odds-mode.js';
 import { startSettingsLoading } from './settings-load.js';
-import { bridge, byId, callQuietly, identity } from './state.js';
+import { bridge, byId, callQuietly, identity, subscribe } from './state.js';
 
 const REDRAW_REQUEST_DELAY_MS = 300;
 const ODDS_CONNECT_DELAY_MS = 500;
@@ -29,4 +30,6 @@ function startOverlayPage() {
   }, ODDS_CONNECT_DELAY_MS);
 }
 
+subscribe('commentary viewport', applyCommentaryViewportHeight);
+subscribe('overlay height', requestOverlayHeight);
 startOverlayPage();

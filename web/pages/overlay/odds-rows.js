@@ -1,9 +1,9 @@
 // The odds rows: one coloured line per market, built as text nodes.
 import { overlayColour, overlayOddsRows } from '../../lib/overlay-odds.mjs';
 import { writeTextIfChanged } from '../../lib/quiet-writes.mjs';
-import { oddsPoppedOut, oddsShownInCommentary, requestOverlayHeight } from './commentary-layout.js';
-import { applyCommentaryViewportHeight } from './commentary-mode.js';
-import { byId, deliveryText, identity, oddsRecord, setStyle, settings } from './state.js';
+import {
+  byId, deliveryText, identity, oddsPoppedOut, oddsRecord, requestRender, setStyle, settings,
+} from './state.js';
 
 let oddsRowsDrawn = false;
 
@@ -14,11 +14,16 @@ function oddsFontSize() {
 // In commentary mode the whole block hides while the odds are off for the
 // slot or popped out; after a redraw the list is re-measured and, with rows
 // showing, the window re-fitted.
+// Whether the commentary window shows odds rows now.
+export function oddsShownInCommentary() {
+  return settings.showOdds && !oddsPoppedOut && !byId('oddsBlock').hidden && !byId('oddsSection').hidden;
+}
+
 export function updateOddsDisplay() {
   const commentary = !identity.oddsOnly;
   if (commentary && (!settings.showOdds || oddsPoppedOut)) {
     byId('oddsBlock').hidden = true;
-    requestAnimationFrame(applyCommentaryViewportHeight);
+    requestAnimationFrame(() => requestRender('commentary viewport'));
     return [];
   }
   byId('oddsBlock').hidden = false;
@@ -29,8 +34,8 @@ export function updateOddsDisplay() {
   section.hidden = rows.length === 0;
   if (commentary) {
     requestAnimationFrame(() => {
-      applyCommentaryViewportHeight();
-      if (rows.length > 0 && oddsShownInCommentary()) requestOverlayHeight();
+      requestRender('commentary viewport');
+      if (rows.length > 0 && oddsShownInCommentary()) requestRender('overlay height');
     });
   }
   return rows;

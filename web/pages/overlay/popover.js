@@ -2,9 +2,10 @@
 // outside both closes it. The window grows while a popover needs more room
 // and gets its size back when the popover closes.
 import { overlayPopoverNeed } from '../../lib/overlay-odds.mjs';
-import { POPOVER_REFIT_DELAY_MS, requestOverlayHeight } from './commentary-layout.js';
 import { dragBar } from './frame.js';
-import { callQuietly, identity } from './state.js';
+import { callQuietly, identity, requestRender } from './state.js';
+
+const POPOVER_REFIT_DELAY_MS = 60;
 
 let rememberedViewport = null;
 export const openPopovers = new Set();
@@ -47,7 +48,7 @@ function setPopoverOpen(popover, open) {
   } else {
     openPopovers.delete(popover);
     restoreAfterPopover();
-    if (!identity.oddsOnly) setTimeout(requestOverlayHeight, POPOVER_REFIT_DELAY_MS);
+    if (!identity.oddsOnly) setTimeout(() => requestRender('overlay height'), POPOVER_REFIT_DELAY_MS);
   }
 }
 

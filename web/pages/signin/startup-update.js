@@ -1,4 +1,5 @@
 // The saved state and the start-up update check.
+import { logFailure } from '../../lib/diagnostics.mjs';
 import { LOGIN_TRANSLATIONS, nonEmptyText, pickLanguage } from '../../lib/signin-rules.mjs';
 import {
   applyLoginTranslations, byId, currentLoginLang, invoke, loginStarted, markLanguage, passwordInput, setLoginStatus,
@@ -11,11 +12,15 @@ export async function loadSavedState() {
   try {
     settings = await invoke('get_app_cache');
     settingsRead = true;
-  } catch (_) { /* English texts below */ }
+  } catch (error) {
+    logFailure('signin', 'reading the settings')(error);  // English texts below
+  }
   let saved = null;
   try {
     saved = await invoke('get_saved_login');
-  } catch (_) { /* no saved sign-in */ }
+  } catch (error) {
+    logFailure('signin', 'reading the saved sign-in')(error);  // the form starts empty
+  }
   if (saved && typeof saved === 'object') {
     if (nonEmptyText(saved.username)) usernameInput.value = saved.username;
     if (nonEmptyText(saved.password)) passwordInput.value = saved.password;
@@ -74,70 +79,72 @@ async function startupUpdate() {
     setStartupOverlay(false);
     setLoginStatus(t.updateFailed, 'error');
   };
+  // A record of the version now running means that update went through: forget it.
   try {
-    // A record of the version now running means that update went through: forget it.
-    try {
-      const running = await invoke('get_app_version');
-      const record = readUpdateAttempt();
-      if (running && record && record.version === running) localStorage.removeItem(UPDATE_ATTEMPT_KEY);
-    } catch (_) { /* keep the record */ }
-
-    let offer;
-    try {
-      offer = await invoke('update_check', { timeoutSecs: 8 });
-    } catch (_) {
-      if (!loginStarted) setLoginStatus(t.updateCheckFailed, '');
-      return;
-    }
-    if (!offer || !offer.version || loginStarted) return;
-    const version = offer.version;
-    if (sameVersionAttemptedRecently(version)) return;
-    try {
-      localStorage.setItem(UPDATE_ATTEMPT_KEY, JSON.stringify({ version, at: Date.now() }));
-    } catch (_) {
-      return;
-    }
-    // Without a record that sticks, a failing install could trap the user at every start.
-    if (!sameVersionAttemptedRecently(version)) return;
-
-    byId('startupUpdateTitle').textContent = t.updatingTitle;
-    byId('startupUpdateMessage').textContent = t.updatingTo.replace('{v}', version);
-    byId('startupUpdateHint').textContent = t.updatingHint;
-    setUpdating(true);
-    setStartupOverlay(true);
-
-    const install = invoke('update_install', { downloadTimeoutSecs: 120 });
-    const WATCHDOG = {};
-    let timer = null;
-    const watchdog = new Promise((resolve) => { timer = setTimeout(() => resolve(WATCHDOG), STARTUP_UPDATE_WATCHDOG_MS); });
-    let outcome;
-    try {
-      outcome = await Promise.race([install.then(() => null, () => 'failed'), watchdog]);
-    } finally {
-      clearTimeout(timer);
-    }
-    if (outcome === 'failed') {
-      giveUp();
-      return;
-    }
-    if (outcome !== WATCHDOG) return;  // the program ended for the new version
-    let answer = 'cancelled';
-    try {
-      answer = await invoke('update_cancel');
-    } catch (_) { /* treated as cancelled */ }
-    if (answer === 'too_late') {
-      // The new version is being put in place; the program bounds that step.
-      try {
-        await install;
-      } catch (_) {
-        giveUp();
-      }
-      return;
-    }
-    // Cancelled: the install's own failure is expected now, and the form comes back below.
-    install.catch(() => {});
-    giveUp();
-  } catch (_) {
-    /* anything else: the user signs in as usual */
+    const running = await invoke('get_app_version');
+    const record = readUpdateAttempt();
+    if (running && record && record.version === running) localStorage.removeItem(UPDATE_ATTEMPT_KEY);
+  } catch (error) {
+    logFailure('signin', 'checking the last update attempt')(error);  // the record is kept
   }
+
+  let offer;
+  try {
+    offer = await invoke('update_check', { timeoutSecs: 8 });
+  } catch (_) {
+    if (!loginStarted) setLoginStatus(t.updateCheckFailed, '');
+    return;
+  }
+  if (!offer || !offer.version || loginStarted) return;
+  const version = offer.version;
+  if (sameVersionAttemptedRecently(version)) return;
+  // Without a record that sticks, a failing install could trap the user at every start: no
+  // record, no forced update.
+  try {
+    localStorage.setItem(UPDATE_ATTEMPT_KEY, JSON.stringify({ version, at: Date.now() }));
+  } catch (error) {
+    logFailure('signin', 'recording the update attempt')(error);
+    return;
+  }
+  if (!sameVersionAttemptedRecently(version)) return;
+
+  byId('startupUpdateTitle').textContent = t.updatingTitle;
+  byId('startupUpdateMessage').textContent = t.updatingTo.replace('{v}', version);
+  byId('startupUpdateHint').textContent = t.updatingHint;
+  setUpdating(true);
+  setStartupOverlay(true);
+
+  const install = invoke('update_install', { downloadTimeoutSecs: 120 });
+  const WATCHDOG = {};
+  let timer = null;
+  const watchdog = new Promise((resolve) => { timer = setTimeout(() => resolve(WATCHDOG), STARTUP_UPDATE_WATCHDOG_MS); });
+  let outcome;
+  try {
+    outcome = await Promise.race([install.then(() => null, () => 'failed'), watchdog]);
+  } finally {
+    clearTimeout(timer);
+  }
+  if (outcome === 'failed') {
+    giveUp();
+    return;
+  }
+  if (outcome !== WATCHDOG) return;  // the program ended for the new version
+  let answer = 'cancelled';
+  try {
+    answer = await invoke('update_cancel');
+  } catch (error) {
+    logFailure('signin', 'update_cancel')(error);  // treated as cancelled
+  }
+  if (answer === 'too_late') {
+    // The new version is being put in place; the program bounds that step.
+    try {
+      await install;
+    } catch (_) {
+      giveUp();
+    }
+    return;
+  }
+  // Cancelled: the form comes back below.
+  install.catch(() => { /* the install was cancelled above: its failure is the expected end */ });
+  giveUp();
 }

@@ -171,8 +171,8 @@ async function readCappedText(response, maxBytes) {
     if (done) break;
     size += value.byteLength;
     if (size > maxBytes) {
-      // The reply is refused already; how the cancel of its stream ends changes nothing.
-      reader.cancel().catch(() => {});
+      // The reply is refused already; a failed cancel of its stream is only logged.
+      reader.cancel().catch(logFailure('signin', 'cancelling an over-long reply'));
       return '';
     }
     text += decoder.decode(value, { stream: true });

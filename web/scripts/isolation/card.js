@@ -5,9 +5,8 @@ import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
 import {
   CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, commentaryRows, createElement,
-  ensureStyleElement, guarded, inCardPart, setImportant, setTextIfChanged,
+  ensureStyleElement, guarded, inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
-import { applyVisibility } from './settings.js';
 import { applyStatIcons, applyStats } from './stats.js';
 
 // Puts each present node at the next position among the parent's children when it is not
@@ -111,7 +110,7 @@ export function buildCard() {
   guarded(() => watchPartsLeaving([card, clockRow, teamRow]));
 
   guarded(applyStats);
-  guarded(applyVisibility);
+  guarded(() => requestRender('visibility'));
   guarded(applyIcons);
   guarded(applyStatIcons);
   guarded(applyTeamSides);

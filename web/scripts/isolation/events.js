@@ -7,17 +7,12 @@ import { mediaDataUrlMap } from '../../lib/event-media.mjs';
 import {
   cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
 } from '../../lib/event-recognition.mjs';
-import { applyAddedTime } from './added-time.js';
-import { updateCardWidth } from './card.js';
 import { clearPageBackground } from './isolate.js';
 import {
   byId, clearProperty, command, commentaryContainer, commentaryRows, createElement, ensureStyleElement, guarded,
   importantStyle, listMemo, listVersion, ownListWrites, pageApi, rowIconElement, rowMemo, rowStamp, rowTextElement,
-  rowTimeElement, setImportant, setTextIfChanged, teamNames, trimmedText,
+  requestRender, rowTimeElement, setImportant, setTextIfChanged, teamNames, trimmedText, widthInputsVersion,
 } from './page.js';
-import { checkSound } from './sounds.js';
-import { applyStatIcons } from './stats.js';
-import { widthInputsVersion } from './window-size.js';
 
 const ISO_RADIUS = '8px';
 // Event key -> colour; grows and changes with each settings read, never loses an entry.
@@ -267,7 +262,7 @@ function applyTeamSidesInFrame() {
 }
 
 function layOutTeamSides(measure) {
-  updateCardWidth();
+  requestRender('card width');
   if (!window.__teamSensitive) {
     teamLayoutState = 'off';
     teamSidesMemo(['off'], () => {
@@ -354,7 +349,7 @@ export function loadIcons(format) {
       window.__iconType = type;
       window.__eventIcons = held;
       guarded(applyIcons);
-      guarded(applyStatIcons);
+      guarded(() => requestRender('stat icons'));
     }
     return;
   }
@@ -367,7 +362,7 @@ export function loadIcons(format) {
     window.__iconType = type;
     window.__eventIcons = icons;
     guarded(applyIcons);
-    guarded(applyStatIcons);
+    guarded(() => requestRender('stat icons'));
   }, () => {}).then(() => ICONS_ASKED.delete(type));
 }
 
@@ -448,10 +443,10 @@ export function attachIconObserver() {
       observerFramePending = false;
       guarded(applyEventBg);
       guarded(applyIcons);
-      guarded(applyStatIcons);
+      guarded(() => requestRender('stat icons'));
       guarded(applyTeamSidesInFrame);
-      guarded(checkSound);
-      guarded(applyAddedTime);
+      guarded(() => requestRender('sounds'));
+      guarded(() => requestRender('added time'));
     });
   }).observe(container, { childList: true, subtree: true });
 }

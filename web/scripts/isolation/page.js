@@ -1,6 +1,18 @@
 // Shared helpers of the card script: program commands, the window's identity, style changes made
 // only where they differ, and the scoreboard parts of the bookmaker's page.
 import { logFailure } from '../../lib/diagnostics.mjs';
+import { createRenderRequests } from '../../lib/render-requests.mjs';
+
+// The card's drawing requests: a part that changed what another shows asks for its step by topic
+// ('card width', 'stat icons', 'sounds', 'added time', 'visibility'); run.js subscribes the steps.
+export const { subscribe, requestRender } = createRenderRequests();
+
+// Bumped when something the rows' widths depend on changes (the window's width inputs, the fonts,
+// the settings): the widths measured before are measured again.
+export let widthInputsVersion = 0;
+export function widthInputsChanged() {
+  widthInputsVersion += 1;
+}
 
 // The page API of the program's private script world, or null where the program gave none.
 export function pageApi() {
@@ -301,4 +313,16 @@ export function rowTextElement(row) {
 
 export function rowIconElement(row) {
   return row.querySelector(".comment_icon, .event_icon, [class*='icon']");
+}
+
+// Writes one settings key, when the program gave this page its API.
+export function saveCache(key, value) {
+  if (!pageApi()) return;
+  fire('set_app_cache', { payload: { [key]: value } });
+}
+
+// Whether the card's settings popover is open.
+export function popOpen() {
+  const pop = byId('__iso_pop');
+  return pop !== null && pop.style.display !== 'none';
 }

@@ -7,18 +7,8 @@ import {
 import { CARD_FONT } from './card-style.js';
 import { applyCommentLimit, applyLatestScale } from './card.js';
 import { applyEventBg } from './events.js';
-import { byId, createElement, fire, guarded, importantStyle, pageApi, setTextIfChanged } from './page.js';
+import { byId, createElement, guarded, importantStyle, popOpen, saveCache, setTextIfChanged } from './page.js';
 import { applyAutoHeight, growForPop, shrinkAfterPop } from './window-size.js';
-
-export function saveCache(key, value) {
-  if (!pageApi()) return;
-  fire('set_app_cache', { payload: { [key]: value } });
-}
-
-export function popOpen() {
-  const pop = byId('__iso_pop');
-  return pop !== null && pop.style.display !== 'none';
-}
 
 function popoverRow(labelText, control, valueId) {
   const row = createElement('label', null, importantStyle([['display', 'block'], ['margin', '0 0 8px 0'],

@@ -1,16 +1,18 @@
-// The run loop: the curtain first, then isolation attempts until the scoreboard's markup is
-// there, then the card with its 900 ms tick and its 1500 ms settings poll for the life of the
-// document. A navigation or reload makes a new document, where everything starts again.
+// The run loop: the card's drawing steps subscribed to its requests, the curtain first, then
+// isolation attempts until the scoreboard's markup is there, then the card with its 900 ms tick
+// and its 1500 ms settings poll for the life of the document. A navigation or reload makes a new
+// document, where everything starts again.
 import { CARD_BASE_COLOUR } from '../../lib/colours.mjs';
 import { applyAddedTime } from './added-time.js';
-import { applyCommentLimit, buildCard } from './card.js';
+import { applyCommentLimit, buildCard, updateCardWidth } from './card.js';
 import { addControls } from './controls.js';
 import { curtainDown, curtainUp } from './curtain.js';
 import { applyEventBg } from './events.js';
 import { clickCommentaryTab, isolate, reportKeepMiss } from './isolate.js';
-import { guarded } from './page.js';
-import { loadIsoSettings } from './settings.js';
+import { guarded, subscribe } from './page.js';
+import { applyVisibility, loadIsoSettings } from './settings.js';
 import { checkRtSound, checkSound, checkSuspendedSound, checkVarSound } from './sounds.js';
+import { applyStatIcons } from './stats.js';
 import { applyAutoHeight, applyAutoWidth, watchHandResize } from './window-size.js';
 
 const FIRST_ATTEMPT_DELAY_MS = 600;
@@ -54,6 +56,11 @@ function run() {
   if (!window.__setInt) window.__setInt = setInterval(() => guarded(loadIsoSettings), SETTINGS_POLL_MS);
 }
 
+subscribe('card width', updateCardWidth);
+subscribe('stat icons', applyStatIcons);
+subscribe('sounds', checkSound);
+subscribe('added time', applyAddedTime);
+subscribe('visibility', applyVisibility);
 curtainUp();
 guarded(watchHandResize);
 if (document.readyState === 'loading') {

@@ -7,12 +7,11 @@ import { applyCommentLimit, applyLatestScale, applySectionOrder } from './card.j
 import { EVENT_COLORS, applyEventBg, applyTeamSides, loadIcons, setEventColours } from './events.js';
 import {
   byId, cardPart, clockElement, command, ensureStyleElement, guarded, pageApi, scoreElement, setImportant,
-  setTextIfChanged, slotKey, trimmedText,
+  setTextIfChanged, slotKey, trimmedText, widthInputsChanged,
 } from './page.js';
 import { syncSettings } from './popover.js';
 import { loadSounds } from './sounds.js';
 import { applyStatIcons, loadStats } from './stats.js';
-import { widthInputsChanged } from './window-size.js';
 
 // The card's current state in the form that the settings reader updates.
 function currentCardSettings() {

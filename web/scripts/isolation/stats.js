@@ -4,13 +4,11 @@
 import {
   STAT_WINDOWS, buildStatsPayload, computeWindowStats, countedStatOf, statsGridCells, statsShownBySlot,
 } from '../../lib/live-stats.mjs';
-import { updateCardWidth } from './card.js';
 import { cachedRowFacts } from './events.js';
 import {
-  byId, commentaryRows, createElement, currentGameId, fire, guarded, importantStyle, listMemo, pageApi, scoreElement,
-  setImportant, slotKey, teamNames, trimmedText,
+  byId, commentaryRows, createElement, currentGameId, fire, guarded, importantStyle, listMemo, pageApi, requestRender,
+  saveCache, scoreElement, setImportant, slotKey, teamNames, trimmedText,
 } from './page.js';
-import { saveCache } from './popover.js';
 import { applyAutoHeight } from './window-size.js';
 
 const statRowsMemo = listMemo();
@@ -44,7 +42,7 @@ function sameCells(shown, cells) {
 export function applyStats() {
   const stats = byId('stats_wrapper');
   if (stats) setImportant(stats, 'display', window.__isoStats === true ? 'flex' : 'none');
-  updateCardWidth();
+  requestRender('card width');
 }
 
 function buildLiveStatsPayload() {

@@ -7,9 +7,8 @@ import {
 import { cachedRowFacts, teamLayoutState } from './events.js';
 import {
   byId, canCommandWindow, commentaryContainer, commentaryList, commentaryRows, fire, listMemo, ownListWrites,
-  rowTextElement, rowTimeElement, windowLabel,
+  popOpen, rowTextElement, rowTimeElement, widthInputsChanged, widthInputsVersion, windowLabel,
 } from './page.js';
-import { popOpen } from './popover.js';
 
 let popoverRestoreHeight = null;
 
@@ -20,17 +19,12 @@ let popoverRestoreHeight = null;
 // measured only when no row of the same content was measured under the same layout and fonts,
 // and made not to wrap for it only when its text wraps: a row making the list lay out its rows
 // again, for the measurement and after it. The window's size, the fonts loading and the settings
-// measure every row again.
-export let widthInputsVersion = 0;
+// measure every row again (widthInputsVersion).
 // Facts of a row -> {state, width}, the state being what the width was measured under.
 let widthsByFacts = new WeakMap();
 // The container's own room around its rows (its padding, the list's indent), read when rows are
 // measured.
 let listGutter = 0;
-
-export function widthInputsChanged() {
-  widthInputsVersion += 1;
-}
 
 // The fonts the rows are drawn in, as the browser resolved them for the newest row's time and
 // text; a change (a setting, the web font arriving) makes the kept widths useless.

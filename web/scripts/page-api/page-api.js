@@ -1,8 +1,13 @@
 // The page API `window.tarvik`: program commands, events and the current window. Installed in the
 // top frame only, by the program, before the page's own scripts run. On the program's own pages it
 // lives in the page's world; on outside pages only in the program's private world.
-(function (windowLabel, appPagesOnly) {
-  'use strict';
+//
+// tools/bundle.mjs wraps this module into one function expression, (windowLabel, appPagesOnly) =>
+// installPageApi(windowLabel, appPagesOnly), which the program calls with the window's label and
+// whether the API is for the program's own pages only.
+import { logFailure } from '../../lib/diagnostics.mjs';
+
+export function installPageApi(windowLabel, appPagesOnly) {
   if (window.top !== window) return;
   if (appPagesOnly && window.location.origin !== 'tarvik://app') return;
   if (Object.prototype.hasOwnProperty.call(window, 'tarvik')) return;
@@ -62,7 +67,7 @@
           const set = listeners.get(name);
           if (!set || !set.delete(handler) || set.size > 0) return;
           listeners.delete(name);
-          if (!pending.has(name)) builtin('event|unlisten', { event: name }).catch(() => {});
+          if (!pending.has(name)) builtin('event|unlisten', { event: name }).catch(logFailure('bridge', `giving up ${name}`));
         };
       },
       emit: (event, payload) => builtin('event|emit', { event: String(event), payload: payload === undefined ? null : payload }),
@@ -89,4 +94,4 @@
     }),
   });
   Object.defineProperty(window, 'tarvik', { value: api, writable: false, configurable: false, enumerable: false });
-})
+}
