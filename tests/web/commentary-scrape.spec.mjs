@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDemoService } from '../../demo/service.mjs';
 import { GAME_WINDOW_SCRIPTS, bundleScript } from '../../tools/bundle.mjs';
-import { haveBrowser, until } from './inject-harness.mjs';
+import { START_TIME, haveBrowser, until } from './inject-harness.mjs';
 
 const GAME = 1001;
 const SLOT = 4;
@@ -190,6 +190,49 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
         'the change delivered', 1000);
     } finally {
       await gw.context.close();
+    }
+  });
+
+  // A page that changes its list ten times a second and clicks its commentary tab as often costs
+  // one delivery per pace (500 ms) for the changes, besides the 1.5 s sender; the last one
+  // carries the latest list.
+  test('changes and tab clicks are delivered at the pace, the latest state winning', async () => {
+    const context = await browser.newContext();
+    await context.route('**/*', (route) => route.fulfill({
+      contentType: 'text/html',
+      body: `<div class="teamNameWrapperA">Home</div><div class="teamNameWrapperB">Away</div>
+        <a class="_commentary" href="#c">Commentary</a>
+        <div id="box_commentaries"><ul><li><span class="time">1'</span><span class="comment_data">row 0</span></li></ul></div>`,
+    }));
+    const page = await context.newPage();
+    try {
+      await page.clock.install({ time: START_TIME });
+      await page.addInitScript(STAND_IN);
+      await page.addInitScript(topFrameScript(GAME));
+      await page.goto('http://127.0.0.1:9/storm');
+      const deliveries = () => page.evaluate(() => window.__calls.filter((c) => c.name === 'push_commentary').map((c) => c.args.payload));
+      await page.clock.runFor(1000);
+      const settled = (await deliveries()).length;
+      assert.ok(settled >= 1, 'the scoreboard was found');
+      // Two seconds of a change and a tab click every 100 ms.
+      for (let step = 1; step <= 20; step++) {
+        await page.evaluate((n) => {
+          const li = document.createElement('li');
+          li.innerHTML = `<span class="time">${n}'</span><span class="comment_data">row ${n}</span>`;
+          document.querySelector('#box_commentaries ul').prepend(li);
+          document.querySelector('a._commentary').click();
+        }, step);
+        await page.clock.runFor(100);
+      }
+      await page.clock.runFor(600);
+      const storm = (await deliveries()).slice(settled);
+      // 2.6 s: at most six paced deliveries of changes and two of the 1.5 s sender.
+      assert.ok(storm.length >= 4 && storm.length <= 8, `${storm.length} deliveries in 2.6 s`);
+      assert.equal(storm.at(-1).commentaries.length, 21);
+      assert.equal(storm.at(-1).commentaries[0].comment, 'row 20');
+      assert.deepEqual(await page.evaluate(() => window.__intervals.filter((ms) => ms === 1500)), [1500]);
+    } finally {
+      await context.close();
     }
   });
 
