@@ -23,6 +23,7 @@ const std::string kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r
 const std::string kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
 const std::string kNotAllowed = "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n";
 const std::string kLengthRequired = "HTTP/1.1 411 Length Required\r\nContent-Length: 0\r\n\r\n";
+const std::string kTooLarge = "HTTP/1.1 413 Content Too Large\r\nContent-Length: 0\r\n\r\n";
 
 TEST(CommentaryBridgeRequest, HeadReading) {
   struct Case {
@@ -318,6 +319,7 @@ TEST_F(CommentaryBridgeTest, DeliveriesAreReadStrictly) {
   // character, and a lead byte followed by no continuation byte.
   const std::string not_utf8 = "{\"gameId\":81,\"x\":\"o\xff\"}";
   const std::string broken = "{\"gameId\":81,\"x\":\"\xc3(\"}";
+  const std::string too_long = R"({"gameId":81,"x":")" + std::string(1024 * 1024, 'a') + R"("})";
   struct Case {
     std::string request;
     bool end_sending;  // the peer ends its sending side after the request
@@ -337,6 +339,8 @@ TEST_F(CommentaryBridgeTest, DeliveriesAreReadStrictly) {
       {start + length + "\r\n" + body + "garbage", false, kBadRequest, "more bytes than declared"},
       {start + length + "\r\n" + not_utf8, false, kBadRequest, "body not UTF-8"},
       {start + length + "\r\n" + broken, false, kBadRequest, "body with a broken sequence"},
+      {start + "Content-Length: " + std::to_string(too_long.size()) + "\r\n\r\n", true, kTooLarge,
+       "longer than any real delivery"},
   };
   for (const auto& c : cases) {
     auto peer = PeerSocket::connect_to(port);
@@ -352,12 +356,12 @@ TEST_F(CommentaryBridgeTest, DeliveriesAreReadStrictly) {
   EXPECT_EQ(stored(81), Json::parse(body));
 }
 
-TEST_F(CommentaryBridgeTest, ALargerDeclaredLengthIsLoweredToTheCap) {
+// A length beyond any delivery is answered at once: not a byte of the body is waited for.
+TEST_F(CommentaryBridgeTest, ALengthBeyondAnyDeliveryIsRefusedBeforeTheBody) {
   auto peer = PeerSocket::connect_to(port);
   ASSERT_TRUE(
       peer.send("POST " + path_for(5) + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3000000\r\n\r\n"));
-  ASSERT_TRUE(peer.send(std::string(2097152, ' ')));
-  EXPECT_EQ(peer.read_to_end(), kBadRequest);
+  EXPECT_EQ(peer.read_to_end(), kTooLarge);
 }
 
 TEST_F(CommentaryBridgeTest, SilentOrSlowPeersAreClosedWithoutAReply) {

@@ -209,6 +209,7 @@ std::string_view take_delivery(BridgeService& service, const Request& request, B
                                std::optional<GameId> game, Delivery& accepted, GameId& game_id) {
   if (!game) return kForbiddenReply;
   if (!request.head.declared_length) return kLengthRequiredReply;
+  if (*request.head.declared_length > kLongestDelivery) return kTooLargeReply;
   if (body_end != BodyEnd::Whole || !is_valid_utf8(request.body)) return kBadRequestReply;
 
   JsonPull pull(request.body);
@@ -244,7 +245,10 @@ awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
     arm_deadline(c, c->accepted_at + limits.request_time);
   }
   // A delivery without a length is refused before its body: where it would end is not known.
-  const bool body_wanted = route != BridgeRoute::Malformed && (!game || request->head.declared_length);
+  // Nor is a body read that is longer than any delivery taken.
+  const bool body_wanted =
+      route != BridgeRoute::Malformed &&
+      (!game || (request->head.declared_length && *request->head.declared_length <= kLongestDelivery));
   const BodyEnd body_end = body_wanted ? co_await read_body(c, limits, *request) : BodyEnd::Whole;
   if (body_end == BodyEnd::Failed) co_return;
   c->timer.cancel();

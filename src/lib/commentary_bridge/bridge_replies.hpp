@@ -35,4 +35,10 @@ inline constexpr std::string_view kLengthRequiredReply =
     "Content-Length: 0\r\n"
     "\r\n";
 
+// A delivery longer than any a real page makes.
+inline constexpr std::string_view kTooLargeReply =
+    "HTTP/1.1 413 Content Too Large\r\n"
+    "Content-Length: 0\r\n"
+    "\r\n";
+
 }  // namespace tarvik::commentary
