@@ -236,6 +236,33 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  // A list whose text alone is beyond what the program takes is not read: nothing is delivered
+  // until it is short again.
+  test('a list longer than any delivery the program takes is not delivered', async () => {
+    const context = await browser.newContext();
+    await context.route('**/*', (route) => route.fulfill({
+      contentType: 'text/html',
+      body: `<div class="teamNameWrapperA">Home</div><div class="teamNameWrapperB">Away</div>
+        <div id="box_commentaries"><ul><li><span class="comment_data">${'x'.repeat(1024 * 1024 + 1)}</span></li></ul></div>`,
+    }));
+    const page = await context.newPage();
+    try {
+      await page.clock.install({ time: START_TIME });
+      await page.addInitScript(STAND_IN);
+      await page.addInitScript(topFrameScript(GAME));
+      await page.goto('http://127.0.0.1:9/long');
+      const deliveries = () => page.evaluate(() => window.__calls.filter((c) => c.name === 'push_commentary').map((c) => c.args.payload));
+      await page.clock.runFor(5000);
+      assert.deepEqual(await deliveries(), []);
+      await page.evaluate(() => { document.querySelector('.comment_data').textContent = 'short again'; });
+      await page.clock.runFor(600);
+      const comments = (await deliveries()).map((d) => d.commentaries[0].comment);
+      assert.ok(comments.length >= 1 && comments.every((c) => c === 'short again'), comments.join());
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a second run of the script in one document stops at once', async () => {
     const gw = await openPage('frames=0', { twice: true });
     try {

@@ -16,6 +16,10 @@ const MAX_POLL_TRIES = 120;
 const SEND_INTERVAL_MS = 1500;
 const TAB_CLICK_DELAY_MS = 200;
 const CHANGE_PACE_MS = 500;
+// The program takes no delivery longer than 1 MiB; a list whose text alone is longer is not read
+// at all (no real page has one, and reading it row by row would cost the page's process, which
+// other game windows share, more than anything else the scraper does).
+const LONGEST_LIST_TEXT = 1024 * 1024;
 const TOP_FRAME_TITLE = 'Quillomar - Live Match Feed';
 
 let scoreboardFound = false;
@@ -38,6 +42,11 @@ function commentaryList() {
   if (inside) return inside;
   const next = box.nextElementSibling;
   return next && next.tagName === 'UL' ? next : null;
+}
+
+function listTooLong() {
+  const list = commentaryList();
+  return !!list && (list.textContent || '').length > LONGEST_LIST_TEXT;
 }
 
 function commentaryRows() {
@@ -114,6 +123,7 @@ function send() {
     changeTimer = null;
   }
   try {
+    if (listTooLong()) return;
     if (window.top === window) document.title = TOP_FRAME_TITLE;
     const payload = buildPayload();
     const api = commandBridge();
