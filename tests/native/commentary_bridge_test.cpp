@@ -146,6 +146,15 @@ class CommentaryBridgeTest : public testing::CoreFixture {
     EXPECT_EQ(err.text(), "[commentary] Bridge listening on http://127.0.0.1:0\n");
     port = *bridge->port();
   }
+  // A bridge whose deadlines are beyond the test's guard time, with these places.
+  void restart_with_places(std::size_t max_connections, std::chrono::milliseconds start_time) {
+    commentary::BridgeLimits limits;
+    limits.head_time = std::chrono::seconds(60);
+    limits.request_time = std::chrono::seconds(60);
+    limits.start_time = start_time;
+    limits.max_connections = max_connections;
+    restart(limits);
+  }
   ~CommentaryBridgeTest() override { bridge->stop(); }
 
   std::string path_for(GameId id) {
@@ -446,12 +455,7 @@ TEST_F(CommentaryBridgeTest, TheHeadHasAShortDeadlineOfItsOwn) {
 // Idle or slow peers without a token cannot keep deliveries out: when every place is taken, a new
 // connection takes the place of the oldest one that has not shown a token in time.
 TEST_F(CommentaryBridgeTest, PeersWithoutATokenCannotKeepDeliveriesOut) {
-  commentary::BridgeLimits limits;
-  limits.head_time = std::chrono::seconds(60);
-  limits.request_time = std::chrono::seconds(60);
-  limits.start_time = std::chrono::milliseconds(0);
-  limits.max_connections = 4;
-  restart(limits);
+  restart_with_places(4, std::chrono::milliseconds(0));
   std::vector<PeerSocket> held;
   for (int i = 0; i < 4; ++i) {
     held.push_back(PeerSocket::connect_to(port));
@@ -498,12 +502,7 @@ TEST_F(CommentaryBridgeTest, PeersWithoutATokenCannotKeepDeliveriesOut) {
 // that line shows a game's token: a delivery whose head is still arriving is never pushed out, while
 // a line without a token gives the place up at once.
 TEST_F(CommentaryBridgeTest, ADeliveryWhoseHeadIsArrivingKeepsItsPlace) {
-  commentary::BridgeLimits limits;
-  limits.head_time = std::chrono::seconds(60);
-  limits.request_time = std::chrono::seconds(60);
-  limits.start_time = std::chrono::seconds(60);
-  limits.max_connections = 2;
-  restart(limits);
+  restart_with_places(2, std::chrono::seconds(60));
   const std::string body = R"({"gameId":8})";
   auto delivering = PeerSocket::connect_to(port);
   ASSERT_TRUE(delivering.send("POST " + path_for(8) + " HTTP/1.1\r\n"));

@@ -74,6 +74,19 @@ async function openPage(query, { twice = false } = {}) {
   return { page, context, deliveries, frameMessages, requests };
 }
 
+// A page of the given body with the top frame's scraper, on the fake clock from START_TIME.
+async function openFakeClockPage(body) {
+  const context = await browser.newContext();
+  await context.route('**/*', (route) => route.fulfill({ contentType: 'text/html', body }));
+  const page = await context.newPage();
+  await page.clock.install({ time: START_TIME });
+  await page.addInitScript(STAND_IN);
+  await page.addInitScript(topFrameScript(GAME));
+  await page.goto('http://127.0.0.1:9/page');
+  const deliveries = () => page.evaluate(() => window.__calls.filter((c) => c.name === 'push_commentary').map((c) => c.args.payload));
+  return { page, context, deliveries };
+}
+
 describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
   before(async () => {
     demo = await startDemoService({ port: 0, speed: 0 });
@@ -197,20 +210,11 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
   // one delivery per pace (500 ms) for the changes, besides the 1.5 s sender; the last one
   // carries the latest list.
   test('changes and tab clicks are delivered at the pace, the latest state winning', async () => {
-    const context = await browser.newContext();
-    await context.route('**/*', (route) => route.fulfill({
-      contentType: 'text/html',
-      body: `<div class="teamNameWrapperA">Home</div><div class="teamNameWrapperB">Away</div>
+    const { page, context, deliveries } = await openFakeClockPage(
+      `<div class="teamNameWrapperA">Home</div><div class="teamNameWrapperB">Away</div>
         <a class="_commentary" href="#c">Commentary</a>
-        <div id="box_commentaries"><ul><li><span class="time">1'</span><span class="comment_data">row 0</span></li></ul></div>`,
-    }));
-    const page = await context.newPage();
+        <div id="box_commentaries"><ul><li><span class="time">1'</span><span class="comment_data">row 0</span></li></ul></div>`);
     try {
-      await page.clock.install({ time: START_TIME });
-      await page.addInitScript(STAND_IN);
-      await page.addInitScript(topFrameScript(GAME));
-      await page.goto('http://127.0.0.1:9/storm');
-      const deliveries = () => page.evaluate(() => window.__calls.filter((c) => c.name === 'push_commentary').map((c) => c.args.payload));
       await page.clock.runFor(1000);
       const settled = (await deliveries()).length;
       assert.ok(settled >= 1, 'the scoreboard was found');
@@ -239,19 +243,10 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
   // A list whose text alone is beyond what the program takes is not read: nothing is delivered
   // until it is short again.
   test('a list longer than any delivery the program takes is not delivered', async () => {
-    const context = await browser.newContext();
-    await context.route('**/*', (route) => route.fulfill({
-      contentType: 'text/html',
-      body: `<div class="teamNameWrapperA">Home</div><div class="teamNameWrapperB">Away</div>
-        <div id="box_commentaries"><ul><li><span class="comment_data">${'x'.repeat(1024 * 1024 + 1)}</span></li></ul></div>`,
-    }));
-    const page = await context.newPage();
+    const { page, context, deliveries } = await openFakeClockPage(
+      `<div class="teamNameWrapperA">Home</div><div class="teamNameWrapperB">Away</div>
+        <div id="box_commentaries"><ul><li><span class="comment_data">${'x'.repeat(1024 * 1024 + 1)}</span></li></ul></div>`);
     try {
-      await page.clock.install({ time: START_TIME });
-      await page.addInitScript(STAND_IN);
-      await page.addInitScript(topFrameScript(GAME));
-      await page.goto('http://127.0.0.1:9/long');
-      const deliveries = () => page.evaluate(() => window.__calls.filter((c) => c.name === 'push_commentary').map((c) => c.args.payload));
       await page.clock.runFor(5000);
       assert.deepEqual(await deliveries(), []);
       await page.evaluate(() => { document.querySelector('.comment_data').textContent = 'short again'; });
