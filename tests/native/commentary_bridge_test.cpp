@@ -515,6 +515,7 @@ TEST_F(CommentaryBridgeTest, ADeliveryWhoseHeadIsArrivingKeepsItsPlace) {
   ASSERT_TRUE(delivering.send("Host: " + host() + "\r\nContent-Length: 12\r\n\r\n" + body));
   EXPECT_EQ(delivering.read_to_end(), kAccepted);
   EXPECT_EQ(stored(8), Json::parse(body));
+  places_become(0, 1);
 
   // A request line without a token loses the claim: the next connection takes that place.
   auto refused = PeerSocket::connect_to(port);

@@ -271,8 +271,9 @@ awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
 awaitable<void> handle_bridge_request(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
   co_await serve(c, service);
   c->timer.cancel();
-  close_socket(*c);
+  // The place is free before the peer sees the end of the connection.
   leave_place(*service, *c);
+  close_socket(*c);
 }
 
 }  // namespace
