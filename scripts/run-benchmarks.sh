@@ -32,3 +32,8 @@ flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/game-wind
 # fixed ports, the same lock
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentary-window-cost.mjs \
   "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"
+# a page that drives the commentary scraper as hard as it can (a 3 MB list changed 10/s, its tab
+# clicked 20/s) beside a game window on a normal page, 60 s: the program's growth, the command round
+# trips and the normal page's delivery age; the same fixed ports, the same lock
+flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentary-storm.mjs \
+  "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"

@@ -20,10 +20,10 @@ void require(bool promise) {
 
 void check_head(std::string_view bytes) {
   const BridgeHead head = read_bridge_head(bytes, kCap);
-  require(head.declared_length <= kCap);
+  require(!head.declared_length || *head.declared_length <= kCap);
   if (head.head_end == 0) {
     // No head: nothing of it may count.
-    require(head.method.empty() && !head.path && !head.host && !head.host_repeated && head.declared_length == 0);
+    require(head.method.empty() && !head.path && !head.host && !head.malformed && !head.declared_length);
     require(route_of(head) == BridgeRoute::Other);
     return;
   }
@@ -35,8 +35,7 @@ void check_head(std::string_view bytes) {
     require(!head.path->empty());
     for (char c : *head.path) require(c != ' ' && c != '\t' && c != '\r' && c != '\n');
     const BridgeRoute route = route_of(head);
-    if (route == BridgeRoute::Delivery || route == BridgeRoute::Preflight)
-      require(head.path->find("commentary") != std::string::npos);
+    if (route == BridgeRoute::Delivery) require(head.path->find("commentary") != std::string::npos);
     if (auto address = read_delivery_address(*head.path)) {
       require(!address->token.empty() && address->token.find('/') == std::string::npos);
       require(address->token.find('?') == std::string::npos);
@@ -47,8 +46,8 @@ void check_head(std::string_view bytes) {
   const BridgeHead alone = read_bridge_head(bytes.substr(0, head.head_end), kCap);
   require(alone.head_end == head.head_end && alone.method == head.method && alone.path == head.path &&
           alone.declared_length == head.declared_length && alone.host == head.host &&
-          alone.host_repeated == head.host_repeated);
-  require(!head.host_repeated || (head.host && route_of(head) == BridgeRoute::Malformed));
+          alone.malformed == head.malformed);
+  require(head.malformed == (route_of(head) == BridgeRoute::Malformed));
 }
 
 // However the peer split its writes, the collector ends the head where one read of all the bytes
@@ -84,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_head(bytes);
   check_collector(bytes);
   (void)read_delivery_address(bytes);
+  if (auto address = delivery_line_address(bytes)) {
+    const auto lf = bytes.find('\n');
+    require(lf != std::string_view::npos && !address->token.empty());
+    require(bytes.substr(0, lf).find(address->token) != std::string_view::npos);
+  }
   (void)read_length_value(bytes);
   return 0;
 }

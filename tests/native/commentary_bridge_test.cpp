@@ -16,58 +16,47 @@ namespace {
 using commentary::BridgeRoute;
 using testing::PeerSocket;
 
-constexpr std::string_view kCors =
-    "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: POST, OPTIONS\r\n"
-    "Access-Control-Allow-Headers: Content-Type\r\n";
+// No reply carries a cross-origin header.
 const std::string kAccepted =
-    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
-    "Connection: close\r\n" +
-    std::string(kCors) + "\r\n{}";
-const std::string kNotJson = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
-const std::string kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
-const std::string kPreflight = "HTTP/1.1 204 No Content\r\n" + std::string(kCors) + "\r\n";
-const std::string kNotAllowed =
-    "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n" + std::string(kCors) + "\r\n";
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+const std::string kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+const std::string kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+const std::string kNotAllowed = "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n";
+const std::string kLengthRequired = "HTTP/1.1 411 Length Required\r\nContent-Length: 0\r\n\r\n";
+const std::string kTooLarge = "HTTP/1.1 413 Content Too Large\r\nContent-Length: 0\r\n\r\n";
 
 TEST(CommentaryBridgeRequest, HeadReading) {
   struct Case {
     std::string bytes;
     bool ended;  // the head ends within the bytes
-    std::size_t declared;
+    std::optional<std::size_t> declared;
     std::string method;
     std::optional<std::string> path;
     BridgeRoute route;
   };
   const std::size_t cap = 2097152;
+  const auto none = std::nullopt;
   const Case cases[] = {
       {"POST /commentary HTTP/1.1\r\nContent-Length: 12\r\n\r\n", true, 12, "POST", "/commentary",
        BridgeRoute::Delivery},
       {"post /x/commentary/y?z=1 HTTP/1.1\r\nCONTENT-LENGTH: 5\r\n\r\n", true, 5, "post", "/x/commentary/y?z=1",
        BridgeRoute::Delivery},
-      {"OPTIONS /commentary HTTP/1.1\r\nOrigin: x\r\n\r\n", true, 0, "OPTIONS", "/commentary", BridgeRoute::Preflight},
-      {"options  \t /commentary\r\n\r\n", true, 0, "options", "/commentary", BridgeRoute::Preflight},
-      {"POST /Commentary HTTP/1.1\r\n\r\n", true, 0, "POST", "/Commentary", BridgeRoute::Other},
-      {"GET /commentary HTTP/1.1\r\n\r\n", true, 0, "GET", "/commentary", BridgeRoute::Other},
-      {"POST\r\n\r\n", true, 0, "POST", std::nullopt, BridgeRoute::Other},
+      // Pre-flights are served like any other method the bridge does not take.
+      {"OPTIONS /commentary HTTP/1.1\r\nOrigin: x\r\n\r\n", true, none, "OPTIONS", "/commentary", BridgeRoute::Other},
+      {"options  \t /commentary\r\n\r\n", true, none, "options", "/commentary", BridgeRoute::Other},
+      {"POST /Commentary HTTP/1.1\r\n\r\n", true, none, "POST", "/Commentary", BridgeRoute::Other},
+      {"GET /commentary HTTP/1.1\r\n\r\n", true, none, "GET", "/commentary", BridgeRoute::Other},
+      {"POST\r\n\r\n", true, none, "POST", std::nullopt, BridgeRoute::Other},
       // No end of the head in the first read: nothing of it counts.
-      {"POST /commentary HTTP/1.1\r\nContent-Length: 5\r\n", false, 0, "", std::nullopt, BridgeRoute::Other},
-      {"\r\n\r", false, 0, "", std::nullopt, BridgeRoute::Other},
+      {"POST /commentary HTTP/1.1\r\nContent-Length: 5\r\n", false, none, "", std::nullopt, BridgeRoute::Other},
+      {"\r\n\r", false, none, "", std::nullopt, BridgeRoute::Other},
       // A head that is not UTF-8 has no text.
-      {"POST /commentary\xff HTTP/1.1\r\nContent-Length: 5\r\n\r\n", true, 0, "", std::nullopt, BridgeRoute::Other},
-      // Length lines: the first one counts, "+" allowed, unreadable values read as none, the cap lowers.
-      {"POST /commentary\r\nContent-Length: +12\r\n\r\n", true, 12, "POST", "/commentary", BridgeRoute::Delivery},
-      {"POST /commentary\r\ncontent-length: 7\r\nContent-Length: 9\r\n\r\n", true, 7, "POST", "/commentary",
-       BridgeRoute::Delivery},
-      {"POST /commentary\r\ncontent-length: x\r\nContent-Length: 9\r\n\r\n", true, 0, "POST", "/commentary",
-       BridgeRoute::Delivery},
-      {"POST /commentary\r\ncontent-length:\r\nContent-Length: 9\r\n\r\n", true, 9, "POST", "/commentary",
-       BridgeRoute::Delivery},
+      {"POST /commentary\xff HTTP/1.1\r\nContent-Length: 5\r\n\r\n", true, none, "", std::nullopt, BridgeRoute::Other},
+      // Length values are plain decimal digits; the cap lowers a larger one.
+      {"POST /commentary\r\nContent-Length:  0 \r\n\r\n", true, 0, "POST", "/commentary", BridgeRoute::Delivery},
       {"POST /commentary\r\nContent-Length: 3000000\r\n\r\n", true, cap, "POST", "/commentary", BridgeRoute::Delivery},
-      {"POST /commentary\r\nContent-Length: -4\r\n\r\n", true, 0, "POST", "/commentary", BridgeRoute::Delivery},
-      {"POST /commentary\r\nContent-Length: 99999999999999999999999\r\n\r\n", true, 0, "POST", "/commentary",
-       BridgeRoute::Delivery},
-      // The request line is examined too.
-      {"content-length: 4\r\n\r\n", true, 4, "content-length:", "4", BridgeRoute::Other},
+      // The request line is not a header line.
+      {"content-length: 4\r\n\r\n", true, none, "content-length:", "4", BridgeRoute::Other},
   };
   for (const auto& c : cases) {
     const auto head = commentary::read_bridge_head(c.bytes, cap);
@@ -75,12 +64,52 @@ TEST(CommentaryBridgeRequest, HeadReading) {
     EXPECT_EQ(head.declared_length, c.declared) << c.bytes;
     EXPECT_EQ(head.method, c.method) << c.bytes;
     EXPECT_EQ(head.path, c.path) << c.bytes;
+    EXPECT_FALSE(head.malformed) << c.bytes;
     EXPECT_EQ(commentary::route_of(head), c.route) << c.bytes;
   }
-  EXPECT_EQ(commentary::content_length_value("Content-Length: 12 "), " 12 ");
-  EXPECT_EQ(commentary::content_length_value("Content-Length:"), "");
-  EXPECT_EQ(commentary::read_bridge_head("POST /c\r\nHost:  127.0.0.1:9 \r\nhost: other\r\n\r\n", cap).host,
+  EXPECT_EQ(commentary::read_bridge_head("POST /c\r\nHost:  127.0.0.1:9 \r\n\r\n", cap).host,
             std::optional<std::string>("127.0.0.1:9"));
+}
+
+// Heads whose framing is in doubt are refused whole, whatever their method and path.
+TEST(CommentaryBridgeRequest, MalformedHeads) {
+  const char* const header_blocks[] = {
+      "Content-Length: -1\r\n",
+      "Content-Length: abc\r\n",
+      "Content-Length: +12\r\n",
+      "Content-Length: 1.0\r\n",
+      "Content-Length:\r\n",
+      "Content-Length: 1 2\r\n",
+      "Content-Length: 99999999999999999999999\r\n",
+      "Content-Length: 7\r\ncontent-length: 9\r\n",
+      "Content-Length: 7\r\nContent-Length: 7\r\n",
+      "Transfer-Encoding: chunked\r\nContent-Length: 7\r\n",
+      "Transfer-Encoding: chunked\r\n",
+      "Content-Length : 7\r\n",
+      "Content-Length: 7\r\n continued\r\n",
+      "No colon here\r\n",
+      ": no name\r\n",
+      "Host: 127.0.0.1:9\r\nhost: other\r\n",
+  };
+  for (const char* headers : header_blocks) {
+    for (const char* line : {"POST /commentary/1/x HTTP/1.1\r\n", "OPTIONS /commentary HTTP/1.1\r\n"}) {
+      const std::string bytes = std::string(line) + headers + "\r\n";
+      const auto head = commentary::read_bridge_head(bytes, 2097152);
+      EXPECT_TRUE(head.malformed) << bytes;
+      EXPECT_EQ(commentary::route_of(head), BridgeRoute::Malformed) << bytes;
+    }
+  }
+}
+
+TEST(CommentaryBridgeRequest, DeliveryLines) {
+  auto read = commentary::delivery_line_address;
+  EXPECT_FALSE(read("POST /commentary/42/abc HTTP/1.1"));  // the line has not ended yet
+  ASSERT_TRUE(read("post /commentary/42/abc HTTP/1.1\r\nHo"));
+  EXPECT_EQ(read("post /commentary/42/abc HTTP/1.1\r\nHo")->game_id, 42);
+  EXPECT_EQ(read("POST /commentary/42/abc\n")->token, "abc");
+  for (const char* other : {"GET /commentary/42/abc HTTP/1.1\r\n", "POST /commentary/42 HTTP/1.1\r\n", "POST\r\n",
+                            "\r\n", "POST /commentary/42/ab\xff HTTP/1.1\r\n"})
+    EXPECT_FALSE(read(other)) << other;
 }
 
 TEST(CommentaryBridgeRequest, DeliveryAddresses) {
@@ -117,6 +146,15 @@ class CommentaryBridgeTest : public testing::CoreFixture {
     EXPECT_EQ(err.text(), "[commentary] Bridge listening on http://127.0.0.1:0\n");
     port = *bridge->port();
   }
+  // A bridge whose deadlines are beyond the test's guard time, with these places.
+  void restart_with_places(std::size_t max_connections, std::chrono::milliseconds start_time) {
+    commentary::BridgeLimits limits;
+    limits.head_time = std::chrono::seconds(60);
+    limits.request_time = std::chrono::seconds(60);
+    limits.start_time = start_time;
+    limits.max_connections = max_connections;
+    restart(limits);
+  }
   ~CommentaryBridgeTest() override { bridge->stop(); }
 
   std::string path_for(GameId id) {
@@ -146,15 +184,20 @@ class CommentaryBridgeTest : public testing::CoreFixture {
   }
   Json stored(GameId id) { return lookup_json_by_game(state.get<commentary::CommentaryStore>(), id); }
 
-  // Waits until the bridge serves this many connections with and without a token (or 5 s passed).
-  void places_become(std::size_t with_token, std::size_t without_token) {
+  // Waits until the bridge serves this many connections with and without a token, and this many of
+  // the latter have lost their claim (or 5 s passed).
+  void places_become(std::size_t with_token, std::size_t without_token, std::size_t claim_lost = 0) {
     auto now = bridge->places();
-    for (int i = 0; i < 500 && (now.with_token != with_token || now.without_token != without_token); ++i) {
+    auto differ = [&] {
+      return now.with_token != with_token || now.without_token != without_token || now.claim_lost != claim_lost;
+    };
+    for (int i = 0; i < 500 && differ(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       now = bridge->places();
     }
-    ASSERT_EQ(now.with_token, with_token);
-    ASSERT_EQ(now.without_token, without_token);
+    ASSERT_EQ(now.with_token, with_token) << "connections with a token";
+    ASSERT_EQ(now.without_token, without_token) << "connections without a token";
+    ASSERT_EQ(now.claim_lost, claim_lost) << "connections that lost their claim";
   }
 
   std::shared_ptr<platform::fake::FakeWindow> main;
@@ -180,15 +223,15 @@ TEST_F(CommentaryBridgeTest, ABodyMustNameTheTokensGame) {
     const std::string& reply;
   };
   const Case cases[] = {
-      {" 5 ", kNotJson},
-      {R"({"teams":["A","B"]})", kNotJson},
-      {R"({"gameId":"42"})", kNotJson},
-      {R"({"gameId":42.0})", kNotJson},
-      {R"({"gameId":4.2e1})", kNotJson},
-      {R"({"gameId":null})", kNotJson},
-      {R"({"gameId":18446744073709551615})", kNotJson},
-      {R"([{"gameId":42}])", kNotJson},
-      {R"("42")", kNotJson},
+      {" 5 ", kBadRequest},
+      {R"({"teams":["A","B"]})", kBadRequest},
+      {R"({"gameId":"42"})", kBadRequest},
+      {R"({"gameId":42.0})", kBadRequest},
+      {R"({"gameId":4.2e1})", kBadRequest},
+      {R"({"gameId":null})", kBadRequest},
+      {R"({"gameId":18446744073709551615})", kBadRequest},
+      {R"([{"gameId":42}])", kBadRequest},
+      {R"("42")", kBadRequest},
       {R"({"gameId":43})", kForbidden},
   };
   for (const auto& c : cases) EXPECT_EQ(post(path_for(42), c.body), c.reply) << c.body;
@@ -201,8 +244,9 @@ TEST_F(CommentaryBridgeTest, ABodyMustNameTheTokensGame) {
 TEST_F(CommentaryBridgeTest, RepliesByMethodAndPath) {
   EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\nOrigin: https://x.example\r\n"
                      "Access-Control-Request-Method: POST\r\n\r\n"),
-            kPreflight);
-  EXPECT_EQ(exchange("options /x/commentary/y?z=1 HTTP/1.1\r\n\r\n"), kPreflight);
+            kNotAllowed);
+  EXPECT_EQ(exchange("options /x/commentary/y?z=1 HTTP/1.1\r\n\r\n"), kNotAllowed);
+  EXPECT_EQ(exchange("OPTIONS " + path_for(1) + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"), kNotAllowed);
   EXPECT_EQ(exchange("GET " + path_for(1) + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"), kNotAllowed);
   EXPECT_EQ(exchange("POST /Commentary/1/x HTTP/1.1\r\n\r\n{}"), kNotAllowed);
   // The head never ended: the peer finished sending before its empty line.
@@ -223,10 +267,10 @@ TEST_F(CommentaryBridgeTest, RepliesByMethodAndPath) {
 TEST_F(CommentaryBridgeTest, BodiesThatAreNotOneJsonValue) {
   for (const std::string& body : {std::string(), std::string("{"), std::string(R"({"gameId":1} {})"),
                                   std::string("nul"), std::string("[1,]"), std::string(200, '[')}) {
-    EXPECT_EQ(post(path_for(1), body), kNotJson) << body;
+    EXPECT_EQ(post(path_for(1), body), kBadRequest) << body;
   }
   // Nesting beyond the reader's depth limit is refused, not recursed into.
-  EXPECT_EQ(post(path_for(1), std::string(5000, '[') + std::string(5000, ']')), kNotJson);
+  EXPECT_EQ(post(path_for(1), std::string(5000, '[') + std::string(5000, ']')), kBadRequest);
   settle_events(1);
   EXPECT_TRUE(main->events.empty());
   EXPECT_EQ(stored(1), Json(nullptr));
@@ -259,7 +303,7 @@ TEST_F(CommentaryBridgeTest, AuthenticationOfDeliveries) {
   EXPECT_EQ(post(good, body), kAccepted);
 }
 
-TEST_F(CommentaryBridgeTest, BodiesInSeveralSegmentsAndCutShort) {
+TEST_F(CommentaryBridgeTest, ABodyInSeveralSegmentsIsReadWhole) {
   {
     auto peer = PeerSocket::connect_to(port);
     const std::string body = R"({"gameId":77,"clock":"12:34"})";
@@ -272,34 +316,61 @@ TEST_F(CommentaryBridgeTest, BodiesInSeveralSegmentsAndCutShort) {
     EXPECT_EQ(peer.read_to_end(), kAccepted);
     EXPECT_EQ(stored(77), Json::parse(body));
   }
-  {
-    // Declares 100 bytes, sends 60 and ends its sending side: the 60 are read, and are not JSON.
-    auto peer = PeerSocket::connect_to(port);
-    ASSERT_TRUE(peer.send("POST " + path_for(78) + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 100\r\n\r\n" +
-                          R"({"gameId":78,"x":")" + std::string(42, 'a')));
-    peer.shutdown_send();
-    EXPECT_EQ(peer.read_to_end(), kNotJson);
-  }
-  // Bytes past the declared length are not part of the body.
-  EXPECT_EQ(post(path_for(79),
-                 R"({"gameId":79})"
-                 "garbage",
-                 "Content-Length: 13\r\n"),
-            kAccepted);
-  // Without a length line the body is what came with the head.
-  EXPECT_EQ(exchange("POST " + path_for(80) + " HTTP/1.1\r\nHost: " + host() +
-                     "\r\n\r\n"
-                     R"({"gameId":80})"),
-            kAccepted);
-  EXPECT_EQ(stored(80), (Json{{"gameId", 80}}));
 }
 
-TEST_F(CommentaryBridgeTest, ALargerDeclaredLengthIsLoweredToTheCap) {
+// Deliveries with the game's token are read as strictly as HTTP/1.1 asks: where the body ends must
+// be beyond doubt, and the body must be UTF-8. Nothing of a refused delivery is stored or announced.
+TEST_F(CommentaryBridgeTest, DeliveriesAreReadStrictly) {
+  const std::string body = R"({"gameId":81,"x":"ok"})";
+  const std::string start = "POST " + path_for(81) + " HTTP/1.1\r\nHost: " + host() + "\r\n";
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  // Two bodies of the same length as `body` that are not UTF-8: a byte that never starts a
+  // character, and a lead byte followed by no continuation byte.
+  const std::string not_utf8 = "{\"gameId\":81,\"x\":\"o\xff\"}";
+  const std::string broken = "{\"gameId\":81,\"x\":\"\xc3(\"}";
+  const std::string too_long = R"({"gameId":81,"x":")" + std::string(1024 * 1024, 'a') + R"("})";
+  struct Case {
+    std::string request;
+    bool end_sending;  // the peer ends its sending side after the request
+    const std::string& reply;
+    const char* why;
+  };
+  const Case cases[] = {
+      {start + "Content-Length: -1\r\n\r\n" + body, false, kBadRequest, "negative length"},
+      {start + "Content-Length: abc\r\n\r\n" + body, false, kBadRequest, "length not a number"},
+      {start + "\r\n" + body, false, kLengthRequired, "no length, with a body"},
+      {start + "\r\n", true, kLengthRequired, "no length, no body"},
+      {start + "Content-Length: 0\r\n\r\n" + body, false, kBadRequest, "length 0 with a body"},
+      {start + "Transfer-Encoding: chunked\r\n" + length + "\r\n" + body, false, kBadRequest, "chunked and length"},
+      {start + length + length + "\r\n" + body, false, kBadRequest, "two length lines"},
+      {start + "Content-Length: 7\r\n" + length + "\r\n" + body, false, kBadRequest, "two differing length lines"},
+      {start + "Content-Length: 100\r\n\r\n" + body, true, kBadRequest, "body shorter than declared, then the end"},
+      {start + length + "\r\n" + body + "garbage", false, kBadRequest, "more bytes than declared"},
+      {start + length + "\r\n" + not_utf8, false, kBadRequest, "body not UTF-8"},
+      {start + length + "\r\n" + broken, false, kBadRequest, "body with a broken sequence"},
+      {start + "Content-Length: " + std::to_string(too_long.size()) + "\r\n\r\n", true, kTooLarge,
+       "longer than any real delivery"},
+  };
+  for (const auto& c : cases) {
+    auto peer = PeerSocket::connect_to(port);
+    ASSERT_TRUE(peer.send(c.request)) << c.why;
+    if (c.end_sending) peer.shutdown_send();
+    EXPECT_EQ(peer.read_to_end(), c.reply) << c.why;
+  }
+  settle_events(1);
+  EXPECT_TRUE(main->events.empty());
+  EXPECT_EQ(stored(81), Json(nullptr));
+  // The same delivery, well formed, is taken.
+  EXPECT_EQ(exchange(start + length + "\r\n" + body), kAccepted);
+  EXPECT_EQ(stored(81), Json::parse(body));
+}
+
+// A length beyond any delivery is answered at once: not a byte of the body is waited for.
+TEST_F(CommentaryBridgeTest, ALengthBeyondAnyDeliveryIsRefusedBeforeTheBody) {
   auto peer = PeerSocket::connect_to(port);
   ASSERT_TRUE(
       peer.send("POST " + path_for(5) + " HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3000000\r\n\r\n"));
-  ASSERT_TRUE(peer.send(std::string(2097152, ' ')));
-  EXPECT_EQ(peer.read_to_end(), kNotJson);
+  EXPECT_EQ(peer.read_to_end(), kTooLarge);
 }
 
 TEST_F(CommentaryBridgeTest, SilentOrSlowPeersAreClosedWithoutAReply) {
@@ -353,8 +424,9 @@ TEST_F(CommentaryBridgeTest, TwoHostLinesAreABadRequest) {
   for (const std::string& hosts :
        {"Host: " + host() + "\r\nHost: " + host() + "\r\n", "Host: " + host() + "\r\nhost: rebound.example\r\n",
         "HOST: rebound.example\r\nHost: " + host() + "\r\n"}) {
-    EXPECT_EQ(exchange("POST " + path_for(13) + " HTTP/1.1\r\n" + hosts + length + "\r\n" + body), kNotJson) << hosts;
-    EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n" + hosts + "\r\n"), kNotJson) << hosts;
+    EXPECT_EQ(exchange("POST " + path_for(13) + " HTTP/1.1\r\n" + hosts + length + "\r\n" + body), kBadRequest)
+        << hosts;
+    EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n" + hosts + "\r\n"), kBadRequest) << hosts;
   }
   settle_events(1);
   EXPECT_TRUE(main->events.empty());
@@ -381,13 +453,9 @@ TEST_F(CommentaryBridgeTest, TheHeadHasAShortDeadlineOfItsOwn) {
 }
 
 // Idle or slow peers without a token cannot keep deliveries out: when every place is taken, a new
-// connection takes the place of the oldest one without a token.
+// connection takes the place of the oldest one that has not shown a token in time.
 TEST_F(CommentaryBridgeTest, PeersWithoutATokenCannotKeepDeliveriesOut) {
-  commentary::BridgeLimits limits;
-  limits.head_time = std::chrono::seconds(60);
-  limits.request_time = std::chrono::seconds(60);
-  limits.max_connections = 4;
-  restart(limits);
+  restart_with_places(4, std::chrono::milliseconds(0));
   std::vector<PeerSocket> held;
   for (int i = 0; i < 4; ++i) {
     held.push_back(PeerSocket::connect_to(port));
@@ -400,7 +468,7 @@ TEST_F(CommentaryBridgeTest, PeersWithoutATokenCannotKeepDeliveriesOut) {
           held.back().send("POST /commentary/5/x HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 9\r\n\r\n{"));
     }
   }
-  places_become(0, 4);
+  places_become(0, 4, 1);
   const std::string body = R"({"gameId":5})";
   EXPECT_EQ(post(path_for(5), body), kAccepted);
   EXPECT_EQ(stored(5), Json::parse(body));
@@ -427,14 +495,41 @@ TEST_F(CommentaryBridgeTest, PeersWithoutATokenCannotKeepDeliveriesOut) {
     EXPECT_EQ(peer.read_to_end(), kAccepted);
   }
   EXPECT_EQ(stored(6), (Json{{"gameId", 6}}));
-  EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n\r\n"), kPreflight);
+  EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n\r\n"), kNotAllowed);
+}
+
+// A connection keeps its place from its accept until its request line is due, and for good once
+// that line shows a game's token: a delivery whose head is still arriving is never pushed out, while
+// a line without a token gives the place up at once.
+TEST_F(CommentaryBridgeTest, ADeliveryWhoseHeadIsArrivingKeepsItsPlace) {
+  restart_with_places(2, std::chrono::seconds(60));
+  const std::string body = R"({"gameId":8})";
+  auto delivering = PeerSocket::connect_to(port);
+  ASSERT_TRUE(delivering.send("POST " + path_for(8) + " HTTP/1.1\r\n"));
+  places_become(1, 0);
+  auto idle = PeerSocket::connect_to(port);
+  places_become(1, 1);
+  // Every place is held by a connection that keeps it: the newcomer is closed as it comes.
+  auto newcomer = PeerSocket::connect_to(port);
+  EXPECT_EQ(newcomer.read_to_end(), "");
+  ASSERT_TRUE(delivering.send("Host: " + host() + "\r\nContent-Length: 12\r\n\r\n" + body));
+  EXPECT_EQ(delivering.read_to_end(), kAccepted);
+  EXPECT_EQ(stored(8), Json::parse(body));
+  places_become(0, 1);
+
+  // A request line without a token loses the claim: the next connection takes that place.
+  auto refused = PeerSocket::connect_to(port);
+  ASSERT_TRUE(refused.send("POST /commentary/8/x HTTP/1.1\r\n"));
+  places_become(0, 2, 1);
+  EXPECT_EQ(post(path_for(8), body), kAccepted);
+  EXPECT_EQ(refused.read_to_end(), "");
 }
 
 TEST_F(CommentaryBridgeTest, LaterStartsFindTheListenerRunning) {
   testing::StderrCapture err;
   EXPECT_TRUE(bridge->start(app));
   EXPECT_EQ(err.text(), "[commentary] Bridge already on 127.0.0.1:0\n");
-  EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n\r\n"), kPreflight);
+  EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n\r\n"), kNotAllowed);
 }
 
 TEST_F(CommentaryBridgeTest, AnotherProgramOnThePortGetsNoAddress) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <boost/asio/post.hpp>
+#include <future>
 #include <map>
 #include <thread>
 #include <vector>
@@ -33,6 +36,19 @@ class CommentaryCommandsTest : public testing::CoreFixture {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+  }
+
+  // Waits until no inner frames' message waits or is being read (or 5 s have passed).
+  void frames_messages_read() {
+    auto& store = state.get<commentary::CommentaryStore>();
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard lock(store.frames_mutex);
+        if (store.frames_messages.empty()) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the inner frames' messages were not read";
   }
 
   std::shared_ptr<platform::fake::FakeWindow> main;
@@ -245,9 +261,68 @@ TEST_F(CommentaryCommandsTest, AGameWindowsTopFrameKeepsItsFullerDeliveryAgainst
   // An inner frame's smaller scoreboard: not kept, not announced.
   const Json small = {{"gameId", 9}, {"commentaries", Json::array({{{"comment", "b"}}})}};
   commentary::take_frames_message(app, 9, "game-9", Json{{"frame", "x"}, {"payload", small}}.dump());
+  frames_messages_read();
   platform.run_posted();
   EXPECT_EQ(latest(9), full);
   EXPECT_TRUE(main->events.empty());
+}
+
+// A page that makes the scraper of its inner frames post without pause costs the program one
+// waiting message per window: the event loop only keeps the latest, and the workers read it.
+TEST_F(CommentaryCommandsTest, FramesMessagesWaitOnePerWindowTheLatestWinning) {
+  auto message = [](GameId game, int n) {
+    return Json{{"frame", "f"}, {"payload", {{"gameId", game}, {"n", n}}}}.dump();
+  };
+  // Every worker is held, so that nothing can be read while the messages come.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> held{0};
+  for (int i = 0; i < 2; ++i)
+    boost::asio::post(workers.io(), [released, &held] {
+      ++held;
+      released.wait();
+    });
+  for (int i = 0; i < 500 && held < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(held, 2) << "both workers held";
+
+  for (int n = 1; n <= 3; ++n) commentary::take_frames_message(app, 9, "game-9", message(9, n));
+  commentary::take_frames_message(app, 10, "game-10", message(10, 1));
+  EXPECT_EQ(latest(9), Json(nullptr)) << "read on the caller's thread";
+  {
+    auto& store = state.get<commentary::CommentaryStore>();
+    std::lock_guard lock(store.frames_mutex);
+    ASSERT_EQ(store.frames_messages.size(), 2u);
+    EXPECT_EQ(store.frames_messages["game-9"].message, message(9, 3));
+    EXPECT_EQ(store.frames_messages["game-10"].message, message(10, 1));
+  }
+  release.set_value();
+  frames_messages_read();
+  EXPECT_EQ(latest(9), (Json{{"gameId", 9}, {"n", 3}}));
+  EXPECT_EQ(latest(10), (Json{{"gameId", 10}, {"n", 1}}));
+  settle_until([&] { return main->events.size() >= 2; });
+  std::map<std::string, Json> announced;
+  for (const auto& [event, payload] : main->events) {
+    EXPECT_FALSE(announced.contains(event)) << "announced twice: " << event;
+    announced[event] = payload;
+  }
+  EXPECT_EQ(announced["commentary-items-9"], (Json{{"gameId", 9}, {"n", 3}}));
+}
+
+// A delivery longer than any real page makes is refused on every road, before it is read.
+TEST_F(CommentaryCommandsTest, DeliveriesLongerThanAnyRealPageMakesAreRefused) {
+  const Json fits = {{"gameId", 9}, {"x", std::string(commentary::kLongestDelivery - 40, 'a')}};
+  const Json too_long = {{"gameId", 9}, {"x", std::string(commentary::kLongestDelivery, 'a')}};
+  commentary::take_frames_message(app, 9, "game-9", Json{{"frame", "f"}, {"payload", too_long}}.dump());
+  {
+    auto& store = state.get<commentary::CommentaryStore>();
+    std::lock_guard lock(store.frames_mutex);
+    EXPECT_TRUE(store.frames_messages.empty()) << "a message too long was kept";
+  }
+  EXPECT_EQ(push(too_long).error(), "push_commentary: the delivery is longer than 1048576 bytes");
+  frames_messages_read();
+  EXPECT_EQ(latest(9), Json(nullptr));
+  EXPECT_TRUE(push(fits).ok());
+  EXPECT_EQ(latest(9), fits);
 }
 
 TEST_F(CommentaryCommandsTest, ArgumentErrors) {

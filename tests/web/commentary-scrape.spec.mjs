@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDemoService } from '../../demo/service.mjs';
 import { GAME_WINDOW_SCRIPTS, bundleScript } from '../../tools/bundle.mjs';
-import { haveBrowser, until } from './inject-harness.mjs';
+import { START_TIME, haveBrowser, until } from './inject-harness.mjs';
 
 const GAME = 1001;
 const SLOT = 4;
@@ -72,6 +72,19 @@ async function openPage(query, { twice = false } = {}) {
     return Promise.all(frames.map(async (f) => (await f.evaluate(() => window.__frameMessages || [])).map((t) => JSON.parse(t))));
   };
   return { page, context, deliveries, frameMessages, requests };
+}
+
+// A page of the given body with the top frame's scraper, on the fake clock from START_TIME.
+async function openFakeClockPage(body) {
+  const context = await browser.newContext();
+  await context.route('**/*', (route) => route.fulfill({ contentType: 'text/html', body }));
+  const page = await context.newPage();
+  await page.clock.install({ time: START_TIME });
+  await page.addInitScript(STAND_IN);
+  await page.addInitScript(topFrameScript(GAME));
+  await page.goto('http://127.0.0.1:9/page');
+  const deliveries = () => page.evaluate(() => window.__calls.filter((c) => c.name === 'push_commentary').map((c) => c.args.payload));
+  return { page, context, deliveries };
 }
 
 describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
@@ -190,6 +203,58 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
         'the change delivered', 1000);
     } finally {
       await gw.context.close();
+    }
+  });
+
+  // A page that changes its list ten times a second and clicks its commentary tab as often costs
+  // one delivery per pace (500 ms) for the changes, besides the 1.5 s sender; the last one
+  // carries the latest list.
+  test('changes and tab clicks are delivered at the pace, the latest state winning', async () => {
+    const { page, context, deliveries } = await openFakeClockPage(
+      `<div class="teamNameWrapperA">Home</div><div class="teamNameWrapperB">Away</div>
+        <a class="_commentary" href="#c">Commentary</a>
+        <div id="box_commentaries"><ul><li><span class="time">1'</span><span class="comment_data">row 0</span></li></ul></div>`);
+    try {
+      await page.clock.runFor(1000);
+      const settled = (await deliveries()).length;
+      assert.ok(settled >= 1, 'the scoreboard was found');
+      // Two seconds of a change and a tab click every 100 ms.
+      for (let step = 1; step <= 20; step++) {
+        await page.evaluate((n) => {
+          const li = document.createElement('li');
+          li.innerHTML = `<span class="time">${n}'</span><span class="comment_data">row ${n}</span>`;
+          document.querySelector('#box_commentaries ul').prepend(li);
+          document.querySelector('a._commentary').click();
+        }, step);
+        await page.clock.runFor(100);
+      }
+      await page.clock.runFor(600);
+      const storm = (await deliveries()).slice(settled);
+      // 2.6 s: at most six paced deliveries of changes and two of the 1.5 s sender.
+      assert.ok(storm.length >= 4 && storm.length <= 8, `${storm.length} deliveries in 2.6 s`);
+      assert.equal(storm.at(-1).commentaries.length, 21);
+      assert.equal(storm.at(-1).commentaries[0].comment, 'row 20');
+      assert.deepEqual(await page.evaluate(() => window.__intervals.filter((ms) => ms === 1500)), [1500]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  // A list whose text alone is beyond what the program takes is not read: nothing is delivered
+  // until it is short again.
+  test('a list longer than any delivery the program takes is not delivered', async () => {
+    const { page, context, deliveries } = await openFakeClockPage(
+      `<div class="teamNameWrapperA">Home</div><div class="teamNameWrapperB">Away</div>
+        <div id="box_commentaries"><ul><li><span class="comment_data">${'x'.repeat(1024 * 1024 + 1)}</span></li></ul></div>`);
+    try {
+      await page.clock.runFor(5000);
+      assert.deepEqual(await deliveries(), []);
+      await page.evaluate(() => { document.querySelector('.comment_data').textContent = 'short again'; });
+      await page.clock.runFor(600);
+      const comments = (await deliveries()).map((d) => d.commentaries[0].comment);
+      assert.ok(comments.length >= 1 && comments.every((c) => c === 'short again'), comments.join());
+    } finally {
+      await context.close();
     }
   });
 

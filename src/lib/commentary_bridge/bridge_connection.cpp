@@ -15,8 +15,9 @@
 #include "commentary_bridge/bridge_replies.hpp"
 #include "commentary_bridge/bridge_request.hpp"
 #include "commentary_bridge/commentary_delivery.hpp"
-#include "core/json_pull.hpp"
+#include "base/utf8.hpp"
 #include "commentary_bridge/commentary_state.hpp"
+#include "core/json_pull.hpp"
 
 namespace tarvik::commentary {
 
@@ -37,6 +38,8 @@ struct BridgeConnection {
   bool timed_out = false;
   enum class Place { Untrusted, Trusted, Given };
   Place place = Place::Untrusted;
+  // The request line came and shows no game's token: the place may be given up at once.
+  bool claim_lost = false;
   std::list<std::weak_ptr<BridgeConnection>>::iterator in_untrusted;
 };
 
@@ -65,22 +68,27 @@ void arm_deadline(const ConnectionPtr& c, Clock::time_point due) {
   });
 }
 
-// The place of a connection (see BridgeLimits::max_connections). False: no place is free, and
-// every place holds a delivery with a token.
+// The place of a connection (see BridgeLimits::max_connections). False: every place is taken by
+// a connection that keeps it.
 bool take_place(BridgeService& service, const ConnectionPtr& c) {
   ConnectionPtr given_up;
   {
     std::lock_guard lock(service.places_mutex);
     if (service.untrusted.size() + service.trusted >= service.limits.max_connections) {
-      if (service.untrusted.empty()) return false;
-      given_up = service.untrusted.front().lock();
-      service.untrusted.pop_front();
+      const auto claim_ends = c->accepted_at - service.limits.start_time;
+      auto lost = std::find_if(service.untrusted.begin(), service.untrusted.end(), [&](const auto& weak) {
+        auto held = weak.lock();
+        return !held || held->claim_lost || held->accepted_at <= claim_ends;
+      });
+      if (lost == service.untrusted.end()) return false;
+      given_up = lost->lock();
+      service.untrusted.erase(lost);
       if (given_up) given_up->place = BridgeConnection::Place::Given;
     }
     c->in_untrusted = service.untrusted.insert(service.untrusted.end(), c);
   }
-  // The oldest connection without a token gives its place up: it is closed on its own strand,
-  // where its coroutine then ends without a reply.
+  // The connection that lost its claim gives its place up: it is closed on its own strand, where
+  // its coroutine then ends without a reply.
   if (given_up)
     asio::dispatch(given_up->socket.get_executor(), [given_up] {
       given_up->timed_out = true;
@@ -90,7 +98,13 @@ bool take_place(BridgeService& service, const ConnectionPtr& c) {
   return true;
 }
 
-// A connection whose head carried a game's token keeps its place. False when it has already given
+// A connection whose request line showed no token may give its place up to a newer one at once.
+void lose_claim(BridgeService& service, BridgeConnection& c) {
+  std::lock_guard lock(service.places_mutex);
+  c.claim_lost = true;
+}
+
+// A connection whose request line showed a game's token keeps its place. False when it has already given
 // its place up to a newer connection.
 bool trust(BridgeService& service, BridgeConnection& c) {
   std::lock_guard lock(service.places_mutex);
@@ -130,12 +144,16 @@ std::optional<GameId> authorized_game(const BridgeService& service, const Bridge
   return address->game_id;
 }
 
-// Reads the head until it ends, whatever writes it came in. None when the peer sent nothing, a
-// read failed or the head did not arrive in time; a head that never ended (the peer finished
-// sending, or it grew past the bound) reads as a head without text.
-awaitable<std::optional<Request>> read_head(ConnectionPtr c, const BridgeLimits& limits) {
+// Reads the head until it ends, whatever writes it came in. As soon as the request line has come,
+// the connection keeps its place when the line shows a game's token and loses its claim to it
+// otherwise. None when the peer sent nothing, a read failed, the head did not arrive in time or the
+// place was given up; a head that never ended (the peer finished sending, or it grew past the
+// bound) reads as a head without text.
+awaitable<std::optional<Request>> read_head(ConnectionPtr c, BridgeService& service) {
+  const BridgeLimits& limits = service.limits;
   HeadCollector collector(limits.read_bytes);
   std::array<char, kHeadReadBytes> chunk{};
+  bool line_seen = false;
   while (collector.state() == HeadCollector::State::More) {
     const std::size_t want = std::min(chunk.size(), collector.room());
     auto [ec, n] = co_await c->socket.async_read_some(asio::buffer(chunk.data(), want), use_tuple);
@@ -143,6 +161,14 @@ awaitable<std::optional<Request>> read_head(ConnectionPtr c, const BridgeLimits&
     if (ec == asio::error::eof && !collector.bytes().empty()) break;
     if (ec || n == 0) co_return std::nullopt;
     collector.add(std::string_view(chunk.data(), n));
+    if (!line_seen && collector.bytes().find('\n') != std::string::npos) {
+      line_seen = true;
+      const auto address = delivery_line_address(collector.bytes());
+      if (!address || !service.key->accepts(address->game_id, address->token))
+        lose_claim(service, *c);
+      else if (!trust(service, *c))
+        co_return std::nullopt;
+    }
   }
   Request request;
   if (collector.state() != HeadCollector::State::Complete) co_return request;
@@ -152,29 +178,39 @@ awaitable<std::optional<Request>> read_head(ConnectionPtr c, const BridgeLimits&
   co_return request;
 }
 
-// Reads the rest of a declared body. False when a read failed or the deadline passed; a peer that
-// finishes sending early leaves the body short.
-awaitable<bool> read_body(ConnectionPtr c, const BridgeLimits& limits, Request& request) {
-  const std::size_t declared = request.head.declared_length;
-  while (declared > 0 && request.body.size() < declared) {
+// How the body ended: as long as declared, shorter (the peer finished sending early), longer (more
+// bytes came than declared: the peer and the bridge disagree on where the request ends), or not at
+// all (a read failed or the deadline passed).
+enum class BodyEnd { Whole, Short, Long, Failed };
+
+// Reads the rest of a declared body; without a declared length the body is what came with the head.
+awaitable<BodyEnd> read_body(ConnectionPtr c, const BridgeLimits& limits, Request& request) {
+  if (!request.head.declared_length) co_return BodyEnd::Whole;
+  const std::size_t declared = *request.head.declared_length;
+  if (request.body.size() > declared) co_return BodyEnd::Long;
+  while (request.body.size() < declared) {
     const std::size_t had = request.body.size();
     const std::size_t want = std::min(declared - had, limits.read_bytes);
     request.body.resize(had + want);
     auto [ec, got] = co_await c->socket.async_read_some(asio::buffer(request.body.data() + had, want), use_tuple);
     request.body.resize(had + got);
-    if (c->timed_out) co_return false;
-    if (ec == asio::error::eof) break;  // the peer finished sending: use what arrived
-    if (ec) co_return false;
+    if (c->timed_out) co_return BodyEnd::Failed;
+    if (ec == asio::error::eof) co_return BodyEnd::Short;
+    if (ec) co_return BodyEnd::Failed;
   }
-  if (declared > 0 && request.body.size() > declared) request.body.resize(declared);
-  co_return true;
+  boost::system::error_code ec;
+  if (c->socket.available(ec) > 0 && !ec) co_return BodyEnd::Long;
+  co_return BodyEnd::Whole;
 }
 
 // Checks and keeps a delivery; answers the reply it gets. `accepted` is set for a delivery to be
 // announced once its reply was written. A token is per game, so the body must name that game.
-std::string_view take_delivery(BridgeService& service, const Request& request, std::optional<GameId> game,
-                               Delivery& accepted, GameId& game_id) {
+std::string_view take_delivery(BridgeService& service, const Request& request, BodyEnd body_end,
+                               std::optional<GameId> game, Delivery& accepted, GameId& game_id) {
   if (!game) return kForbiddenReply;
+  if (!request.head.declared_length) return kLengthRequiredReply;
+  if (*request.head.declared_length > kLongestDelivery) return kTooLargeReply;
+  if (body_end != BodyEnd::Whole || !is_valid_utf8(request.body)) return kBadRequestReply;
 
   JsonPull pull(request.body);
   auto value = pull.read_json_value();
@@ -196,7 +232,7 @@ std::string_view take_delivery(BridgeService& service, const Request& request, s
 awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
   const BridgeLimits& limits = service->limits;
   arm_deadline(c, c->accepted_at + limits.head_time);
-  auto request = co_await read_head(c, limits);
+  auto request = co_await read_head(c, *service);
   if (!request) co_return;
 
   const BridgeRoute route = route_of(request->head);
@@ -208,7 +244,13 @@ awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
     if (!trust(*service, *c)) co_return;
     arm_deadline(c, c->accepted_at + limits.request_time);
   }
-  if (!co_await read_body(c, limits, *request)) co_return;
+  // A delivery without a length is refused before its body: where it would end is not known.
+  // Nor is a body read that is longer than any delivery taken.
+  const bool body_wanted =
+      route != BridgeRoute::Malformed &&
+      (!game || (request->head.declared_length && *request->head.declared_length <= kLongestDelivery));
+  const BodyEnd body_end = body_wanted ? co_await read_body(c, limits, *request) : BodyEnd::Whole;
+  if (body_end == BodyEnd::Failed) co_return;
   c->timer.cancel();
   if (c->timed_out) co_return;
 
@@ -217,12 +259,11 @@ awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
     case BridgeRoute::Delivery: {
       Delivery accepted;
       GameId game_id = 0;
-      const std::string_view reply = take_delivery(*service, *request, game, accepted, game_id);
+      const std::string_view reply = take_delivery(*service, *request, body_end, game, accepted, game_id);
       const bool written = co_await write_reply(c, limits.write_time, reply);
       if (written && accepted) announce_commentary(service->app, game_id, std::move(accepted));
       break;
     }
-    case BridgeRoute::Preflight: co_await write_reply(c, limits.write_time, kPreflightReply); break;
     case BridgeRoute::Other: co_await write_reply(c, limits.write_time, kNotAllowedReply); break;
   }
 }
@@ -230,11 +271,20 @@ awaitable<void> serve(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
 awaitable<void> handle_bridge_request(ConnectionPtr c, std::shared_ptr<BridgeService> service) {
   co_await serve(c, service);
   c->timer.cancel();
-  close_socket(*c);
+  // The place is free before the peer sees the end of the connection.
   leave_place(*service, *c);
+  close_socket(*c);
 }
 
 }  // namespace
+
+BridgePlaces count_places(BridgeService& service) {
+  std::lock_guard lock(service.places_mutex);
+  BridgePlaces places{service.trusted, service.untrusted.size(), 0};
+  for (const auto& weak : service.untrusted)
+    if (auto held = weak.lock(); held && held->claim_lost) ++places.claim_lost;
+  return places;
+}
 
 void start_bridge_connection(tcp::socket client, std::shared_ptr<BridgeService> service) {
   auto c = std::make_shared<BridgeConnection>(std::move(client));

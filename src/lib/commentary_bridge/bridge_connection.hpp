@@ -29,12 +29,21 @@ struct BridgeService {
   // address through a name of its own (DNS rebinding) names another host.
   const std::string host;
 
-  // The places: connections that have not shown a game's token yet, oldest first, and the count of
-  // those that have.
+  // The places: connections whose request line has not shown a game's token yet, oldest first, and
+  // the count of those whose line has.
   std::mutex places_mutex;
   std::list<std::weak_ptr<BridgeConnection>> untrusted;
   std::size_t trusted = 0;
 };
+
+// The connections being served: those whose request line showed a game's token and the others,
+// and among the others those that have lost their claim to their place.
+struct BridgePlaces {
+  std::size_t with_token = 0;
+  std::size_t without_token = 0;
+  std::size_t claim_lost = 0;
+};
+BridgePlaces count_places(BridgeService& service);
 
 // Gives the accepted connection a place (see `BridgeLimits::max_connections`) and serves its one
 // request on the connection's own strand: a delivery is checked, stored and answered, and

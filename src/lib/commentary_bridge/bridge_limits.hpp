@@ -20,10 +20,15 @@ struct BridgeLimits {
   // Writing the reply must finish within this.
   std::chrono::milliseconds write_time{5'000};
   // Connections being served at once. When all are taken, a new connection takes the place of the
-  // oldest one whose request has not shown a game's token yet, so that idle or slow peers without
-  // a token cannot keep deliveries out; only when every place holds a delivery with a token is the
-  // new connection closed as it is accepted.
+  // oldest one that has lost its claim: its request line came and shows no game's token, or it has
+  // not shown a request line with one within `start_time` of its accept. A connection whose request
+  // line shows a game's token keeps its place, so idle or slow peers without a token cannot keep
+  // deliveries out, and cannot push out a delivery whose head is still arriving either. When no
+  // place can be taken, the new connection is closed as it is accepted.
   std::size_t max_connections = 32;
+  // A writer sends its request line at once; until then (and for this long at most) a connection
+  // keeps its place, also while the line waits unread on the socket.
+  std::chrono::milliseconds start_time{100};
 };
 
 }  // namespace tarvik::commentary

@@ -11,8 +11,9 @@ namespace tarvik::commentary {
 namespace {
 
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
-constexpr std::string_view kLengthName = "content-length:";
-constexpr std::string_view kHostName = "host:";
+constexpr std::string_view kLengthName = "content-length";
+constexpr std::string_view kTransferName = "transfer-encoding";
+constexpr std::string_view kHostName = "host";
 constexpr std::string_view kPathWord = "commentary";
 constexpr std::string_view kDeliveryPrefix = "/commentary/";
 
@@ -55,14 +56,10 @@ void read_request_line(std::string_view line, BridgeHead& head) {
 
 }  // namespace
 
-std::string_view content_length_value(std::string_view line) {
-  return line.size() <= kLengthName.size() ? std::string_view() : line.substr(kLengthName.size());
-}
-
 std::optional<uint64_t> read_length_value(std::string_view value) {
   value = trim(value);
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
+  if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
   uint64_t number = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
@@ -79,19 +76,24 @@ BridgeHead read_bridge_head(std::string_view bytes, std::size_t length_cap) {
 
   const auto lines = lines_of(text);
   read_request_line(lines.front(), head);
-  bool length_seen = false;
-  for (std::string_view line : lines) {
-    if (!length_seen && line.size() > kLengthName.size() &&
-        ascii_iequals(line.substr(0, kLengthName.size()), kLengthName)) {
-      length_seen = true;
-      if (auto value = read_length_value(content_length_value(line)))
-        head.declared_length = static_cast<std::size_t>(std::min<uint64_t>(*value, length_cap));
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const auto colon = line.find(':');
+    const std::string_view name = line.substr(0, colon);
+    if (colon == std::string_view::npos || name.empty() || std::any_of(name.begin(), name.end(), is_space)) {
+      head.malformed = true;
+      continue;
     }
-    if (line.size() >= kHostName.size() && ascii_iequals(line.substr(0, kHostName.size()), kHostName)) {
-      if (head.host)
-        head.host_repeated = true;
-      else
-        head.host = std::string(trim(line.substr(kHostName.size())));
+    const std::string_view value = line.substr(colon + 1);
+    if (ascii_iequals(name, kLengthName)) {
+      const auto length = read_length_value(value);
+      if (!length || head.declared_length) head.malformed = true;
+      if (length) head.declared_length = static_cast<std::size_t>(std::min<uint64_t>(*length, length_cap));
+    } else if (ascii_iequals(name, kTransferName)) {
+      head.malformed = true;
+    } else if (ascii_iequals(name, kHostName)) {
+      if (head.host) head.malformed = true;
+      head.host = std::string(trim(value));
     }
   }
   return head;
@@ -114,10 +116,9 @@ HeadCollector::State HeadCollector::add(std::string_view read) {
 }
 
 BridgeRoute route_of(const BridgeHead& head) {
-  if (head.host_repeated) return BridgeRoute::Malformed;
+  if (head.malformed) return BridgeRoute::Malformed;
   if (!head.path || head.path->find(kPathWord) == std::string::npos) return BridgeRoute::Other;
   if (ascii_iequals(head.method, "post")) return BridgeRoute::Delivery;
-  if (ascii_iequals(head.method, "options")) return BridgeRoute::Preflight;
   return BridgeRoute::Other;
 }
 
@@ -134,6 +135,15 @@ std::optional<DeliveryAddress> read_delivery_address(std::string_view path) {
   auto [end, ec] = std::from_chars(id_text.data(), id_text.data() + id_text.size(), game_id);
   if (ec != std::errc() || end != id_text.data() + id_text.size()) return std::nullopt;
   return DeliveryAddress{game_id, std::string(token)};
+}
+
+std::optional<DeliveryAddress> delivery_line_address(std::string_view bytes) {
+  const auto lf = bytes.find('\n');
+  if (lf == std::string_view::npos || !is_valid_utf8(bytes.substr(0, lf))) return std::nullopt;
+  BridgeHead line;
+  read_request_line(bytes.substr(0, lf), line);
+  if (!line.path || !ascii_iequals(line.method, "post")) return std::nullopt;
+  return read_delivery_address(*line.path);
 }
 
 std::string delivery_path(int64_t game_id, std::string_view token) {

@@ -11,13 +11,19 @@ namespace tarvik::commentary {
 
 // What a request head says. A head that did not end, or that is not valid UTF-8, has no text: no
 // method, no path, no declared length, no Host.
+//
+// The header lines are read strictly, as HTTP/1.1 asks of a server: a head whose framing is in any
+// doubt is malformed and refused whole, so that the bridge and its peer can never disagree on
+// where a body ends. Malformed: a header line without a name and colon, white space in or before a
+// name (a folded line included), a length value that is not plain decimal digits, more than one
+// length line, any Transfer-Encoding line (chunked bodies are not read), more than one Host line.
 struct BridgeHead {
-  std::size_t head_end = 0;         // index just past the first CR LF CR LF; 0 when there is none
-  std::size_t declared_length = 0;  // the first length line's value, lowered to the cap; 0 when none
-  std::string method;               // the request line's first part
-  std::optional<std::string> path;  // its second part
-  std::optional<std::string> host;  // the first Host line's value, white space trimmed
-  bool host_repeated = false;       // more than one Host line: the request is refused whole
+  std::size_t head_end = 0;                    // index just past the first CR LF CR LF; 0 when there is none
+  std::optional<std::size_t> declared_length;  // the length line's value, lowered to the cap; none without one
+  std::string method;                          // the request line's first part
+  std::optional<std::string> path;             // its second part
+  std::optional<std::string> host;             // the Host line's value, white space trimmed
+  bool malformed = false;                      // the head is refused whole (see above)
 };
 
 // Collects a request head from the connection's reads, however the peer split its writes. The
@@ -50,19 +56,14 @@ class HeadCollector {
 // Reads the head at the start of `bytes`. `length_cap` lowers a larger declared body length.
 BridgeHead read_bridge_head(std::string_view bytes, std::size_t length_cap);
 
-// The part of a header line after its first 15 bytes (the value of a "content-length:" line,
-// untrimmed); empty for a shorter line.
-std::string_view content_length_value(std::string_view line);
-
-// A length value: white space around it trimmed, an unsigned decimal integer with an optional
-// leading "+". None when it does not read as one (also when it overflows).
+// A length value: white space around it trimmed, one or more decimal digits and nothing else. None
+// when it does not read as one (a sign, a fraction, an empty value, an overflow).
 std::optional<uint64_t> read_length_value(std::string_view value);
 
 enum class BridgeRoute {
-  Malformed,  // a head that names its Host twice: which one was meant is not known
+  Malformed,  // a malformed head (see BridgeHead)
   Delivery,   // POST (any letter case) to a path containing "commentary"
-  Preflight,  // OPTIONS (any letter case) to such a path
-  Other,
+  Other,      // anything else, pre-flights (OPTIONS) included: the bridge serves no page
 };
 BridgeRoute route_of(const BridgeHead& head);
 
@@ -73,6 +74,11 @@ struct DeliveryAddress {
   std::string token;
 };
 std::optional<DeliveryAddress> read_delivery_address(std::string_view path);
+
+// The delivery address named by a request line that has arrived whole (the bytes hold its LF):
+// POST (any letter case) to a delivery path. None before the line has ended, or for another line.
+// The bridge reads it as soon as it arrives, before the rest of the head.
+std::optional<DeliveryAddress> delivery_line_address(std::string_view bytes);
 
 // The path of the address the scraper of `game_id` is given.
 std::string delivery_path(int64_t game_id, std::string_view token);

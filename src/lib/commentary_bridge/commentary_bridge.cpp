@@ -126,8 +126,7 @@ CommentaryBridge::Places CommentaryBridge::places() const {
     if (!state_->listener) return {};
     service = state_->listener->service;
   }
-  std::lock_guard lock(service->places_mutex);
-  return {service->trusted, service->untrusted.size()};
+  return count_places(*service);
 }
 
 void CommentaryBridge::stop() {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "commentary_bridge/bridge_connection.hpp"
 #include "commentary_bridge/bridge_limits.hpp"
 #include "core/app.hpp"
 
@@ -39,11 +40,7 @@ class CommentaryBridge {
   std::optional<std::string> delivery_url(GameId game_id) const;
   std::optional<uint16_t> port() const;
 
-  // The connections being served: those whose request carried a game's token and the others.
-  struct Places {
-    std::size_t with_token = 0;
-    std::size_t without_token = 0;
-  };
+  using Places = BridgePlaces;
   Places places() const;
 
   // Closes the listener (connections being served run to their end).

@@ -103,12 +103,14 @@ void announce_commentary(App& app, std::optional<GameId> game_id, Delivery deliv
   announce_next(app, event);
 }
 
-void deliver_commentary(App& app, const Json& value, const DeliverySource& source) {
+bool deliver_commentary(App& app, const Json& value, const DeliverySource& source) {
   const auto game_id = delivery_game_id(value);
   std::optional<Delivery> delivery = std::make_shared<const JsonText>(value);
+  if ((*delivery)->text().size() > kLongestDelivery) return false;
   if (game_id)
     delivery = store_commentary(app.state.get<CommentaryStore>(), *game_id, *delivery, source, commentary_rows(value));
   if (delivery) announce_commentary(app, game_id, std::move(*delivery));
+  return true;
 }
 
 }  // namespace tarvik::commentary

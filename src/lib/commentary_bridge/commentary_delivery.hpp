@@ -20,6 +20,13 @@ std::optional<GameId> delivery_game_id(const Json& value);
 // "commentary-items-<id>" (a negative id keeps its sign), or "commentary-items" without an id.
 std::string commentary_event_name(std::optional<GameId> game_id);
 
+// The longest delivery taken, written out as JSON text. The demo's scoreboard page with its longest
+// list (2,000 rows, decorated and nested markup) delivers 335 KB; a live match keeps at most 400
+// rows (under 80 KB). A longer delivery is refused whole: only a page that pads its list to drive
+// the program's scraper reaches it, and every delivery costs the program its size several times
+// over (read, written out, announced to each window).
+inline constexpr std::size_t kLongestDelivery = 1024 * 1024;
+
 // A delivery written out once; the store and the announcement share it.
 using Delivery = std::shared_ptr<const JsonText>;
 
@@ -67,7 +74,8 @@ inline constexpr std::chrono::milliseconds kAnnouncementPause{100};
 void announce_commentary(App& app, std::optional<GameId> game_id, Delivery delivery);
 
 // Both steps: writes the value out, stores it when it has a game id, then announces what the store
-// answered (a delivery without a game id is announced as it is).
-void deliver_commentary(App& app, const Json& value, const DeliverySource& source);
+// answered (a delivery without a game id is announced as it is). False, with nothing stored or
+// announced, when the written value is longer than kLongestDelivery.
+bool deliver_commentary(App& app, const Json& value, const DeliverySource& source);
 
 }  // namespace tarvik::commentary

@@ -1,6 +1,8 @@
 // The commentary scraper: runs in every frame of a game window and delivers what the frame shows
 // of the bookmaker's scoreboard (teams, score, clock, commentary rows, statistics rows) every
-// 1.5 s and on every change of the commentary list. A frame with the program's command bridge
+// 1.5 s and on changes of the commentary list, at most once per CHANGE_PACE_MS: a page that changes
+// its list or is clicked without pause costs the program one delivery per pace, the latest state,
+// rather than one per change. A frame with the program's command bridge
 // delivers by `push_commentary`; an inner frame posts to its window's message handler in the inner
 // frames' private script world, which the page's own scripts can neither see nor call and which
 // makes no network request. A frame delivers only once its poll has found a scoreboard, so frames
@@ -13,6 +15,11 @@ const POLL_INTERVAL_MS = 200;
 const MAX_POLL_TRIES = 120;
 const SEND_INTERVAL_MS = 1500;
 const TAB_CLICK_DELAY_MS = 200;
+const CHANGE_PACE_MS = 500;
+// The program takes no delivery longer than 1 MiB; a list whose text alone is longer is not read
+// at all (no real page has one, and reading it row by row would cost the page's process, which
+// other game windows share, more than anything else the scraper does).
+const LONGEST_LIST_TEXT = 1024 * 1024;
 const TOP_FRAME_TITLE = 'Quillomar - Live Match Feed';
 
 let scoreboardFound = false;
@@ -35,6 +42,11 @@ function commentaryList() {
   if (inside) return inside;
   const next = box.nextElementSibling;
   return next && next.tagName === 'UL' ? next : null;
+}
+
+function listTooLong() {
+  const list = commentaryList();
+  return !!list && (list.textContent || '').length > LONGEST_LIST_TEXT;
 }
 
 function commentaryRows() {
@@ -99,9 +111,19 @@ function framesHandler() {
   return handler && typeof handler.postMessage === 'function' ? handler : null;
 }
 
+// When the last delivery went out, and the one delivery of a change that waits for the pace.
+let lastSendAt = -Infinity;
+let changeTimer = null;
+
 function send() {
   if (!scoreboardFound) return;
+  lastSendAt = Date.now();
+  if (changeTimer !== null) {
+    clearTimeout(changeTimer);
+    changeTimer = null;
+  }
   try {
+    if (listTooLong()) return;
     if (window.top === window) document.title = TOP_FRAME_TITLE;
     const payload = buildPayload();
     const api = commandBridge();
@@ -118,11 +140,26 @@ function send() {
   }
 }
 
+// A change is delivered at once when the last delivery is a pace old, else once when the pace ends;
+// the delivery reads the page when it goes out, so it carries the latest of the changes meanwhile.
+function sendChange() {
+  if (changeTimer !== null) return;
+  const wait = lastSendAt + CHANGE_PACE_MS - Date.now();
+  if (wait <= 0) {
+    send();
+    return;
+  }
+  changeTimer = setTimeout(() => {
+    changeTimer = null;
+    send();
+  }, wait);
+}
+
 function attachObserver(element) {
   if (!element || element.__commentaryObserving) return;
   element.__commentaryObserving = true;
-  send();
-  new MutationObserver(() => send()).observe(element, { childList: true, characterData: true, attributes: true, subtree: true });
+  sendChange();
+  new MutationObserver(() => sendChange()).observe(element, { childList: true, characterData: true, attributes: true, subtree: true });
 }
 
 function setup() {
@@ -155,19 +192,24 @@ function poll() {
   if (document.querySelector('div.teamNameWrapperA, div.teamNameWrapperB')) {
     scoreboardFound = true;
     setup();
-    send();
+    sendChange();
     return;
   }
   window.__commentaryPollTries = (window.__commentaryPollTries || 0) + 1;
   if (window.__commentaryPollTries < MAX_POLL_TRIES) setTimeout(poll, POLL_INTERVAL_MS);
 }
 
+// Clicks on the commentary tab that come while one waits are one click.
+let clickTimer = null;
+
 function onDocumentClick(event) {
   const target = event.target;
   if (!target || typeof target.closest !== 'function' || !target.closest('a._commentary')) return;
-  setTimeout(() => {
+  if (clickTimer !== null) return;
+  clickTimer = setTimeout(() => {
+    clickTimer = null;
     attachObserver(document.getElementById('box_commentaries'));
-    send();
+    sendChange();
   }, TAB_CLICK_DELAY_MS);
 }
 

@@ -1,0 +1,161 @@
+// A page that drives the program's commentary scraper as hard as it can: signs in to the program
+// (built with a command inlet on standard input, as the real-window tests drive it) against the demo
+// service and opens two game windows on pages this script serves on loopback. The storm page holds
+// a commentary list of about 3 MB (in its top frame and in an inner frame) that it changes ten
+// times a second while it clicks its commentary tab twenty times a second; the normal page holds a
+// short list whose newest row carries the time it was written, four times a second. Over a time
+// (60 s by default) prints the program's own resident memory before, at most and after, the round
+// trip of a command called every 50 ms (median, p99, max) and the age of the normal page's
+// latest delivery as the program holds it (median, p99, max). Uses the fixed ports of the
+// real-window tests: run it in a network namespace of its own, or under their lock.
+// Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
+// Usage: node commentary-storm.mjs <command_inlet_probe> <resource dir> <service base URL> [seconds]
+import { createServer } from 'node:http';
+import { readFileSync } from 'node:fs';
+
+import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
+import { descendants } from './processes.mjs';
+import {
+  CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
+} from '../tests/e2e/demo_session.mjs';
+
+const [probe, resourceDir, serviceBaseUrl, secondsArg] = process.argv.slice(2);
+const SECONDS = Number(secondsArg) > 0 ? Number(secondsArg) : 60;
+const STORM_LIST_BYTES = 3 * 1024 * 1024;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const mib = (kib) => (kib / 1024).toFixed(1);
+
+function rssKib(pid) {
+  const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('VmRSS:'));
+  return line ? Number(line.split(/\s+/)[1]) : 0;
+}
+
+// User and system CPU time of the program's web processes, in clock ticks (100 a second).
+function webTicks(root) {
+  return descendants(root).filter((p) => p.name.startsWith('WebKitWebProces')).reduce((sum, p) => {
+    try {
+      const stat = readFileSync(`/proc/${p.pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      return sum + Number(fields[11]) + Number(fields[12]);
+    } catch { return sum; }
+  }, 0);
+}
+
+function quantile(sorted, q) {
+  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : NaN;
+}
+
+function spread(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return `median ${quantile(sorted, 0.5).toFixed(0)} ms, p99 ${quantile(sorted, 0.99).toFixed(0)} ms, ` +
+    `max ${sorted.at(-1).toFixed(0)} ms (${sorted.length} samples)`;
+}
+
+// The scoreboard markup the scraper reads, with a script that keeps the list busy.
+function scoreboard(home, away, script, extra = '') {
+  return `<!doctype html><html><head><meta charset="utf-8"><title>${home} v ${away}</title></head><body>
+<div class="teamNameWrapperA">${home}</div><div class="teamNameWrapperB">${away}</div>
+<div class="topScore">0 - 0</div><span data-push="clock">10:00</span>
+<a class="_commentary" href="#commentary">Commentary</a>
+<div id="box_commentaries"><ul></ul></div>${extra}
+<script>${script}</script></body></html>`;
+}
+
+// About 3 MB of rows; each change rewrites the newest row; clicks on the tab without pause.
+const STORM_SCRIPT = `
+const list = document.querySelector('#box_commentaries ul');
+const text = 'A long commentary line that the page repeats to make its list as heavy as it likes. ';
+const row = (n) => '<li><span class="comment_icon" style="background:url(i.png)"></span><span class="time">' + n +
+  "'</span><span class=\\"comment_data\\">" + text.repeat(2) + n + '</span></li>';
+let html = '';
+for (let n = 0; html.length < ${STORM_LIST_BYTES}; n++) html += row(n);
+list.innerHTML = html;
+let changes = 0;
+setInterval(() => { list.firstElementChild.querySelector('.comment_data').textContent = 'change ' + (++changes); }, 100);
+const tab = document.querySelector('a._commentary');
+setInterval(() => tab.click(), 50);`;
+
+// A short list whose newest row names the time it was written.
+const NORMAL_SCRIPT = `
+const list = document.querySelector('#box_commentaries ul');
+for (let n = 0; n < 40; n++) list.insertAdjacentHTML('beforeend', '<li><span class="time">' + n + "'</span><span class=\\"comment_data\\">Row " + n + '</span></li>');
+setInterval(() => { list.firstElementChild.querySelector('.comment_data').textContent = 'stamp ' + Date.now(); }, 250);`;
+
+function servePages() {
+  const server = createServer((req, res) => {
+    const pages = {
+      '/storm': scoreboard('Storm', 'Page', STORM_SCRIPT, '<iframe src="/storm-frame" width="300" height="200"></iframe>'),
+      '/storm-frame': scoreboard('Storm', 'Frame', STORM_SCRIPT),
+      '/normal': scoreboard('Normal', 'Page', NORMAL_SCRIPT),
+    };
+    const page = pages[new URL(req.url, 'http://x').pathname];
+    res.writeHead(page ? 200 : 404, { 'Content-Type': 'text/html; charset=utf-8' });
+    res.end(page ?? '');
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+const demo = await startDemoOnBuildAddress(serviceBaseUrl);
+const pages = await servePages();
+const pageBase = `http://127.0.0.1:${pages.address().port}`;
+let running;
+try {
+  running = startProgram(probe, resourceDir);
+  const inlet = new CommandInlet(running.child);
+  const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+  const [stormGame, normalGame] = list.games.filter((g) => g.live);
+  const open = async (game, path, home, away) => {
+    await inlet.call('main', 'open_game', {
+      serverBaseUrl: serviceBaseUrl, token, gameUrl: pageBase + path, gameId: game.id, ht: home, at: away, piId: game.pi_id,
+    });
+    await waitForWindow(`Tarvik Skelmar - ${home} vs ${away}`, { timeoutMs: 120000 });
+  };
+  await open(normalGame, '/normal', 'Normal', 'Page');
+  for (let i = 0; i < 600 && !(await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id })); i++) await sleep(100);
+  if (!(await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id }))) throw new Error('no delivery from the normal page');
+  // The normal page's delivery age with no storm, for comparison.
+  const calmAges = [];
+  for (let i = 0; i < 100; i++) {
+    const latest = await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id });
+    const stamp = /stamp (\d+)/.exec(latest?.commentaries?.[0]?.comment ?? '');
+    if (stamp) calmAges.push(Date.now() - Number(stamp[1]));
+    await sleep(50);
+  }
+  const pid = running.child.pid;
+  const before = rssKib(pid);
+  await open(stormGame, '/storm', 'Storm', 'Page');
+
+  const roundTrips = [];
+  const ages = [];
+  let highest = before;
+  const ticksBefore = webTicks(pid);
+  const began = Date.now();
+  while (Date.now() - began < SECONDS * 1000) {
+    const sent = performance.now();
+    const latest = await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id });
+    roundTrips.push(performance.now() - sent);
+    const stamp = /stamp (\d+)/.exec(latest?.commentaries?.[0]?.comment ?? '');
+    if (stamp) ages.push(Date.now() - Number(stamp[1]));
+    highest = Math.max(highest, rssKib(pid));
+    await sleep(50);
+  }
+  const webShare = (webTicks(pid) - ticksBefore) / 100 / ((Date.now() - began) / 1000);
+  const webCount = descendants(pid).filter((p) => p.name.startsWith('WebKitWebProces')).length;
+  const stormKept = await inlet.call('main', 'get_latest_commentary', { gameId: stormGame.id });
+  await sleep(3000);
+  const after = rssKib(pid);
+  console.log(`commentary storm: a ${mib(STORM_LIST_BYTES / 1024)} MiB list changed 10/s and its tab clicked 20/s, ` +
+    `in the top frame and an inner frame of one game window, for ${SECONDS} s, beside a game window on a normal page:`);
+  console.log(`  program's own resident memory: ${mib(before)} MiB before, ${mib(highest)} MiB at most, ` +
+    `${mib(after)} MiB after; growth ${mib(highest - before)} MiB (target: at most 50)`);
+  console.log(`  command round trip: ${spread(roundTrips)} (target: p99 at most 100 ms)`);
+  console.log(`  the normal page's latest delivery, age as the program holds it: ${ages.length ? spread(ages) : 'none'} ` +
+    '(target: at most 2000 ms)');
+  console.log(`  the program's ${webCount} web processes meanwhile: ${(webShare * 100).toFixed(0)} % of a core together`);
+  console.log(`  the same before the storm: ${calmAges.length ? spread(calmAges) : 'none'}`);
+  console.log(`  the storm page's delivery kept: ${stormKept ? `${JSON.stringify(stormKept).length} bytes` : 'none (longer than any real page makes)'}`);
+} finally {
+  stopProgram(running);
+  pages.close();
+  await demo.close();
+}
