@@ -38,19 +38,6 @@ class CommentaryCommandsTest : public testing::CoreFixture {
     }
   }
 
-  // Waits until no inner frames' message waits or is being read (or 5 s have passed).
-  void frames_messages_read() {
-    auto& store = state.get<commentary::CommentaryStore>();
-    for (int i = 0; i < 500; ++i) {
-      {
-        std::lock_guard lock(store.frames_mutex);
-        if (store.frames_messages.empty()) return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "the inner frames' messages were not read";
-  }
-
   std::shared_ptr<platform::fake::FakeWindow> main;
 };
 
@@ -261,7 +248,7 @@ TEST_F(CommentaryCommandsTest, AGameWindowsTopFrameKeepsItsFullerDeliveryAgainst
   // An inner frame's smaller scoreboard: not kept, not announced.
   const Json small = {{"gameId", 9}, {"commentaries", Json::array({{{"comment", "b"}}})}};
   commentary::take_frames_message(app, 9, "game-9", Json{{"frame", "x"}, {"payload", small}}.dump());
-  frames_messages_read();
+  wait_for_frames_messages_read();
   platform.run_posted();
   EXPECT_EQ(latest(9), full);
   EXPECT_TRUE(main->events.empty());
@@ -296,7 +283,7 @@ TEST_F(CommentaryCommandsTest, FramesMessagesWaitOnePerWindowTheLatestWinning) {
     EXPECT_EQ(store.frames_messages["game-10"].message, message(10, 1));
   }
   release.set_value();
-  frames_messages_read();
+  wait_for_frames_messages_read();
   EXPECT_EQ(latest(9), (Json{{"gameId", 9}, {"n", 3}}));
   EXPECT_EQ(latest(10), (Json{{"gameId", 10}, {"n", 1}}));
   settle_until([&] { return main->events.size() >= 2; });
@@ -319,7 +306,7 @@ TEST_F(CommentaryCommandsTest, DeliveriesLongerThanAnyRealPageMakesAreRefused) {
     EXPECT_TRUE(store.frames_messages.empty()) << "a message too long was kept";
   }
   EXPECT_EQ(push(too_long).error(), "push_commentary: the delivery is longer than 1048576 bytes");
-  frames_messages_read();
+  wait_for_frames_messages_read();
   EXPECT_EQ(latest(9), Json(nullptr));
   EXPECT_TRUE(push(fits).ok());
   EXPECT_EQ(latest(9), fits);

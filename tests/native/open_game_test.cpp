@@ -134,13 +134,14 @@ TEST_F(OpenGameTest, TheInnerFramesDeliverThroughTheWindowsHandlerForItsOwnGameO
   };
   main->events.clear();
   for (const auto& c : refused) window->options.on_frames_message(*window, c.message);
-  platform.run_posted();
+  wait_for_frames_messages_read();
   EXPECT_EQ(lookup_json_by_game(state.get<commentary::CommentaryStore>(), 78), Json(nullptr));
   EXPECT_EQ(lookup_json_by_game(state.get<commentary::CommentaryStore>(), 79), Json(nullptr));
   EXPECT_TRUE(main->events.empty());
 
   const Json delivery = {{"gameId", 78}, {"teams", {"A", "B"}}, {"commentaries", Json::array({{{"comment", "Goal"}}})}};
   window->options.on_frames_message(*window, message(delivery));
+  wait_for_frames_messages_read();
   EXPECT_EQ(lookup_json_by_game(state.get<commentary::CommentaryStore>(), 78), delivery);
   platform.run_posted();
   ASSERT_EQ(main->events.size(), 1u);

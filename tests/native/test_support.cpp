@@ -1,5 +1,6 @@
 #include "test_support.hpp"
 
+#include "commentary_bridge/commentary_state.hpp"
 #include "windows/window_events.hpp"
 
 #include <fcntl.h>
@@ -61,6 +62,15 @@ Result<Json> CoreFixture::await_answer(std::future<Result<Json>>& future) {
   if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
     return make_error("test: no answer arrived");
   return future.get();
+}
+
+void CoreFixture::wait_for_frames_messages_read() {
+  auto& store = state.get<commentary::CommentaryStore>();
+  const bool read = run_until([&] {
+    std::lock_guard lock(store.frames_mutex);
+    return store.frames_messages.empty();
+  });
+  if (!read) ADD_FAILURE() << "the inner frames' messages were not read";
 }
 
 Result<Json> CoreFixture::call(const std::string& name, Json args, const std::string& label,

@@ -53,6 +53,10 @@ class CoreFixture : public ::testing::Test {
     }
   }
 
+  // Runs posted closures until no game window's inner-frames message waits or is being read by the
+  // workers; a failure of the test when some is still there after run_until's deadline.
+  void wait_for_frames_messages_read();
+
   platform::fake::FakePlatform platform;
   SharedState state;
   Workers workers{2};
