@@ -110,7 +110,6 @@ test('every kind of window draws again what a moved window uncovers', { timeout:
     await moveWindow(settingsId, 640, 100);
     await waitFor('the windows in their places', async () => (await geometry(settingsId)).x >= 640 &&
       (await geometry(gameId)).x >= 1100 && (await geometry(mainId)).x === 0);
-    await screenshot('uncovered-windows');
 
     const windows = [
       ['main window', mainId, 60, 200],
@@ -123,6 +122,7 @@ test('every kind of window draws again what a moved window uncovers', { timeout:
     for (const [name, id, left, top] of windows) {
       await uncoverAndCompare(name, partOf(await geometry(id), left, top)).catch((error) => faults.push(error.message));
     }
+    await screenshot('uncovered-windows');
     assert.deepEqual(faults, []);
 
     await run(closeTool, [mainId]);
