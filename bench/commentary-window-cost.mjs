@@ -10,7 +10,7 @@ import { readFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
-import { descendants } from './processes.mjs';
+import { newWebProcess, pssKib } from './processes.mjs';
 import {
   CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from '../tests/e2e/demo_session.mjs';
@@ -21,33 +21,11 @@ const TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const mib = (kib) => (kib / 1024).toFixed(1);
 
-// The web processes below `root`.
-function webProcesses(root) {
-  return descendants(root).filter((p) => p.name.startsWith('WebKitWebProces')).map((p) => p.pid);
-}
-
 // User and system CPU time of a process, in clock ticks.
 function cpuTicks(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   return Number(fields[11]) + Number(fields[12]);
-}
-
-function pssKib(pid) {
-  const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Pss:'));
-  return line ? Number(line.split(/\s+/)[1]) : 0;
-}
-
-// The web process that appeared while `open` ran.
-async function newWebProcess(root, open) {
-  const before = new Set(webProcesses(root));
-  await open();
-  for (let i = 0; i < 600; i++) {
-    const fresh = webProcesses(root).filter((pid) => !before.has(pid));
-    if (fresh.length === 1) return fresh[0];
-    await sleep(100);
-  }
-  throw new Error('no single new web process');
 }
 
 const demo = await startDemoOnBuildAddress(serviceBaseUrl);

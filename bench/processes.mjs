@@ -1,4 +1,5 @@
-// The process tree under /proc, as the memory and cost benchmarks read it.
+// The process tree under /proc and the memory of its processes, as the memory and cost benchmarks
+// read them.
 import { readFileSync, readdirSync } from 'node:fs';
 
 // Every process below `root`, with its command name.
@@ -20,4 +21,29 @@ export function descendants(root) {
   };
   walk(root);
   return out;
+}
+
+// The web processes below `root`.
+export function webProcesses(root) {
+  return descendants(root).filter((p) => p.name.startsWith('WebKitWebProces')).map((p) => p.pid);
+}
+
+// The proportional memory (PSS) of a process, in KiB.
+export function pssKib(pid) {
+  const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Pss:'));
+  return line ? Number(line.split(/\s+/)[1]) : 0;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The one web process below `root` that appeared while `open` ran.
+export async function newWebProcess(root, open) {
+  const before = new Set(webProcesses(root));
+  await open();
+  for (let i = 0; i < 600; i++) {
+    const fresh = webProcesses(root).filter((pid) => !before.has(pid));
+    if (fresh.length === 1) return fresh[0];
+    await sleep(100);
+  }
+  throw new Error('no single new web process');
 }

@@ -37,3 +37,7 @@ flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentar
 # trips and the normal page's delivery age; the same fixed ports, the same lock
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentary-storm.mjs \
   "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"
+# the memory of the main and overlay settings windows as they are drawn on this screen (without a
+# compositor, in software); the same fixed ports, the same lock
+flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/window-drawing-memory.mjs \
+  "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"

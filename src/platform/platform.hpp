@@ -144,7 +144,9 @@ struct WindowOptions {
   bool page_cache = true;
   // False: the page is drawn in software rather than through the GPU compositor, so that its web
   // process holds no graphics context and no layer buffers of its own (tens of MiB per process
-  // where the desktop's GL runs in software). WebGL is then unavailable to the page.
+  // where the desktop's GL runs in software). WebGL is then unavailable to the page. True lets the
+  // page use the GPU compositor where the screen composites windows; on a screen without a
+  // compositor every window draws in software, which alone draws again what another window uncovers.
   bool gpu_compositing = true;
   // Up to this many windows of one web context share a web process (1: a web process of its own).
   // Windows that share one pay the engine's per-process memory once; a crash of that process ends

@@ -1,6 +1,7 @@
-// Test program: the real program (same start-up, sign-in window, command table, close policy) with
-// one addition, a command inlet on standard input, so that a real-window test can call a command as
-// one of the program's own windows would when that window's page cannot yet make the call itself.
+// Test program: the real program (the same `run_program` as the process entry: start-up, sign-in
+// window, command table, close policy, zoom keys) with one addition, a command inlet on standard input, so that a
+// real-window test can call a command as one of the program's own windows would when that window's page cannot yet make
+// the call itself.
 //
 // Each input line is a JSON object {"id": N, "as": "<window label>", "command": "<name>", "args": {}}.
 // The call goes through the real dispatcher and gate with the named window as caller and that
@@ -24,18 +25,9 @@
 #include <mutex>
 #include <string>
 
-#include "core/app.hpp"
-#include "base/diagnostics.hpp"
-#include "core/setup_hook.hpp"
-#include "core/startup.hpp"
-#include "momentum/momentum_window.hpp"
+#include "app/run_program.hpp"
 #include "base/web_url.hpp"
-#include "windows/window_events.hpp"
-#include "core/front_end.hpp"
-#include "platform/gtk/gtk_platform.hpp"
-#include "program/command_table.hpp"
-#include "settings/geometry_savers.hpp"
-#include "settings/settings_store.hpp"
+#include "momentum/momentum_window.hpp"
 
 namespace {
 
@@ -131,39 +123,22 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  tarvik::set_allocation_policy();
-  if (const char* reveal = std::getenv("TARVIK_PROBE_MOMENTUM_REVEAL_MS"))
-    tarvik::momentum::momentum_delays().reveal = std::chrono::milliseconds(std::strtoll(reveal, nullptr, 10));
-  static tarvik::SharedState state;
-  auto context = tarvik::build_context_on_big_stack();
-  if (!context) return tarvik::kExitFatal;
-  static tarvik::Workers workers(4);
-  tarvik::platform::gtk::GtkPlatform platform(tarvik::front_end_of(*context), &argc, &argv);
-  tarvik::App app{platform, *context, state, workers};
-  static tarvik::ProgramServices services(workers);
-  const tarvik::CommandTable commands = tarvik::build_command_table(services);
+// Listens to standard input once the program's start-up windows are set up.
+void add_inlet(tarvik::App& app, const tarvik::CommandTable& commands) {
   static Inlet inlet;
   inlet.app = &app;
   inlet.commands = &commands;
+  GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
+  g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, &inlet);
+  g_io_channel_unref(input);
+}
 
-  platform.set_handlers({
-      [&](tarvik::platform::BridgeCall call) { tarvik::handle_bridge_call(app, commands, std::move(call)); },
-      [&](tarvik::platform::Window& window, tarvik::platform::CloseRequest& request) {
-        tarvik::handle_close_request(app, window, request);
-      },
-      [&]() {
-        tarvik::setup_login_window(app, [&] { return tarvik::settings::read_saved_login_position(app); });
-        GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
-        g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, &inlet);
-        g_io_channel_unref(input);
-      },
-  });
+}  // namespace
 
-  int code = platform.run();
-  (void)tarvik::settings::settle_password_stores(std::chrono::seconds(2));
+int main(int argc, char** argv) {
+  if (const char* reveal = std::getenv("TARVIK_PROBE_MOMENTUM_REVEAL_MS"))
+    tarvik::momentum::momentum_delays().reveal = std::chrono::milliseconds(std::strtoll(reveal, nullptr, 10));
+  int code = tarvik::run_program(argc, argv, {add_inlet});
   std::fflush(nullptr);
   _exit(code);
 }

@@ -202,13 +202,53 @@ TEST_F(ClosePolicyTest, AGameWindowFreesItsSlotSavesEverythingAndClosesItsCompan
   for (const char* label : {"game--5", "commentary--5", "stats--5", "odds--5", "momentum-4"})
     EXPECT_FALSE(is_open(label)) << label;
   AppCache expected = before;
-  // The commentary window's values are saved after the game window's, under the same key.
-  expected.browser_coords["4"] = "-1920, 0";
-  expected.browser_widths["4"] = 800;
-  expected.browser_heights["4"] = 600;
+  expected.browser_coords["4"] = "10, 20";
+  expected.browser_widths["4"] = 360;
+  expected.browser_heights["4"] = 240;
   expected.browser_stats_coords["4"] = "5, -7";
   expected.momentum_by_slot["4"] = MomentumSlotData{100, 100, 640u, 500u, 1.5};
   EXPECT_EQ(stored(), expected);  // no odds geometry: the slot was already free
+}
+
+// The slot's window keys hold the game window's own place: a commentary window open beside it
+// closes with it and writes nothing there, whether the game closes by its own close request or by
+// the close command, and whether or not the game window's place can be read.
+TEST_F(ClosePolicyTest, ClosingAGameWithItsCommentaryWindowOpenKeepsTheGameWindowsPlace) {
+  struct Case {
+    const char* how;
+    bool by_command;
+    bool game_place_readable;
+    std::string coords;
+    uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"the game window's close", false, true, "10, 20", 360, 640},
+      {"the close command", true, true, "10, 20", 360, 640},
+      {"a game window whose place cannot be read", false, false, "300, 40", 340, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    discard_windows();
+    store([](AppCache& cache) {
+      cache.browser_coords["2"] = "300, 40";
+      cache.browser_widths["2"] = 340;
+      cache.browser_heights["2"] = 700;
+    });
+    give_slot(7, 2);
+    auto game = open("game-7", {10, 20}, {360, 640});
+    if (!c.game_place_readable) game->position.reset();
+    open("commentary-7", {1400, 60}, {340, 459});
+    if (c.by_command)
+      ASSERT_TRUE(call("close_game_window", {{"gameId", 7}}).ok());
+    else
+      close("game-7");
+    EXPECT_FALSE(is_open("game-7"));
+    EXPECT_FALSE(is_open("commentary-7"));
+    auto saved = stored();
+    EXPECT_EQ(saved.browser_coords, (settings::TextMap{{"2", c.coords}}));
+    EXPECT_EQ(saved.browser_widths.at("2"), c.width);
+    EXPECT_EQ(saved.browser_heights.at("2"), c.height);
+  }
 }
 
 TEST_F(ClosePolicyTest, AGameWindowWithoutASlotOnlyClosesItsCompanions) {

@@ -275,7 +275,7 @@ describe('overlay page in commentary mode', () => {
       { payload: { gameId: game.id, totalLabel: '2T 0:00', lines: [], rawPayload: d } });
   });
 
-  test('section order, the list viewport and the window height below the odds or the body', async () => {
+  test('section order, the list viewport ending on a whole row and the window height below the lowest section or the body', async () => {
     await env.control('odds', { game: game.id, set: ODDS });
     const overlay = await openCommentary({
       settings: { overlay_section_order: 'odds,comments', overlay_lines: 4, overlay_commentary_size: 10,
@@ -289,12 +289,22 @@ describe('overlay page in commentary mode', () => {
       'clockSection', 'teamSection', 'statsPanel'].map((id) => [id, document.getElementById(id).style.order])));
     assert.deepEqual(orders, { oddsBlock: '0', placeholder: '1', commentList: '1', scoreSection: '2', clockSection: '3',
       teamSection: '4', statsPanel: '5' });
-    assert.equal(await page.evaluate(() => document.getElementById('commentList').getBoundingClientRect().height), 4 * 18);
-    // the odds show: the window ends 20 px below them, whatever follows
-    const expected = await page.evaluate(() => Math.round(document.getElementById('oddsSection').getBoundingClientRect().bottom + 20));
-    await overlay.waitForCall('set_commentary_overlay_size', (a) => a.height === expected && a.gameId === game.id && a.width === 0);
+    // the viewport of 4 lines of 18 px, cut back to end on the last row that ends within it
+    const list = await page.evaluate(() => {
+      const node = document.getElementById('commentList');
+      const top = node.getBoundingClientRect().top;
+      return { height: node.getBoundingClientRect().height,
+        bottoms: [...node.children].map((row) => row.getBoundingClientRect().bottom - top) };
+    });
+    assert.equal(list.bottoms.length, 2);
+    assert.ok(list.height <= 4 * 18, `list height ${list.height}`);
+    assert.ok(Math.abs(list.height - Math.max(...list.bottoms.filter((b) => b <= 4 * 18))) < 0.5,
+      `list height ${list.height} ends on a row: ${list.bottoms}`);
+    // the odds show with the statistics below them: the window ends 20 px below the statistics
+    const expected = await page.evaluate(() => Math.round(document.getElementById('statsPanel').getBoundingClientRect().bottom + 20));
     assert.ok(await page.evaluate(() => document.getElementById('statsPanel').getBoundingClientRect().top
-      > document.getElementById('oddsSection').getBoundingClientRect().bottom), 'the statistics lie below the fitted height');
+      > document.getElementById('oddsSection').getBoundingClientRect().bottom), 'the statistics lie below the odds');
+    await overlay.waitForCall('set_commentary_overlay_size', (a) => a.height === expected && a.gameId === game.id && a.width === 0);
 
     // a stored order led by an unknown key: the statistics go above all
     overlay.setAnswer('get_app_cache', { overlay_section_order: 'foo,stats' });

@@ -192,6 +192,15 @@ export function overlayViewportHeight({ lines, commentarySize, iconSize, comment
   return lines * line;
 }
 
+// The height of the list that ends on a whole row: the lowest row bottom
+// (from the top of the list's content) within `viewport`; the first row's
+// bottom when even that one is taller; `viewport` itself without rows.
+export function overlayWholeRowsHeight(rowBottoms, viewport) {
+  if (rowBottoms.length === 0) return viewport;
+  const within = rowBottoms.filter((bottom) => bottom <= viewport);
+  return within.length > 0 ? Math.max(...within) : rowBottoms[0];
+}
+
 // The statistics rows of a delivery as texts: { label, values }.
 export function overlayStatsRows(stats) {
   if (!Array.isArray(stats)) return [];
@@ -278,11 +287,14 @@ export const ODDS_BOTTOM_MARGIN = 20;
 export const OVERLAY_MIN_HEIGHT = 80;
 
 // The physical height the commentary window asks for: 20 px below the odds
-// while they show, else the whole body plus 20 px; at least 80.
-export function overlayFitHeight({ oddsShown, oddsBottom, bodyTop, bodyHeight, scrollHeight, devicePixelRatio }) {
+// while they show, or below the lowest section when one shows below them
+// (the statistics, in the default order), else the whole body plus 20 px; at
+// least 80.
+export function overlayFitHeight({ oddsShown, oddsBottom, contentBottom, bodyTop, bodyHeight, scrollHeight, devicePixelRatio }) {
   let height;
   if (oddsShown) {
-    height = Math.max(OVERLAY_MIN_HEIGHT, Math.round(oddsBottom - bodyTop + ODDS_BOTTOM_MARGIN));
+    const bottom = isFiniteNumber(contentBottom) ? Math.max(oddsBottom, contentBottom) : oddsBottom;
+    height = Math.max(OVERLAY_MIN_HEIGHT, Math.round(bottom - bodyTop + ODDS_BOTTOM_MARGIN));
   } else {
     height = (bodyHeight || scrollHeight || 100) + OVERLAY_HEIGHT_MARGIN;
   }

@@ -4,7 +4,7 @@ import {
   overlayBackgroundColour, overlayBackgroundLayer, overlayClockToShow, overlayCommentaryDefaults, overlayEventKey,
   overlayFitHeight, overlayIconPath, overlayReadCommentarySettings, overlaySectionPositions, overlaySliderLabel,
   overlaySoundKey, overlayStatsRows, overlayTeamsLine, overlayViewportHeight, overlayHasHeader, overlayCommentKey,
-  overlayListReuse,
+  overlayListReuse, overlayWholeRowsHeight,
 } from '../lib/overlay-commentary.mjs';
 import { OVERLAY_EVENT_COLOURS } from '../lib/overlay-odds.mjs';
 
@@ -134,9 +134,13 @@ test('section order: stored keys first, the rest in default order; unknown keys 
   assert.equal(overlaySectionPositions('constructor,__proto__').has('constructor'), false);
 });
 
-test('window height: below the odds while they show, else the body; scaled, at least 80', () => {
+test('window height: below the odds or a section under them while they show, else the body; scaled, at least 80', () => {
   const cases = [
     [{ oddsShown: true, oddsBottom: 230.4, bodyTop: 0, bodyHeight: 400 }, 250],
+    // the statistics below the odds are held too; sections above them change nothing
+    [{ oddsShown: true, oddsBottom: 230.4, contentBottom: 390.2, bodyTop: 0, bodyHeight: 400 }, 410],
+    [{ oddsShown: true, oddsBottom: 230.4, contentBottom: 200, bodyTop: 0, bodyHeight: 400 }, 250],
+    [{ oddsShown: true, oddsBottom: 230.4, contentBottom: -Infinity, bodyTop: 0, bodyHeight: 400 }, 250],
     [{ oddsShown: true, oddsBottom: 10, bodyTop: 0, bodyHeight: 400 }, 80],
     [{ oddsShown: false, oddsBottom: 230, bodyTop: 0, bodyHeight: 400 }, 420],
     [{ oddsShown: false, bodyHeight: 180, devicePixelRatio: 1.5 }, 300],
@@ -145,6 +149,23 @@ test('window height: below the odds while they show, else the body; scaled, at l
     [{ oddsShown: false, bodyHeight: 30, devicePixelRatio: 1 }, 80],
   ];
   for (const [input, physical] of cases) assert.equal(overlayFitHeight(input), physical, JSON.stringify(input));
+});
+
+test('the list ends on a whole row: the lowest row bottom within the viewport', () => {
+  const cases = [
+    // [row bottoms, viewport, list height]
+    [[40, 80, 135, 175], 150, 135],
+    [[40, 80, 120], 120, 120],
+    [[40, 80, 120], 290, 120],
+    // rows pulled together by a negative spacing overlap
+    [[28, 38, 48], 72, 48],
+    // a first row taller than the viewport is shown whole
+    [[200, 240], 150, 200],
+    [[], 150, 150],
+  ];
+  for (const [bottoms, viewport, height] of cases) {
+    assert.equal(overlayWholeRowsHeight(bottoms, viewport), height, JSON.stringify([bottoms, viewport]));
+  }
 });
 
 test('slider labels: the number, the newest-row scale with two decimals', () => {

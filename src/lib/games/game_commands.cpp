@@ -48,18 +48,15 @@ Result<std::function<bool(const std::string&)>> on_top_scope(const BridgeCall& c
   });
 }
 
-// Closes a game's window with its commentary and statistics overlays, saving their geometry under
-// the game's slot first; the game window's own close request frees the slot and saves its geometry.
+// Closes a game's window with its commentary and statistics overlays, saving the statistics
+// overlay's position under the game's slot first; the game window's own close request frees the
+// slot and saves its geometry. The commentary window saves nothing: the slot's window keys hold the
+// game window's own place.
 Result<Json> close_game_window(App& app, int64_t game_id) {
   const std::string id = std::to_string(game_id);
   auto slot = find_game_slot(app.state.game_slots, game_id);
-  if (auto commentary = app.platform.find_window("commentary-" + id)) {
-    if (auto geometry = settings::capture_geometry(*commentary); geometry && slot)
-      log_if_error(
-          settings::save_browser_geometry(app, *slot, geometry->x, geometry->y, geometry->width, geometry->height),
-          "[games] save the commentary window's place");
+  if (auto commentary = app.platform.find_window("commentary-" + id))
     log_if_error(commentary->close(), "[games] close the commentary window");
-  }
   if (auto stats = app.platform.find_window("stats-" + id)) {
     if (auto position = stats->outer_position(); position && slot)
       log_if_error(settings::save_stats_overlay_position(app, *slot, position->x, position->y),

@@ -143,13 +143,10 @@ void close_game_window(App& app, platform::Window& window, GameId game_id) {
       log_if_error(settings::save_browser_geometry(app, *slot, g->x, g->y, g->width, g->height),
                    "[window] save the game window's place");
   }
-  if (auto commentary = app.platform.find_window("commentary-" + id)) {
-    auto g = capture_geometry(*commentary);
-    if (slot && g)
-      log_if_error(settings::save_browser_geometry(app, *slot, g->x, g->y, g->width, g->height),
-                   "[window] save the commentary window's place");
+  // The commentary window has no place of its own in the settings; the slot's window keys hold
+  // the game window's place, so the commentary window closes without writing over it.
+  if (auto commentary = app.platform.find_window("commentary-" + id))
     log_if_error(commentary->close(), "[window] close the commentary window");
-  }
   if (auto stats = app.platform.find_window("stats-" + id)) {
     if (slot) {
       if (auto position = stats->outer_position())

@@ -134,7 +134,11 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_page_cache(settings, options.page_cache ? TRUE : FALSE);
-  if (!options.gpu_compositing)
+  // Without a compositor the screen keeps no copy of a window: a part that another window uncovers
+  // is drawn again from what the webview holds. A page drawn through the GPU compositor holds
+  // nothing there once its last frame is done, so the part stays bare until the page changes; a
+  // page drawn in software is drawn again at once. On such a screen every window draws in software.
+  if (!options.gpu_compositing || !gdk_screen_is_composited(gtk_widget_get_screen(window_)))
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
   if (!options.visible) keep_hidden_page_running(settings);

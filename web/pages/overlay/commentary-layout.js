@@ -48,9 +48,11 @@ export function requestOverlayHeight() {
   setTimeout(() => {
     if (openPopovers.size > 0) return;
     const body = document.body.getBoundingClientRect();
+    const shownSections = [...byId('panel').children].filter((section) => section.getClientRects().length > 0);
     const height = overlayFitHeight({
       oddsShown: oddsShownInCommentary(),
       oddsBottom: byId('oddsSection').getBoundingClientRect().bottom,
+      contentBottom: Math.max(...shownSections.map((section) => section.getBoundingClientRect().bottom)),
       bodyTop: body.top,
       bodyHeight: body.height,
       scrollHeight: document.documentElement.scrollHeight,
@@ -202,5 +204,8 @@ export function startCommentaryMode() {
       requestOverlayHeight();
     }, RESIZE_SETTLE_MS);
   });
+  // Content that grows or shrinks later (the statistics showing, the list
+  // ending on another whole row) re-fits the window as well.
+  new ResizeObserver(() => requestOverlayHeight()).observe(byId('panel'));
   setTimeout(requestOverlayHeight, FIRST_FIT_DELAY_MS);
 }

@@ -11,6 +11,7 @@ import {
   overlayBackgroundColour, overlayBackgroundLayer, overlayClockToShow, overlayCommentKey, overlayCommentaryDefaults,
   overlayComments, overlayEventKey, overlayHasHeader, overlayIconPath, overlayListReuse,
   overlayReadCommentarySettings, overlaySoundKey, overlayStatsRows, overlayTeamsLine, overlayViewportHeight,
+  overlayWholeRowsHeight,
 } from '../../lib/overlay-commentary.mjs';
 import { overlayStoppage, overlayVarActive } from '../../lib/overlay-odds.mjs';
 import { ownValue, sameJsonValue } from '../../lib/own.mjs';
@@ -41,10 +42,14 @@ function setEventBackground(key) {
   setStyle(byId('overlayBg'), 'background', overlayBackgroundLayer(colour, settings.eventOpacity));
 }
 
+// The list's viewport, cut back to end on a whole row, so that no row shows
+// only its upper part at the bottom of the list.
 export function applyCommentaryViewportHeight() {
   if (!commentaryMode()) return;
   const list = byId('commentList');
-  const height = overlayViewportHeight(commentarySettings) + 'px';
+  const contentTop = list.getBoundingClientRect().top - list.scrollTop;
+  const rowBottoms = [...list.children].map((row) => row.getBoundingClientRect().bottom - contentTop);
+  const height = overlayWholeRowsHeight(rowBottoms, overlayViewportHeight(commentarySettings)) + 'px';
   setStyle(list, 'height', height);
   setStyle(list, 'minHeight', height);
   setStyle(list, 'maxHeight', height);
@@ -287,7 +292,10 @@ export function renderDelivery(delivery) {
   updateOddsDisplay();
   updateStatsDisplay();
   if (comments.length === 0 && commentsEverShown) return;
-  if (commentaryMode()) updateList(comments);
+  if (commentaryMode()) {
+    updateList(comments);
+    applyCommentaryViewportHeight();
+  }
   const placeholder = byId('placeholder');
   if (comments.length > 0) {
     commentsEverShown = true;

@@ -1,0 +1,131 @@
+// Real-window test: on a screen without a compositor, each kind of the program's windows draws again
+// the part of it that another window uncovers. Signed in against the demo service, with the main
+// window (frameless), the overlay settings window (decorated), a game window and its commentary
+// window (frameless, transparent, kept on top) apart on the screen and the demo's matches standing
+// still, a plain window covers a part of each and moves away; the uncovered part must show what the page showed there before it was covered,
+// not the window's bare background.
+// Runs on an Xvfb screen (tests/tools/with-display.sh, under openbox too) inside tests/tools/with-keyring.sh.
+// Usage: node uncovered_repaint_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir>
+//        <service base URL> <x11_cover_window>
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { once } from 'node:events';
+import { promisify } from 'node:util';
+
+import { colourCount, geometry, grab, moveWindow, screenshot, waitFor, waitForStillScreen, waitForWindow } from './desktop_tools.mjs';
+import { openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
+
+const [probe, closeTool, resourceDir, serviceBaseUrl, coverTool] = process.argv.slice(2);
+const run = promisify(execFile);
+const COVER = { width: 220, height: 160 };
+// A live page changes a little while it is covered (odds, a clock); a part left unpainted differs
+// almost everywhere.
+const SAME_SHARE = 0.9;
+
+// A plain window over `rect`; `moveAway()` moves it off the screen and resolves once it has gone.
+async function coverWindow(rect) {
+  const child = spawn(coverTool, [rect.x, rect.y, rect.width, rect.height].map(String), { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  const first = await lines.next();
+  assert.ok(!first.done, 'the cover window showed');
+  return {
+    async moveAway() {
+      child.stdin.write('move 4000 4000\n');
+      assert.equal((await lines.next()).value, 'moved');
+    },
+    async close() {
+      child.stdin.end();
+      if (child.exitCode === null) await once(child, 'exit');
+    },
+  };
+}
+
+// Pixels of a grabbed area as [r, g, b] triples.
+function pixels(area) {
+  const all = [];
+  for (let y = 0; y < area.height; y++) for (let x = 0; x < area.width; x++) all.push(area.at(x, y));
+  return all;
+}
+
+// The share of `now`'s pixels that are within a small tolerance of `before`'s.
+function sameShare(before, now) {
+  let same = 0;
+  before.forEach(([r, g, b], i) => {
+    const [r2, g2, b2] = now[i];
+    if (Math.abs(r - r2) <= 8 && Math.abs(g - g2) <= 8 && Math.abs(b - b2) <= 8) same += 1;
+  });
+  return same / before.length;
+}
+
+const isMagenta = ([r, g, b]) => r > 240 && g < 16 && b > 240;
+
+// Covers `rect` of the window `name`, moves the cover away and waits until the uncovered part shows
+// the page's own pixels again.
+async function uncoverAndCompare(name, rect) {
+  // The page has drawn its content there (more than a background), and holds still.
+  await waitFor(`the ${name}'s page drawn`, async () => (await colourCount(rect, 4)) >= 4);
+  await waitForStillScreen(`the ${name} drawn`, rect);
+  const before = pixels(await grab(rect));
+  const cover = await coverWindow(rect);
+  try {
+    await waitFor(`the cover over the ${name}`, async () => pixels(await grab(rect)).every(isMagenta), { timeoutMs: 30000 });
+    // The cover stays on the screen, as a dialog or another program's window does, until it holds
+    // still there; only then it moves.
+    await waitForStillScreen(`the cover held over the ${name}`, rect);
+    await cover.moveAway();
+    let share = 0;
+    await waitFor(`the uncovered part of the ${name} drawn again`, async () => {
+      share = sameShare(before, pixels(await grab(rect)));
+      return share >= SAME_SHARE;
+    }, { timeoutMs: 30000 }).catch(async (error) => {
+      await screenshot(`uncovered-${name.replace(/\W+/g, '-')}`);
+      throw new Error(`${error.message}: ${(share * 100).toFixed(1)}% of its pixels as before`);
+    });
+  } finally {
+    await cover.close();
+  }
+}
+
+// The part of a window that a cover hides: `top` pixels below its upper edge, `left` from its left.
+const partOf = (win, left, top) => ({ x: win.x + left, y: win.y + top, ...COVER });
+
+test('every kind of window draws again what a moved window uncovers', { timeout: 900000 }, async () => {
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
+    // The matches stand still, so that the pages show the same commentary and clocks throughout.
+    const stopped = await fetch(`${demo.baseUrl}/__control/speed`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ speed: 0 }) });
+    assert.equal((await stopped.json()).ok, true, 'the demo\'s matches stopped');
+    const mainId = await waitForWindow('Tarvik Skelmar');
+    await moveWindow(mainId, 0, 0);
+    const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
+    assert.ok(game, 'the demo has a game in play');
+    const commentaryId = await openGameWithCommentaryWindow({ inlet, serviceBaseUrl, token, game,
+      title: 'Tarvik Skelmar Commentary', place: { x: 1560, y: 40, width: 340, height: 900 } });
+    const gameId = await waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
+    await moveWindow(gameId, 1100, 40);
+    assert.equal(await inlet.call('main', 'open_overlay_settings_window'), null);
+    const settingsId = await waitForWindow('Game Windows Settings');
+    await moveWindow(settingsId, 640, 100);
+    await waitFor('the windows in their places', async () => (await geometry(settingsId)).x >= 640 &&
+      (await geometry(gameId)).x >= 1100 && (await geometry(mainId)).x === 0);
+
+    const windows = [
+      ['main window', mainId, 60, 200],
+      ['overlay settings window', settingsId, 40, 120],
+      ['game window', gameId, 40, 40],
+      ['commentary window', commentaryId, 40, 340],
+    ];
+    // Every window is tried; the faults of all of them are reported together.
+    const faults = [];
+    for (const [name, id, left, top] of windows) {
+      await uncoverAndCompare(name, partOf(await geometry(id), left, top)).catch((error) => faults.push(error.message));
+    }
+    await screenshot('uncovered-windows');
+    assert.deepEqual(faults, []);
+
+    await run(closeTool, [mainId]);
+    assert.equal(await running.exited, 0, 'exit code after closing the main window');
+  });
+});
