@@ -6,7 +6,7 @@ import { EVENT_CONFIG } from '../../lib/event-keys.mjs';
 import { SOUND_CHOICES, soundAssetUrl } from '../../lib/event-media.mjs';
 import { colourWellValue } from '../../lib/panel-settings.mjs';
 import { eventDisplayName } from '../../lib/texts.mjs';
-import { appLanguage, byId, el, requestRender, svgIcon, tr } from './state.js';
+import { byId, el, page, requestRender, svgIcon, tr } from './state.js';
 
 const saveOverlaySettings = () => requestRender('settings');
 
@@ -83,7 +83,7 @@ async function playSound(choice) {
 export function buildEvSndColorList() {
   const rows = EVENT_CONFIG.map((ev) => {
     const row = el('div', { className: 'ev-row', attrs: { 'data-key': ev.key } });
-    row.append(el('span', { className: 'ev-name', text: eventDisplayName(ev.key, appLanguage) }));
+    row.append(el('span', { className: 'ev-name', text: eventDisplayName(ev.key, page.appLanguage) }));
     const select = el('select', { attrs: { 'aria-label': ev.label } });
     for (const choice of SOUND_CHOICES) {
       select.append(el('option', { text: choice === 'None' ? tr('none') : choice, attrs: { value: choice } }));

@@ -7,15 +7,14 @@ import {
 } from '../../lib/filters.mjs';
 import { reshapeLists, setViewIcon } from './list-view.js';
 import {
-  byId, collapsedGameFolders, el, folderView, readStorage, requestRender, setFolderView, showOnlyLive, storeShowOnlyLive,
-  writeStorage,
+  byId, collapsedGameFolders, el, page, readStorage, requestRender, setFolderView, storeShowOnlyLive, writeStorage,
 } from './state.js';
 
 const renderGames = () => requestRender('games');
 
 // The filter controls as a snapshot.
 export function getFilterState() {
-  const state = { inputs: {}, ops: {}, states: {}, live: showOnlyLive };
+  const state = { inputs: {}, ops: {}, states: {}, live: page.showOnlyLive };
   for (const id of FILTER_INPUT_IDS) state.inputs[id] = byId(id).value;
   for (const id of FILTER_OP_IDS) state.ops[id] = byId(id).dataset.op;
   for (const id of FILTER_STATE_IDS) state.states[id] = byId(id).checked;
@@ -126,14 +125,14 @@ function addFieldArrows(id) {
 export function setupFilters() {
   byId('searchInput').addEventListener('input', () => renderGames());
   byId('liveFilter').addEventListener('click', () => {
-    setShowOnlyLive(!showOnlyLive);
+    setShowOnlyLive(!page.showOnlyLive);
     renderGames();
   });
   byId('viewToggle').addEventListener('click', () => {
-    setFolderView(!folderView);
+    setFolderView(!page.folderView);
     collapsedGameFolders.clear();
-    setViewIcon(byId('viewToggle'), folderView);
-    writeStorage('folderView', folderView ? '1' : '0');
+    setViewIcon(byId('viewToggle'), page.folderView);
+    writeStorage('folderView', page.folderView ? '1' : '0');
     renderGames();
   });
 
@@ -184,5 +183,5 @@ export function setupFilters() {
     if (event.key === 'Enter') saveCurrentFilter();
   });
   renderSavedFilterChips();
-  setViewIcon(byId('viewToggle'), folderView);
+  setViewIcon(byId('viewToggle'), page.folderView);
 }

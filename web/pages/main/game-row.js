@@ -6,7 +6,7 @@ import { halfTimeScoreText, matchCentreText, rowOddsTexts, teamNameText } from '
 import { formatGameTimeInTimezone } from '../../lib/kickoff-time.mjs';
 import { cleanLeague } from '../../lib/leagues.mjs';
 import { liveBadge, tickerClockText } from '../../lib/panel-clock.mjs';
-import { el, selectedTimezone, svgIcon, tr } from './state.js';
+import { el, page, svgIcon, tr } from './state.js';
 
 const STAR_PATH = 'M8 1.8l1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z';
 
@@ -40,10 +40,10 @@ export function flagImg(flag) {
 const kickoffTexts = new Map();
 
 function kickoffTextsOf(game) {
-  const key = selectedTimezone + '|' + game.gd + '|' + game.gt;
+  const key = page.selectedTimezone + '|' + game.gd + '|' + game.gt;
   let texts = kickoffTexts.get(key);
   if (texts === undefined) {
-    texts = formatGameTimeInTimezone(game.gd, game.gt, selectedTimezone);
+    texts = formatGameTimeInTimezone(game.gd, game.gt, page.selectedTimezone);
     if (kickoffTexts.size >= 5000) kickoffTexts.clear();
     kickoffTexts.set(key, texts);
   }

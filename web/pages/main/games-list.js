@@ -9,28 +9,28 @@ import { getFilterState } from './filters-ui.js';
 import { listViewOf, setListGames, setListMessage } from './list-view.js';
 import { trackOddsForGame } from './odds-relay.js';
 import {
-  DEFAULT_SERVER, activeTab, allGames, byId, callCommand, collapsedGameFolders, errorText, folderView,
-  hadLeaguePrefsAtStartup, hasBridge, requestRender, selectedLeagues, setAllGames, setSelectedLeagues, token, tr,
+  DEFAULT_SERVER, byId, callCommand, collapsedGameFolders, errorText, hasBridge, page, requestRender, setAllGames,
+  setSelectedLeagues, tr,
 } from './state.js';
 
 const pollGate = createPollGate();
 
 export async function loadGames() {
-  if (!hasBridge() || !token) return;
+  if (!hasBridge() || !page.token) return;
   const ticket = pollGate.begin(Date.now());
   if (ticket === null) return;
   let answer;
   try {
-    answer = await callCommand('fetch_games', { serverBaseUrl: DEFAULT_SERVER, token });
+    answer = await callCommand('fetch_games', { serverBaseUrl: DEFAULT_SERVER, token: page.token });
   } catch (err) {
     if (pollGate.settle(ticket)) showGamesError(err);
     return;
   }
   if (!pollGate.settle(ticket)) return;
   setAllGames(answer && Array.isArray(answer.games) ? answer.games : []);
-  setSelectedLeagues(addNewLeagues(selectedLeagues, allGames, hadLeaguePrefsAtStartup));
+  setSelectedLeagues(addNewLeagues(page.selectedLeagues, page.allGames, page.hadLeaguePrefsAtStartup));
   renderGames(true);
-  if (activeTab === 'leagues') requestRender('leagues');
+  if (page.activeTab === 'leagues') requestRender('leagues');
 }
 
 // The games tab's list view, with its summary line.
@@ -52,9 +52,9 @@ export function showListMessage(container, text) {
 }
 
 function visibleGames() {
-  return sortGames(filteredGames(allGames, {
+  return sortGames(filteredGames(page.allGames, {
     search: byId('searchInput').value,
-    selectedLeagues,
+    selectedLeagues: page.selectedLeagues,
     filters: getFilterState(),
   }, Date.now()));
 }
@@ -64,27 +64,27 @@ function visibleGames() {
 // feed changes, which the user did not just ask for).
 export function renderGames(inNextFrame = false) {
   const view = gamesListView();
-  if (allGames.length === 0) {
+  if (page.allGames.length === 0) {
     view.summaryDue = '';
     setListMessage(view, tr('noGames'), !inNextFrame);
     return;
   }
   const shown = visibleGames();
-  view.summaryDue = gamesSummaryText(shown.length, allGames.length);
+  view.summaryDue = gamesSummaryText(shown.length, page.allGames.length);
   if (shown.length === 0) {
     setListMessage(view, tr('noGamesFilter'), !inNextFrame);
     return;
   }
-  setListGames(view, shown, folderView, collapsedGameFolders, !inNextFrame);
+  setListGames(view, shown, page.folderView, collapsedGameFolders, !inNextFrame);
 }
 
 export function openGame(game) {
   const gameUrl = game ? game.g_id : null;
   if (gameUrl === null || gameUrl === undefined || gameUrl === '') return;
-  if (!hasBridge() || !token) return;
+  if (!hasBridge() || !page.token) return;
   callCommand('open_game', {
     serverBaseUrl: DEFAULT_SERVER,
-    token,
+    token: page.token,
     gameUrl,
     gameId: game.id,
     ht: game.ht ? game.ht : null,

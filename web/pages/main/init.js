@@ -11,20 +11,19 @@ import { renderFavorites, renderLeagues, setupLeaguesAndFavorites, toggleFavorit
 import { setViewIcon, setupListViews, tickDrawnClocks } from './list-view.js';
 import { restoreSettings, saveOverlaySettings, setupSettings } from './settings-ui.js';
 import {
-  CLOCK_TICK_MS, POLL_INTERVAL_MS, byId, callCommand, errorText, folderView, folderViewFav,
-  hasBridge, readStorage, selectedLeagues, setAllGames, setFavoriteGames, setFolderView,
-  setFolderViewFav, setHadLeaguePrefsAtStartup, setSelectedLeagues, setToken, subscribe, token,
+  CLOCK_TICK_MS, POLL_INTERVAL_MS, byId, callCommand, errorText, hasBridge, page, readStorage, restoreLeaguePrefs,
+  setAllGames, setFolderView, setFolderViewFav, setToken, subscribe,
 } from './state.js';
 import { setupUpdateButton } from './update-button.js';
 
 function restoreFromSettings(cache) {
   const c = cache && typeof cache === 'object' ? cache : {};
   if (typeof c.main_zoom === 'number' && Number.isFinite(c.main_zoom)) window.__mainZoom = c.main_zoom;
-  if (c.selected_leagues && typeof c.selected_leagues === 'object' && !Array.isArray(c.selected_leagues)) {
-    setSelectedLeagues(leagueSelectionFromSettings(c.selected_leagues));
-  }
-  setHadLeaguePrefsAtStartup(selectedLeagues.size > 0);
-  if (Array.isArray(c.favorite_games)) setFavoriteGames(c.favorite_games.slice());
+  const storedLeagues = c.selected_leagues && typeof c.selected_leagues === 'object' && !Array.isArray(c.selected_leagues);
+  restoreLeaguePrefs(
+    storedLeagues ? leagueSelectionFromSettings(c.selected_leagues) : page.selectedLeagues,
+    Array.isArray(c.favorite_games) ? c.favorite_games.slice() : page.favoriteGames,
+  );
   restoreSettings(c);
 }
 
@@ -36,8 +35,8 @@ function showNotLoggedIn() {
 async function init() {
   setFolderView(readStorage('folderView') === '1');
   setFolderViewFav(readStorage('folderViewFav') === '1');
-  setViewIcon(byId('viewToggle'), folderView);
-  setViewIcon(byId('favViewToggle'), folderViewFav);
+  setViewIcon(byId('viewToggle'), page.folderView);
+  setViewIcon(byId('favViewToggle'), page.folderViewFav);
 
   if (hasBridge()) {
     try {
@@ -53,7 +52,7 @@ async function init() {
   try {
     const session = await callCommand('get_session', {});
     setToken(session && typeof session.session_id === 'string' && session.session_id !== '' ? session.session_id : null);
-    if (!token) {
+    if (!page.token) {
       showNotLoggedIn();
       return;
     }

@@ -10,8 +10,8 @@ import { favSummaryText } from '../../lib/texts.mjs';
 import { flagImg } from './game-row.js';
 import { listViewOf, setListGames, setListMessage, setViewIcon } from './list-view.js';
 import {
-  allGames, appLanguage, byId, callCommand, collapsedFavFolders, el, favoriteGames, folderViewFav, hasBridge,
-  requestRender, selectedLeagues, setFavoriteGames, setFolderViewFav, setSelectedLeagues, tr, writeStorage,
+  byId, callCommand, collapsedFavFolders, el, hasBridge, page, requestRender, setFavoriteGames, setFolderViewFav,
+  setSelectedLeagues, tr, writeStorage,
 } from './state.js';
 
 const renderGames = () => requestRender('games');
@@ -21,12 +21,12 @@ const renderGames = () => requestRender('games');
 export const collapsedCountries = new Set();
 
 function saveLeagueSelection() {
-  if (hasBridge()) callCommand('set_app_cache', { payload: { selected_leagues: leagueSelectionPayload(selectedLeagues) } }).catch(logFailure('panel', 'saving the league selection'));
+  if (hasBridge()) callCommand('set_app_cache', { payload: { selected_leagues: leagueSelectionPayload(page.selectedLeagues) } }).catch(logFailure('panel', 'saving the league selection'));
 }
 
 export function renderLeagues() {
   const list = byId('leaguesList');
-  const countries = leaguesByCountry(allGames);
+  const countries = leaguesByCountry(page.allGames);
   if (countries.length === 0) {
     list.replaceChildren(el('div', { className: 'message', text: 'Load games first.' }));
     return;
@@ -50,10 +50,10 @@ export function renderLeagues() {
     });
     for (const league of country.leagues) {
       const row = el('div', { className: 'league-row' }, el('span', { className: 'box' }), el('span', { className: 'lname', text: league }));
-      row.classList.toggle('selected', isLeagueShown(selectedLeagues, league));
+      row.classList.toggle('selected', isLeagueShown(page.selectedLeagues, league));
       row.addEventListener('click', () => {
-        setSelectedLeagues(toggleLeague(selectedLeagues, league));
-        row.classList.toggle('selected', isLeagueShown(selectedLeagues, league));
+        setSelectedLeagues(toggleLeague(page.selectedLeagues, league));
+        row.classList.toggle('selected', isLeagueShown(page.selectedLeagues, league));
         saveLeagueSelection();
         renderGames();
       });
@@ -65,15 +65,15 @@ export function renderLeagues() {
 }
 
 function selectAllLeagues(value) {
-  setSelectedLeagues(setAllLeagues(selectedLeagues, leaguesByCountry(allGames), value));
+  setSelectedLeagues(setAllLeagues(page.selectedLeagues, leaguesByCountry(page.allGames), value));
   saveLeagueSelection();
   renderLeagues();
   renderGames();
 }
 
 export function toggleFavorite(game) {
-  setFavoriteGames(toggleFavoriteId(favoriteGames, game.id));
-  if (hasBridge()) callCommand('set_app_cache', { payload: { favorite_games: favoriteGames.slice() } }).catch(logFailure('panel', 'saving the favourites'));
+  setFavoriteGames(toggleFavoriteId(page.favoriteGames, game.id));
+  if (hasBridge()) callCommand('set_app_cache', { payload: { favorite_games: page.favoriteGames.slice() } }).catch(logFailure('panel', 'saving the favourites'));
   renderGames();
   renderFavorites();
 }
@@ -81,15 +81,15 @@ export function toggleFavorite(game) {
 // The favourites tab's list and summary; drawn at once, or with
 // `inNextFrame` in the next animation frame.
 export function renderFavorites(inNextFrame = false) {
-  const shown = sortGames(filteredFavorites(allGames, favoriteGames, byId('favSearchInput').value, Date.now()));
+  const shown = sortGames(filteredFavorites(page.allGames, page.favoriteGames, byId('favSearchInput').value, Date.now()));
   const view = listViewOf(byId('favList'));
   view.summary = byId('favSummary');
-  view.summaryDue = favSummaryText(shown.length, appLanguage);
+  view.summaryDue = favSummaryText(shown.length, page.appLanguage);
   if (shown.length === 0) {
     setListMessage(view, tr('noFavGames'), !inNextFrame);
     return;
   }
-  setListGames(view, shown, folderViewFav, collapsedFavFolders, !inNextFrame);
+  setListGames(view, shown, page.folderViewFav, collapsedFavFolders, !inNextFrame);
 }
 
 export function setupLeaguesAndFavorites() {
@@ -97,11 +97,11 @@ export function setupLeaguesAndFavorites() {
   byId('deselectAllBtn').addEventListener('click', () => selectAllLeagues(false));
   byId('favSearchInput').addEventListener('input', () => renderFavorites());
   byId('favViewToggle').addEventListener('click', () => {
-    setFolderViewFav(!folderViewFav);
+    setFolderViewFav(!page.folderViewFav);
     collapsedFavFolders.clear();
-    setViewIcon(byId('favViewToggle'), folderViewFav);
-    writeStorage('folderViewFav', folderViewFav ? '1' : '0');
+    setViewIcon(byId('favViewToggle'), page.folderViewFav);
+    writeStorage('folderViewFav', page.folderViewFav ? '1' : '0');
     renderFavorites();
   });
-  setViewIcon(byId('favViewToggle'), folderViewFav);
+  setViewIcon(byId('favViewToggle'), page.folderViewFav);
 }

@@ -13,7 +13,7 @@ import { groupGamesByLeague } from '../../lib/ordering.mjs';
 import { tickerClockText } from '../../lib/panel-clock.mjs';
 import { gamesCountText } from '../../lib/texts.mjs';
 import { fillFolderHead, fillGameRow, newFolderHead, newGameRow, putText } from './game-row.js';
-import { appLanguage, byId, el, favoriteGames, selectedTimezone, svgIcon } from './state.js';
+import { byId, el, page, svgIcon } from './state.js';
 
 const LIST_VIEW_ICON = ['M3 4h10', 'M3 8h10', 'M3 12h10'];
 const FOLDER_VIEW_ICON = ['M2 4.5h4l1.5 1.5H14v6.5H2z'];
@@ -205,8 +205,8 @@ function drawItems(view, viewTop, viewHeight) {
     heights[i] = itemHeight(item.key, item.shape, view.measured, view.byShape, ROW_HEIGHT_GUESS);
   }
   const win = listWindow(heights, { viewTop, viewHeight, margin: LIST_MARGIN_PX });
-  const favourites = new Set(favoriteGames);
-  const context = selectedTimezone + '|' + appLanguage;
+  const favourites = new Set(page.favoriteGames);
+  const context = page.selectedTimezone + '|' + page.appLanguage;
   const now = Date.now();
   const rows = new Map();
   const heads = new Map();
@@ -317,7 +317,7 @@ function gameListItems(games, inFolders, collapsed) {
     const open = !collapsed.has(group.league);
     items.push({
       kind: 'head', key: 'league:' + group.league, shape: 'head', league: group.league, flag: group.games[0].flag, open,
-      countText: '(' + gamesCountText(group.games.length, appLanguage) + ')',
+      countText: '(' + gamesCountText(group.games.length, page.appLanguage) + ')',
     });
     if (!open) continue;
     for (const game of group.games) {

@@ -5,7 +5,7 @@
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { feedList, mergePanelDeltas, oddsRecordKey, oddsRecordsToRelay } from '../../lib/feed-relay.mjs';
 import {
-  DEFAULT_SERVER, ODDS_KEEPALIVE_MS, ODDS_SERVER, allGames, callCommand, dbgLog, hasBridge, requestRender, setAllGames,
+  DEFAULT_SERVER, ODDS_KEEPALIVE_MS, ODDS_SERVER, callCommand, dbgLog, hasBridge, page, requestRender, setAllGames,
 } from './state.js';
 
 let oddsSocket = null;
@@ -96,7 +96,7 @@ function onOddsDataUpdate(payload) {
 }
 
 function onPanelUpdate(payload) {
-  const { games, merged } = mergePanelDeltas(allGames, feedList(payload, 'games'));
+  const { games, merged } = mergePanelDeltas(page.allGames, feedList(payload, 'games'));
   if (merged === 0) return;
   setAllGames(games);
   requestRender('games', true);

@@ -10,9 +10,7 @@ import {
 } from '../../lib/panel-settings.mjs';
 import { buildEvSndColorList, setEventColour } from './event-list.js';
 import { applySectionOrderToList, buildSectionOrderList, readSectionOrder } from './section-order.js';
-import {
-  appLanguage, byId, callCommand, el, hasBridge, requestRender, selectedTimezone, setSelectedTimezone, tarvikApi,
-} from './state.js';
+import { byId, callCommand, el, hasBridge, page, requestRender, setSelectedTimezone, tarvikApi } from './state.js';
 import { applyAppLanguage } from './texts.js';
 
 // The colour rows as the tab shows them: [well id, text key, built-in label].
@@ -35,8 +33,8 @@ function fillSelect(select, options) {
 // The zone select lists the page's zone first when the list lacks it.
 function syncTimezoneSelect() {
   const select = byId('settingTimezone');
-  fillSelect(select, timezoneOptions(selectedTimezone));
-  select.value = selectedTimezone;
+  fillSelect(select, timezoneOptions(page.selectedTimezone));
+  select.value = page.selectedTimezone;
 }
 
 function colourDefault(id) {
@@ -170,13 +168,13 @@ export function saveOverlaySettings() {
     callCommand('set_overlay_always_on_top', { alwaysOnTop: byId('settingOverlayAlwaysOnTop').checked }).catch(logFailure('panel', 'set_overlay_always_on_top'));
   }
   const zone = form.timezone || 'UTC';
-  if (zone !== selectedTimezone) {
+  if (zone !== page.selectedTimezone) {
     setSelectedTimezone(zone);
     requestRender('games');
     requestRender('favorites');
   }
   const lang = form.appLanguage || 'en';
-  if (lang !== appLanguage) applyAppLanguage(lang);
+  if (lang !== page.appLanguage) applyAppLanguage(lang);
 }
 
 // Puts the stored settings into the controls; writes nothing back.

@@ -1,7 +1,7 @@
 // Page state of the games panel and the small helpers that every part uses.
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { systemTimeZone } from '../../lib/kickoff-time.mjs';
-import { createRenderRequests } from '../../lib/render-requests.mjs';
+import { createPageStore } from '../../lib/page-store.mjs';
 import { translateText } from '../../lib/texts.mjs';
 
 // The service's base URL, the same as the sign-in page's; every service
@@ -14,28 +14,45 @@ export const POLL_INTERVAL_MS = 3000;
 export const CLOCK_TICK_MS = 1000;
 export const ODDS_KEEPALIVE_MS = 25000;
 
-export let token = null;
-export function setToken(value) { token = value; }
-export let allGames = [];
-export function setAllGames(value) { allGames = value; }
-export let showOnlyLive = false;
-export function storeShowOnlyLive(value) { showOnlyLive = value; }
-export let folderView = false;
-export function setFolderView(value) { folderView = value; }
-export let folderViewFav = false;
-export function setFolderViewFav(value) { folderViewFav = value; }
-export let selectedLeagues = new Map();
-export function setSelectedLeagues(value) { selectedLeagues = value; }
-export let hadLeaguePrefsAtStartup = true;
-export function setHadLeaguePrefsAtStartup(value) { hadLeaguePrefsAtStartup = value; }
-export let favoriteGames = [];
-export function setFavoriteGames(value) { favoriteGames = value; }
-export let selectedTimezone = systemTimeZone();
-export function setSelectedTimezone(value) { selectedTimezone = value; }
-export let appLanguage = 'en';
-export function setAppLanguage(value) { appLanguage = value; }
-export let activeTab = 'games';
-export function setActiveTab(value) { activeTab = value; }
+// The panel's state, owned here: the views read it through `page` (which cannot be written) and
+// change it only through the updates below.
+const store = createPageStore({
+  // The session, null while nobody is signed in.
+  token: null,
+  // The games of the last poll, with the odds the relay merged into them since.
+  allGames: [],
+  showOnlyLive: false,
+  // Whether the games tab and the favourites tab show their games in league folders.
+  folderView: false,
+  folderViewFav: false,
+  // The leagues the user chose to see, and whether a choice was stored at start-up (without one,
+  // every league a poll brings is shown).
+  selectedLeagues: new Map(),
+  hadLeaguePrefsAtStartup: true,
+  favoriteGames: [],
+  selectedTimezone: systemTimeZone(),
+  appLanguage: 'en',
+  activeTab: 'games',
+});
+export const page = store.state;
+
+export function setToken(token) { store.change({ token }); }
+export function setAllGames(allGames) { store.change({ allGames }); }
+export function storeShowOnlyLive(showOnlyLive) { store.change({ showOnlyLive }); }
+export function setFolderView(folderView) { store.change({ folderView }); }
+export function setFolderViewFav(folderViewFav) { store.change({ folderViewFav }); }
+export function setSelectedLeagues(selectedLeagues) { store.change({ selectedLeagues }); }
+export function setFavoriteGames(favoriteGames) { store.change({ favoriteGames }); }
+export function setSelectedTimezone(selectedTimezone) { store.change({ selectedTimezone }); }
+export function setAppLanguage(appLanguage) { store.change({ appLanguage }); }
+export function setActiveTab(activeTab) { store.change({ activeTab }); }
+
+// The league choice and the favourites stored in the settings; whether a league choice was stored
+// decides for the rest of the session whether new leagues are shown at once.
+export function restoreLeaguePrefs(selectedLeagues, favoriteGames) {
+  store.change({ selectedLeagues, hadLeaguePrefsAtStartup: selectedLeagues.size > 0, favoriteGames });
+}
+
 // League folders the user has closed; they stay closed while the list is
 // rebuilt by the polls, and open again when the view is switched.
 export const collapsedGameFolders = new Set();
@@ -45,7 +62,7 @@ export const collapsedFavFolders = new Set();
 // it with requestRender: 'games' and 'favorites' (with inNextFrame, as
 // renderGames and renderFavorites take it), 'leagues', and 'settings' for the
 // overlay settings form, which is saved; init.js subscribes the steps.
-export const { subscribe, requestRender } = createRenderRequests();
+export const { subscribe, requestRender } = store;
 window.__mainZoom = 1.0;
 
 // The page API of the program, or null when the page runs without it.
@@ -135,6 +152,6 @@ export function writeStorage(key, value) {
 
 // The text of a key in the current language.
 export function tr(key) {
-  const text = translateText(appLanguage, key);
+  const text = translateText(page.appLanguage, key);
   return text === undefined ? key : text;
 }

@@ -1,6 +1,6 @@
 // The page's texts in the app language.
 import { appLanguageOf, eventDisplayName, translateText } from '../../lib/texts.mjs';
-import { appLanguage, byId, el, setAppLanguage, tr } from './state.js';
+import { byId, el, page, setAppLanguage, tr } from './state.js';
 
 // Text keys of the theme select's options.
 const THEME_TEXT_KEYS = Object.freeze({
@@ -10,9 +10,9 @@ const THEME_TEXT_KEYS = Object.freeze({
 
 export function applyAppLanguage(lang) {
   setAppLanguage(appLanguageOf(lang));
-  document.documentElement.lang = appLanguage;
+  document.documentElement.lang = page.appLanguage;
   for (const node of document.querySelectorAll('[data-i18n]')) {
-    const text = translateText(appLanguage, node.dataset.i18n);
+    const text = translateText(page.appLanguage, node.dataset.i18n);
     if (text !== undefined) node.textContent = text;
   }
   // the note keeps its colour in a code box
@@ -26,7 +26,7 @@ export function applyAppLanguage(lang) {
   byId('favSearchInput').placeholder = tr('searchFavPlaceholder');
   byId('liveFilterText').textContent = tr('live');
   for (const row of document.querySelectorAll('#evSndColorList .ev-row')) {
-    row.querySelector('.ev-name').textContent = eventDisplayName(row.dataset.key, appLanguage);
+    row.querySelector('.ev-name').textContent = eventDisplayName(row.dataset.key, page.appLanguage);
   }
   for (const option of document.querySelectorAll('#evSndColorList option[value="None"]')) option.textContent = tr('none');
   for (const option of byId('settingColorTheme').options) {

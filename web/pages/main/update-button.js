@@ -2,7 +2,7 @@
 // offered the icon shows, and a click downloads and installs it (the program then restarts as the
 // new version). Checks never overlap, and none is made while this page's install runs.
 import { nextCheckDelay, updateText } from '../../lib/update-indicator.mjs';
-import { appLanguage, byId, callCommand, hasBridge } from './state.js';
+import { byId, callCommand, hasBridge, page } from './state.js';
 
 let updateInstalling = false;
 let updateChecking = false;
@@ -12,7 +12,7 @@ let updateTimer = null;
 // The app language when it can be read, else English.
 function updateLanguage() {
   try {
-    return appLanguage;
+    return page.appLanguage;
   } catch {
     return 'en';
   }

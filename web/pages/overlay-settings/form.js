@@ -3,18 +3,28 @@
 import {
   OVERLAY_FORM_COLOURS, OVERLAY_FORM_ICON_TYPES, OVERLAY_FORM_LATEST_SCALE, OVERLAY_FORM_MIN_HEIGHT,
   OVERLAY_FORM_NUMBERS, OVERLAY_FORM_ODDS, OVERLAY_FORM_OPACITY, OVERLAY_FORM_PLACEHOLDER_COLOURS, OVERLAY_FORM_SHOW,
-  OVERLAY_FORM_UNDER_COUNT, overlayFieldInteger, overlayFormDefaults, overlayFormPayload, overlayPickerValue,
-  overlayTypedColour,
+  OVERLAY_FORM_UNDER_COUNT, overlayFieldInteger, overlayFormDefaults, overlayFormFromSettings, overlayFormPayload,
+  overlayPickerValue, overlayTypedColour,
 } from '../../lib/overlay-settings-form.mjs';
 import { clampNumber, isPlainObject } from '../../lib/own.mjs';
 
-export let form = overlayFormDefaults();
-export function setForm(value) { form = value; }
+// The form's values, owned here: the controls change them in place, the stored settings replace
+// them (restoreForm).
+let form = overlayFormDefaults();
 // The stored odds preferences, whose keys this form does not edit but keeps.
 let storedOddsPrefs = {};
 // Nothing is saved before the stored settings have been read (or failed to be).
-export let formReady = false;
-export function setFormReady(value) { formReady = value; }
+let formReady = false;
+
+// The form filled from the stored settings (the defaults standing in for what they lack).
+export function restoreForm(stored) {
+  form = overlayFormFromSettings(stored, form);
+}
+
+// The stored settings have been read, or failed to be: changes are saved from now on.
+export function markFormReady() {
+  formReady = true;
+}
 const controls = new Map();
 
 export function api() {

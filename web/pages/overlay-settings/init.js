@@ -1,7 +1,6 @@
 // Start-up: the form shows its defaults, then the stored settings.
 import { logFailure } from '../../lib/diagnostics.mjs';
-import { overlayFormFromSettings } from '../../lib/overlay-settings-form.mjs';
-import { api, buildForm, form, keepStoredPrefs, setForm, setFormReady, showForm } from './form.js';
+import { api, buildForm, keepStoredPrefs, markFormReady, restoreForm, showForm } from './form.js';
 
 async function startOverlaySettings() {
   buildForm(document.getElementById('form'));
@@ -10,13 +9,13 @@ async function startOverlaySettings() {
   if (!bridge) return;
   try {
     const stored = await bridge.invoke('get_app_cache', {});
-    setForm(overlayFormFromSettings(stored, form));
+    restoreForm(stored);
     keepStoredPrefs(stored);
     showForm();
   } catch {
     // the defaults stay in the form
   }
-  setFormReady(true);
+  markFormReady();
   // Another window's save may change the odds preferences this form keeps.
   bridge.event.listen('overlay-settings-changed', async () => {
     try {

@@ -9,13 +9,13 @@ import {
 import { ownValue } from '../../lib/own.mjs';
 import { setHiddenIfChanged, setValueIfChanged, writeTextIfChanged } from '../../lib/quiet-writes.mjs';
 import {
-  applyCommentaryViewportHeight, applyHeaderStyles, applyVisibility, commentaryMode, commentarySettings,
-  refreshClockText, renderDelivery, setCommentarySettings, updateStatsDisplay,
+  applyCommentaryViewportHeight, applyHeaderStyles, applyVisibility, commentaryMode, refreshClockText, renderDelivery,
+  updateStatsDisplay,
 } from './commentary-mode.js';
 import { oddsShownInCommentary, updateOddsDisplay } from './odds-rows.js';
 import { addSettingsPopover, openPopovers, popoverControl } from './popover.js';
 import {
-  afterSettingsLoad, bridge, byId, callQuietly, identity, lastDelivery, oddsPoppedOut, setOddsPoppedOut, setStyle,
+  afterSettingsLoad, bridge, byId, callQuietly, identity, overlay, setCommentarySettings, setOddsPoppedOut, setStyle,
 } from './state.js';
 
 const HEIGHT_MEASURE_DELAY_MS = 50;
@@ -34,7 +34,7 @@ let scaleSaveTimer = null;
 let resizeTimer = null;
 
 function applyLayoutOrder() {
-  for (const [key, position] of overlaySectionPositions(commentarySettings.sectionOrder)) {
+  for (const [key, position] of overlaySectionPositions(overlay.commentarySettings.sectionOrder)) {
     for (const id of SECTION_ELEMENTS[key]) setStyle(byId(id), 'order', String(position));
   }
 }
@@ -86,7 +86,7 @@ function setOddsDetached(popped, save) {
 // The odds window was closed on its own: dock without saving (the core has
 // stored that already).
 function onOddsRedock() {
-  if (!oddsPoppedOut) return;
+  if (!overlay.oddsPoppedOut) return;
   setOddsPoppedOut(false);
   updateOddsDisplay();
   requestOverlayHeight();
@@ -103,8 +103,8 @@ function restoreOddsDetached(stored) {
 
 function syncScaleSliders() {
   for (const { field, text, control } of scaleControls) {
-    setValueIfChanged(control.input, String(commentarySettings[field]));
-    writeTextIfChanged(control.label, overlaySliderLabel(field, text, commentarySettings[field]));
+    setValueIfChanged(control.input, String(overlay.commentarySettings[field]));
+    writeTextIfChanged(control.label, overlaySliderLabel(field, text, overlay.commentarySettings[field]));
   }
 }
 
@@ -126,11 +126,11 @@ function setupCommentaryWindowSettings() {
     control.input.addEventListener('input', (event) => {
       const value = parseFloat(event.target.value);
       if (!Number.isFinite(value)) return;
-      setCommentarySettings({ ...commentarySettings, [field]: value });
+      setCommentarySettings({ ...overlay.commentarySettings, [field]: value });
       control.label.textContent = overlaySliderLabel(field, text, value);
       applyHeaderStyles();
       applyCommentaryViewportHeight();
-      if (lastDelivery !== null) renderDelivery(lastDelivery);
+      if (overlay.lastDelivery !== null) renderDelivery(overlay.lastDelivery);
       saveScaleSoon(key, value);
     });
     return { field, text, control };
@@ -179,7 +179,7 @@ export function startCommentaryMode() {
     syncScaleSliders();
     if (stored) restoreOddsDetached(stored);
     if (reason === 'changed') {
-      if (lastDelivery !== null) renderDelivery(lastDelivery);
+      if (overlay.lastDelivery !== null) renderDelivery(overlay.lastDelivery);
       requestOverlayHeight();
     } else if (reason === 'toggle') {
       requestOverlayHeight();
@@ -191,7 +191,7 @@ export function startCommentaryMode() {
   applyHeaderStyles();
   applyCommentaryViewportHeight();
   byId('popoutBtn').addEventListener('click', () => {
-    if (bridge() && identity.gameId !== 0) setOddsDetached(!oddsPoppedOut, true);
+    if (bridge() && identity.gameId !== 0) setOddsDetached(!overlay.oddsPoppedOut, true);
   });
   if (identity.gameIdText !== '') {
     bridge().event.listen('odds-redock-' + identity.gameIdText, onOddsRedock).catch(logFailure('overlay', 'listening to odds-redock'));

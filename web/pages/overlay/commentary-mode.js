@@ -8,7 +8,7 @@ import {
   ANNOUNCED_TIME_COLOUR, PREDICTED_TIME_COLOUR, getPredictionDetails, predictAddedTime,
 } from '../../lib/added-time.mjs';
 import {
-  overlayBackgroundColour, overlayBackgroundLayer, overlayClockToShow, overlayCommentKey, overlayCommentaryDefaults,
+  overlayBackgroundColour, overlayBackgroundLayer, overlayClockToShow, overlayCommentKey,
   overlayComments, overlayEventKey, overlayHasHeader, overlayIconPath, overlayListReuse,
   overlayReadCommentarySettings, overlaySoundKey, overlayStatsRows, overlayTeamsLine, overlayViewportHeight,
   overlayWholeRowsHeight,
@@ -19,14 +19,12 @@ import { setHiddenIfChanged, writeTextIfChanged } from '../../lib/quiet-writes.m
 import { updateOddsDisplay } from './odds-rows.js';
 import { checkRtAndVarActiveSounds, playEventSound } from './sounds.js';
 import {
-  afterOddsRecord, afterSettingsLoad, bridge, byId, callQuietly, deliveryText, identity, lastDelivery, oddsRecord,
-  setLastDelivery, setStyle, settings,
+  afterOddsRecord, afterSettingsLoad, bridge, byId, callQuietly, deliveryText, identity, overlay,
+  setCommentarySettings, setLastDelivery, setStyle,
 } from './state.js';
 
 const COMMENTARY_POLL_MS = 1500;
 const EMPTY_LIST_BACKGROUND = '#00142c';
-export let commentarySettings = overlayCommentaryDefaults();
-export function setCommentarySettings(value) { commentarySettings = value; }
 let lastClock = '';
 let commentsEverShown = false;
 let lastEventKey = '';
@@ -38,8 +36,8 @@ export function commentaryMode() {
 }
 
 function setEventBackground(key) {
-  const colour = overlayBackgroundColour(key, settings.eventColours);
-  setStyle(byId('overlayBg'), 'background', overlayBackgroundLayer(colour, settings.eventOpacity));
+  const colour = overlayBackgroundColour(key, overlay.settings.eventColours);
+  setStyle(byId('overlayBg'), 'background', overlayBackgroundLayer(colour, overlay.settings.eventOpacity));
 }
 
 // The list's viewport, cut back to end on a whole row, so that no row shows
@@ -49,14 +47,14 @@ export function applyCommentaryViewportHeight() {
   const list = byId('commentList');
   const contentTop = list.getBoundingClientRect().top - list.scrollTop;
   const rowBottoms = [...list.children].map((row) => row.getBoundingClientRect().bottom - contentTop);
-  const height = overlayWholeRowsHeight(rowBottoms, overlayViewportHeight(commentarySettings)) + 'px';
+  const height = overlayWholeRowsHeight(rowBottoms, overlayViewportHeight(overlay.commentarySettings)) + 'px';
   setStyle(list, 'height', height);
   setStyle(list, 'minHeight', height);
   setStyle(list, 'maxHeight', height);
 }
 
 export function applyHeaderStyles() {
-  const cs = commentarySettings;
+  const cs = overlay.commentarySettings;
   const style = (id, size, colour) => {
     const el = byId(id);
     setStyle(el, 'fontSize', size + 'px');
@@ -71,13 +69,13 @@ export function applyHeaderStyles() {
 
 export function applyVisibility() {
   if (!commentaryMode()) return;
-  setHiddenIfChanged(byId('teamSection'), !commentarySettings.showTeams);
-  setHiddenIfChanged(byId('scoreSection'), !commentarySettings.showScore);
-  setHiddenIfChanged(byId('clockSection'), !commentarySettings.showClock);
+  setHiddenIfChanged(byId('teamSection'), !overlay.commentarySettings.showTeams);
+  setHiddenIfChanged(byId('scoreSection'), !overlay.commentarySettings.showScore);
+  setHiddenIfChanged(byId('clockSection'), !overlay.commentarySettings.showClock);
 }
 
 export function refreshClockText() {
-  writeTextIfChanged(byId('clockText'), overlayClockToShow(lastClock, commentarySettings.clockShowHalf));
+  writeTextIfChanged(byId('clockText'), overlayClockToShow(lastClock, overlay.commentarySettings.clockShowHalf));
 }
 
 // The label form of the prediction for the last delivery; the last label is
@@ -88,13 +86,13 @@ export function refreshClockText() {
 let predicted = { delivery: undefined, gap: undefined, label: null };
 
 function currentPrediction() {
-  if (predicted.delivery === lastDelivery && predicted.gap === commentarySettings.addedGap) return predicted.label;
+  if (predicted.delivery === overlay.lastDelivery && predicted.gap === overlay.commentarySettings.addedGap) return predicted.label;
   const prediction = predictAddedTime({
-    clock: deliveryText('clock'), rows: overlayComments(lastDelivery), threshold: commentarySettings.addedGap,
+    clock: deliveryText('clock'), rows: overlayComments(overlay.lastDelivery), threshold: overlay.commentarySettings.addedGap,
     lastLabel: predictionLastLabel, variant: 'page',
   });
   predictionLastLabel = prediction.lastLabel;
-  predicted = { delivery: lastDelivery, gap: commentarySettings.addedGap, label: prediction.label };
+  predicted = { delivery: overlay.lastDelivery, gap: overlay.commentarySettings.addedGap, label: prediction.label };
   return prediction.label;
 }
 
@@ -104,7 +102,7 @@ function currentPrediction() {
 // a click on it is never lost to a rewrite between press and release.
 function refreshAddedTime() {
   const el = byId('addedTime');
-  const stoppage = overlayStoppage(oddsRecord);
+  const stoppage = overlayStoppage(overlay.oddsRecord);
   const label = currentPrediction();
   addedTimeClickable = false;
   if (stoppage !== '') {
@@ -121,21 +119,21 @@ function refreshAddedTime() {
 }
 
 function refreshVarBadge() {
-  setHiddenIfChanged(byId('varBadge'), !overlayVarActive(oddsRecord));
+  setHiddenIfChanged(byId('varBadge'), !overlayVarActive(overlay.oddsRecord));
 }
 
 function openPredictionDetails() {
-  if (overlayStoppage(oddsRecord) !== '' || !addedTimeClickable) return;
+  if (overlayStoppage(overlay.oddsRecord) !== '' || !addedTimeClickable) return;
   const api = bridge();
   if (!api) return;
-  const details = getPredictionDetails(lastDelivery, commentarySettings.addedGap);
+  const details = getPredictionDetails(overlay.lastDelivery, overlay.commentarySettings.addedGap);
   const label = details && details.totalLabel ? details.totalLabel : currentPrediction();
   if (!label) return;
   const payload = {
     gameId: identity.gameId,
     totalLabel: label.trim(),
     lines: details && details.lines.length > 0 ? details.lines : [],
-    rawPayload: lastDelivery === undefined ? null : lastDelivery,
+    rawPayload: overlay.lastDelivery === undefined ? null : overlay.lastDelivery,
   };
   api.invoke('open_prediction_details_window', { payload }).catch((error) => {
     console.error('open_prediction_details_window failed:', error);
@@ -195,7 +193,7 @@ function showRowIcon(row, iconPath) {
 }
 
 function drawCommentRow(row, comment, scale) {
-  const cs = commentarySettings;
+  const cs = overlay.commentarySettings;
   setStyle(row.node, 'marginBottom', cs.commentSpacing + 'px');
   const box = Math.round(cs.iconSize * scale) + 'px';
   setStyle(row.icon, 'width', box);
@@ -216,9 +214,9 @@ function drawCommentRow(row, comment, scale) {
 function updateList(comments) {
   // Most deliveries differ from the one before only in the clock: when the comments and the
   // settings (replaced, never changed in place) are those the list was drawn from, the rows are.
-  if (drawnSettings === commentarySettings && sameJsonValue(comments, drawnComments)) return;
+  if (drawnSettings === overlay.commentarySettings && sameJsonValue(comments, drawnComments)) return;
   drawnComments = comments;
-  drawnSettings = commentarySettings;
+  drawnSettings = overlay.commentarySettings;
   const list = byId('commentList');
   const keys = comments.map(overlayCommentKey);
   const reuse = overlayListReuse(drawnRows.map((row) => row.key), keys);
@@ -226,7 +224,7 @@ function updateList(comments) {
   const next = comments.map((comment, i) => {
     const row = reuse[i] >= 0 ? drawnRows[reuse[i]] : buildCommentRow(keys[i]);
     if (reuse[i] >= 0) kept.add(reuse[i]);
-    const scale = i === 0 && commentarySettings.latestScale > 1 ? commentarySettings.latestScale : 1;
+    const scale = i === 0 && overlay.commentarySettings.latestScale > 1 ? overlay.commentarySettings.latestScale : 1;
     drawCommentRow(row, comment, scale);
     return row;
   });
@@ -247,12 +245,12 @@ function updateList(comments) {
 export function updateStatsDisplay() {
   if (!commentaryMode()) return;
   const panel = byId('statsPanel');
-  const rows = overlayStatsRows(ownValue(lastDelivery, 'stats'));
-  if (!settings.showStats || rows.length === 0) {
+  const rows = overlayStatsRows(ownValue(overlay.lastDelivery, 'stats'));
+  if (!overlay.settings.showStats || rows.length === 0) {
     setHiddenIfChanged(panel, true);
     return;
   }
-  setStyle(panel, 'fontSize', commentarySettings.statsSize + 'px');
+  setStyle(panel, 'fontSize', overlay.commentarySettings.statsSize + 'px');
   while (panel.children.length > rows.length) panel.lastElementChild.remove();
   rows.forEach(({ label, values }, i) => {
     let row = panel.children[i];
@@ -317,7 +315,7 @@ export function renderDelivery(delivery) {
 // it brought.)
 function takeDelivery(delivery) {
   if (delivery === null || typeof delivery !== 'object') return;
-  if (lastDelivery !== null && sameJsonValue(delivery, lastDelivery)) return;
+  if (overlay.lastDelivery !== null && sameJsonValue(delivery, overlay.lastDelivery)) return;
   renderDelivery(delivery);
 }
 
@@ -344,10 +342,10 @@ export function startCommentaryPoll() {
 
 export function startCommentaryIntake() {
   afterSettingsLoad.push((reason, stored) => {
-    if (stored) commentarySettings = overlayReadCommentarySettings(stored, commentarySettings);
+    if (stored) setCommentarySettings(overlayReadCommentarySettings(stored, overlay.commentarySettings));
     // an announcement that came before the first settings is drawn again in them, and the last
     // delivery in the settings of a periodic load (a change that no event announced)
-    if ((reason === 'start' || reason === 'poll') && lastDelivery !== null) renderDelivery(lastDelivery);
+    if ((reason === 'start' || reason === 'poll') && overlay.lastDelivery !== null) renderDelivery(overlay.lastDelivery);
   });
   afterOddsRecord.push(() => {
     refreshAddedTime();

@@ -4,7 +4,7 @@ import { logFailure } from '../../lib/diagnostics.mjs';
 import { overlayMenuPlace } from '../../lib/overlay-odds.mjs';
 import { updateOddsDisplay } from './odds-rows.js';
 import {
-  afterSettingsLoad, bridge, byId, callQuietly, identity, setSettings, setSoundsMuted, settings, soundsMuted,
+  afterSettingsLoad, bridge, byId, callQuietly, identity, overlay, setSettings, setSoundsMuted,
 } from './state.js';
 
 const HOVER_CHECK_MS = 120;
@@ -83,9 +83,9 @@ function closeOverlayWindow() {
 
 // Flips a per-slot flag and stores it for this slot only.
 function toggleSlotFlag(field, mapKey) {
-  setSettings({ ...settings, [field]: !settings[field] });
+  setSettings({ ...overlay.settings, [field]: !overlay.settings[field] });
   if (identity.slotText !== '') {
-    callQuietly('set_app_cache', { payload: { [mapKey]: { [identity.slotText]: settings[field] } } });
+    callQuietly('set_app_cache', { payload: { [mapKey]: { [identity.slotText]: overlay.settings[field] } } });
   }
   updateOddsDisplay();
   for (const hook of afterSettingsLoad) hook('toggle');
@@ -100,9 +100,9 @@ function showCtxMenu(event) {
   const menu = byId('ctxMenu');
   menu.textContent = '';
   const items = [
-    [soundsMuted ? 'Unmute sounds' : 'Mute sounds', () => { setSoundsMuted(!soundsMuted); }],
-    [settings.showOdds ? 'Hide Odds' : 'Show Odds', () => toggleSlotFlag('showOdds', 'commentary_show_odds_by_slot')],
-    [settings.showStats ? 'Hide Stats' : 'Show Stats', () => toggleSlotFlag('showStats', 'commentary_show_stats_by_slot')],
+    [overlay.soundsMuted ? 'Unmute sounds' : 'Mute sounds', () => { setSoundsMuted(!overlay.soundsMuted); }],
+    [overlay.settings.showOdds ? 'Hide Odds' : 'Show Odds', () => toggleSlotFlag('showOdds', 'commentary_show_odds_by_slot')],
+    [overlay.settings.showStats ? 'Hide Stats' : 'Show Stats', () => toggleSlotFlag('showStats', 'commentary_show_stats_by_slot')],
     ['Close window', closeOverlayWindow],
   ];
   for (const [text, act] of items) {

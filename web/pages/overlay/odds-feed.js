@@ -2,7 +2,7 @@
 import { overlayMatchingRecord, overlayMergeRecord, overlaySuspensionSet } from '../../lib/overlay-odds.mjs';
 import { updateOddsDisplay } from './odds-rows.js';
 import { checkRtAndVarActiveSounds, playEventSound } from './sounds.js';
-import { afterOddsRecord, callQuietly, identity, oddsKey, oddsRecord, setOddsRecord } from './state.js';
+import { afterOddsRecord, callQuietly, identity, oddsKey, overlay, setOddsRecord } from './state.js';
 
 const ODDS_RECONNECT = Object.freeze({ delay: 3000, delayMax: 30000, attempts: 10 });
 const ODDS_HEARTBEAT_MS = 25000;
@@ -41,7 +41,7 @@ function onOddsData(message) {
   const data = message && typeof message === 'object' ? message.data : null;
   const record = overlayMatchingRecord(data, [oddsKey, identity.gameUrl, identity.gameIdText]);
   if (record === null) return;
-  setOddsRecord(overlayMergeRecord(oddsRecord, record));
+  setOddsRecord(overlayMergeRecord(overlay.oddsRecord, record));
   if (overlaySuspensionSet(record.susp_on)) playEventSound('suspended');
   checkRtAndVarActiveSounds();
   for (const hook of afterOddsRecord) hook();

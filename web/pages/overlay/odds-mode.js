@@ -4,14 +4,14 @@ import { overlayColour, overlayPanelTint, overlayPickerColour, overlaySliderNumb
 import { setHiddenIfChanged, setValueIfChanged, writeTextIfChanged } from '../../lib/quiet-writes.mjs';
 import { showOddsWaiting, updateOddsDisplay } from './odds-rows.js';
 import { addSettingsPopover, fitOpenPopovers, popoverControl } from './popover.js';
-import { afterSettingsLoad, byId, callQuietly, setSettings, setStyle, settings } from './state.js';
+import { afterSettingsLoad, byId, callQuietly, overlay, setSettings, setStyle } from './state.js';
 
 const ODDS_SAVE_DELAY_MS = 250;
 let oddsControls = null;
 let oddsSaveTimer = null;
 
 function applyOddsTint() {
-  setStyle(byId('panel'), 'background', overlayPanelTint(settings.followColours, settings.staticColour, settings.panelOpacity));
+  setStyle(byId('panel'), 'background', overlayPanelTint(overlay.settings.followColours, overlay.settings.staticColour, overlay.settings.panelOpacity));
 }
 
 function applyOddsModeLook() {
@@ -26,14 +26,14 @@ function applyOddsModeLook() {
 function syncOddsControls() {
   if (oddsControls === null) return;
   const { scale, opacity, follow, colour } = oddsControls;
-  setValueIfChanged(scale.input, String(settings.panelScale));
-  writeTextIfChanged(scale.label, 'Scale ' + settings.panelScale.toFixed(2) + 'x');
-  setValueIfChanged(opacity.input, String(settings.panelOpacity));
-  writeTextIfChanged(opacity.label, 'Background opacity ' + Math.round(settings.panelOpacity * 100) + '%');
-  if (follow.input.checked !== settings.followColours) follow.input.checked = settings.followColours;
-  setValueIfChanged(colour.input, overlayPickerColour(settings.staticColour));
+  setValueIfChanged(scale.input, String(overlay.settings.panelScale));
+  writeTextIfChanged(scale.label, 'Scale ' + overlay.settings.panelScale.toFixed(2) + 'x');
+  setValueIfChanged(opacity.input, String(overlay.settings.panelOpacity));
+  writeTextIfChanged(opacity.label, 'Background opacity ' + Math.round(overlay.settings.panelOpacity * 100) + '%');
+  if (follow.input.checked !== overlay.settings.followColours) follow.input.checked = overlay.settings.followColours;
+  setValueIfChanged(colour.input, overlayPickerColour(overlay.settings.staticColour));
   // the static colour's row makes the popover taller or shorter
-  if (setHiddenIfChanged(colour.row, settings.followColours)) fitOpenPopovers();
+  if (setHiddenIfChanged(colour.row, overlay.settings.followColours)) fitOpenPopovers();
 }
 
 function saveOddsSettingsSoon() {
@@ -41,16 +41,16 @@ function saveOddsSettingsSoon() {
   oddsSaveTimer = setTimeout(() => {
     oddsSaveTimer = null;
     callQuietly('set_app_cache', { payload: {
-      odds_panel_scale: settings.panelScale,
-      odds_panel_opacity: settings.panelOpacity,
-      odds_follow_colors: settings.followColours,
-      odds_static_color: settings.staticColour,
+      odds_panel_scale: overlay.settings.panelScale,
+      odds_panel_opacity: overlay.settings.panelOpacity,
+      odds_follow_colors: overlay.settings.followColours,
+      odds_static_color: overlay.settings.staticColour,
     } });
   }, ODDS_SAVE_DELAY_MS);
 }
 
 function changeOddsSetting(changes) {
-  setSettings({ ...settings, ...changes });
+  setSettings({ ...overlay.settings, ...changes });
   applyOddsTint();
   updateOddsDisplay();
   syncOddsControls();

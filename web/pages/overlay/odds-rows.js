@@ -1,14 +1,12 @@
 // The odds rows: one coloured line per market, built as text nodes.
 import { overlayColour, overlayOddsRows } from '../../lib/overlay-odds.mjs';
 import { writeTextIfChanged } from '../../lib/quiet-writes.mjs';
-import {
-  byId, deliveryText, identity, oddsPoppedOut, oddsRecord, requestRender, setStyle, settings,
-} from './state.js';
+import { byId, deliveryText, identity, overlay, requestRender, setStyle } from './state.js';
 
 let oddsRowsDrawn = false;
 
 function oddsFontSize() {
-  return identity.oddsOnly ? settings.oddsSize * settings.panelScale : settings.oddsSize;
+  return identity.oddsOnly ? overlay.settings.oddsSize * overlay.settings.panelScale : overlay.settings.oddsSize;
 }
 
 // In commentary mode the whole block hides while the odds are off for the
@@ -16,12 +14,12 @@ function oddsFontSize() {
 // showing, the window re-fitted.
 // Whether the commentary window shows odds rows now.
 export function oddsShownInCommentary() {
-  return settings.showOdds && !oddsPoppedOut && !byId('oddsBlock').hidden && !byId('oddsSection').hidden;
+  return overlay.settings.showOdds && !overlay.oddsPoppedOut && !byId('oddsBlock').hidden && !byId('oddsSection').hidden;
 }
 
 export function updateOddsDisplay() {
   const commentary = !identity.oddsOnly;
-  if (commentary && (!settings.showOdds || oddsPoppedOut)) {
+  if (commentary && (!overlay.settings.showOdds || overlay.oddsPoppedOut)) {
     byId('oddsBlock').hidden = true;
     requestAnimationFrame(() => requestRender('commentary viewport'));
     return [];
@@ -29,7 +27,7 @@ export function updateOddsDisplay() {
   byId('oddsBlock').hidden = false;
   const section = byId('oddsSection');
   const line = byId('oddsLine');
-  const rows = overlayOddsRows(oddsRecord, settings.prefs, settings.rowColours, deliveryText('clock'), deliveryText('score'));
+  const rows = overlayOddsRows(overlay.oddsRecord, overlay.settings.prefs, overlay.settings.rowColours, deliveryText('clock'), deliveryText('score'));
   drawOddsRows(line, rows);
   section.hidden = rows.length === 0;
   if (commentary) {

@@ -2,14 +2,14 @@
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { overlayReadSettings } from '../../lib/overlay-odds.mjs';
 import { updateOddsDisplay } from './odds-rows.js';
-import { afterSettingsLoad, bridge, callQuietly, identity, setSettings, settings } from './state.js';
+import { afterSettingsLoad, bridge, callQuietly, identity, overlay, setSettings } from './state.js';
 
 const SETTINGS_POLL_MS = 10000;
 
 async function loadOverlaySettings(reason) {
   const stored = await callQuietly('get_app_cache');
   if (stored === undefined || stored === null || typeof stored !== 'object') return;
-  setSettings(overlayReadSettings(stored, settings, identity.slotText));
+  setSettings(overlayReadSettings(stored, overlay.settings, identity.slotText));
   for (const hook of afterSettingsLoad) hook(reason, stored);
   updateOddsDisplay();
 }

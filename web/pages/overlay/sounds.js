@@ -4,7 +4,7 @@
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { soundAssetUrl } from '../../lib/event-media.mjs';
 import { overlaySoundDue, overlayStateSounds } from '../../lib/overlay-odds.mjs';
-import { oddsRecord, setStateSoundMemory, settings, soundsMuted, stateSoundMemory } from './state.js';
+import { overlay, setStateSoundMemory } from './state.js';
 
 const overlaySoundUrls = new Map();
 const soundLastPlayed = new Map();
@@ -21,8 +21,8 @@ async function overlaySoundBlobUrl(url) {
 }
 
 export function playEventSound(key) {
-  if (soundsMuted || !settings.enabledSounds) return;
-  const url = soundAssetUrl(settings.soundSelections.get(key));
+  if (overlay.soundsMuted || !overlay.settings.enabledSounds) return;
+  const url = soundAssetUrl(overlay.settings.soundSelections.get(key));
   if (url === null) return;
   const now = Date.now();
   if (!overlaySoundDue(soundLastPlayed, key, now)) return;
@@ -30,14 +30,14 @@ export function playEventSound(key) {
   overlaySoundBlobUrl(url).then((blobUrl) => {
     if (blobUrl === null) return;
     const audio = new Audio(blobUrl);
-    audio.volume = Math.min(1, Math.max(0, settings.masterVolume));
+    audio.volume = Math.min(1, Math.max(0, overlay.settings.masterVolume));
     return audio.play();
   }).catch(logFailure('overlay', 'playing a sound'));
 }
 
 // The stoppage-time and VAR sounds on their rising edges.
 export function checkRtAndVarActiveSounds() {
-  const { sounds, next } = overlayStateSounds(stateSoundMemory, oddsRecord);
+  const { sounds, next } = overlayStateSounds(overlay.stateSoundMemory, overlay.oddsRecord);
   setStateSoundMemory(next);
   for (const key of sounds) playEventSound(key);
 }

@@ -2,28 +2,41 @@
 // the game's merged odds record and the last commentary delivery, which the
 // commentary mode fills and whose clock and score the odds rows use.
 import { logFailure } from '../../lib/diagnostics.mjs';
+import { overlayCommentaryDefaults } from '../../lib/overlay-commentary.mjs';
 import { overlayIdentity, overlayOddsKey, overlaySettingsDefaults } from '../../lib/overlay-odds.mjs';
-import { createRenderRequests } from '../../lib/render-requests.mjs';
+import { createPageStore } from '../../lib/page-store.mjs';
 
 export const identity = overlayIdentity(window, new URLSearchParams(window.location.search));
 export const oddsKey = overlayOddsKey(identity.gameUrl);
-export let settings = overlaySettingsDefaults();
-export function setSettings(value) { settings = value; }
-export let oddsRecord = Object.create(null);
-export function setOddsRecord(value) { oddsRecord = value; }
-export let lastDelivery = null;
-export function setLastDelivery(value) { lastDelivery = value; }
-export let stateSoundMemory = { stoppage: '', varActive: false };
-export function setStateSoundMemory(value) { stateSoundMemory = value; }
-export let soundsMuted = false;
-export function setSoundsMuted(value) { soundsMuted = value; }
-// Whether the commentary window's odds are popped out into the game's odds window.
-export let oddsPoppedOut = false;
-export function setOddsPoppedOut(value) { oddsPoppedOut = value; }
+// The page's state, owned here: the parts read it through `overlay` (which cannot be written)
+// and change it only through the updates below.
+const store = createPageStore({
+  // The settings shared by both modes, and those of the commentary mode.
+  settings: overlaySettingsDefaults(),
+  commentarySettings: overlayCommentaryDefaults(),
+  // The game's odds record, merged from the odds connection's messages.
+  oddsRecord: Object.create(null),
+  lastDelivery: null,
+  // What the stoppage and VAR sounds last played for.
+  stateSoundMemory: { stoppage: '', varActive: false },
+  soundsMuted: false,
+  // Whether the commentary window's odds are popped out into the game's odds window.
+  oddsPoppedOut: false,
+});
+export const overlay = store.state;
+
+export function setSettings(settings) { store.change({ settings }); }
+export function setCommentarySettings(commentarySettings) { store.change({ commentarySettings }); }
+export function setOddsRecord(oddsRecord) { store.change({ oddsRecord }); }
+export function setLastDelivery(lastDelivery) { store.change({ lastDelivery }); }
+export function setStateSoundMemory(stateSoundMemory) { store.change({ stateSoundMemory }); }
+export function setSoundsMuted(soundsMuted) { store.change({ soundsMuted }); }
+export function setOddsPoppedOut(oddsPoppedOut) { store.change({ oddsPoppedOut }); }
+
 // The page's drawing requests: a part that changed the window's content asks for the commentary
 // list's viewport ('commentary viewport') or the window's height ('overlay height') to be fitted
 // again; init.js subscribes the steps that do it.
-export const { subscribe, requestRender } = createRenderRequests();
+export const { subscribe, requestRender } = store;
 // Hooks through which a mode adds its own steps to the shared ones.
 export const afterSettingsLoad = [];
 export const afterOddsRecord = [];
@@ -68,6 +81,7 @@ export async function callQuietly(name, args) {
 }
 
 export function deliveryText(field) {
-  const value = lastDelivery && typeof lastDelivery === 'object' ? lastDelivery[field] : undefined;
+  const delivery = overlay.lastDelivery;
+  const value = delivery && typeof delivery === 'object' ? delivery[field] : undefined;
   return typeof value === 'string' ? value : '';
 }

@@ -2,13 +2,12 @@
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { errorText, loginArgs, loginOutcome, outdatedBox, safeHref } from '../../lib/signin-rules.mjs';
 import {
-  DEFAULT_SERVER, appVersionText, byId, invoke, loginBtn, passwordInput, setLoginStarted,
-  setLoginStatus, setUpdateBoxTarget, texts, updateBoxDownload, updateBoxOverlay, updating,
-  usernameInput,
+  DEFAULT_SERVER, appVersionText, byId, invoke, loginBtn, passwordInput, setLoginStarted, setLoginStatus,
+  setUpdateBoxTarget, signin, texts, updateBoxDownload, updateBoxOverlay, usernameInput,
 } from './state.js';
 
 export async function onLoginClick() {
-  if (!invoke || updating) return;
+  if (!invoke || signin.updating) return;
   setLoginStarted(true);
   const t = texts();
   const username = usernameInput.value.trim();

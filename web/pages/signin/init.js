@@ -8,7 +8,7 @@ import { loadSavedState } from './startup-update.js';
 import {
   appVersionText, applyLoginTranslations, backBtn, byId, fitViewWindow, invoke, loginBtn, markLanguage, openLink,
   pageWindow, passwordInput, regPassword, registerBtn, registerView, setLoginStatus, showEmailView, showRegisterView,
-  showSsoView, updateBoxDownload, updateBoxTarget, usernameInput,
+  showSsoView, signin, updateBoxDownload, usernameInput,
 } from './state.js';
 
 function preventThen(action) {
@@ -40,7 +40,7 @@ function start() {
   passwordInput.addEventListener('keydown', onCredentialKeydown);
   updateBoxDownload.addEventListener('click', (event) => {
     event.preventDefault();
-    if (updateBoxTarget !== '#') invoke('open_url', { url: updateBoxTarget }).catch(logFailure('signin', 'open_url'));
+    if (signin.updateBoxTarget !== '#') invoke('open_url', { url: signin.updateBoxTarget }).catch(logFailure('signin', 'open_url'));
   });
 
   appVersionText().then((version) => {

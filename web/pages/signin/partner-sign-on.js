@@ -1,9 +1,9 @@
 // Partner sign-on.
 import { errorText, initiateOutcome, nonEmptyText, pollPartnerSignOn } from '../../lib/signin-rules.mjs';
-import { invoke, postService, setLoginStarted, setLoginStatus, texts, updating } from './state.js';
+import { invoke, postService, setLoginStarted, setLoginStatus, signin, texts } from './state.js';
 
 export async function onSsoLoginClick(provider) {
-  if (!invoke || updating) return;
+  if (!invoke || signin.updating) return;
   setLoginStarted(true);
   const t = texts();
   const label = provider.btn.querySelector('.oauth-pill-label');

@@ -4,9 +4,9 @@ import {
   MIN_PASSWORD_LENGTH, errorText, loginArgs, loginOutcome, passwordHintShown, registerOutcome,
 } from '../../lib/signin-rules.mjs';
 import {
-  DEFAULT_SERVER, appVersionText, fitViewWindow, invoke, postService, regEmail, regPassword,
-  regPasswordError, registerBtn, registerView, setLoginStarted, setLoginStatus, setRegisterStatus, showEmailView,
-  texts, updating, usernameInput,
+  DEFAULT_SERVER, appVersionText, fitViewWindow, invoke, postService, regEmail, regPassword, regPasswordError,
+  registerBtn, registerView, setLoginStarted, setLoginStatus, setRegisterStatus, showEmailView, signin, texts,
+  usernameInput,
 } from './state.js';
 
 export function onRegPasswordInput() {
@@ -17,7 +17,7 @@ export function onRegPasswordInput() {
 }
 
 export async function onRegisterClick() {
-  if (!invoke || updating) return;
+  if (!invoke || signin.updating) return;
   setLoginStarted(true);
   const t = texts();
   const email = regEmail.value.trim();

@@ -2,8 +2,8 @@
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { LOGIN_TRANSLATIONS, nonEmptyText, pickLanguage } from '../../lib/signin-rules.mjs';
 import {
-  applyLoginTranslations, byId, currentLoginLang, invoke, loginStarted, markLanguage, passwordInput, setLoginStatus,
-  setStartupUpdateTried, setUpdating, startupUpdateTried, usernameInput,
+  applyLoginTranslations, byId, invoke, markLanguage, passwordInput, setLoginStatus, setStartupUpdateTried,
+  setUpdating, signin, usernameInput,
 } from './state.js';
 
 export async function loadSavedState() {
@@ -71,9 +71,9 @@ function setStartupOverlay(visible) {
 }
 
 async function startupUpdate() {
-  if (!invoke || startupUpdateTried) return;
+  if (!invoke || signin.startupUpdateTried) return;
   setStartupUpdateTried(true);
-  const t = LOGIN_TRANSLATIONS[currentLoginLang] || LOGIN_TRANSLATIONS.en;
+  const t = LOGIN_TRANSLATIONS[signin.currentLoginLang] || LOGIN_TRANSLATIONS.en;
   const giveUp = () => {
     setUpdating(false);
     setStartupOverlay(false);
@@ -92,10 +92,10 @@ async function startupUpdate() {
   try {
     offer = await invoke('update_check', { timeoutSecs: 8 });
   } catch (_) {
-    if (!loginStarted) setLoginStatus(t.updateCheckFailed, '');
+    if (!signin.loginStarted) setLoginStatus(t.updateCheckFailed, '');
     return;
   }
-  if (!offer || !offer.version || loginStarted) return;
+  if (!offer || !offer.version || signin.loginStarted) return;
   const version = offer.version;
   if (sameVersionAttemptedRecently(version)) return;
   // Without a record that sticks, a failing install could trap the user at every start: no

@@ -1,5 +1,6 @@
 // The page's program interface, its elements, status lines, views and language.
 import { logFailure } from '../../lib/diagnostics.mjs';
+import { createPageStore } from '../../lib/page-store.mjs';
 import { linkUrl, readReplyObject, serviceUrl, textsFor } from '../../lib/signin-rules.mjs';
 
 export const invoke = window.tarvik && typeof window.tarvik.invoke === 'function' ? window.tarvik.invoke : null;
@@ -14,13 +15,25 @@ const SERVICE_TIMEOUT_MS = 15000;
 const SERVICE_MAX_REPLY_BYTES = 1024 * 1024;
 const SERVICE_TIMEOUT_TEXT = 'The service did not answer in time.';
 
-export let currentLoginLang = 'en';
-export let loginStarted = false;
-export function setLoginStarted(value) { loginStarted = value; }
-export let updating = false;
-export function setUpdating(value) { updating = value; }
-export let startupUpdateTried = false;
-export function setStartupUpdateTried(value) { startupUpdateTried = value; }
+// The page's state, owned here: the parts read it through `signin` (which cannot be written) and
+// change it only through the updates below.
+const store = createPageStore({
+  currentLoginLang: 'en',
+  // Whether a sign-in was started (an update check answering later then neither says it failed nor
+  // offers the update).
+  loginStarted: false,
+  // Whether an update is being installed (no sign-in or registration starts meanwhile).
+  updating: false,
+  startupUpdateTried: false,
+  // The address the update box's download link opens.
+  updateBoxTarget: '#',
+});
+export const signin = store.state;
+
+export function setLoginStarted(loginStarted) { store.change({ loginStarted }); }
+export function setUpdating(updating) { store.change({ updating }); }
+export function setStartupUpdateTried(startupUpdateTried) { store.change({ startupUpdateTried }); }
+export function setUpdateBoxTarget(updateBoxTarget) { store.change({ updateBoxTarget }); }
 
 export const byId = (id) => document.getElementById(id);
 const ssoView = byId('ssoView');
@@ -39,10 +52,8 @@ export const registerBtn = byId('registerBtn');
 export const backBtn = byId('titleBarBackBtn');
 export const updateBoxOverlay = byId('updateBoxOverlay');
 export const updateBoxDownload = byId('updateBoxDownload');
-export let updateBoxTarget = '#';
-export function setUpdateBoxTarget(value) { updateBoxTarget = value; }
 
-export const texts = () => textsFor(currentLoginLang);
+export const texts = () => textsFor(signin.currentLoginLang);
 
 export function setLoginStatus(msg, type) {
   loginStatus.textContent = msg;
@@ -93,7 +104,7 @@ export function showRegisterView() {
 }
 
 export function applyLoginTranslations(lang) {
-  currentLoginLang = lang;
+  store.change({ currentLoginLang: lang });
   const t = textsFor(lang);
   const setText = (id, text) => { byId(id).textContent = text; };
   usernameInput.placeholder = t.usernamePlaceholder;

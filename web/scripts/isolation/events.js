@@ -2,22 +2,18 @@
 // the newest event (or of its team's half), the program's own event icons, and the rows laid out
 // by side in team-sensitive mode.
 import { CARD_BASE_COLOUR, checkedColour, eventBackground, teamSplitBackground } from '../../lib/colours.mjs';
-import { cardEventColourTable } from '../../lib/event-keys.mjs';
 import { mediaDataUrlMap } from '../../lib/event-media.mjs';
 import {
   cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
 } from '../../lib/event-recognition.mjs';
 import { clearPageBackground } from './isolate.js';
 import {
-  byId, clearProperty, command, commentaryContainer, commentaryRows, createElement, ensureStyleElement, guarded,
-  importantStyle, listMemo, listVersion, ownListWrites, pageApi, rowIconElement, rowMemo, rowStamp, rowTextElement,
-  requestRender, rowTimeElement, setImportant, setTextIfChanged, teamNames, trimmedText, widthInputsVersion,
+  byId, cardState, clearProperty, command, commentaryContainer, commentaryRows, createElement, ensureStyleElement,
+  guarded, importantStyle, listMemo, listVersion, ownListWrites, pageApi, rowIconElement, rowMemo, rowStamp,
+  rowTextElement, requestRender, rowTimeElement, setImportant, setTeamLayout, setTextIfChanged, teamNames, trimmedText,
 } from './page.js';
 
 const ISO_RADIUS = '8px';
-// Event key -> colour; grows and changes with each settings read, never loses an entry.
-export let EVENT_COLORS = cardEventColourTable();
-export function setEventColours(value) { EVENT_COLORS = value; }
 // Per element: the text nodes that team-sensitive mode cut (text node -> {page: the page's text,
 // shown: what the card shows}), the rows laid out by side, observed containers.
 const TEXT_CUTS = new WeakMap();
@@ -234,7 +230,7 @@ export function rowSide(row, names = teamNames()) {
 
 // The colour of a row's event, or null; values that are not colours never paint.
 function rowEventColour(row) {
-  return checkedColour(eventHexOf(cachedRowFacts(row), EVENT_COLORS), null);
+  return checkedColour(eventHexOf(cachedRowFacts(row), cardState.eventColours), null);
 }
 
 const teamSidesMemo = listMemo();
@@ -243,9 +239,6 @@ const teamSidesMemo = listMemo();
 const SIDES_DONE = new WeakMap();
 // The halves' paddings as last measured; null before the first measurement.
 let heldPaddings = null;
-// How team-sensitive mode lays the rows out now ("off", else its paddings, alignment and team
-// names), for what is measured from the laid-out rows.
-export let teamLayoutState = 'off';
 
 // The rows laid out by side; gone through again only after the list, the mode, the halves'
 // paddings, the alignment or the team names changed, and then only the rows that changed. The
@@ -264,7 +257,7 @@ function applyTeamSidesInFrame() {
 function layOutTeamSides(measure) {
   requestRender('card width');
   if (!window.__teamSensitive) {
-    teamLayoutState = 'off';
+    setTeamLayout('off');
     teamSidesMemo(['off'], () => {
       ownListWrites(() => {
         for (const row of commentaryRows()) {
@@ -282,7 +275,7 @@ function layOutTeamSides(measure) {
     return;
   }
   const rows = commentaryRows();
-  const measuredUnder = widthInputsVersion + '\n' + window.innerWidth;
+  const measuredUnder = cardState.widthInputsVersion + '\n' + window.innerWidth;
   if (heldPaddings === null || (measure && heldPaddings.under !== measuredUnder)) {
     heldPaddings = { under: measuredUnder,
       ...teamSidePaddings(rows[0] ? rows[0].getBoundingClientRect() : null, window.innerWidth / 2) };
@@ -291,7 +284,7 @@ function layOutTeamSides(measure) {
   const names = teamNames();
   const outward = window.__commentOutward === true;
   const layout = [paddings.home, paddings.away, outward, names.home, names.away].join('\n');
-  teamLayoutState = layout;
+  setTeamLayout(layout);
   teamSidesMemo(['on', layout], () => {
     ownListWrites(() => {
       for (const row of rows) {

@@ -1,18 +1,32 @@
 // Shared helpers of the card script: program commands, the window's identity, style changes made
 // only where they differ, and the scoreboard parts of the bookmaker's page.
 import { logFailure } from '../../lib/diagnostics.mjs';
-import { createRenderRequests } from '../../lib/render-requests.mjs';
+import { cardEventColourTable } from '../../lib/event-keys.mjs';
+import { createPageStore } from '../../lib/page-store.mjs';
+
+// The card's state, owned here: the parts read it through `cardState` (which cannot be written)
+// and change it only through the updates below.
+const store = createPageStore({
+  // Bumped when something the rows' widths depend on changes (the window's width inputs, the
+  // fonts, the settings): the widths measured before are measured again.
+  widthInputsVersion: 0,
+  // Event key -> colour; grows and changes with each settings read, never loses an entry.
+  eventColours: cardEventColourTable(),
+  // How team-sensitive mode lays the rows out now ("off", else its paddings, alignment and team
+  // names), for what is measured from the laid-out rows.
+  teamLayout: 'off',
+});
+export const cardState = store.state;
+
+export function widthInputsChanged() {
+  store.change({ widthInputsVersion: cardState.widthInputsVersion + 1 });
+}
+export function setEventColours(eventColours) { store.change({ eventColours }); }
+export function setTeamLayout(teamLayout) { store.change({ teamLayout }); }
 
 // The card's drawing requests: a part that changed what another shows asks for its step by topic
 // ('card width', 'stat icons', 'sounds', 'added time', 'visibility'); run.js subscribes the steps.
-export const { subscribe, requestRender } = createRenderRequests();
-
-// Bumped when something the rows' widths depend on changes (the window's width inputs, the fonts,
-// the settings): the widths measured before are measured again.
-export let widthInputsVersion = 0;
-export function widthInputsChanged() {
-  widthInputsVersion += 1;
-}
+export const { subscribe, requestRender } = store;
 
 // The page API of the program's private script world, or null where the program gave none.
 export function pageApi() {

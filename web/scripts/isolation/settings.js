@@ -4,10 +4,10 @@
 import { cardSettingsDefaults, cardUserStyleText, readCardSettings } from '../../lib/card-settings.mjs';
 import { isPlainObject, ownValue } from '../../lib/own.mjs';
 import { applyCommentLimit, applyLatestScale, applySectionOrder } from './card.js';
-import { EVENT_COLORS, applyEventBg, applyTeamSides, loadIcons, setEventColours } from './events.js';
+import { applyEventBg, applyTeamSides, loadIcons } from './events.js';
 import {
-  byId, cardPart, clockElement, command, ensureStyleElement, guarded, pageApi, scoreElement, setImportant,
-  setTextIfChanged, slotKey, trimmedText, widthInputsChanged,
+  byId, cardPart, cardState, clockElement, command, ensureStyleElement, guarded, pageApi, scoreElement,
+  setEventColours, setImportant, setTextIfChanged, slotKey, trimmedText, widthInputsChanged,
 } from './page.js';
 import { syncSettings } from './popover.js';
 import { loadSounds } from './sounds.js';
@@ -24,7 +24,7 @@ function currentCardSettings() {
     latestScale: window.__isoLatestScale,
     addedGap: window.__addedGap === undefined ? cardSettingsDefaults().addedGap : window.__addedGap,
     statsHidden: window.__statsHidden || {},
-    eventColours: EVENT_COLORS,
+    eventColours: cardState.eventColours,
     eventColourOpacity: window.__eventColorOpacity,
     soundSelections: window.__soundSel || null,
   };

@@ -4,10 +4,10 @@
 import {
   autoHeightStep, autoWidthTarget, neededWindowHeight, popoverWindowHeight, widthChangeOrigin, windowWidthOrDefault,
 } from '../../lib/card-size.mjs';
-import { cachedRowFacts, teamLayoutState } from './events.js';
+import { cachedRowFacts } from './events.js';
 import {
-  byId, canCommandWindow, commentaryContainer, commentaryList, commentaryRows, fire, listMemo, ownListWrites,
-  popOpen, rowTextElement, rowTimeElement, widthInputsChanged, widthInputsVersion, windowLabel,
+  byId, canCommandWindow, cardState, commentaryContainer, commentaryList, commentaryRows, fire, listMemo,
+  ownListWrites, popOpen, rowTextElement, rowTimeElement, widthInputsChanged, windowLabel,
 } from './page.js';
 
 let popoverRestoreHeight = null;
@@ -19,7 +19,7 @@ let popoverRestoreHeight = null;
 // measured only when no row of the same content was measured under the same layout and fonts,
 // and made not to wrap for it only when its text wraps: a row making the list lay out its rows
 // again, for the measurement and after it. The window's size, the fonts loading and the settings
-// measure every row again (widthInputsVersion).
+// measure every row again (widthInputsVersion of the card's state).
 // Facts of a row -> {state, width}, the state being what the width was measured under.
 let widthsByFacts = new WeakMap();
 // The container's own room around its rows (its padding, the list's indent), read when rows are
@@ -55,7 +55,7 @@ function withoutWrapping(elements, read) {
 function unwrappedListWidth(container) {
   const rows = commentaryRows(container);
   if (rows.length === 0) return 0;
-  const state = widthInputsVersion + '\n' + teamLayoutState + '\n' + listFontKey(rows[0]);
+  const state = cardState.widthInputsVersion + '\n' + cardState.teamLayout + '\n' + listFontKey(rows[0]);
   let widest = 0;
   const unmeasured = [];
   for (const row of rows) {
@@ -132,7 +132,7 @@ export function applyAutoWidth() {
   if (window.__isoAutoWidth === false || window.__isoUserW || !canCommandWindow()) return;
   const container = commentaryContainer();
   if (!container || !(commentaryList(container) || container).querySelector('li')) return;
-  const unwrapped = unwrappedWidthMemo([container, widthInputsVersion, teamLayoutState], () => unwrappedListWidth(container));
+  const unwrapped = unwrappedWidthMemo([container, cardState.widthInputsVersion, cardState.teamLayout], () => unwrappedListWidth(container));
   const target = autoWidthTarget(unwrapped, window.innerWidth);
   if (target === null || !(window.innerHeight > 0)) return;
   window.__isoOwnW = target;
