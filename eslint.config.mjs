@@ -1,5 +1,6 @@
-// Lint of the front end, the demo service, the build tools and the page tests: every name used is
-// declared or imported, and every name declared or imported is used.
+// Lint of the front end, the demo service, the build tools, the page and real-window tests and the
+// benchmarks' scripts: every name used is declared or imported, and every name declared or imported
+// is used.
 import globals from 'globals';
 
 const rules = {
@@ -20,7 +21,7 @@ export default [
     rules,
   },
   {
-    files: ['demo/**/*.mjs', 'tools/**/*.mjs'],
+    files: ['demo/**/*.mjs', 'tools/**/*.mjs', 'tests/e2e/**/*.mjs'],
     languageOptions: { sourceType: 'module', globals: globals.node },
     rules,
   },
@@ -31,8 +32,8 @@ export default [
     rules,
   },
   {
-    // Page tests run in node and hand functions to the browser page.
-    files: ['tests/web/**/*.mjs', 'demo/test/**/*.mjs'],
+    // Page tests and the benchmarks' scripts run in node and hand functions to the browser page.
+    files: ['tests/web/**/*.mjs', 'demo/test/**/*.mjs', 'bench/**/*.mjs'],
     languageOptions: { sourceType: 'module', globals: { ...globals.node, ...globals.browser } },
     rules,
   },

@@ -33,7 +33,7 @@ let running;
 try {
   running = startProgram(probe, resourceDir);
   const inlet = new CommandInlet(running.child);
-  const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+  const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl, demo);
   const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
   const root = running.child.pid;
 

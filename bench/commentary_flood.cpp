@@ -9,7 +9,6 @@
 // Usage: commentary_flood [deliveries per second] [seconds]  (defaults 500 and 60). Run under a
 // display. Prints figures; it is not a test.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,9 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +32,7 @@
 #include "platform/gtk/gtk_platform.hpp"
 #include "program/command_table.hpp"
 #include "bridge_delivery.hpp"
+#include "proc_table.hpp"
 
 namespace {
 
@@ -46,48 +44,15 @@ constexpr int kSenders = 8;
 int rate = 500;
 int seconds_to_flood = 60;
 
-long kib_field(const std::string& file, const std::string& field) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  return 0;
-}
+long own_rss_kib() { return tarvik::bench::kib_field("/proc/self/status", "VmRSS"); }
 
-long own_rss_kib() { return kib_field("/proc/self/status", "VmRSS"); }
-
-// The resident memory of this process's web processes (its children and theirs).
+// The resident memory of this process's web processes (its children and theirs); a process that
+// ends while it is read is left out.
 long web_rss_kib() {
-  const pid_t self = getpid();
-  std::vector<std::pair<pid_t, pid_t>> parent_of;
-  std::vector<std::pair<pid_t, std::string>> names;
-  if (DIR* proc = opendir("/proc")) {
-    while (dirent* entry = readdir(proc)) {
-      const pid_t pid = std::atoi(entry->d_name);
-      if (pid <= 0) continue;
-      std::ifstream in("/proc/" + std::string(entry->d_name) + "/stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const auto open = stat.find('('), close = stat.rfind(')');
-      if (open == std::string::npos || close == std::string::npos) continue;
-      std::istringstream rest(stat.substr(close + 2));
-      std::string state;
-      pid_t ppid = 0;
-      rest >> state >> ppid;
-      parent_of.emplace_back(pid, ppid);
-      names.emplace_back(pid, stat.substr(open + 1, close - open - 1));
-    }
-    closedir(proc);
-  }
-  std::vector<pid_t> below{self};
   long total = 0;
-  for (std::size_t i = 0; i < below.size(); ++i)
-    for (const auto& [pid, ppid] : parent_of)
-      if (ppid == below[i]) {
-        below.push_back(pid);
-        for (const auto& [p, name] : names)
-          if (p == pid && name.rfind("WebKitWebProces", 0) == 0)
-            total += kib_field("/proc/" + std::to_string(pid) + "/status", "VmRSS");
-      }
+  for (const auto& process : tarvik::bench::descendants(tarvik::bench::process_table(), getpid()))
+    if (process.name.rfind("WebKitWebProces", 0) == 0)
+      total += tarvik::bench::kib_field("/proc/" + std::to_string(process.pid) + "/status", "VmRSS");
   return total;
 }
 

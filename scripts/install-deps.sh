@@ -19,8 +19,9 @@ debian_packages=(
   gstreamer1.0-libav gstreamer1.0-plugins-good
   # native tests, and clang with its libFuzzer runtime for the fuzz targets
   googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev
-  # real-window tests and the keyring daemon the settings tests talk to
-  xvfb xauth xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
+  # real-window tests and the keyring daemon the settings tests talk to; gdb writes the thread
+  # stacks of a program a real-window test gave up waiting for
+  xvfb xauth xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools gdb
   # a small window manager, so that geometry is also checked where windows get frames
   openbox
   # keeps cores busy to show that the tests do not depend on the machine's speed

@@ -4,16 +4,13 @@
 // node was replaced between press and release: a page that wrote the label again on every delivery
 // lost most clicks.) Runs under with-display.sh inside tests/tools/with-keyring.sh.
 // Usage: node commentary_prediction_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 
-import { geometry, grab, isColour, screenshot, waitFor, waitForWindow, windowsTitled } from './desktop_tools.mjs';
+import { realWindowTest } from './diagnostics.mjs';
+import { closeRequest, geometry, grab, isColour, runTool, screenshot, waitFor, waitForWindow, windowsTitled } from './desktop_tools.mjs';
 import { openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
-const run = promisify(execFile);
 const COMMENTARY_TITLE = 'Tarvik Skelmar Commentary';
 const DETAILS_TITLE = 'Added time prediction';
 const PREDICTION_COLOUR = '#ecc671';
@@ -33,7 +30,7 @@ async function predictionSpot(win) {
 }
 
 async function xdotool(...args) {
-  await run('xdotool', args.map(String));
+  await runTool('xdotool', args.map(String));
 }
 
 // A click as a user makes it: press, `holdMs` with the button down, release.
@@ -45,7 +42,7 @@ async function clickAt({ x, y }, holdMs) {
   await xdotool('mouseup', 1);
 }
 
-test('every click on the commentary window\'s added-time prediction opens the prediction window', { timeout: 300000 }, async () => {
+realWindowTest('every click on the commentary window\'s added-time prediction opens the prediction window', { timeout: 300000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
@@ -64,11 +61,11 @@ test('every click on the commentary window\'s added-time prediction opens the pr
       const details = await waitForWindow(DETAILS_TITLE, { timeoutMs: 20000 }).catch(() => null);
       assert.ok(details, `click ${i + 1} of ${holds.length} (held ${holdMs} ms) opened no prediction window`);
       if (i === 0) await screenshot('commentary-prediction-window');
-      await run(closeTool, [details]);
+      await closeRequest(closeTool, details);
       await waitFor('the prediction window closed', async () => (await windowsTitled(DETAILS_TITLE)).length === 0);
     }
 
-    await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
+    await closeRequest(closeTool, await waitForWindow('Tarvik Skelmar'));
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
   });
 });

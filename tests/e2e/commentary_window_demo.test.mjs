@@ -5,18 +5,15 @@
 // its pop-out button and takes them back when the odds window's own close button closes it.
 // Runs under xvfb-run inside tests/tools/with-keyring.sh.
 // Usage: node commentary_window_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 
+import { realWindowTest } from './diagnostics.mjs';
 import {
-  clickRevealedButton, geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow,
+  clickRevealedButton, closeRequest, geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow,
 } from './desktop_tools.mjs';
 import { readSettings, openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
-const run = promisify(execFile);
 const COMMENTARY_TITLE = 'Tarvik Skelmar Commentary';
 const ODDS_TITLE = 'Tarvik Skelmar Odds';
 const COMMENT_COLOUR = '#e8e8ed';
@@ -50,8 +47,8 @@ async function fittedHeight(id, what, fitted) {
   }, { intervalMs: 1000 });
 }
 
-test('the commentary window of an open game: its rows, its height, its odds popped out and docked again', { timeout: 900000 }, async () => {
-  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
+realWindowTest('the commentary window of an open game: its rows, its height, its odds popped out and docked again', { timeout: 900000 }, async () => {
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');
     const commentaryId = await openGameWithCommentaryWindow({
@@ -80,7 +77,7 @@ test('the commentary window of an open game: its rows, its height, its odds popp
     assert.equal(readSettings().value.odds_detached, false);
     await screenshot('commentary-window-docked');
 
-    await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
+    await closeRequest(closeTool, await waitForWindow('Tarvik Skelmar'));
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
   });
 });

@@ -10,7 +10,8 @@ import { promisify } from 'node:util';
 
 import { startDemoService } from '../../demo/service.mjs';
 import { demoTls } from '../../demo/lib/tls.mjs';
-import { click, geometry, grab, isColour, key, retype, waitFor, waitForWindow } from './desktop_tools.mjs';
+import { addDiagnosticSource, threadStacks, writeFailureDiagnostics } from './diagnostics.mjs';
+import { click, geometry, grab, isColour, key, retype, waitFor, waitForKeyboardFocus, waitForWindow } from './desktop_tools.mjs';
 
 // The pages carry the service address fixed at build time, so the demo service must listen on
 // exactly that address: a loopback http address whose port is free.
@@ -39,7 +40,9 @@ export function loggedRequests(demo, pathname) {
 }
 
 // Starts the program (or a test program built like it) with the test's home and a pipe on its
-// standard input. Answers { child, stderr(), exited } where `exited` resolves to the exit code.
+// standard input. Answers { child, stderr(), exited } where `exited` resolves to the exit code (or
+// the signal's name). Until stopProgram, a wait that runs out writes its diagnostics and, while it
+// runs, its threads' stacks.
 export function startProgram(executable, resourceDir) {
   const child = spawn(executable, [], {
     env: { ...process.env, TARVIK_RESOURCE_DIR: resourceDir, NO_AT_BRIDGE: '1' },
@@ -48,46 +51,102 @@ export function startProgram(executable, resourceDir) {
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(signal ? signal : code)));
-  return { child, stderr: () => stderr, exited };
+  const program = { child, stderr: () => stderr, exited };
+  program.forget = addDiagnosticSource({
+    describe: async () => {
+      const name = `${path.basename(executable)} (process ${child.pid})`;
+      const end = endOf(child);
+      const stacks = end ? '' : await threadStacks(child.pid);
+      return `[e2e] ${name}, ${end ? `ended with ${end}` : 'still running'}; its diagnostics:\n${stderr}\n` +
+        (stacks ? `[e2e] the threads of ${name}:\n${stacks}\n` : '');
+    },
+    stop: () => stopProgram(program),
+  });
+  return program;
+}
+
+// How a child process ended ("exit code N" or "signal NAME"), or '' while it runs.
+function endOf(child) {
+  if (child.signalCode !== null) return `signal ${child.signalCode}`;
+  if (child.exitCode !== null) return `exit code ${child.exitCode}`;
+  return '';
 }
 
 export function stopProgram(program) {
-  if (program && program.child.exitCode === null && program.child.signalCode === null) program.child.kill('SIGTERM');
+  if (!program) return;
+  program.forget?.();
+  if (program.child.exitCode === null && program.child.signalCode === null) program.child.kill('SIGTERM');
 }
 
+// How long a command may go unanswered: every command of the program answers in well under a
+// second on an idle machine, and within seconds on a loaded one.
+const COMMAND_TIME_LIMIT_MS = 60000;
+
 // Calls commands through the inlet of command_inlet_probe: as(label).call(name, args) answers the
-// command's value or rejects with its error text.
+// command's value or rejects with its error text. A call also fails when the program ends before
+// answering (naming its exit code or signal) and when no answer came within the time limit
+// (naming the command).
 export class CommandInlet {
-  constructor(child) {
+  constructor(child, { timeoutMs = COMMAND_TIME_LIMIT_MS } = {}) {
     this.child = child;
+    this.timeoutMs = timeoutMs;
     this.nextId = 1;
     this.pending = new Map();
+    this.ended = endOf(child);
     createInterface({ input: child.stdout }).on('line', (line) => {
       let answer;
       try { answer = JSON.parse(line); } catch { return; }  // other output of the process
       const waiter = answer && this.pending.get(answer.id);
       if (!waiter) return;
-      this.pending.delete(answer.id);
       if (answer.ok) waiter.resolve(answer.value);
       else waiter.reject(new Error(answer.error));
+    });
+    // Answers written just before the end are still read: the calls fail once the program has
+    // ended and its output is closed (or a moment after its end, if a child of its holds the pipe).
+    let outputClosed = false;
+    child.stdout.on('close', () => {
+      outputClosed = true;
+      if (endOf(child)) this.failAll();
+    });
+    child.on('exit', () => {
+      this.ended = endOf(child);
+      if (outputClosed) this.failAll();
+      else setTimeout(() => this.failAll(), 2000).unref();
+    });
+    child.stdin.on('error', () => {});  // writing to a program that has ended: its end fails the call
+  }
+
+  failAll() {
+    for (const waiter of [...this.pending.values()]) {
+      waiter.reject(new Error(`${waiter.what}: the program ended (${this.ended}) without answering`));
+    }
+  }
+
+  send(what, message, timeoutMs = this.timeoutMs) {
+    if (this.ended) return Promise.reject(new Error(`${what}: the program has ended (${this.ended})`));
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.pending.get(id)?.reject(new Error(`${what} was not answered within ${timeoutMs / 1000} s`));
+      }, timeoutMs);
+      const settle = (action) => (value) => {
+        clearTimeout(timer);
+        this.pending.delete(id);
+        action(value);
+      };
+      this.pending.set(id, { what, resolve: settle(resolve), reject: settle(reject) });
+      this.child.stdin.write(JSON.stringify({ id, ...message }) + '\n');
     });
   }
 
   // Opens an app page (`path` with its query) in an overlay window under `label`.
   open(label, pagePath, { title, width, height, x, y } = {}) {
-    const id = this.nextId++;
-    return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject });
-      this.child.stdin.write(JSON.stringify({ id, open: { label, path: pagePath, title, width, height, x, y } }) + '\n');
-    });
+    return this.send(`opening ${pagePath} as '${label}'`, { open: { label, path: pagePath, title, width, height, x, y } });
   }
 
-  call(as, command, args = {}) {
-    const id = this.nextId++;
-    return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject });
-      this.child.stdin.write(JSON.stringify({ id, as, command, args }) + '\n');
-    });
+  // `timeoutMs` replaces the time limit for a command that may take longer.
+  call(as, command, args = {}, { timeoutMs } = {}) {
+    return this.send(`the command ${command} (as '${as}')`, { as, command, args }, timeoutMs);
   }
 }
 
@@ -130,19 +189,31 @@ async function pixel(win, at) {
   return (await grab({ x: win.x + at.x, y: win.y + at.y, width: 1, height: 1 })).at(0, 0);
 }
 
-// Opens the e-mail view and waits until its username field has the focus. A click that lands
-// before the page's script is listening is lost, so it is repeated while the first view still shows.
-export async function openEmailView(win) {
-  await waitFor('the first view of the sign-in page', async () => isColour(await pixel(win, EMAIL_PILL), COLOURS.surface));
-  let lastClick = 0;
-  await waitFor('the e-mail view with its username field focused', async () => {
-    if (isColour(await pixel(win, USERNAME_BORDER), COLOURS.accent)) return true;
-    if (Date.now() - lastClick > 3000 && isColour(await pixel(win, PARTNER_PILL), COLOURS.pill)) {
-      lastClick = Date.now();
-      await click(win.x + EMAIL_PILL.x, win.y + EMAIL_PILL.y);
-    }
-    return false;
-  });
+// Number of update checks (release manifest requests) the demo service received.
+export function updateChecks(demo) {
+  return demo.ctx.requests.filter((r) => r.path.endsWith('/latest.json')).length;
+}
+
+// Whether the sign-in page's script has started in a program run against `demo` since it had seen
+// `checksBefore` update checks: the page asks for its start-up update check only after it has wired
+// up its controls, so a click from then on is heard.
+export function signInPageStarted(demo, checksBefore = 0) {
+  return updateChecks(demo) > checksBefore;
+}
+
+// Opens the e-mail view of the sign-in window (at `win`) with one click and waits until its
+// username field has the focus and the window the keyboard's: what is typed then lands in the
+// field. `ready` (optional) answers once the page's script listens (see signInPageStarted); a
+// second click sent while the first is being handled could land on the e-mail view and move the
+// focus, so there is none: a click that was not heard ends the wait with its name.
+export async function openEmailView(win, { ready } = {}) {
+  const id = await waitForWindow('Login');
+  await waitFor('the first view of the sign-in page', async () =>
+    isColour(await pixel(win, EMAIL_PILL), COLOURS.surface) && isColour(await pixel(win, PARTNER_PILL), COLOURS.pill));
+  if (ready) await waitFor('the sign-in page\'s script to start', ready);
+  await click(win.x + EMAIL_PILL.x, win.y + EMAIL_PILL.y);
+  await waitFor('the e-mail view with its username field focused', async () => isColour(await pixel(win, USERNAME_BORDER), COLOURS.accent));
+  await waitForKeyboardFocus(id, 'the keyboard focus in the sign-in window');
 }
 
 // Types the credentials into the focused username field and the next one, then presses Enter.
@@ -155,8 +226,9 @@ export async function typeSignIn(username, password) {
 
 // Signs the running program in as the demo user from its sign-in window, waits for the main window
 // and answers the session token and the demo's games list as the main window's commands give them.
-export async function signInAsDemoUser(inlet, serviceBaseUrl) {
-  await openEmailView(await geometry(await waitForWindow('Login')));
+// `demo`, when given, tells when the page's script listens.
+export async function signInAsDemoUser(inlet, serviceBaseUrl, demo) {
+  await openEmailView(await geometry(await waitForWindow('Login')), demo ? { ready: () => signInPageStarted(demo) } : {});
   await typeSignIn('demo@tarvik.test', 'demo1234');
   await waitForWindow('Tarvik Skelmar');
   const token = (await inlet.call('main', 'get_session')).session_id;
@@ -165,7 +237,8 @@ export async function signInAsDemoUser(inlet, serviceBaseUrl) {
 }
 
 // Runs `body({ demo, running })` with the demo service and the program (`probe`) started; writes the
-// program's diagnostics out when the body fails, and stops the program and the service afterwards.
+// program's diagnostics (and its threads' stacks while it runs) when the body fails, unless a wait
+// that ran out wrote them already, and stops the program and the service afterwards.
 export async function withProgram({ probe, resourceDir, serviceBaseUrl }, body) {
   const demo = await startDemoOnBuildAddress(serviceBaseUrl);
   let running;
@@ -173,7 +246,7 @@ export async function withProgram({ probe, resourceDir, serviceBaseUrl }, body) 
     running = startProgram(probe, resourceDir);
     return await body({ demo, running });
   } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
+    if (running) await writeFailureDiagnostics(error);
     throw error;
   } finally {
     stopProgram(running);
@@ -186,7 +259,7 @@ export async function withProgram({ probe, resourceDir, serviceBaseUrl }, body) 
 export function withSignedInProgram(options, body) {
   return withProgram(options, async ({ demo, running }) => {
     const inlet = new CommandInlet(running.child);
-    const { token, list } = await signInAsDemoUser(inlet, options.serviceBaseUrl);
+    const { token, list } = await signInAsDemoUser(inlet, options.serviceBaseUrl, demo);
     return body({ demo, running, inlet, token, list });
   });
 }

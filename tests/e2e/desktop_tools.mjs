@@ -6,31 +6,70 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
+import { markDiagnosed, writeDiagnostics } from './diagnostics.mjs';
+
 const run = promisify(execFile);
 
-async function tool(command, args, options = {}) {
-  const { stdout } = await run(command, args, { maxBuffer: 64 * 1024 * 1024, encoding: options.encoding ?? 'utf8' });
-  return stdout;
+// An X tool answers in milliseconds; one that takes this long is stuck (a display that stopped
+// answering), and the test says so instead of waiting for it.
+const TOOL_TIME_LIMIT_MS = 30000;
+
+// Runs a tool and answers its standard output; fails with its exit code, or when it has not ended
+// within `timeoutMs`, naming the command.
+export async function runTool(command, args, { encoding = 'utf8', timeoutMs = TOOL_TIME_LIMIT_MS } = {}) {
+  try {
+    const { stdout } = await run(command, args, { maxBuffer: 64 * 1024 * 1024, encoding, timeout: timeoutMs, killSignal: 'SIGKILL' });
+    return stdout;
+  } catch (error) {
+    if (error.killed && error.signal === 'SIGKILL') {
+      throw new Error(`${[command, ...args].join(' ')} did not end within ${timeoutMs / 1000} s`);
+    }
+    throw error;
+  }
 }
 
-// Polls `check` until it answers a value other than undefined/false, or fails after `timeoutMs`
-// (bounds are generous: the machine may be loaded, two busy cores start the program and its web
-// processes in a minute or more). `what` names the awaited condition.
+const tool = runTool;
+
+// Whether a check's answer means "not yet": undefined, null, false, 0, NaN and the empty text.
+const notYet = (value) => !value;
+
+// Polls `check` until it answers a value that is not "not yet" (undefined, null, false, 0, NaN or
+// ""), and answers that value; fails after `timeoutMs`, also while a check is still running (one
+// that waits for an answer that never comes). A check that throws counts as "not yet"; its last
+// error is named. A wait that runs out writes the diagnostics of the programs the test started
+// (see diagnostics.mjs). Bounds are generous: the machine may be loaded, two busy cores start the
+// program and its web processes in a minute or more. `what` names the awaited condition.
 export async function waitFor(what, check, { timeoutMs = 180000, intervalMs = 250 } = {}) {
   const deadline = Date.now() + timeoutMs;
+  const EXPIRED = Symbol('expired');
   let lastError;
+  let pending = false;
   for (;;) {
+    const attempt = Promise.resolve().then(check);
+    attempt.catch(() => {});  // a check still running at the deadline may fail later, unheard
+    // A check that starts at the deadline still gets a moment to answer.
+    let timer;
+    const expired = new Promise((resolve) => { timer = setTimeout(() => resolve(EXPIRED), Math.max(1000, deadline - Date.now())); });
     try {
-      const value = await check();
-      if (value !== undefined && value !== false) return value;
+      const value = await Promise.race([attempt, expired]);
+      if (value === EXPIRED) {
+        pending = true;
+        break;
+      }
+      if (!notYet(value)) return value;
     } catch (error) {
       lastError = error;
+    } finally {
+      clearTimeout(timer);
     }
-    if (Date.now() > deadline) {
-      throw new Error(`timed out waiting for ${what}${lastError ? ` (last error: ${lastError.message})` : ''}`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, intervalMs));
+    if (Date.now() >= deadline) break;
+    await new Promise((resolve) => setTimeout(resolve, Math.min(intervalMs, Math.max(0, deadline - Date.now()))));
   }
+  const detail = [pending ? 'its check was still running' : '', lastError ? `last error: ${lastError.message}` : '']
+    .filter(Boolean).join('; ');
+  const message = `timed out after ${Math.round(timeoutMs / 1000)} s waiting for ${what}${detail ? ` (${detail})` : ''}`;
+  await writeDiagnostics(message);
+  throw markDiagnosed(new Error(message));
 }
 
 function escapeRegex(text) {
@@ -42,8 +81,9 @@ export async function windowsTitled(title) {
   let ids;
   try {
     ids = (await tool('xdotool', ['search', '--onlyvisible', '--name', `^${escapeRegex(title)}$`])).split(/\s+/).filter(Boolean);
-  } catch {
-    return [];  // xdotool answers 1 when nothing matches
+  } catch (error) {
+    if (error.code === 1) return [];  // xdotool answers 1 when nothing matches
+    throw error;
   }
   const exact = [];
   for (const id of ids) {
@@ -158,6 +198,11 @@ export function isColour([r, g, b], hex, tolerance = 12) {
   return Math.abs(r - want[0]) <= tolerance && Math.abs(g - want[1]) <= tolerance && Math.abs(b - want[2]) <= tolerance;
 }
 
+// Moves the pointer to a point of the screen.
+export async function movePointer(x, y) {
+  await tool('xdotool', ['mousemove', '--sync', String(x), String(y)]);
+}
+
 // Moves the pointer onto the point from elsewhere (a window that appeared under a resting pointer
 // has seen no motion over it yet) and clicks there.
 export async function click(x, y) {
@@ -181,6 +226,34 @@ export async function retype(text) {
 
 export async function key(name) {
   await tool('xdotool', ['key', name]);
+}
+
+// Whether `id` names an X window: a number other than 0, decimal or hexadecimal.
+function isWindowId(id) {
+  return (typeof id === 'string' || typeof id === 'number') && /^(0x[0-9a-f]+|[0-9]+)$/i.test(String(id)) && Number(id) !== 0;
+}
+
+// Sends a window manager's close request to the window `id` with the x11_close_request tool at
+// `closeTool`. The id is checked first: the tool reads anything else as window 0 and would close
+// whatever lies under the pointer.
+export async function closeRequest(closeTool, id) {
+  if (!isWindowId(id)) throw new Error(`no window to close: ${JSON.stringify(id)} is not a window id`);
+  await tool(closeTool, [String(id)]);
+}
+
+// The window that has the keyboard focus (its top-level window), or '' when none has.
+export async function focusedWindow() {
+  try {
+    return (await tool('xdotool', ['getwindowfocus'])).trim();
+  } catch (error) {
+    if (error.code === 1) return '';  // the focus is on no window (none, or the root)
+    throw error;
+  }
+}
+
+// Waits until the window `id` has the keyboard focus: what is typed then reaches it.
+export function waitForKeyboardFocus(id, what = `the keyboard focus in window ${id}`) {
+  return waitFor(what, async () => Number(await focusedWindow()) === Number(id));
 }
 
 export async function moveWindow(id, x, y) {

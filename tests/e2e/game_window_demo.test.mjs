@@ -6,18 +6,16 @@
 // the inlet of command_inlet_probe (the program with a command inlet on standard input).
 // Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node game_window_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import net from 'node:net';
-import { promisify } from 'node:util';
 
+import { realWindowTest, writeFailureDiagnostics } from './diagnostics.mjs';
 import {
-  colourCount, geometry, moveWindow, property, screenshot, waitFor, waitForNoWindow, waitForWindow,
+  closeRequest, colourCount, geometry, moveWindow, property, screenshot, waitFor, waitForNoWindow, waitForWindow,
 } from './desktop_tools.mjs';
 import {
-  CommandInlet, loggedRequests, openEmailView, readSettings, startDemoOnBuildAddress, startProgram, stopProgram,
-  typeSignIn,
+  CommandInlet, loggedRequests, openEmailView, readSettings, signInPageStarted, startDemoOnBuildAddress, startProgram,
+  stopProgram, typeSignIn,
 } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -59,13 +57,13 @@ async function control(demo, route, body) {
   assert.equal(answer.ok, true, `control ${route}: ${answer.error}`);
 }
 
-test('game windows on the fixture page, their slots and saved places', { timeout: 900000 }, async () => {
+realWindowTest('game windows on the fixture page, their slots and saved places', { timeout: 900000 }, async () => {
   const demo = await startDemoOnBuildAddress(serviceBaseUrl);
   let running;
   try {
     running = startProgram(probe, resourceDir);
     const inlet = new CommandInlet(running.child);
-    await openEmailView(await geometry(await waitForWindow('Login')));
+    await openEmailView(await geometry(await waitForWindow('Login')), { ready: () => signInPageStarted(demo) });
     await typeSignIn('demo@tarvik.test', 'demo1234');
     await waitForWindow('Tarvik Skelmar');
 
@@ -155,7 +153,7 @@ test('game windows on the fixture page, their slots and saved places', { timeout
       return g.x === 240 && g.y === 160;
     });
     const closedSize = await geometry(firstId);
-    await promisify(execFile)(closeTool, [firstId]);
+    await closeRequest(closeTool, firstId);
     await waitForNoWindow(gameTitle(first));
     const saved = await waitFor('the saved place of slot 0', () => readSettings()?.value.browser_coords?.['0'] && readSettings().value);
     assert.deepEqual(saved.browser_coords['0'].split(',').map(Number), [240, 160]);
@@ -183,10 +181,10 @@ test('game windows on the fixture page, their slots and saved places', { timeout
     await waitFor('the reopened slot to paint its page', async () => (await colourCount(await geometry(thirdId))) >= 3);
     await screenshot('game-windows-after-reopen');
 
-    await promisify(execFile)(closeTool, [await waitForWindow('Tarvik Skelmar')]);
+    await closeRequest(closeTool, await waitForWindow('Tarvik Skelmar'));
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
   } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
+    if (running) await writeFailureDiagnostics(error);
     throw error;
   } finally {
     stopProgram(running);

@@ -4,10 +4,10 @@
 // window in the other process goes on undisturbed.
 // Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node game_window_processes.test.mjs <command_inlet_probe> <resource dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 
+import { realWindowTest } from './diagnostics.mjs';
 import { screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
 import { withSignedInProgram } from './demo_session.mjs';
 
@@ -39,7 +39,7 @@ async function deliveredClocks(inlet) {
   return clocks;
 }
 
-test('nine game windows run in two web processes; a crashed one\'s windows load their pages again', { timeout: 900000 }, async () => {
+realWindowTest('nine game windows run in two web processes; a crashed one\'s windows load their pages again', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     // The main window's (and the closing sign-in window's) web processes.

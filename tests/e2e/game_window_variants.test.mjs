@@ -11,14 +11,12 @@
 // The commands are called as the main window through the inlet of command_inlet_probe.
 // Runs under xvfb-run inside tests/tools/with-keyring.sh.
 // Usage: node game_window_variants.test.mjs <command_inlet_probe> <resource dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
 
-import { colourCount, geometry, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
+import { realWindowTest } from './diagnostics.mjs';
+import { colourCount, geometry, runTool, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
 import { loggedRequests, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -57,11 +55,11 @@ async function photograph(name, rect) {
   const dir = process.env.TARVIK_E2E_SCREENSHOTS;
   if (!dir) return;
   mkdirSync(dir, { recursive: true });
-  await promisify(execFile)('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage',
+  await runTool('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage',
     path.join(dir, `variant-${name}.png`)]);
 }
 
-test('the card in the real program on the variant pages', { timeout: 900000 }, async () => {
+realWindowTest('the card in the real program on the variant pages', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && g.live_clock_ticking && typeof g.g_id === 'string' && g.g_id.startsWith('/')
       && /^[\x20-\x7e]+$/.test(g.ht + g.at));

@@ -5,18 +5,16 @@
 // next opening puts it back there. The overlay settings window opens as one plain window.
 // Runs under xvfb-run inside tests/tools/with-keyring.sh.
 // Usage: node odds_window_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 
+import { realWindowTest } from './diagnostics.mjs';
 import {
-  clickRevealedButton, colourCount, geometry, grab, isColour, moveWindow, property, screenshot, waitFor, waitForNoWindow, waitForWindow,
+  clickRevealedButton, closeRequest, colourCount, geometry, grab, isColour, moveWindow, property, screenshot, waitFor,
+  waitForNoWindow, waitForWindow,
 } from './desktop_tools.mjs';
 import { readSettings, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
-const run = promisify(execFile);
 const OVERLAY_CLASS = 'WM_CLASS(STRING) = "TarvikSkelmar.Overlay.v2", "TarvikSkelmar.Overlay.v2"';
 const MAIN_CLASS = 'WM_CLASS(STRING) = "TarvikSkelmar.Main.v2", "TarvikSkelmar.Main.v2"';
 const ODDS_TITLE = 'Tarvik Skelmar Odds';
@@ -37,8 +35,8 @@ async function clickCloseButton(win) {
   await clickRevealedButton(win.x + win.width - 18, win.y + 15);
 }
 
-test('the odds window of an open game, its place per slot, and the overlay settings window', { timeout: 900000 }, async () => {
-  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
+realWindowTest('the odds window of an open game, its place per slot, and the overlay settings window', { timeout: 900000 }, async () => {
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');
     assert.equal(await inlet.call('main', 'open_game', {
@@ -104,7 +102,7 @@ test('the odds window of an open game, its place per slot, and the overlay setti
     await waitFor('the overlay settings form painted', async () => (await colourCount(await geometry(settingsId))) >= 4);
     await screenshot('overlay-settings-window');
 
-    await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
+    await closeRequest(closeTool, await waitForWindow('Tarvik Skelmar'));
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
   });
 });

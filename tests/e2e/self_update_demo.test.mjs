@@ -9,7 +9,6 @@
 // the installed copy installs it and starts again from the new version's folder.
 // Runs under xvfb-run inside tests/tools/with-keyring.sh.
 // Usage: node self_update_demo.test.mjs <build dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
@@ -18,6 +17,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
+import { realWindowTest } from './diagnostics.mjs';
 import { colourCount, geometry, screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
 import { errorPixelsOnStatusLine, openEmailView, startDemoOnBuildAddress, stopProgram, typeSignIn } from './demo_session.mjs';
 
@@ -72,7 +72,7 @@ function offer(demo, release, { tamper = false, delay = 0 } = {}) {
   demo.ctx.updates.delay = delay;
 }
 
-test('the sign-in page installs a signed update at start-up and refuses bad ones', { timeout: 900000 }, async () => {
+realWindowTest('the sign-in page installs a signed update at start-up and refuses bad ones', { timeout: 900000 }, async () => {
   const work = mkdtempSync(path.join(os.tmpdir(), 'tarvik-self-update-'));
   const demoKey = path.join(buildDir, 'demo-keys', 'release.key');
   const good = await standInRelease(work, 'good', demoKey);
@@ -154,7 +154,7 @@ function processesOf(executable) {
   return found;
 }
 
-test('a release of this build made by make-release.sh installs; a build-folder copy is not offered it', { timeout: 400000 }, async () => {
+realWindowTest('a release of this build made by make-release.sh installs; a build-folder copy is not offered it', { timeout: 400000 }, async () => {
   const work = mkdtempSync(path.join(os.tmpdir(), 'tarvik-self-update-real-'));
   const out = path.join(work, 'release');
   // Made for another address: the demo service serves a release folder's packages itself.

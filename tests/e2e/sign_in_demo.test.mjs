@@ -7,18 +7,18 @@
 // fits it to and its own size again on the way back.
 // Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node sign_in_demo.test.mjs <program> <x11_close_request> <resource dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
 
-import { click, colourCount, geometry, grab, isColour, key, property, retype, screenshot, waitFor, waitForNoWindow, waitForStillScreen, waitForWindow,
-  windowsTitled } from './desktop_tools.mjs';
+import { realWindowTest, writeFailureDiagnostics } from './diagnostics.mjs';
 import {
-  bothFieldsFilled, errorPixelsOnStatusLine, keyringPassword, loggedRequests, openEmailView, readSettings, startDemoOnBuildAddress,
-  startProgram, stopProgram, typeSignIn, withProgram,
+  click, closeRequest, colourCount, geometry, grab, isColour, key, property, retype, screenshot, waitFor,
+  movePointer, waitForKeyboardFocus, waitForNoWindow, waitForStillScreen, waitForWindow, windowsTitled,
+} from './desktop_tools.mjs';
+import {
+  bothFieldsFilled, errorPixelsOnStatusLine, keyringPassword, loggedRequests, openEmailView, readSettings, signInPageStarted,
+  startDemoOnBuildAddress, startProgram, stopProgram, typeSignIn, updateChecks, withProgram,
 } from './demo_session.mjs';
 
 const [program, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -39,11 +39,11 @@ function loginAttempts(demo) {
 // Closes the main window as a window manager's close button does; the program ends with code 0.
 async function closeMainWindow(running) {
   const main = await waitForWindow('Tarvik Skelmar');
-  await promisify(execFile)(closeTool, [main]);
+  await closeRequest(closeTool, main);
   assert.equal(await running.exited, 0, 'exit code after closing the main window');
 }
 
-test('sign-in by e-mail against the demo service, then again from the saved sign-in', { timeout: 900000 }, async () => {
+realWindowTest('sign-in by e-mail against the demo service, then again from the saved sign-in', { timeout: 900000 }, async () => {
   // A fresh account: its configuration home does not exist until the program saves something.
   process.env.XDG_CONFIG_HOME = path.join(process.env.HOME, 'fresh-account', 'config');
   assert.ok(!existsSync(process.env.XDG_CONFIG_HOME));
@@ -54,7 +54,7 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
     const loginId = await waitForWindow('Login');
     const win = await geometry(loginId);
     assert.equal(await property(loginId, 'WM_CLASS'), MAIN_CLASS);
-    await openEmailView(win);
+    await openEmailView(win, { ready: () => signInPageStarted(demo) });
     await screenshot('sign-in-email-view');
 
     // A wrong password: the service refuses, the page shows its message in the error colour.
@@ -111,10 +111,11 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
     await closeMainWindow(running);
 
     // Next start: the page is filled from the settings file and the keyring, so Enter signs in.
+    const checks = updateChecks(demo);
     running = startProgram(program, resourceDir);
     const again = await geometry(await waitForWindow('Login'));
     assert.deepEqual([again.x, again.y], [win.x, win.y], 'the sign-in window returns to its saved position');
-    await openEmailView(again);
+    await openEmailView(again, { ready: () => signInPageStarted(demo, checks) });
     await waitFor('the saved sign-in in both fields', () => bothFieldsFilled(again));
     await screenshot('sign-in-prefilled');
     await key('Return');
@@ -126,7 +127,7 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
     ]);
     await closeMainWindow(running);
   } catch (error) {
-    if (running) process.stderr.write(`[e2e] program diagnostics:\n${running.stderr()}\n`);
+    if (running) await writeFailureDiagnostics(error);
     throw error;
   } finally {
     stopProgram(running);
@@ -134,23 +135,40 @@ test('sign-in by e-mail against the demo service, then again from the saved sign
   }
 });
 
-test('the fixed-size sign-in window shrinks to the account-creation view and grows back', { timeout: 600000 }, async () => {
+// Without a window manager nobody but the program gives a window the keyboard focus: the sign-in
+// window must take it when it shows, and the main window when it opens, so that keys reach them
+// wherever the pointer rests.
+realWindowTest('the sign-in and main windows take the keyboard focus on a screen without a window manager', { timeout: 600000 }, async () => {
+  process.env.XDG_CONFIG_HOME = path.join(process.env.HOME, 'keyboard-focus', 'config');
+  const corner = { x: 1919, y: 1079 };  // away from every window the program opens
+  await movePointer(corner.x, corner.y);
+  await withProgram({ probe: program, resourceDir, serviceBaseUrl }, async ({ demo, running }) => {
+    const loginId = await waitForWindow('Login');
+    const win = await geometry(loginId);
+    assert.ok(corner.x >= win.x + win.width || corner.y >= win.y + win.height, 'the pointer rests outside the sign-in window');
+    await waitForKeyboardFocus(loginId, 'the keyboard focus in the sign-in window, the pointer outside it');
+    await openEmailView(win, { ready: () => signInPageStarted(demo) });
+    // The click left the pointer over the window: typed with the pointer away from it, the keys must
+    // still reach the focused field.
+    await movePointer(corner.x, corner.y);
+    await typeSignIn('demo@tarvik.test', 'demo1234');
+    const mainId = await waitForWindow('Tarvik Skelmar');
+    await waitForKeyboardFocus(mainId, 'the keyboard focus in the main window');
+    await closeMainWindow(running);
+  });
+});
+
+realWindowTest('the fixed-size sign-in window shrinks to the account-creation view and grows back', { timeout: 600000 }, async () => {
   process.env.XDG_CONFIG_HOME = path.join(process.env.HOME, 'register-view', 'config');
-  await withProgram({ probe: program, resourceDir, serviceBaseUrl }, async () => {
+  await withProgram({ probe: program, resourceDir, serviceBaseUrl }, async ({ demo }) => {
     const loginId = await waitForWindow('Login');
     const win = await geometry(loginId);
     assert.deepEqual([win.width, win.height], [524, 600]);
     await waitFor('the sign-in page to paint', async () => (await colourCount(win)) >= 3);
     // The page fits the window to the bottom of the view's footer, well above the first view's height.
-    let lastClick = 0;
-    await waitFor('the account-creation view', async () => {
-      if ((await geometry(loginId)).height < 600) return true;
-      if (Date.now() - lastClick > 3000) {
-        lastClick = Date.now();
-        await click(win.x + REGISTER_LINK.x, win.y + REGISTER_LINK.y);
-      }
-      return false;
-    });
+    await waitFor('the sign-in page\'s script to start', () => signInPageStarted(demo));
+    await click(win.x + REGISTER_LINK.x, win.y + REGISTER_LINK.y);
+    await waitFor('the account-creation view', async () => (await geometry(loginId)).height < 600);
     // the page fits the window to the view once its layout is done: the height then stays
     let lastHeight = -1;
     await waitFor('the fitted height of the account-creation view', async () => {

@@ -7,17 +7,15 @@
 // command_inlet_probe; everything in the game window is done with the mouse.
 // Runs under xvfb-run inside tests/tools/with-keyring.sh.
 // Usage: node stats_windows_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 
+import { realWindowTest } from './diagnostics.mjs';
 import {
-  colourCount, geometry, grab, isColour, outerGeometry, property, screenshot, waitFor, waitForWindow,
+  closeRequest, colourCount, geometry, grab, isColour, outerGeometry, property, runTool, screenshot, waitFor,
+  waitForNoWindow, waitForWindow,
 } from './desktop_tools.mjs';
 import { readSettings, withSignedInProgram } from './demo_session.mjs';
 
-const run = promisify(execFile);
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const MAIN_CLASS = 'WM_CLASS(STRING) = "TarvikSkelmar.Main.v2", "TarvikSkelmar.Main.v2"';
 const GAME_ID = 1001;  // in its second half in the demo's match, with pauses in its commentary
@@ -31,7 +29,7 @@ async function control(demo, route, body) {
 }
 
 async function mouse(...args) {
-  await run('xdotool', args.map(String));
+  await runTool('xdotool', args.map(String));
 }
 
 // The points of a window whose colour is `hex`: { count, x, y } with the mean position on the screen.
@@ -67,7 +65,7 @@ async function rightClickStatisticsButton(gameWindow) {
   }
 }
 
-test('statistics and prediction windows opened from a game window', { timeout: 900000 }, async () => {
+realWindowTest('statistics and prediction windows opened from a game window', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
@@ -106,8 +104,8 @@ test('statistics and prediction windows opened from a game window', { timeout: 9
     // Closing hides the window and saves its outer place and size; a new right-click shows the same
     // window at the same size.
     const statsOuter = await outerGeometry(statsWindow);
-    await run(closeTool, [statsWindow]);
-    await waitFor('the statistics window hidden', async () => (await run('xdotool', ['search', '--onlyvisible', '--name', '^Match stats$']).catch(() => ({ stdout: '' }))).stdout.trim() === '');
+    await closeRequest(closeTool, statsWindow);
+    await waitForNoWindow('Match stats');
     const saved = await waitFor('the saved place', () => readSettings()?.value.live_stats_width && readSettings().value);
     assert.deepEqual([saved.live_stats_width, saved.live_stats_height], [statsOuter.width, statsOuter.height]);
     assert.equal(await rightClickStatisticsButton(gameWindow), statsWindow);
@@ -132,9 +130,9 @@ test('statistics and prediction windows opened from a game window', { timeout: 9
     await screenshot('prediction-details-window');
 
     const detailsOuter = await outerGeometry(detailsWindow);
-    await run(closeTool, [detailsWindow]);
+    await closeRequest(closeTool, detailsWindow);
     await waitFor('the prediction window\'s place saved', () => readSettings()?.value.prediction_popup_width === detailsOuter.width);
-    await run(closeTool, [await waitForWindow('Tarvik Skelmar')]);
+    await closeRequest(closeTool, await waitForWindow('Tarvik Skelmar'));
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
   });
 });

@@ -8,17 +8,15 @@
 // Nothing in the program opens these windows yet, so the test calls their commands as the main
 // window through the inlet of command_inlet_probe. Runs under xvfb-run inside with-keyring.sh.
 // Usage: node widget_windows_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 
+import { realWindowTest } from './diagnostics.mjs';
 import {
-  click, geometry, grab, isColour, outerGeometry, screenshot, waitFor, waitForNoWindow, waitForWindow, windowsTitled,
+  click, closeRequest, geometry, grab, isColour, outerGeometry, runTool, screenshot, waitFor, waitForNoWindow,
+  waitForWindow, windowsTitled,
 } from './desktop_tools.mjs';
 import { loggedRequests, readSettings, withSignedInProgram } from './demo_session.mjs';
 
-const run = promisify(execFile);
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 // The program would show a dashboard that is still hidden after 6 s by itself; put off for ten
 // minutes, a dashboard that shows was shown by its page's report.
@@ -44,8 +42,8 @@ async function settledGeometry(what, id, expected) {
 }
 
 async function ctrlWheel(x, y, button) {
-  await run('xdotool', ['mousemove', '--sync', String(x), String(y)]);
-  await run('xdotool', ['keydown', 'ctrl', 'click', String(button), 'keyup', 'ctrl']);
+  await runTool('xdotool', ['mousemove', '--sync', String(x), String(y)]);
+  await runTool('xdotool', ['keydown', 'ctrl', 'click', String(button), 'keyup', 'ctrl']);
 }
 
 // The share of points on a 10 px grid of a part of a window that are white: the widget site's
@@ -67,7 +65,7 @@ async function firstRowOf(win, dx, colour) {
   return -1;
 }
 
-test('momentum dashboard and match-data window on the widget stand-in', { timeout: 900000 }, async () => {
+realWindowTest('momentum dashboard and match-data window on the widget stand-in', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && g.pi_id != null && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'a game in play with a match id');
@@ -98,7 +96,7 @@ test('momentum dashboard and match-data window on the widget stand-in', { timeou
     await screenshot('momentum-dashboard-zoomed');
 
     // Closing stores the place and size (height less 45); reopening restores the same size.
-    await run(closeTool, [momentumId]);
+    await closeRequest(closeTool, momentumId);
     await waitForNoWindow('Momentum');
     const saved = await waitFor('the saved dashboard', () => readSettings()?.value.momentum_by_slot?.['0']?.width && readSettings().value.momentum_by_slot['0']);
     assert.deepEqual(saved, { x: 500, y: 400, width: dashboardOuter.width, height: dashboardOuter.height - 45, zoom: 1.2 });
@@ -107,7 +105,7 @@ test('momentum dashboard and match-data window on the widget stand-in', { timeou
       assert.equal(await inlet.call('main', 'open_momentum_dashboard', { matchId, gameId: game.id }), null);
       const reopened = await waitForWindow('Momentum');
       await settledGeometry(`the reopened dashboard's size, round ${round}`, reopened, dashboard);
-      await run(closeTool, [reopened]);
+      await closeRequest(closeTool, reopened);
       await waitForNoWindow('Momentum');
     }
 
@@ -154,7 +152,7 @@ test('momentum dashboard and match-data window on the widget stand-in', { timeou
       });
       await settledGeometry(`the rebuilt window's size, round ${round}`, (await windowsTitled('Match Data'))[0], stats);
     }
-    await run(closeTool, [(await windowsTitled('Match Data'))[0]]);
+    await closeRequest(closeTool, await waitForWindow('Match Data'));
     await waitForNoWindow('Match Data');
     assert.equal(await inlet.call('main', 'open_general_statistics_window', { matchId }), null);
     await settledGeometry('the reopened window\'s size', await waitForWindow('Match Data'), stats);

@@ -329,10 +329,12 @@ export async function startEnvironment({ serviceBaseUrl = SERVICE_BASE_URL } = {
       await page.exposeFunction('__tarvikStandIn', (kind, name, args) => standIn.handle(kind, name, args));
       await page.addInitScript(installStandInBridge, { label });
     }
-    if (clock) {
-      await page.clock.install({ time: clockTime });
-      await surfaceTimerErrors(page);
-    }
+    // `clock`: true installs the fake clock at `clockTime`, running on from there; 'paused' has it
+    // stand at `clockTime` from the page's first script on, moved only by page.clock.runFor and the
+    // like, so that no page timer runs on real time.
+    if (clock === 'paused') await page.clock.pauseAt(clockTime);
+    else if (clock) await page.clock.install({ time: clockTime });
+    if (clock) await surfaceTimerErrors(page);
     await page.goto(files.url + pagePath);
     return {
       // Loads the page again in the same browser page (a new page costs about a second) with new

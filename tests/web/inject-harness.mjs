@@ -156,10 +156,8 @@ export async function openGameWindow(options = {}) {
     if (message.type() === 'error' && message.text().startsWith(GUARD_REPORT)) errors.push(message.text());
   });
   if (!allowErrors) checkedWindows.push(errors);
-  // Installed a minute before the start, the clock then stops at the start and moves only when a
-  // test runs it. (Pausing at a time the clock has already passed fails: a loaded machine can take
-  // more than a second between the two steps.)
-  await page.clock.install({ time: START_TIME - 60000 });
+  // The clock stands at the start from the page's first script on and moves only when a test runs
+  // it: no page timer runs on real time.
   await page.clock.pauseAt(START_TIME);
   await surfaceTimerErrors(page);
   await page.addInitScript(bridge ? standInScript({ cache, odds, icons, sounds, failing }) : audioOnlyScript());

@@ -49,14 +49,24 @@ const overlayShown = (page) => page.evaluate(() => getComputedStyle(document.get
 const formInert = (page) => page.evaluate(() => document.getElementById('app').hasAttribute('inert'));
 const record = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), KEY);
 const statusText = (page) => page.textContent('#loginStatus');
-const settleTasks = (page) => page.evaluate(() => new Promise((done) => setTimeout(done, 0)));
+// Runs the page's due timers, then lets one turn of its event loop pass (a message, which the fake
+// clock does not hold back).
+const settleTasks = async (page) => {
+  await page.clock.runFor(0);
+  await page.evaluate(() => new Promise((done) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => done();
+    channel.port2.postMessage(null);
+  }));
+};
 
-// Opens the page on the fake clock; `stored` is put in local storage before the page's own load.
+// Opens the page with its clock standing at START (it moves only when a test runs it); `stored` is
+// put in local storage before the page's own load.
 async function open(overrides = {}, stored) {
   // With a record to store, the first load's check never answers: its start-up flow would otherwise
   // write its own record over the stored one whenever it ends after the test's write.
   const first = stored === undefined ? overrides : { ...overrides, update_check: () => new Promise(() => {}) };
-  const app = await env.open({ answers: answers(first), clock: true, clockTime: START });
+  const app = await env.open({ answers: answers(first), clock: 'paused', clockTime: START });
   if (stored !== undefined) {
     await app.page.evaluate(([k, v]) => localStorage.setItem(k, JSON.stringify(v)), [KEY, stored]);
     await app.restart({ answers: answers(overrides) });
@@ -83,7 +93,7 @@ test('an offered update installs behind an overlay that keeps every sign-in acti
     assert.equal(await page.textContent('#startupUpdateHint'), TEXTS.hint.en);
     const written = await record(page);
     assert.equal(written.version, '2.2.17');
-    assert.ok(written.at >= START.getTime() && written.at < START.getTime() + 60000, 'written now');
+    assert.equal(written.at, START.getTime(), 'written now');
     assert.equal(await formInert(page), true);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'startupUpdateOverlay');
     await app.screenshot('signin-startup-update');
@@ -123,8 +133,7 @@ test('the same version is forced at most once a day; another version at once', a
       await settleTasks(app.page);
       if (c.forced) {
         await waitForOverlay(app);
-        const renewed = (await record(app.page)).at;
-        assert.ok(renewed >= START.getTime() && renewed < START.getTime() + 60000, `${c.name}: the record is renewed`);
+        assert.equal((await record(app.page)).at, START.getTime(), `${c.name}: the record is renewed`);
       } else {
         assert.equal(await overlayShown(app.page), false, c.name);
         assert.deepEqual(app.bridge.callsOf('update_install'), [], c.name);

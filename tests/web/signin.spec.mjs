@@ -36,6 +36,8 @@ const TEXTS = {
   updateCheckFailed: { en: 'Could not check for updates. You can log in as usual.', pt: 'Não foi possível verificar atualizações. Pode iniciar sessão normalmente.', es: 'No se pudo comprobar las actualizaciones. Puede iniciar sesión normalmente.' },
 };
 const NO_SUCH_COMMAND = (name) => `Command ${name} not found`;
+// Where the page's paused clock stands when the page starts.
+const CLOCK_START = new Date('2025-03-01T12:00:10Z');
 
 let env;
 before(async () => { env = await startEnvironment(); });
@@ -63,14 +65,12 @@ function signInAnswers(overrides = {}) {
 }
 
 // Opens the sign-in page and waits until its saved state is applied (the update check is the
-// last step of that). With `clock`, time is then frozen and moves only by page.clock.runFor; it
-// starts a minute before it stops, as pausing at a time it has already passed fails and a loaded
-// machine can take seconds to load the page.
+// last step of that). With `clock`, the page's time stands still from its first script on and
+// moves only by page.clock.runFor.
 async function openSignIn({ answers, clock = false, ...options } = {}) {
-  const app = await env.open({ answers: signInAnswers(answers), clock,
-    ...(clock ? { clockTime: new Date('2025-03-01T11:59:10Z') } : {}), ...options });
+  const app = await env.open({ answers: signInAnswers(answers), ...(clock ? { clock: 'paused', clockTime: CLOCK_START } : {}),
+    ...options });
   if (options.bridge !== false) await app.bridge.waitForCalls('update_check');
-  if (clock) await app.page.clock.pauseAt(new Date('2025-03-01T12:00:10Z'));
   return app;
 }
 

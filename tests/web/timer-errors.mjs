@@ -23,7 +23,7 @@ export const TIMER_ERRORS_SCRIPT = `(${function surface() {
   }
 }})();`;
 
-// Call right after page.clock.install: init scripts run in the order they were added.
+// Call right after page.clock.install or page.clock.pauseAt: init scripts run in the order they were added.
 export function surfaceTimerErrors(page) {
   return page.addInitScript(TIMER_ERRORS_SCRIPT);
 }

@@ -37,11 +37,9 @@ async function openWidgetPage({ path = '/sportradar/widgets-demo', early = false
   const page = await context.newPage();
   await page.addInitScript(installRecorder);
   if (early) await page.addInitScript(SCRIPTS['sir-momentum-hide-header-early.js']);
-  const start = new Date('2026-03-14T15:00:00Z');
-  if (clock) await page.clock.install({ time: start });
+  // The page's own time stands still from its first script on; the test moves it on with runFor.
+  if (clock) await page.clock.pauseAt(new Date('2026-03-14T15:00:00Z'));
   await page.goto(`${demo.baseUrl}${path}#${FRAGMENT}`);
-  // The page's own time stops here; the test moves it on with runFor.
-  if (clock) await page.clock.pauseAt(new Date(start.getTime() + 60000));
   return { page, context };
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
+#include "platform/gtk/server_time.hpp"
 
 namespace tarvik::platform::gtk {
 namespace {
@@ -194,6 +195,8 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  // Every window takes the keyboard focus when it shows, as on a desktop.
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map_event), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   if (options.zoom_keys) {
     // Keys reach the toplevel before the webview; a wheel step reaches it only when the page left
@@ -329,8 +332,22 @@ Status GtkWindowImpl::hide() {
 
 Status GtkWindowImpl::focus() {
   RETURN_IF_ERROR(alive());
-  gtk_window_present(GTK_WINDOW(window_));
+  if (gtk_widget_get_mapped(window_))
+    take_focus();
+  else
+    gtk_widget_show(window_);  // its map event gives it the focus
   return {};
+}
+
+// Presents the window with a time stamp of the X server's, then focuses its webview, whose page
+// keeps its own focused element. A window manager grants the request when it holds the stamp newer
+// than the user's last action elsewhere; without one, GDK sets the X input focus itself, which
+// nobody else would do: keys would then reach only a window that happens to lie under the pointer.
+// (GDK's own stamp is "current time" until a user event has arrived, which window managers may
+// refuse.)
+void GtkWindowImpl::take_focus() {
+  gtk_window_present_with_time(GTK_WINDOW(window_), server_time(gtk_widget_get_window(window_)));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 Status GtkWindowImpl::minimize() {
@@ -625,6 +642,12 @@ void GtkWindowImpl::on_composited_changed(GdkScreen* screen, gpointer self) {
 
 gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   static_cast<GtkWindowImpl*>(self)->state_ = event->new_window_state;
+  return FALSE;
+}
+
+// The input focus can only go to a viewable window, so it is asked for once the window is mapped.
+gboolean GtkWindowImpl::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWindowImpl*>(self)->take_focus();
   return FALSE;
 }
 

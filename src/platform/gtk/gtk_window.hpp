@@ -62,6 +62,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_outside_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
   static gboolean on_outside_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
   static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self);
@@ -77,6 +78,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static void on_composited_changed(GdkScreen* screen, gpointer self);
   Status alive() const;
   void paint_transparent_areas(GdkScreen* screen);
+  void take_focus();
   void hold_size(int width, int height);
   std::optional<GdkRectangle> frame_rectangle() const;
   GtkWidget* build_menu_bar(const std::vector<MenuEntry>& entries);
