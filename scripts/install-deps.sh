@@ -19,6 +19,8 @@ debian_packages=(
   gstreamer1.0-libav gstreamer1.0-plugins-good
   # native tests, and clang with its libFuzzer runtime for the fuzz targets
   googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev
+  # the C++ sources' format, checked by the test command
+  clang-format
   # real-window tests and the keyring daemon the settings tests talk to; gdb writes the thread
   # stacks of a program a real-window test gave up waiting for
   xvfb xauth xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools gdb

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the lint of the JS, the native tests (unit,
-# integration and the real-window tests under Xvfb, all through CTest), the node tests of the
-# front-end logic and the demo service, and the page tests in Chromium.
+# Installs what is missing, builds, and runs every test: the lint of the JS, the format of the C++
+# sources, the native tests (unit, integration and the real-window tests under Xvfb, all through
+# CTest), the node tests of the front-end logic and the demo service, and the page tests in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -9,8 +9,12 @@ bash scripts/install-deps.sh
 bash scripts/build.sh -DTARVIK_WERROR=ON
 
 status=0
-echo "[tests] lint of the front end, the demo service, the tools and the page tests" >&2
+echo "[tests] lint of the front end, the demo service, the tools, the tests and the benchmarks" >&2
 npm run --silent lint || status=1
+
+echo "[tests] format of the C++ sources (.clang-format)" >&2
+find src tests bench tools configuration -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) \
+  -print0 | xargs -0 clang-format --dry-run -Werror || status=1
 
 echo "[tests] native tests" >&2
 ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" || status=1
@@ -24,11 +28,11 @@ if [ "${#node_dirs[@]}" -gt 0 ]; then
   done
 fi
 
-if [ -d tests/web ] && compgen -G "tests/web/*.spec.mjs" >/dev/null; then
+if [ -d tests/web ] && compgen -G "tests/web/*.test.mjs" >/dev/null; then
   echo "[tests] page tests in Chromium" >&2
   # One file at a time: each drives its own Chromium, and a loaded machine makes their fake
   # clocks and waits less reliable when many run at once.
-  for page_test in tests/web/*.spec.mjs; do
+  for page_test in tests/web/*.test.mjs; do
     node --test "$page_test" || status=1
   done
 fi
