@@ -113,11 +113,11 @@ TEST_F(MainWindowTest, ItsZoomKeysWorkItsZoomIsKeptAndADropCannotNavigateIt) {
   EXPECT_TRUE(main->options.zoom_keys);
   EXPECT_FALSE(main->options.drop_navigation);
   // Each zoom the keys set is kept and told to the page (clamped), whose wheel steps go on from it.
+  // It is told within the key handler, so no input the loop handles after the keys can overtake it.
   for (auto [pressed, kept] : {std::pair{1.1, 1.1}, std::pair{1.25, 1.25}, std::pair{40.0, 10.0}}) {
     main->events.clear();
     main->press_zoom_keys(pressed);
     EXPECT_EQ(home.stored().main_zoom, std::optional<double>(kept));
-    platform.run_posted();
     ASSERT_EQ(main->events.size(), 1u) << pressed;
     EXPECT_EQ(main->events[0].first, "main-zoom-changed");
     EXPECT_EQ(main->events[0].second, (Json{{"zoom", kept}}));

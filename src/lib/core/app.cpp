@@ -48,9 +48,14 @@ void for_each_event_window(platform::Platform& platform, const std::string& even
 
 void emit_event(App& app, const std::string& event, Json payload, const std::optional<std::string>& target) {
   app.platform.post([&platform = app.platform, event, payload = std::move(payload), target]() {
-    for_each_event_window(platform, event, target, [&](platform::Window& window) {
-      log_if_error(window.deliver_event(event, payload), "[events] deliver an event");
-    });
+    emit_event_now(platform, event, payload, target);
+  });
+}
+
+void emit_event_now(platform::Platform& platform, const std::string& event, const Json& payload,
+                    const std::optional<std::string>& target) {
+  for_each_event_window(platform, event, target, [&](platform::Window& window) {
+    log_if_error(window.deliver_event(event, payload), "[events] deliver an event");
   });
 }
 

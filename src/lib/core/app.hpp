@@ -54,6 +54,10 @@ void emit_event_text(App& app, const std::string& event, std::shared_ptr<const J
 
 // From the event-loop thread: hands the payload to the windows that listen to the event at once.
 void emit_event_text_now(platform::Platform& platform, const std::string& event, const JsonText& payload);
+// From the event-loop thread: sends the event to the windows that listen to it (or to the one window
+// `target` names) at once, ahead of any input that the loop has not yet handed on.
+void emit_event_now(platform::Platform& platform, const std::string& event, const Json& payload,
+                    const std::optional<std::string>& target = std::nullopt);
 
 // Ends the event loop with exit code 0, from the event-loop thread.
 void exit_app_on_main_thread(App& app);

@@ -111,10 +111,13 @@ Result<Json> save_main_zoom(App& app, double zoom) {
 void keep_zoom_from_keys(App& app, platform::Window& window, double zoom) {
   if (window.label() != "main") return;
   double clamped = clamp_main_zoom(zoom);
+  // The panel's Ctrl+wheel steps go on from the zoom the keys set, not from the page's last own value.
+  // The page is told at once, from this key handler, before the save: a wheel step that follows the
+  // keys reaches its web process after the news, never before it (a posted delivery could wait behind
+  // the wheel event on a busy loop).
+  emit_event_now(app.platform, kMainZoomChangedEvent, Json{{"zoom", clamped}}, std::string("main"));
   log_if_error(settings::update_settings(app, [&](settings::AppCache& record) { record.main_zoom = clamped; }),
                "[window] save the main window's zoom");
-  // The panel's Ctrl+wheel steps go on from the zoom the keys set, not from the page's last own value.
-  emit_event(app, kMainZoomChangedEvent, Json{{"zoom", clamped}}, std::string("main"));
 }
 
 void register_main_window_commands(CommandTable& table) {
