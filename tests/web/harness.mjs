@@ -339,7 +339,11 @@ export async function startEnvironment({ serviceBaseUrl = SERVICE_BASE_URL } = {
     return {
       // Loads the page again in the same browser page (a new page costs about a second) with new
       // tables and empty records. Storage of the origin, the clock and the init scripts stay.
+      // The page before is unloaded first: a script of it that was still running could otherwise
+      // call on with the next tables, land among the next load's calls, or write the origin's
+      // storage after the test has set it for the next load.
       async restart({ answers: nextAnswers = {}, service: nextService = {} } = {}) {
+        await page.goto('about:blank');
         standIn.answers = { ...nextAnswers };
         standIn.calls.length = 0;
         serviceDouble.handlers = { ...nextService };
