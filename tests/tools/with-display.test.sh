@@ -24,10 +24,15 @@ out=$(bash "$display" -s 640x480x24 bash -c \
 
 # 2. Two runs with openbox side by side, each in a network namespace of its own.
 if unshare -n true 2>/dev/null; then
+  # Each run marks its root window, says so in a file, and reads its mark again only once both runs
+  # have marked theirs: the two displays are up at the same time when the marks are read.
   side() {
     unshare -n bash -c 'ip link set lo up; exec "$@"' side bash "$display" -s 640x480x24 --wm bash -c \
       "xprop -root -f TARVIK_MARK 8s -set TARVIK_MARK $1 && xprop -root TARVIK_MARK && [ \"\$TARVIK_E2E_WM\" = openbox ] &&
-       xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' && sleep 1 && xprop -root TARVIK_MARK" >"$work/$1.log" 2>&1
+       xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' && touch '$work/$1.up' &&
+       end=\$((SECONDS + 60)) && until [ -e '$work/first.up' ] && [ -e '$work/second.up' ]; do
+         [ \$SECONDS -lt \$end ] || { echo 'the other run never marked its display'; exit 1; }; sleep 0.05; done &&
+       xprop -root TARVIK_MARK" >"$work/$1.log" 2>&1
   }
   side first & first=$!
   side second & second=$!
