@@ -14,7 +14,7 @@ import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
-import { descendants } from './processes.mjs';
+import { descendants, pssKib } from './processes.mjs';
 import {
   CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from '../tests/e2e/demo_session.mjs';
@@ -27,13 +27,6 @@ const mib = (kib) => (kib / 1024).toFixed(1);
 function statusField(pid, field) {
   try {
     const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith(field + ':'));
-    return line ? Number(line.split(/\s+/)[1]) : 0;
-  } catch { return 0; }
-}
-
-function pssKib(pid) {
-  try {
-    const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Pss:'));
     return line ? Number(line.split(/\s+/)[1]) : 0;
   } catch { return 0; }
 }

@@ -28,10 +28,12 @@ export function webProcesses(root) {
   return descendants(root).filter((p) => p.name.startsWith('WebKitWebProces')).map((p) => p.pid);
 }
 
-// The proportional memory (PSS) of a process, in KiB.
+// The proportional memory (PSS) of a process, in KiB; 0 for a process that has ended meanwhile.
 export function pssKib(pid) {
-  const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Pss:'));
-  return line ? Number(line.split(/\s+/)[1]) : 0;
+  try {
+    const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Pss:'));
+    return line ? Number(line.split(/\s+/)[1]) : 0;
+  } catch { return 0; }
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
