@@ -9,14 +9,19 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
 import { geometry, key, waitFor, waitForWindow } from './desktop_tools.mjs';
-import { readSettings, withSignedInProgram } from './demo_session.mjs';
+import { loggedRequests, readSettings, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const run = promisify(execFile);
 const mainZoom = () => readSettings()?.value.main_zoom;
 
 test('through the inlet probe, Ctrl+wheel after the zoom keys zooms in from their zoom', { timeout: 600000 }, async () => {
-  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running }) => {
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running }) => {
+    // The panel asks for the games only after it has read its settings and listens to the keys'
+    // zoom: keys and wheel before that would meet a page that has not yet started.
+    const gamesRequests = () => loggedRequests(demo, '/api/all-games').length;
+    const signInRequests = gamesRequests();
+    await waitFor('the panel\'s own first request for the games', () => gamesRequests() > signInRequests);
     const main = await geometry(await waitForWindow('Tarvik Skelmar'));
     // Keys and the wheel go to the window under the pointer, with or without a window manager.
     await run('xdotool', ['mousemove', '--sync', String(main.x + main.width / 2), String(main.y + main.height / 2)]);
