@@ -155,7 +155,7 @@ try {
   console.log(`  the same before the storm: ${calmAges.length ? spread(calmAges) : 'none'}`);
   console.log(`  the storm page's delivery kept: ${stormKept ? `${JSON.stringify(stormKept).length} bytes` : 'none (longer than any real page makes)'}`);
 } finally {
-  stopProgram(running);
+  await stopProgram(running);
   pages.close();
   await demo.close();
 }

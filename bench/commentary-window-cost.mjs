@@ -75,6 +75,6 @@ try {
   const g = figures['game window'];
   console.log(`  commentary/game: CPU ${(c.share / g.share).toFixed(2)}, PSS ${(c.mean / g.mean).toFixed(2)} (target: at most 1 each)`);
 } finally {
-  stopProgram(running);
+  await stopProgram(running);
   await demo.close();
 }

@@ -119,6 +119,6 @@ try {
   const gpuRuns = await bareFigures(pageUrl, 'gpu');
   for (const count of STEPS) row('bare gpu', count, { own: gpuRuns.get(count).own, web: 0 }, gpuRuns.get(count));
 } finally {
-  stopProgram(running);
+  await stopProgram(running);
   await demo.close();
 }

@@ -56,6 +56,6 @@ try {
   const total = Object.values(figures).reduce((a, b) => a + b, 0);
   console.log(`  ${'together'.padEnd(40)} ${mib(total).padStart(7)} MiB`);
 } finally {
-  stopProgram(running);
+  await stopProgram(running);
   await demo.close();
 }

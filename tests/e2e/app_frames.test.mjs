@@ -5,9 +5,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { spawn } from 'node:child_process';
-import { writeFileSync, mkdtempSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { removeProgramFolder } from './demo_session.mjs';
 
 const probe = process.argv[2];
 
@@ -46,7 +47,8 @@ test('inner frames of an app page cannot call commands; the page can', async () 
     });`);
   writeFileSync(frames, '');
 
-  const home = mkdtempSync(path.join(tmpdir(), 'tarvik-home-'));
+  const home = path.join(dir, 'home');
+  mkdirSync(home);
   const child = spawn(probe, ['tarvik://app/index.html', top, frames, '60'], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
   });
@@ -59,6 +61,7 @@ test('inner frames of an app page cannot call commands; the page can', async () 
     if (!stop && /\[probe\] the page reached the bridge/.test(stderr)) stop = setTimeout(() => child.kill('SIGTERM'), 2000);
   }, 100);
   const code = await new Promise((resolve) => child.on('exit', (c, signal) => resolve(signal === 'SIGTERM' ? 0 : c)));
+  removeProgramFolder(dir);
   clearInterval(poll);
   server.close();
 

@@ -8,9 +8,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { writeFileSync, mkdtempSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { removeProgramFolder } from './demo_session.mjs';
 
 const probe = process.argv[2];
 
@@ -72,7 +73,8 @@ test('bridge calls in every message form are answered as the page expects', asyn
     });`);
   writeFileSync(frames, '');
 
-  const home = mkdtempSync(path.join(tmpdir(), 'tarvik-home-'));
+  const home = path.join(dir, 'home');
+  mkdirSync(home);
   const child = spawn(probe, ['tarvik://app/stats-loading.html', top, frames, '60'], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
   });
@@ -82,6 +84,7 @@ test('bridge calls in every message form are answered as the page expects', asyn
     if (/\[probe\] outcomes [^\n]*\n/.test(stderr)) child.kill('SIGTERM');
   });
   const code = await new Promise((resolve) => child.on('exit', (c, signal) => resolve(signal === 'SIGTERM' ? 0 : c)));
+  removeProgramFolder(dir);
 
   assert.equal(code, 0, stderr);
   const line = stderr.match(/\[probe\] outcomes ([^\n]*)\n/);

@@ -3,7 +3,7 @@
 // the sign-in page with the keyboard and mouse as a user does.
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
-import { readFileSync, existsSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
@@ -72,10 +72,37 @@ function endOf(child) {
   return '';
 }
 
-export function stopProgram(program) {
+// How long a process may take over its orderly end before it is killed.
+const END_TIME_LIMIT_MS = 15000;
+
+// Ends a child process and resolves once it has ended: SIGTERM first, SIGKILL when it is still
+// running after the time limit. Files it writes (its home, its settings) are then left alone, so
+// a test can remove them.
+export async function endProcess(child, { timeoutMs = END_TIME_LIMIT_MS } = {}) {
+  if (!child || endOf(child)) return;
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  let timer;
+  const late = new Promise((resolve) => { timer = setTimeout(() => resolve('late'), timeoutMs); });
+  if (await Promise.race([ended, late]) === 'late') {
+    process.stderr.write(`[e2e] process ${child.pid} was still running ${timeoutMs} ms after SIGTERM; killing it\n`);
+    child.kill('SIGKILL');
+    await ended;
+  }
+  clearTimeout(timer);
+}
+
+// Removes a folder a program wrote into, once the program has ended. Its web and network processes
+// end a moment after it and may still write their last files there: a removal that meets a folder
+// filling up behind it tries again.
+export function removeProgramFolder(folder) {
+  rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
+
+export async function stopProgram(program) {
   if (!program) return;
   program.forget?.();
-  if (program.child.exitCode === null && program.child.signalCode === null) program.child.kill('SIGTERM');
+  await endProcess(program.child);
 }
 
 // How long a command may go unanswered: every command of the program answers in well under a
@@ -249,7 +276,7 @@ export async function withProgram({ probe, resourceDir, serviceBaseUrl }, body) 
     if (running) await writeFailureDiagnostics(error);
     throw error;
   } finally {
-    stopProgram(running);
+    await stopProgram(running);
     await demo.close();
   }
 }

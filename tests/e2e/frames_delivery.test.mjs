@@ -11,9 +11,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { endProcess, removeProgramFolder } from './demo_session.mjs';
+import { waitFor } from './desktop_tools.mjs';
 
 const [probe, scriptsDir] = process.argv.slice(2);
 const GAME = 1001;
@@ -108,20 +110,11 @@ function startServers() {
     resolve({ top, frame, seen }))));
 }
 
-async function waitFor(what, check, timeoutMs = 60000) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
 test('an inner frame delivers through its private handler, and the page observes nothing of it', { timeout: 180000 }, async () => {
   const { top, frame, seen } = await startServers();
   const dir = mkdtempSync(path.join(tmpdir(), 'tarvik-frames-'));
-  const home = mkdtempSync(path.join(tmpdir(), 'tarvik-home-'));
+  const home = path.join(dir, 'home');
+  mkdirSync(home);
   let child;
   try {
     const topScript = path.join(dir, 'top.js');
@@ -147,7 +140,7 @@ test('an inner frame delivers through its private handler, and the page observes
     child.stderr.on('data', (d) => { stderr += d; });
 
     const line = await waitFor('the frame\'s delivery in the game\'s store',
-      () => stderr.split('\n').find((l) => l.startsWith('[probe] ')), 90000);
+      () => stderr.split('\n').find((l) => l.startsWith('[probe] ')), { timeoutMs: 90000 });
     const latest = JSON.parse(line.slice('[probe] '.length));
     assert.equal(latest.gameId, GAME);
     assert.deepEqual(latest.teams, ['Frame Home', 'Frame Away']);
@@ -160,7 +153,7 @@ test('an inner frame delivers through its private handler, and the page observes
     const report = await waitFor('a later report of the page\'s spies with the service worker in control', () => {
       const last = seen.reports[seen.reports.length - 1];
       return last && last.seq >= deliveredAt + 8 && last.afterSw && last;
-    }, 60000);
+    }, { timeoutMs: 60000 });
     assert.equal(report.sw, 'controls', 'the service worker controls the frame');
     assert.ok(seen.swSaw.some((s) => s.url.endsWith('/after-sw')), 'the service worker sees the frame\'s requests');
     assert.ok(report.observed.some((name) => name.endsWith('/after-sw')), 'the observer sees the frame\'s requests');
@@ -174,10 +167,9 @@ test('an inner frame delivers through its private handler, and the page observes
     assert.equal(report.globals, 'undefined,undefined', 'the page world sees none of the scraper\'s globals');
     assert.equal(report.domMentions, false, 'the DOM carries nothing of the scraper');
   } finally {
-    child?.kill('SIGTERM');
+    await endProcess(child);
     top.close();
     frame.close();
-    rmSync(dir, { recursive: true, force: true });
-    rmSync(home, { recursive: true, force: true });
+    removeProgramFolder(dir);
   }
 });

@@ -6,11 +6,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDemoService } from '../../demo/service.mjs';
+import { removeProgramFolder } from './demo_session.mjs';
 
 const [probe, scriptsDir, resourceDir] = process.argv.slice(2);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -115,7 +116,9 @@ test('the card is built in WebKitGTK from the private script world', async () =>
     mkdirSync(path.join(resources, 'Images'), { recursive: true });
     symlinkSync(path.join(resourceDir, 'Images', 'Icons'), path.join(resources, 'Images', 'Icons'));
     copyFileSync(path.join(HERE, 'data', 'beep.mp3'), path.join(resources, 'Sounds', 'event 1.mp3'));
-    const home = mkdtempSync(path.join(tmpdir(), 'tarvik-home-'));
+    // The home is inside the folder removed at the end, once the probe has ended.
+    const home = path.join(dir, 'home');
+    mkdirSync(home);
     // The probe runs until the page has reported (or its own 60 s limit on a loaded machine).
     const child = spawn(probe, [`http://127.0.0.1:${server.address().port}/page`, top, frames, '60'], {
       env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d`,
@@ -146,6 +149,6 @@ test('the card is built in WebKitGTK from the private script world', async () =>
     assert.ok(seen.duration > 0.4 && seen.duration < 0.6, `decoded: ${seen.duration} s`);
   } finally {
     await demo.close();
-    rmSync(dir, { recursive: true, force: true });
+    removeProgramFolder(dir);
   }
 });

@@ -187,7 +187,7 @@ realWindowTest('game windows on the fixture page, their slots and saved places',
     if (running) await writeFailureDiagnostics(error);
     throw error;
   } finally {
-    stopProgram(running);
+    await stopProgram(running);
     await demo.close();
   }
 });

@@ -19,7 +19,9 @@ import { promisify } from 'node:util';
 
 import { realWindowTest } from './diagnostics.mjs';
 import { colourCount, geometry, screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
-import { errorPixelsOnStatusLine, openEmailView, startDemoOnBuildAddress, stopProgram, typeSignIn } from './demo_session.mjs';
+import {
+  errorPixelsOnStatusLine, openEmailView, removeProgramFolder, startDemoOnBuildAddress, stopProgram, typeSignIn,
+} from './demo_session.mjs';
 
 const [buildDir, serviceBaseUrl] = process.argv.slice(2);
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -132,13 +134,13 @@ realWindowTest('the sign-in page installs a signed update at start-up and refuse
         await new Promise((done) => setTimeout(done, 1500));
         await screenshot('self-update-refused-then-signed-in');
       }
-      stopProgram(running);
-      await running.exited;
+      await stopProgram(running);
       running = null;
     }
   } finally {
-    stopProgram(running);
+    await stopProgram(running);
     await demo.close();
+    removeProgramFolder(work);
   }
 });
 
@@ -188,8 +190,7 @@ realWindowTest('a release of this build made by make-release.sh installs; a buil
     await screenshot('self-update-build-copy-not-offered');
     assert.ok(!stderr.includes('[updater] downloading'), stderr);
     assert.equal(packageRequests(), 0, 'nothing was downloaded');
-    stopProgram(running);
-    await running.exited;
+    await stopProgram(running);
     running = null;
 
     // The installed copy installs the real release and starts again from it.
@@ -212,12 +213,13 @@ realWindowTest('a release of this build made by make-release.sh installs; a buil
     }
     running = null;
   } finally {
-    stopProgram(running);
+    await stopProgram(running);
     for (const pid of restarted) {
       try { process.kill(pid, 'SIGTERM'); } catch { /* already gone */ }
     }
     await waitFor('the restarted program to end', () => restarted.every((pid) => !existsSync(`/proc/${pid}`)), { timeoutMs: 20000 })
       .catch(() => restarted.forEach((pid) => { try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ } }));
     await demo.close();
+    removeProgramFolder(work);
   }
 });

@@ -130,7 +130,7 @@ realWindowTest('sign-in by e-mail against the demo service, then again from the 
     if (running) await writeFailureDiagnostics(error);
     throw error;
   } finally {
-    stopProgram(running);
+    await stopProgram(running);
     await demo.close();
   }
 });
