@@ -117,6 +117,36 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  test('the page\'s inner frames keep their boxes out of sight, those there before the card and those added after', async () => {
+    const gw = await openGameWindow();
+    try {
+      const addFrame = (id) => gw.page.evaluate((frameId) => {
+        const frame = document.createElement('iframe');
+        frame.id = frameId;
+        frame.width = '300';
+        frame.height = '200';
+        document.body.appendChild(frame);
+      }, id);
+      await addFrame('before');
+      await gw.run(600 + 900);
+      await addFrame('after');
+      await gw.run(900);
+      const frames = await gw.page.evaluate(() => ['before', 'after'].map((id) => {
+        const frame = document.getElementById(id);
+        const box = frame.getBoundingClientRect();
+        const style = getComputedStyle(frame);
+        return { id, laidOut: style.display !== 'none', visibility: style.visibility, size: [box.width, box.height], inWindow: box.right > 0 };
+      }));
+      for (const frame of frames) {
+        assert.deepEqual(frame, { id: frame.id, laidOut: true, visibility: 'hidden', size: [300, 200], inWindow: false });
+      }
+      assert.equal(await gw.page.evaluate(() => document.getElementById('__iso_card').contains(document.getElementById('box_commentaries'))),
+        true, 'the card is built around them');
+    } finally {
+      await gw.close();
+    }
+  });
+
   test('the card holds together while the page changes: new body children, parts rendered elsewhere', async () => {
     const gw = await openGameWindow();
     try {

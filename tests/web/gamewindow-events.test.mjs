@@ -348,4 +348,32 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       await gw.close();
     }
   });
+
+  test('a list far longer than a match\'s is laid out and gone through only as far as its first 400 rows', async () => {
+    const gw = await openGameWindow();
+    try {
+      await gw.run(600 + 900);
+      // Clones of a row the card gave its icon, appended until the list holds 1200 rows.
+      const total = await gw.page.evaluate(() => {
+        const list = document.querySelector('#box_commentaries ul');
+        const painted = [...list.children].find((li) => li.querySelector('[data-iso-icon]'));
+        const template = painted.cloneNode(true);
+        template.querySelector('[data-iso-icon]').removeAttribute('data-iso-icon');
+        while (list.children.length < 1200) list.appendChild(template.cloneNode(true));
+        return list.children.length;
+      });
+      assert.equal(total, 1200);
+      await gw.run(900);
+      const rows = await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li')].map((li) => ({
+        shown: getComputedStyle(li).display !== 'none',
+        painted: li.querySelector('[data-iso-icon]') !== null,
+      })));
+      const where = (pick) => rows.flatMap((row, i) => (pick(row) ? [i] : []));
+      assert.deepEqual(where((row) => !row.shown), Array.from({ length: 800 }, (_, i) => 400 + i), 'rows from the 401st on are not laid out');
+      assert.equal(where((row) => row.painted).at(-1) < 400, true, 'no row beyond the 400th is gone through');
+      assert.equal(rows[399].painted, true, 'the 400th row, a clone, got its icon');
+    } finally {
+      await gw.close();
+    }
+  });
 });

@@ -5,7 +5,7 @@ import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
 import {
   CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, commentaryRows, createElement,
-  ensureStyleElement, guarded, inCardPart, requestRender, setImportant, setTextIfChanged,
+  ensureStyleElement, guarded, hidePagePart, inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
 import { applyStatIcons, applyStats } from './stats.js';
 
@@ -147,7 +147,7 @@ function sweepBody(card, stats) {
     if (child === card || child === stats) continue;
     const id = child.id || '';
     if (id.startsWith('__iso') || id === '__odds_bar') continue;
-    setImportant(child, 'display', 'none');
+    hidePagePart(child);
   }
 }
 

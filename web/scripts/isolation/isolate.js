@@ -4,7 +4,7 @@
 import { linkLeavesPage } from '../../lib/tab-link.mjs';
 import { cardStyleText } from './card-style.js';
 import {
-  CLOCK_SELECTOR, byId, commentaryContainer, commentaryList, createElement, fire, guarded, pageApi, styleHost,
+  CLOCK_SELECTOR, byId, commentaryContainer, commentaryList, createElement, fire, guarded, hidePagePart, pageApi, styleHost,
 } from './page.js';
 
 // The nodes that survive, in order; the last two are the program's own odds bar and statistics
@@ -108,7 +108,7 @@ export function isolate() {
     if (kept.has(el)) {
       if (el.style && el.style.display === 'none') el.style.removeProperty('display');
     } else if (el.style) {
-      el.style.setProperty('display', 'none', 'important');
+      hidePagePart(el);
     }
   }
   addCardStyles();

@@ -134,6 +134,21 @@ export function setImportant(el, property, value) {
   }
 }
 
+// Hides one of the page's elements that the card does not show. An inner frame keeps its box,
+// out of the window and invisible, instead of losing it: a frame whose box goes is laid out anew,
+// with everything in its document, whenever the window's size changes, which for a page that
+// keeps a long list in a frame costs seconds of the process that other game windows share.
+const OUT_OF_SIGHT = [['position', 'fixed'], ['left', '-100000px'], ['top', '0'], ['visibility', 'hidden'],
+  ['pointer-events', 'none']];
+
+export function hidePagePart(el) {
+  if (el.tagName !== 'IFRAME') {
+    setImportant(el, 'display', 'none');
+    return;
+  }
+  for (const [property, value] of OUT_OF_SIGHT) setImportant(el, property, value);
+}
+
 // Removes a style property when it is set.
 export function clearProperty(el, property) {
   if (el.style.getPropertyValue(property) !== '') el.style.removeProperty(property);
@@ -203,8 +218,28 @@ export function commentaryList(container) {
   return next && next.tagName === 'UL' ? next : null;
 }
 
-// The commentary rows, newest first. The list is read again only after it changed (the steps of a
-// tick each ask for it); the answer is shared, so callers do not change it.
+// The most rows the card shows and reads: more than a live match's list ever holds. A page may
+// keep a far longer list; the card neither lays out nor goes through the rows below the first
+// CARD_ROW_LIMIT, so that its work per change of such a list stays that of a real match's list
+// (the page's process serves other game windows too).
+export const CARD_ROW_LIMIT = 400;
+
+// The first CARD_ROW_LIMIT rows of a list. The live collection is walked only as far as it is
+// read, so that rows beyond the limit are never visited.
+function firstRows(list) {
+  const all = list.getElementsByTagName('li');
+  const rows = [];
+  for (let i = 0; i < CARD_ROW_LIMIT; i++) {
+    const row = all[i];
+    if (!row) break;
+    rows.push(row);
+  }
+  return rows;
+}
+
+// The commentary rows, newest first, at most CARD_ROW_LIMIT of them. The list is read again only
+// after it changed (the steps of a tick each ask for it); the answer is shared, so callers do not
+// change it.
 let rowsHeld = { container: null, list: null, version: -1, rows: [] };
 
 export function commentaryRows(container = commentaryContainer()) {
@@ -214,7 +249,7 @@ export function commentaryRows(container = commentaryContainer()) {
   const watched = list === container || container.contains(list);
   const version = watched ? listVersion(container) : -1;
   if (watched && rowsHeld.container === container && rowsHeld.list === list && rowsHeld.version === version) return rowsHeld.rows;
-  const rows = Array.from(list.querySelectorAll('li'));
+  const rows = firstRows(list);
   rowsHeld = watched ? { container, list, version, rows } : { container: null, list: null, version: -1, rows: [] };
   return rows;
 }
