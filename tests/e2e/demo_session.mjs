@@ -76,8 +76,8 @@ function endOf(child) {
 const END_TIME_LIMIT_MS = 15000;
 
 // Ends a child process and resolves once it has ended: SIGTERM first, SIGKILL when it is still
-// running after the time limit. Files it writes (its home, its settings) are then left alone, so
-// a test can remove them.
+// running after the time limit. From then on the process writes nothing more into its home, so a
+// test can remove it.
 export async function endProcess(child, { timeoutMs = END_TIME_LIMIT_MS } = {}) {
   if (!child || endOf(child)) return;
   const ended = new Promise((resolve) => child.once('exit', resolve));
