@@ -4,11 +4,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { removeProgramFolder } from './demo_session.mjs';
+import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const probe = process.argv[2];
 
@@ -49,7 +48,7 @@ test('inner frames of an app page cannot call commands; the page can', async () 
 
   const home = path.join(dir, 'home');
   mkdirSync(home);
-  const child = spawn(probe, ['tarvik://app/index.html', top, frames, '60'], {
+  const child = spawnProgram(probe, ['tarvik://app/index.html', top, frames, '60'], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
   });
   let stderr = '';
@@ -61,9 +60,10 @@ test('inner frames of an app page cannot call commands; the page can', async () 
     if (!stop && /\[probe\] the page reached the bridge/.test(stderr)) stop = setTimeout(() => child.kill('SIGTERM'), 2000);
   }, 100);
   const code = await new Promise((resolve) => child.on('exit', (c, signal) => resolve(signal === 'SIGTERM' ? 0 : c)));
-  removeProgramFolder(dir);
   clearInterval(poll);
   server.close();
+  await endProgram(child);
+  removeProgramFolder(dir);
 
   assert.equal(code, 0, stderr);
   assert.match(stderr, /\[probe\] the page reached the bridge/, 'the page itself keeps its bridge');

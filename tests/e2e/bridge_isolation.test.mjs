@@ -5,11 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { removeProgramFolder } from './demo_session.mjs';
+import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const probe = process.argv[2];
 
@@ -73,7 +72,7 @@ test('outside pages and their frames cannot reach the bridge; the gate refuses t
   const home = path.join(dir, 'home');
   mkdirSync(home);
   // The probe runs until every report has arrived (or its own 60 s limit under a loaded machine).
-  const child = spawn(probe, [`http://127.0.0.1:${first.address().port}/page.html`, top, frames, '60'], {
+  const child = spawnProgram(probe, [`http://127.0.0.1:${first.address().port}/page.html`, top, frames, '60'], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
   });
   let stderr = '';
@@ -84,10 +83,11 @@ test('outside pages and their frames cannot reach the bridge; the gate refuses t
   const poll = setInterval(() => { if (complete()) child.kill('SIGTERM'); }, 100);
   child.stderr.on('data', (d) => { stderr += d; });
   const code = await new Promise((resolve) => child.on('exit', (c, signal) => resolve(signal === 'SIGTERM' ? 0 : c)));
-  removeProgramFolder(dir);
   clearInterval(poll);
   first.close();
   second.close();
+  await endProgram(child);
+  removeProgramFolder(dir);
 
   assert.equal(code, 0, stderr);
   assert.match(stderr, new RegExp(`\\[guard\\] open_url refused for webview 'probe' at http://127\\.0\\.0\\.1:\\d+\\n`));

@@ -7,11 +7,10 @@
 // Usage (on an Xvfb screen, tests/tools/with-display.sh): node bridge_messages.test.mjs <bridge_probe>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { removeProgramFolder } from './demo_session.mjs';
+import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const probe = process.argv[2];
 
@@ -75,7 +74,7 @@ test('bridge calls in every message form are answered as the page expects', asyn
 
   const home = path.join(dir, 'home');
   mkdirSync(home);
-  const child = spawn(probe, ['tarvik://app/stats-loading.html', top, frames, '60'], {
+  const child = spawnProgram(probe, ['tarvik://app/stats-loading.html', top, frames, '60'], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
   });
   let stderr = '';
@@ -84,6 +83,7 @@ test('bridge calls in every message form are answered as the page expects', asyn
     if (/\[probe\] outcomes [^\n]*\n/.test(stderr)) child.kill('SIGTERM');
   });
   const code = await new Promise((resolve) => child.on('exit', (c, signal) => resolve(signal === 'SIGTERM' ? 0 : c)));
+  await endProgram(child);
   removeProgramFolder(dir);
 
   assert.equal(code, 0, stderr);

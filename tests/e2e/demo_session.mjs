@@ -2,8 +2,8 @@
 // address, the program as a child process, its settings file and keyring entry, and signing in on
 // the sign-in page with the keyboard and mouse as a user does.
 import assert from 'node:assert/strict';
-import { spawn, execFile } from 'node:child_process';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { execFile } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
@@ -11,6 +11,7 @@ import { promisify } from 'node:util';
 import { startDemoService } from '../../demo/service.mjs';
 import { demoTls } from '../../demo/lib/tls.mjs';
 import { addDiagnosticSource, threadStacks, writeFailureDiagnostics } from './diagnostics.mjs';
+import { endProgram, spawnProgram } from './program_process.mjs';
 import { click, geometry, grab, isColour, key, retype, waitFor, waitForKeyboardFocus, waitForWindow } from './desktop_tools.mjs';
 
 // The pages carry the service address fixed at build time, so the demo service must listen on
@@ -44,7 +45,7 @@ export function loggedRequests(demo, pathname) {
 // the signal's name). Until stopProgram, a wait that runs out writes its diagnostics and, while it
 // runs, its threads' stacks.
 export function startProgram(executable, resourceDir) {
-  const child = spawn(executable, [], {
+  const child = spawnProgram(executable, [], {
     env: { ...process.env, TARVIK_RESOURCE_DIR: resourceDir, NO_AT_BRIDGE: '1' },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
@@ -72,37 +73,10 @@ function endOf(child) {
   return '';
 }
 
-// How long a process may take over its orderly end before it is killed.
-const END_TIME_LIMIT_MS = 15000;
-
-// Ends a child process and resolves once it has ended: SIGTERM first, SIGKILL when it is still
-// running after the time limit. From then on the process writes nothing more into its home, so a
-// test can remove it.
-export async function endProcess(child, { timeoutMs = END_TIME_LIMIT_MS } = {}) {
-  if (!child || endOf(child)) return;
-  const ended = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  let timer;
-  const late = new Promise((resolve) => { timer = setTimeout(() => resolve('late'), timeoutMs); });
-  if (await Promise.race([ended, late]) === 'late') {
-    process.stderr.write(`[e2e] process ${child.pid} was still running ${timeoutMs} ms after SIGTERM; killing it\n`);
-    child.kill('SIGKILL');
-    await ended;
-  }
-  clearTimeout(timer);
-}
-
-// Removes a folder a program wrote into, once the program has ended. Its web and network processes
-// end a moment after it and may still write their last files there: a removal that meets a folder
-// filling up behind it tries again.
-export function removeProgramFolder(folder) {
-  rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-}
-
 export async function stopProgram(program) {
   if (!program) return;
   program.forget?.();
-  await endProcess(program.child);
+  await endProgram(program.child);
 }
 
 // How long a command may go unanswered: every command of the program answers in well under a

@@ -10,11 +10,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { endProcess, removeProgramFolder } from './demo_session.mjs';
+import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
 import { waitFor } from './desktop_tools.mjs';
 
 const [probe, scriptsDir] = process.argv.slice(2);
@@ -133,7 +132,7 @@ test('an inner frame delivers through its private handler, and the page observes
     writeFileSync(framesScript, `window.__ISOLATE_SCRAPER=true; window.__commentaryFramesOnly=true; `
       + `window.__commentaryGameId=${GAME}; window.__commentarySlotId=0; \n`
       + readFileSync(path.join(scriptsDir, 'commentary-scrape.js'), 'utf8'));
-    child = spawn(probe, [`http://127.0.0.1:${top.address().port}/`, topScript, framesScript, '150', String(GAME)], {
+    child = spawnProgram(probe, [`http://127.0.0.1:${top.address().port}/`, topScript, framesScript, '150', String(GAME)], {
       env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
     });
     let stderr = '';
@@ -167,7 +166,7 @@ test('an inner frame delivers through its private handler, and the page observes
     assert.equal(report.globals, 'undefined,undefined', 'the page world sees none of the scraper\'s globals');
     assert.equal(report.domMentions, false, 'the DOM carries nothing of the scraper');
   } finally {
-    await endProcess(child);
+    await endProgram(child);
     top.close();
     frame.close();
     removeProgramFolder(dir);

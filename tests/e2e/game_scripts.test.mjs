@@ -5,13 +5,12 @@
 // Usage (on an Xvfb screen, tests/tools/with-display.sh): node game_scripts.test.mjs <bridge_probe> <scripts-dir> <resource-dir>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDemoService } from '../../demo/service.mjs';
-import { removeProgramFolder } from './demo_session.mjs';
+import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const [probe, scriptsDir, resourceDir] = process.argv.slice(2);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -80,6 +79,7 @@ const PAGE_WORLD_PROBE = `<script>setTimeout(function () {
 test('the card is built in WebKitGTK from the private script world', async () => {
   const demo = await startDemoService({ port: 0, speed: 0 });
   const dir = mkdtempSync(path.join(tmpdir(), 'tarvik-gamescripts-'));
+  let child;
   try {
     const state = await (await fetch(`${demo.baseUrl}/__control/state`)).json();
     const game = state.games.find((g) => g.id === 1001);
@@ -116,11 +116,11 @@ test('the card is built in WebKitGTK from the private script world', async () =>
     mkdirSync(path.join(resources, 'Images'), { recursive: true });
     symlinkSync(path.join(resourceDir, 'Images', 'Icons'), path.join(resources, 'Images', 'Icons'));
     copyFileSync(path.join(HERE, 'data', 'beep.mp3'), path.join(resources, 'Sounds', 'event 1.mp3'));
-    // The home is inside the folder removed at the end, once the probe has ended.
+    // The home is inside the folder removed at the end, once the probe and its web processes have ended.
     const home = path.join(dir, 'home');
     mkdirSync(home);
     // The probe runs until the page has reported (or its own 60 s limit on a loaded machine).
-    const child = spawn(probe, [`http://127.0.0.1:${server.address().port}/page`, top, frames, '60'], {
+    child = spawnProgram(probe, [`http://127.0.0.1:${server.address().port}/page`, top, frames, '60'], {
       env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d`,
         TARVIK_RESOURCE_DIR: resources },
     });
@@ -148,6 +148,7 @@ test('the card is built in WebKitGTK from the private script world', async () =>
     assert.equal(seen.sound, 'ended', 'an MP3 event sound plays to its end from a blob: URL');
     assert.ok(seen.duration > 0.4 && seen.duration < 0.6, `decoded: ${seen.duration} s`);
   } finally {
+    await endProgram(child);
     await demo.close();
     removeProgramFolder(dir);
   }

@@ -10,7 +10,7 @@
 // Runs under xvfb-run inside tests/tools/with-keyring.sh.
 // Usage: node self_update_demo.test.mjs <build dir> <service base URL>
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -20,8 +20,9 @@ import { promisify } from 'node:util';
 import { realWindowTest } from './diagnostics.mjs';
 import { colourCount, geometry, screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
 import {
-  errorPixelsOnStatusLine, openEmailView, removeProgramFolder, startDemoOnBuildAddress, stopProgram, typeSignIn,
+  errorPixelsOnStatusLine, openEmailView, startDemoOnBuildAddress, stopProgram, typeSignIn,
 } from './demo_session.mjs';
+import { removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const [buildDir, serviceBaseUrl] = process.argv.slice(2);
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -43,7 +44,7 @@ async function installedHome(work, name) {
 
 // Starts the installed program through its `current` link, as the desktop entry does.
 function startInstalled({ env, root }) {
-  const child = spawn(path.join(root, 'current', 'bin', 'tarvik-skelmar'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawnProgram(path.join(root, 'current', 'bin', 'tarvik-skelmar'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(signal ?? code)));
@@ -179,7 +180,7 @@ realWindowTest('a release of this build made by make-release.sh installs; a buil
       ...process.env, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'),
       XDG_CACHE_HOME: path.join(home, 'cache'), TARVIK_RESOURCE_DIR: path.join(buildDir, 'resources'), NO_AT_BRIDGE: '1',
     };
-    const child = spawn(path.join(buildDir, 'tarvik-skelmar'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    const child = spawnProgram(path.join(buildDir, 'tarvik-skelmar'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
     child.stderr.on('data', (chunk) => { stderr += chunk; });
     running = { child, stderr: () => stderr, exited: new Promise((resolve) => child.on('exit', (c, sig) => resolve(sig ?? c))) };

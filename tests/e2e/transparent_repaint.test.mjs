@@ -6,11 +6,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { spawn } from 'node:child_process';
 import { writeFileSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { grab, screenshot, waitFor } from './desktop_tools.mjs';
+import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const probe = process.argv[2];
 const OLD = 'Home 1.85 | Away 2.40';
@@ -32,15 +32,14 @@ async function withProbe(url, body) {
   const dir = mkdtempSync(path.join(tmpdir(), 'tarvik-repaint-'));
   const empty = path.join(dir, 'empty.js');
   writeFileSync(empty, '');
-  const child = spawn(probe, [url, empty, empty, '300'], {
+  const child = spawnProgram(probe, [url, empty, empty, '300'], {
     stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, TARVIK_PROBE_TRANSPARENT: '1' },
   });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
   try {
     return await body();
   } finally {
-    child.kill('SIGTERM');
-    await exited;
+    await endProgram(child);
+    removeProgramFolder(dir);
   }
 }
 

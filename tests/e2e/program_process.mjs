@@ -1,0 +1,69 @@
+// A program under test together with the web and network processes it starts, as one process group
+// of its own: a test ends the whole group and waits for all of it, so that nothing of its program
+// still runs, takes a core from the next test, or writes into a folder the test removes.
+import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync, rmSync } from 'node:fs';
+
+// How long a program may take over its orderly end before its group is killed, and how long the
+// killed processes may take to go.
+const END_TIME_LIMIT_MS = 15000;
+const KILLED_TIME_LIMIT_MS = 5000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Starts a program as `spawn` does, in a process group of its own (numbered by its process id).
+export function spawnProgram(command, args, options = {}) {
+  return spawn(command, args, { ...options, detached: true });
+}
+
+// The processes of a group that still run. A zombie writes nothing and takes no core: left out,
+// as whether one is reaped at once depends on the machine's first process.
+function runningMembers(group) {
+  const members = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const [state, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(pgrp) === group && state !== 'Z') members.push(Number(entry));
+    } catch { /* ended meanwhile */ }
+  }
+  return members;
+}
+
+function signalGroup(group, signal) {
+  try {
+    process.kill(-group, signal);
+  } catch { /* no process of the group is left */ }
+}
+
+// Ends a program started by spawnProgram and resolves once no process of its group runs any more:
+// SIGTERM to the group (also when the program itself has ended already: its web processes may
+// not have), SIGKILL when some still run after the time limit, each said on standard error.
+export async function endProgram(child, { timeoutMs = END_TIME_LIMIT_MS } = {}) {
+  if (!child?.pid) return;
+  const group = child.pid;
+  const exited = child.exitCode !== null || child.signalCode !== null
+    ? Promise.resolve()
+    : new Promise((resolve) => child.once('exit', resolve));
+  signalGroup(group, 'SIGTERM');
+  let killedAt = 0;
+  const begun = Date.now();
+  for (let left = runningMembers(group); left.length; left = runningMembers(group)) {
+    if (!killedAt && Date.now() - begun > timeoutMs) {
+      process.stderr.write(`[e2e] processes ${left.join(', ')} of program ${group} still ran ${timeoutMs} ms after SIGTERM; killing them\n`);
+      signalGroup(group, 'SIGKILL');
+      killedAt = Date.now();
+    } else if (killedAt && Date.now() - killedAt > KILLED_TIME_LIMIT_MS) {
+      process.stderr.write(`[e2e] processes ${left.join(', ')} of program ${group} still ran after SIGKILL\n`);
+      break;
+    }
+    await sleep(50);
+  }
+  await Promise.race([exited, sleep(KILLED_TIME_LIMIT_MS)]);
+}
+
+// Removes a folder that a program wrote into, once endProgram has resolved for it.
+export function removeProgramFolder(folder) {
+  rmSync(folder, { recursive: true, force: true });
+}
