@@ -4,12 +4,12 @@
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
 
+import { waitFor } from './desktop_tools.mjs';
+
 // How long a program may take over its orderly end before its group is killed, and how long the
 // killed processes may take to go.
 const END_TIME_LIMIT_MS = 15000;
 const KILLED_TIME_LIMIT_MS = 5000;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts a program as `spawn` does, in a process group of its own (numbered by its process id).
 export function spawnProgram(command, args, options = {}) {
@@ -39,28 +39,24 @@ function signalGroup(group, signal) {
 
 // Ends a program started by spawnProgram and resolves once no process of its group runs any more:
 // SIGTERM to the group (also when the program itself has ended already: its web processes may
-// not have), SIGKILL when some still run after the time limit, each said on standard error.
+// not have), SIGKILL when some still run after the time limit; a wait that runs out writes the
+// diagnostics as any other.
 export async function endProgram(child, { timeoutMs = END_TIME_LIMIT_MS } = {}) {
   if (!child?.pid) return;
   const group = child.pid;
   const exited = child.exitCode !== null || child.signalCode !== null
     ? Promise.resolve()
     : new Promise((resolve) => child.once('exit', resolve));
+  const ended = () => runningMembers(group).length === 0;
   signalGroup(group, 'SIGTERM');
-  let killedAt = 0;
-  const begun = Date.now();
-  for (let left = runningMembers(group); left.length; left = runningMembers(group)) {
-    if (!killedAt && Date.now() - begun > timeoutMs) {
-      process.stderr.write(`[e2e] processes ${left.join(', ')} of program ${group} still ran ${timeoutMs} ms after SIGTERM; killing them\n`);
-      signalGroup(group, 'SIGKILL');
-      killedAt = Date.now();
-    } else if (killedAt && Date.now() - killedAt > KILLED_TIME_LIMIT_MS) {
-      process.stderr.write(`[e2e] processes ${left.join(', ')} of program ${group} still ran after SIGKILL\n`);
-      break;
-    }
-    await sleep(50);
+  try {
+    await waitFor(`the processes of program ${group} to end after SIGTERM`, ended, { timeoutMs, intervalMs: 50 });
+  } catch {
+    signalGroup(group, 'SIGKILL');
+    await waitFor(`the processes of program ${group} to end after SIGKILL`, ended, { timeoutMs: KILLED_TIME_LIMIT_MS, intervalMs: 50 });
   }
-  await Promise.race([exited, sleep(KILLED_TIME_LIMIT_MS)]);
+  // The program is gone from the group; its end is reported as soon as node has reaped it.
+  await exited;
 }
 
 // Removes a folder that a program wrote into, once endProgram has resolved for it.
