@@ -16,10 +16,9 @@
 namespace tarvik {
 namespace {
 
+using testing::kMainPage;
 using namespace std::chrono_literals;
 using platform::PageLoad;
-
-constexpr const char* kAppPage = "tarvik://app/main.html";
 
 class MomentumTest : public testing::SettingsFixture {
  protected:

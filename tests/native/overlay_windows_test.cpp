@@ -17,8 +17,7 @@ using overlay::OddsWindowRequest;
 using overlay::SavedOddsGeometry;
 using platform::Position;
 using platform::Size;
-
-constexpr const char* kAppPage = "tarvik://app/main.html";
+using testing::kMainPage;
 
 // ---- the odds window's plan: saved place, size and position rules
 
@@ -109,13 +108,13 @@ TEST(OddsWindowPlan, StartScriptHandsThePageItsGameAsScriptStrings) {
 
 class OverlayWindowsTest : public testing::SettingsFixture {
  protected:
-  OverlayWindowsTest() { platform.add_window("main", kAppPage); }
+  OverlayWindowsTest() { platform.add_window("main", kMainPage); }
 
   Result<Json> open_odds(Json extra = Json::object()) {
     Json args = {{"gameId", 7}, {"slotId", 2}, {"gameUrl", "/live/7"}, {"posX", 0},
                  {"posY", 0},   {"width", 0},  {"height", 0}};
     for (auto& [k, v] : extra.items()) args[k] = v;
-    return call("open_odds_window", args, "main", kAppPage);
+    return call("open_odds_window", args, "main", kMainPage);
   }
 
   std::shared_ptr<platform::fake::FakeWindow> odds() { return platform.fake_window("odds-7"); }
@@ -186,7 +185,7 @@ TEST_F(OverlayWindowsTest, OpensAFramelessOverlayWindowOnTheOverlayPageAndRepain
 TEST_F(OverlayWindowsTest, AWindowClosedBeforeItsRepaintIsLeftAlone) {
   ASSERT_TRUE(open_odds().ok());
   auto closed = odds();
-  ASSERT_TRUE(call("close_odds_window", {{"gameId", 7}}, "main", kAppPage).ok());
+  ASSERT_TRUE(call("close_odds_window", {{"gameId", 7}}, "main", kMainPage).ok());
   ASSERT_EQ(odds(), nullptr);
   ASSERT_TRUE(closed->closed);
   closed->operations.clear();
@@ -217,7 +216,7 @@ TEST_F(OverlayWindowsTest, ClosingSavesThePlaceUnderTheGamesSlotAndReopeningRest
   auto main = platform.fake_window("main");
   main->events.clear();
 
-  EXPECT_EQ(call("close_odds_window", {{"gameId", 7}}, "main", kAppPage).value(), Json(nullptr));
+  EXPECT_EQ(call("close_odds_window", {{"gameId", 7}}, "main", kMainPage).value(), Json(nullptr));
   EXPECT_EQ(odds(), nullptr);
   auto stored = home.stored();
   EXPECT_EQ(stored.odds_window_geom_by_slot.at("2"), "-30,40,420,90");
@@ -234,7 +233,7 @@ TEST_F(OverlayWindowsTest, ClosingSavesThePlaceUnderTheGamesSlotAndReopeningRest
 TEST_F(OverlayWindowsTest, ClosingWithoutAWindowStillDocksAndAnnounces) {
   ASSERT_TRUE(settings::update_settings(app, [](settings::AppCache& c) { c.odds_detached = true; }).ok());
   auto main = platform.fake_window("main");
-  EXPECT_EQ(call("close_odds_window", {{"gameId", -5}}, "main", kAppPage).value(), Json(nullptr));
+  EXPECT_EQ(call("close_odds_window", {{"gameId", -5}}, "main", kMainPage).value(), Json(nullptr));
   EXPECT_EQ(home.stored().odds_detached, std::optional<bool>(false));
   ASSERT_FALSE(main->events.empty());
   EXPECT_EQ(main->events.back().first, "odds-redock--5");
@@ -243,12 +242,12 @@ TEST_F(OverlayWindowsTest, ClosingWithoutAWindowStillDocksAndAnnounces) {
 
 TEST_F(OverlayWindowsTest, AnOddsWindowWhoseGameHasNoSlotSavesNothing) {
   ASSERT_TRUE(open_odds().ok());
-  ASSERT_TRUE(call("close_odds_window", {{"gameId", 7}}, "main", kAppPage).ok());
+  ASSERT_TRUE(call("close_odds_window", {{"gameId", 7}}, "main", kMainPage).ok());
   EXPECT_TRUE(home.stored().odds_window_geom_by_slot.empty());
 }
 
 TEST_F(OverlayWindowsTest, ArgumentErrorsAndOutsideCallersTouchNoWindow) {
-  EXPECT_NE(call("open_odds_window", {{"gameId", 7}, {"slotId", 2}}, "main", kAppPage).error().find("gameUrl"),
+  EXPECT_NE(call("open_odds_window", {{"gameId", 7}, {"slotId", 2}}, "main", kMainPage).error().find("gameUrl"),
             std::string::npos);
   EXPECT_FALSE(open_odds({{"slotId", -1}}).ok());
   EXPECT_EQ(odds(), nullptr);

@@ -10,10 +10,9 @@ namespace tarvik {
 namespace {
 
 using testing::CannedReply;
+using testing::kLoginPage;
+using testing::kMainPage;
 using testing::LoopbackHttpDouble;
-
-constexpr const char* kLoginPage = "tarvik://app/index.html";
-constexpr const char* kMainPage = "tarvik://app/main.html";
 
 class ServiceCommandsTest : public testing::CoreFixture {
  protected:

@@ -16,9 +16,8 @@
 namespace tarvik {
 namespace {
 
-constexpr const char* kLoginPage = "tarvik://app/index.html";
-constexpr const char* kMainPage = "tarvik://app/main.html";
-
+using testing::kLoginPage;
+using testing::kMainPage;
 class SessionCommandsTest : public testing::CoreFixture {
  protected:
   void set(Guarded<std::optional<std::string>>& field, std::optional<std::string> value) {

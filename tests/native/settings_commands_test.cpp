@@ -17,8 +17,8 @@
 namespace tarvik::settings {
 namespace {
 
-constexpr const char* kLoginPage = "tarvik://app/index.html";
-constexpr const char* kMainPage = "tarvik://app/main.html";
+using testing::kLoginPage;
+using testing::kMainPage;
 constexpr const char* kBookmaker = "https://bookmaker.example/live/7";
 // Bound on the wait for the keyring worker; it is never reached unless something hangs.
 constexpr std::chrono::seconds kSettle{20};

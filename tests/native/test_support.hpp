@@ -18,6 +18,10 @@
 
 namespace tarvik::testing {
 
+// The addresses of the program's own sign-in and main pages, as a call from them carries them.
+inline constexpr const char* kLoginPage = "tarvik://app/index.html";
+inline constexpr const char* kMainPage = "tarvik://app/main.html";
+
 const config::AppContext& test_context();
 
 struct CallOutcome {
@@ -32,11 +36,11 @@ class CoreFixture : public ::testing::Test {
   // Calls a command (or built-in operation) as a page in window `label` at `url` would, runs
   // posted closures, waits for an asynchronous answer, and returns the answer.
   Result<Json> call(const std::string& name, Json args, const std::string& label = "main",
-                    std::optional<std::string> url = std::string("tarvik://app/main.html"),
+                    std::optional<std::string> url = std::string(kMainPage),
                     platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
   // The same call without waiting: the answer arrives in the future.
   std::future<Result<Json>> start_call(const std::string& name, Json args, const std::string& label = "main",
-                                       std::optional<std::string> url = std::string("tarvik://app/main.html"),
+                                       std::optional<std::string> url = std::string(kMainPage),
                                        platform::BridgeCall::Kind kind = platform::BridgeCall::Kind::Command);
   // Runs posted closures until the answer arrives (at most a minute: a loaded machine may be slow,
   // and only a failing test waits that long).

@@ -15,11 +15,10 @@
 
 namespace tarvik::updater {
 namespace {
+using testing::kLoginPage;
+using testing::kMainPage;
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-constexpr const char* kLoginPage = "tarvik://app/index.html";
-constexpr const char* kMainPage = "tarvik://app/main.html";
 
 // Answers checks with a set outcome and holds downloads until the test ends them.
 class FakeBackend : public UpdaterBackend {
