@@ -4,10 +4,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
+import { endProgram, programHomeEnv, removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const probe = process.argv[2];
 
@@ -46,10 +46,8 @@ test('inner frames of an app page cannot call commands; the page can', async () 
     });`);
   writeFileSync(frames, '');
 
-  const home = path.join(dir, 'home');
-  mkdirSync(home);
   const child = spawnProgram(probe, ['tarvik://app/index.html', top, frames, '60'], {
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
+    env: programHomeEnv(dir),
   });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });

@@ -5,10 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
+import { endProgram, programHomeEnv, removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const probe = process.argv[2];
 
@@ -69,11 +69,9 @@ test('outside pages and their frames cannot reach the bridge; the gate refuses t
             { mode: 'no-cors' }).catch(() => {});
     })();`);
 
-  const home = path.join(dir, 'home');
-  mkdirSync(home);
   // The probe runs until every report has arrived (or its own 60 s limit under a loaded machine).
   const child = spawnProgram(probe, [`http://127.0.0.1:${first.address().port}/page.html`, top, frames, '60'], {
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
+    env: programHomeEnv(dir),
   });
   let stderr = '';
   const complete = () =>

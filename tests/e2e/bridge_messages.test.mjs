@@ -7,10 +7,10 @@
 // Usage (on an Xvfb screen, tests/tools/with-display.sh): node bridge_messages.test.mjs <bridge_probe>
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
+import { endProgram, programHomeEnv, removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const probe = process.argv[2];
 
@@ -72,10 +72,8 @@ test('bridge calls in every message form are answered as the page expects', asyn
     });`);
   writeFileSync(frames, '');
 
-  const home = path.join(dir, 'home');
-  mkdirSync(home);
   const child = spawnProgram(probe, ['tarvik://app/stats-loading.html', top, frames, '60'], {
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
+    env: programHomeEnv(dir),
   });
   let stderr = '';
   child.stderr.on('data', (d) => {

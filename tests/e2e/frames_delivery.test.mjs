@@ -10,10 +10,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
+import { endProgram, programHomeEnv, removeProgramFolder, spawnProgram } from './program_process.mjs';
 import { waitFor } from './desktop_tools.mjs';
 
 const [probe, scriptsDir] = process.argv.slice(2);
@@ -112,8 +112,6 @@ function startServers() {
 test('an inner frame delivers through its private handler, and the page observes nothing of it', { timeout: 180000 }, async () => {
   const { top, frame, seen } = await startServers();
   const dir = mkdtempSync(path.join(tmpdir(), 'tarvik-frames-'));
-  const home = path.join(dir, 'home');
-  mkdirSync(home);
   let child;
   try {
     const topScript = path.join(dir, 'top.js');
@@ -133,7 +131,7 @@ test('an inner frame delivers through its private handler, and the page observes
       + `window.__commentaryGameId=${GAME}; window.__commentarySlotId=0; \n`
       + readFileSync(path.join(scriptsDir, 'commentary-scrape.js'), 'utf8'));
     child = spawnProgram(probe, [`http://127.0.0.1:${top.address().port}/`, topScript, framesScript, '150', String(GAME)], {
-      env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` },
+      env: programHomeEnv(dir),
     });
     let stderr = '';
     child.stderr.on('data', (d) => { stderr += d; });

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startDemoService } from '../../demo/service.mjs';
-import { endProgram, removeProgramFolder, spawnProgram } from './program_process.mjs';
+import { endProgram, programHomeEnv, removeProgramFolder, spawnProgram } from './program_process.mjs';
 
 const [probe, scriptsDir, resourceDir] = process.argv.slice(2);
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -116,13 +116,9 @@ test('the card is built in WebKitGTK from the private script world', async () =>
     mkdirSync(path.join(resources, 'Images'), { recursive: true });
     symlinkSync(path.join(resourceDir, 'Images', 'Icons'), path.join(resources, 'Images', 'Icons'));
     copyFileSync(path.join(HERE, 'data', 'beep.mp3'), path.join(resources, 'Sounds', 'event 1.mp3'));
-    // The home is inside the folder removed at the end, once the probe and its web processes have ended.
-    const home = path.join(dir, 'home');
-    mkdirSync(home);
     // The probe runs until the page has reported (or its own 60 s limit on a loaded machine).
     child = spawnProgram(probe, [`http://127.0.0.1:${server.address().port}/page`, top, frames, '60'], {
-      env: { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d`,
-        TARVIK_RESOURCE_DIR: resources },
+      env: { ...programHomeEnv(dir), TARVIK_RESOURCE_DIR: resources },
     });
     let stderr = '';
     child.stderr.on('data', (d) => {

@@ -2,7 +2,8 @@
 // of its own: a test ends the whole group and waits for all of it, so that nothing of its program
 // still runs, takes a core from the next test, or writes into a folder the test removes.
 import { spawn } from 'node:child_process';
-import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
 
 import { waitFor } from './desktop_tools.mjs';
 
@@ -57,6 +58,14 @@ export async function endProgram(child, { timeoutMs = END_TIME_LIMIT_MS } = {}) 
   }
   // The program is gone from the group; its end is reported as soon as node has reaped it.
   await exited;
+}
+
+// The environment of a program whose home and configuration, cache and data folders are a fresh
+// `home` inside `folder` (the folder the test removes once the program has ended).
+export function programHomeEnv(folder) {
+  const home = path.join(folder, 'home');
+  mkdirSync(home);
+  return { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/c`, XDG_CACHE_HOME: `${home}/k`, XDG_DATA_HOME: `${home}/d` };
 }
 
 // Removes a folder that a program wrote into, once endProgram has resolved for it.
