@@ -61,11 +61,35 @@ function sameShare(before, now) {
 
 const isMagenta = ([r, g, b]) => r > 240 && g < 16 && b > 240;
 
-// Covers `rect` of the window `name`, moves the cover away and waits until the uncovered part shows
-// the page's own pixels again.
-async function uncoverAndCompare(name, rect) {
-  // The page has drawn its content there (more than a background), and holds still.
-  await waitFor(`the ${name}'s page drawn`, async () => (await colourCount(rect, 4)) >= 4);
+const slug = (name) => name.replace(/\W+/g, '-');
+
+// Waits until the page of the window `name` has drawn its content in `rect` (more than a
+// background). When it does not, the failure says whether the window draws the page once all of it
+// has been covered and uncovered (the page is there and a redraw was missed) or not even then.
+async function waitForPageDrawn(name, win, rect) {
+  const drawn = async () => (await colourCount(rect, 4)) >= 4;
+  try {
+    await waitFor(`the ${name}'s page drawn`, drawn);
+  } catch (error) {
+    await screenshot(`undrawn-${slug(name)}`);
+    const cover = await coverWindow(win);
+    try {
+      await cover.moveAway();
+    } finally {
+      await cover.close();
+    }
+    const afterExpose = await waitFor(`the ${name}'s page drawn after it was uncovered`, drawn, { timeoutMs: 15000 })
+      .then(() => 'it showed once the whole window was covered and uncovered', () => 'it did not show even once the whole window was covered and uncovered');
+    await screenshot(`undrawn-${slug(name)}-uncovered`);
+    throw new Error(`${error.message}; ${afterExpose}`);
+  }
+}
+
+// Covers a part of the window `name` (at `win`), moves the cover away and waits until the uncovered
+// part shows the page's own pixels again.
+async function uncoverAndCompare(name, win, rect) {
+  // The page has drawn its content there, and holds still.
+  await waitForPageDrawn(name, win, rect);
   await waitForStillScreen(`the ${name} drawn`, rect);
   const before = pixels(await grab(rect));
   const cover = await coverWindow(rect);
@@ -80,7 +104,7 @@ async function uncoverAndCompare(name, rect) {
       share = sameShare(before, pixels(await grab(rect)));
       return share >= SAME_SHARE;
     }, { timeoutMs: 30000 }).catch(async (error) => {
-      await screenshot(`uncovered-${name.replace(/\W+/g, '-')}`);
+      await screenshot(`uncovered-${slug(name)}`);
       throw new Error(`${error.message}: ${(share * 100).toFixed(1)}% of its pixels as before`);
     });
   } finally {
@@ -120,7 +144,8 @@ test('every kind of window draws again what a moved window uncovers', { timeout:
     // Every window is tried; the faults of all of them are reported together.
     const faults = [];
     for (const [name, id, left, top] of windows) {
-      await uncoverAndCompare(name, partOf(await geometry(id), left, top)).catch((error) => faults.push(error.message));
+      const win = await geometry(id);
+      await uncoverAndCompare(name, win, partOf(win, left, top)).catch((error) => faults.push(error.message));
     }
     await screenshot('uncovered-windows');
     assert.deepEqual(faults, []);
