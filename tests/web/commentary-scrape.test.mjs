@@ -74,12 +74,14 @@ async function openPage(query, { twice = false } = {}) {
   return { page, context, deliveries, frameMessages, requests };
 }
 
-// A page of the given body with the top frame's scraper, on the fake clock from START_TIME.
+// A page of the given body with the top frame's scraper, on a fake clock that stands at START_TIME
+// from the page's first script on and moves only when the test runs it: the scraper's pace counts
+// the page's time, never how long the test's steps take.
 async function openFakeClockPage(body) {
   const context = await browser.newContext();
   await context.route('**/*', (route) => route.fulfill({ contentType: 'text/html', body }));
   const page = await context.newPage();
-  await page.clock.install({ time: START_TIME });
+  await page.clock.pauseAt(START_TIME);
   await page.addInitScript(STAND_IN);
   await page.addInitScript(topFrameScript(GAME));
   await page.goto('http://127.0.0.1:9/page');
