@@ -17,16 +17,18 @@ export function spawnProgram(command, args, options = {}) {
   return spawn(command, args, { ...options, detached: true });
 }
 
-// The processes of a group that still run. A zombie writes nothing and takes no core: left out,
-// as whether one is reaped at once depends on the machine's first process.
-function runningMembers(group) {
+// The processes of a group that still run, those whose name starts with `name` when one is given
+// (the kernel keeps the first 15 characters of a name). A zombie writes nothing and takes no core:
+// left out, as whether one is reaped at once depends on the machine's first process.
+export function runningMembers(group, name = '') {
   const members = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const command = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
       const [state, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(pgrp) === group && state !== 'Z') members.push(Number(entry));
+      if (Number(pgrp) === group && state !== 'Z' && command.startsWith(name)) members.push(Number(entry));
     } catch { /* ended meanwhile */ }
   }
   return members;

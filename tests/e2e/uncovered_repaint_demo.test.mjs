@@ -3,7 +3,9 @@
 // window (frameless), the overlay settings window (decorated), a game window and its commentary
 // window (frameless, transparent, kept on top) apart on the screen and the demo's matches standing
 // still, a plain window covers a part of each and moves away; the uncovered part must show what the page showed there before it was covered,
-// not the window's bare background.
+// not the window's bare background. Then the settings window, inactive and holding no copy of its
+// page any more, is uncovered whole while the program's web processes are stopped, and in part
+// while they go on: it must show its whole page, not only the part uncovered last.
 // Runs on an Xvfb screen (tests/tools/with-display.sh, under openbox too) inside tests/tools/with-keyring.sh.
 // Usage: node uncovered_repaint_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir>
 //        <service base URL> <x11_cover_window>
@@ -12,10 +14,14 @@ import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { once } from 'node:events';
+import { readFileSync } from 'node:fs';
+import { setTimeout as delay } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { colourCount, geometry, grab, moveWindow, screenshot, waitFor, waitForStillScreen, waitForWindow } from './desktop_tools.mjs';
+import { colourCount, geometry, grab, movePointer, moveWindow, runTool, screenshot, waitFor, waitForStillScreen,
+  waitForWindow } from './desktop_tools.mjs';
 import { openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
+import { runningMembers } from './program_process.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl, coverTool] = process.argv.slice(2);
 const run = promisify(execFile);
@@ -115,7 +121,82 @@ async function uncoverAndCompare(name, win, rect) {
 // The part of a window that a cover hides: `top` pixels below its upper edge, `left` from its left.
 const partOf = (win, left, top) => ({ x: win.x + left, y: win.y + top, ...COVER });
 
-test('every kind of window draws again what a moved window uncovers', { timeout: 900000 }, async () => {
+// WebKit drops its copy of the page of a window that is not the active one 10 s after the window's
+// last draw.
+const PAGE_COPY_DROPPED_MS = 11000;
+// The number of the futex call, in which a thread waits for another (here: the program's draw
+// waiting for its web process's answer).
+const FUTEX_CALL = { x64: 202, arm64: 98 }[process.arch];
+
+// Whether the main thread of process `pid` is waiting in a futex call.
+function waitsOnFutex(pid) {
+  return Number(readFileSync(`/proc/${pid}/syscall`, 'utf8').split(' ')[0]) === FUTEX_CALL;
+}
+
+// Covers the whole window at `win` and moves the cover away again.
+async function exposeWhole(win) {
+  const cover = await coverWindow(win);
+  try {
+    await waitFor('the cover over the whole window', async () => pixels(await grab(win)).every(isMagenta), { timeoutMs: 30000 });
+    await cover.moveAway();
+  } finally {
+    await cover.close();
+  }
+}
+
+// The settings window (`settingsId`) of the program `group`, inactive and with no copy of its page,
+// is uncovered whole while the program's web processes are stopped: that draw waits for the page in
+// vain and shows nothing of it. Then a small part of it is uncovered, and the web processes go on
+// while that draw waits: the answer to the first draw comes in then, with the whole page.
+async function partialDrawAfterSlowPage({ group, mainId, settingsId }) {
+  const win = await geometry(settingsId);
+  const rect = partOf(win, 40, 120);
+  const part = { x: win.x + 150, y: win.y + 500, width: 100, height: 60 };
+  await runTool('xdotool', ['windowfocus', '--sync', mainId]);
+  await movePointer(1900, 1070);
+  let stopped = [];
+  const goOn = () => {
+    for (const pid of stopped) process.kill(pid, 'SIGCONT');
+    stopped = [];
+  };
+  try {
+    await delay(PAGE_COPY_DROPPED_MS);
+    await waitFor('the settings window uncovered whole without its page while its web processes are stopped', async () => {
+      stopped = runningMembers(group, 'WebKitWebProces');
+      assert.ok(stopped.length > 0, 'the program has web processes');
+      for (const pid of stopped) process.kill(pid, 'SIGSTOP');
+      await exposeWhole(win);
+      await waitFor('the uncovered settings window drawn', async () => !pixels(await grab(win)).some(isMagenta), { timeoutMs: 30000 });
+      await waitForStillScreen('the uncovered settings window held still', rect);
+      if ((await colourCount(rect, 4)) < 4) return true;
+      // WebKit still held the page and drew it: it is dropped once the window has not been drawn
+      // for long enough.
+      goOn();
+      return false;
+    }, { intervalMs: PAGE_COPY_DROPPED_MS, timeoutMs: 120000 });
+    const cover = await coverWindow(part);
+    try {
+      await cover.moveAway();
+    } finally {
+      await cover.close();
+    }
+    // The web processes go on once the draw of the part waits for them. Should that wait pass
+    // unseen (the test's own process held off the cores), they go on after it: the outcome is
+    // checked all the same, and the page then comes outside a draw.
+    const deadline = Date.now() + 10000;
+    while (!waitsOnFutex(group) && Date.now() < deadline) await delay(1);
+  } finally {
+    goOn();
+  }
+  await waitFor('the whole page of the settings window drawn once its web processes answered',
+    async () => (await colourCount(rect, 4)) >= 4, { timeoutMs: 30000 })
+    .catch(async (error) => {
+      await screenshot('undrawn-after-slow-page');
+      throw error;
+    });
+}
+
+test('the program\'s windows draw again what is uncovered', { timeout: 900000 }, async (t) => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     // The matches stand still, so that the pages show the same commentary and clocks throughout.
     const stopped = await fetch(`${demo.baseUrl}/__control/speed`, {
@@ -135,20 +216,25 @@ test('every kind of window draws again what a moved window uncovers', { timeout:
     await waitFor('the windows in their places', async () => (await geometry(settingsId)).x >= 640 &&
       (await geometry(gameId)).x >= 1100 && (await geometry(mainId)).x === 0);
 
-    const windows = [
-      ['main window', mainId, 60, 200],
-      ['overlay settings window', settingsId, 40, 120],
-      ['game window', gameId, 40, 40],
-      ['commentary window', commentaryId, 40, 340],
-    ];
-    // Every window is tried; the faults of all of them are reported together.
-    const faults = [];
-    for (const [name, id, left, top] of windows) {
-      const win = await geometry(id);
-      await uncoverAndCompare(name, win, partOf(win, left, top)).catch((error) => faults.push(error.message));
-    }
-    await screenshot('uncovered-windows');
-    assert.deepEqual(faults, []);
+    await t.test('every kind of window draws again what a moved window uncovers', async () => {
+      const windows = [
+        ['main window', mainId, 60, 200],
+        ['overlay settings window', settingsId, 40, 120],
+        ['game window', gameId, 40, 40],
+        ['commentary window', commentaryId, 40, 340],
+      ];
+      // Every window is tried; the faults of all of them are reported together.
+      const faults = [];
+      for (const [name, id, left, top] of windows) {
+        const win = await geometry(id);
+        await uncoverAndCompare(name, win, partOf(win, left, top)).catch((error) => faults.push(error.message));
+      }
+      await screenshot('uncovered-windows');
+      assert.deepEqual(faults, []);
+    });
+
+    await t.test('a window drawn in part after its page was slow to come shows the whole page', () =>
+      partialDrawAfterSlowPage({ group: running.child.pid, mainId, settingsId }));
 
     await run(closeTool, [mainId]);
     assert.equal(await running.exited, 0, 'exit code after closing the main window');

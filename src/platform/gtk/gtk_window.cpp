@@ -6,6 +6,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
+#include "platform/gtk/page_wait_redraw.hpp"
 #include "platform/gtk/server_time.hpp"
 
 namespace tarvik::platform::gtk {
@@ -198,6 +199,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   // Every window takes the keyboard focus when it shows, as on a desktop.
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map_event), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  redraw_whole_view_after_page_wait(GTK_WIDGET(view_));
   if (options.zoom_keys) {
     // Keys reach the toplevel before the webview; a wheel step reaches it only when the page left
     // it unhandled, so a page that takes Ctrl+wheel itself keeps it.
