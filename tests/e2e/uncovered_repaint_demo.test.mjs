@@ -67,6 +67,17 @@ function sameShare(before, now) {
 
 const isMagenta = ([r, g, b]) => r > 240 && g < 16 && b > 240;
 
+// Covers `rect` with a plain window and moves it away again once it shows there.
+async function coverAndUncover(rect) {
+  const cover = await coverWindow(rect);
+  try {
+    await waitFor('the cover in its place', async () => pixels(await grab(rect)).every(isMagenta), { timeoutMs: 30000 });
+    await cover.moveAway();
+  } finally {
+    await cover.close();
+  }
+}
+
 const slug = (name) => name.replace(/\W+/g, '-');
 
 // Waits until the page of the window `name` has drawn its content in `rect` (more than a
@@ -78,12 +89,7 @@ async function waitForPageDrawn(name, win, rect) {
     await waitFor(`the ${name}'s page drawn`, drawn);
   } catch (error) {
     await screenshot(`undrawn-${slug(name)}`);
-    const cover = await coverWindow(win);
-    try {
-      await cover.moveAway();
-    } finally {
-      await cover.close();
-    }
+    await coverAndUncover(win);
     const afterExpose = await waitFor(`the ${name}'s page drawn after it was uncovered`, drawn, { timeoutMs: 15000 })
       .then(() => 'it showed once the whole window was covered and uncovered', () => 'it did not show even once the whole window was covered and uncovered');
     await screenshot(`undrawn-${slug(name)}-uncovered`);
@@ -133,17 +139,6 @@ function waitsOnFutex(pid) {
   return Number(readFileSync(`/proc/${pid}/syscall`, 'utf8').split(' ')[0]) === FUTEX_CALL;
 }
 
-// Covers the whole window at `win` and moves the cover away again.
-async function exposeWhole(win) {
-  const cover = await coverWindow(win);
-  try {
-    await waitFor('the cover over the whole window', async () => pixels(await grab(win)).every(isMagenta), { timeoutMs: 30000 });
-    await cover.moveAway();
-  } finally {
-    await cover.close();
-  }
-}
-
 // The settings window (`settingsId`) of the program `group`, inactive and with no copy of its page,
 // is uncovered whole while the program's web processes are stopped: that draw waits for the page in
 // vain and shows nothing of it. Then a small part of it is uncovered, and the web processes go on
@@ -165,7 +160,7 @@ async function partialDrawAfterSlowPage({ group, mainId, settingsId }) {
       stopped = runningMembers(group, 'WebKitWebProces');
       assert.ok(stopped.length > 0, 'the program has web processes');
       for (const pid of stopped) process.kill(pid, 'SIGSTOP');
-      await exposeWhole(win);
+      await coverAndUncover(win);
       await waitFor('the uncovered settings window drawn', async () => !pixels(await grab(win)).some(isMagenta), { timeoutMs: 30000 });
       await waitForStillScreen('the uncovered settings window held still', rect);
       if ((await colourCount(rect, 4)) < 4) return true;
@@ -174,12 +169,7 @@ async function partialDrawAfterSlowPage({ group, mainId, settingsId }) {
       goOn();
       return false;
     }, { intervalMs: PAGE_COPY_DROPPED_MS, timeoutMs: 120000 });
-    const cover = await coverWindow(part);
-    try {
-      await cover.moveAway();
-    } finally {
-      await cover.close();
-    }
+    await coverAndUncover(part);
     // The web processes go on once the draw of the part waits for them. Should that wait pass
     // unseen (the test's own process held off the cores), they go on after it: the outcome is
     // checked all the same, and the page then comes outside a draw.
