@@ -5,29 +5,15 @@
 // Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node game_window_processes.test.mjs <command_inlet_probe> <resource dir> <service base URL>
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
 
 import { realWindowTest } from './diagnostics.mjs';
 import { screenshot, waitFor, waitForWindow } from './desktop_tools.mjs';
 import { withSignedInProgram } from './demo_session.mjs';
+import { webProcesses } from './program_process.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const WINDOWS = 9;
 const FIRST_GAME_ID = 900000;
-
-// The web processes started by `root`, with the command line of each.
-function webProcesses(root) {
-  const parent = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      if (!stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).startsWith('WebKitWebProces')) continue;
-      parent.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* ended meanwhile */ }
-  }
-  return [...parent].filter(([, p]) => p === root).map(([pid]) => pid).sort((a, b) => a - b);
-}
 
 // The match clock of each game's latest commentary delivery.
 async function deliveredClocks(inlet) {

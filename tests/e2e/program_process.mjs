@@ -17,10 +17,10 @@ export function spawnProgram(command, args, options = {}) {
   return spawn(command, args, { ...options, detached: true });
 }
 
-// The processes of a group that still run, those whose name starts with `name` when one is given
-// (the kernel keeps the first 15 characters of a name). A zombie writes nothing and takes no core:
+// The processes of a group that still run, in the order they started (by process id), those whose
+// name starts with `name` when one is given. A zombie writes nothing and takes no core:
 // left out, as whether one is reaped at once depends on the machine's first process.
-export function runningMembers(group, name = '') {
+function runningMembers(group, name = '') {
   const members = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -31,8 +31,11 @@ export function runningMembers(group, name = '') {
       if (Number(pgrp) === group && state !== 'Z' && command.startsWith(name)) members.push(Number(entry));
     } catch { /* ended meanwhile */ }
   }
-  return members;
+  return members.sort((a, b) => a - b);
 }
+
+// The WebKit web processes of a program's group (the kernel keeps the first 15 characters of a name).
+export const webProcesses = (group) => runningMembers(group, 'WebKitWebProces');
 
 function signalGroup(group, signal) {
   try {

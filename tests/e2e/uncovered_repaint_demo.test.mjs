@@ -21,7 +21,7 @@ import { promisify } from 'node:util';
 import { colourCount, geometry, grab, movePointer, moveWindow, runTool, screenshot, waitFor, waitForStillScreen,
   waitForWindow } from './desktop_tools.mjs';
 import { openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
-import { runningMembers } from './program_process.mjs';
+import { webProcesses } from './program_process.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl, coverTool] = process.argv.slice(2);
 const run = promisify(execFile);
@@ -157,7 +157,7 @@ async function partialDrawAfterSlowPage({ group, mainId, settingsId }) {
   try {
     await delay(PAGE_COPY_DROPPED_MS);
     await waitFor('the settings window uncovered whole without its page while its web processes are stopped', async () => {
-      stopped = runningMembers(group, 'WebKitWebProces');
+      stopped = webProcesses(group);
       assert.ok(stopped.length > 0, 'the program has web processes');
       for (const pid of stopped) process.kill(pid, 'SIGSTOP');
       await coverAndUncover(win);
