@@ -154,14 +154,23 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
     const cases = [
       ['layout=sibling&tab=open&frames=0', (d) => assert.ok(d.commentaries.length > 0, 'rows of the list after the box')],
       ['layout=content&tab=open&frames=0', (d) => assert.deepEqual(d.commentaries, [], 'no list without the box')],
-      ['text=none&tab=open&frames=0', (d) => {
+      ['text=none&tab=open&frames=0', async (d, page) => {
         assert.ok(d.commentaries.length > 0);
-        for (const row of d.commentaries) assert.ok(row.comment.includes(row.time.trim()) || row.time === '', 'whole item text');
+        assert.ok(d.commentaries.some((row) => row.time !== ''), 'timed rows');
+        // each row's markup is its time, its icon, then its text without an element of its own
+        const texts = await page.$$eval('#box_commentaries li', (items) => items.map((li) => li.lastChild.textContent.trim()));
+        assert.deepEqual(d.commentaries.map((row) => row.comment), texts, 'the item text apart from its time');
       }],
-      ['stats=sparse&frames=0', (d) => {
-        const bare = d.stats.find((s) => s.label === 'expectedGoals');
-        assert.deepEqual(bare, { label: 'expectedGoals', home: '', away: '' });
-        assert.ok(d.stats.some((s) => /^[a-z][A-Za-z]+$/.test(s.label) && s.home !== ''), 'a row labelled by its data-stat');
+      ['stats=sparse&frames=0', async (d, page) => {
+        const keys = await page.$$eval('#stats_wrapper [data-stat]', (cells) => cells.flatMap((cell) =>
+          [cell.getAttribute('data-stat'), cell.getAttribute('data-translate-title')]).filter(Boolean));
+        assert.ok(keys.includes('expectedGoals') && keys.includes('stats.attacks') && keys.includes('yellowCards'));
+        assert.deepEqual(d.stats.filter((s) => keys.includes(s.label)), [], 'no row under a key of the page');
+        const labelled = Object.fromEntries(d.stats.map((s) => [s.label, [s.home, s.away]]));
+        // a row named by its data-stat only: the program's label, else the text the page shows in it
+        assert.ok(labelled['Shots on target'] && labelled['Shots on target'][0] !== '', 'the label of a stat the program counts');
+        assert.ok(labelled['Yellow Cards'] && labelled['Attacks'], 'the texts the page shows for its other stats');
+        assert.equal(d.stats.length, keys.filter((k) => !k.includes('.')).length - 1, 'the row without name or values is left out');
       }],
       ['stats=none&frames=0', (d) => assert.deepEqual(d.stats, [])],
     ];
@@ -169,7 +178,7 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
       const gw = await openPage(query);
       try {
         await until(async () => (await gw.deliveries()).length >= 1, `a delivery (${query})`);
-        check((await gw.deliveries())[0]);
+        await check((await gw.deliveries())[0], gw.page);
       } finally {
         await gw.context.close();
       }

@@ -9,7 +9,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { COUNT_FEED_UPDATES, sharePanelEnv } from './panel-harness.mjs';
+import { GAME_WINDOW_SCRIPTS, bundleScript } from '../../tools/bundle.mjs';
+import { COUNT_FEED_UPDATES, PAUSED_CLOCK_START, sharePanelEnv } from './panel-harness.mjs';
 
 const SCREENSHOTS = path.join(path.dirname(fileURLToPath(import.meta.url)), 'screenshots');
 
@@ -441,6 +442,84 @@ describe('overlay page in commentary mode', () => {
     await none.waitForCall('get_game_pi_id');
     await none.settle();
     assert.equal(await none.page.isVisible('#statsButtons'), false);
+  });
+
+  // What the game window's scraper delivers from a game's page on the demo service: the page with
+  // its page script off (so that its rows stay as they are read), the scraper in its top frame with
+  // a stand-in bridge that keeps the deliveries, on a clock that moves only when this runs it. Also
+  // answers the page's own rows and statistics as its markup writes them.
+  const scraper = bundleScript(GAME_WINDOW_SCRIPTS.find((s) => s.name === 'commentary-scrape.js'));
+  async function scrapeGamePage(gameRow) {
+    const context = await env.browser.newContext();
+    try {
+      await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
+      const page = await context.newPage();
+      await page.clock.pauseAt(PAUSED_CLOCK_START);
+      await page.addInitScript(`if (window.top === window) {
+        window.__pushed = [];
+        window.tarvik = { invoke(name, args) {
+          if (name === 'push_commentary') window.__pushed.push(JSON.parse(JSON.stringify(args.payload)));
+          return Promise.resolve(null);
+        } };
+        window.__ISOLATE_SCRAPER = true; window.__commentaryGameId = ${gameRow.id}; window.__commentarySlotId = 2; ${scraper}
+      }`);
+      await page.goto(`${env.demo.baseUrl}${gameRow.page}?static=1&frames=0`);
+      for (let step = 0; step < 20 && (await page.evaluate(() => window.__pushed.length)) === 0; step++) await page.clock.runFor(200);
+      const [delivered] = await page.evaluate(() => window.__pushed);
+      assert.ok(delivered, `a delivery from the page of ${gameRow.home} v ${gameRow.away}`);
+      const shown = await page.evaluate(() => ({
+        // every row of the fixture is its time element, its icon, then its text (in an element or not)
+        rows: [...document.querySelectorAll('#box_commentaries li')].map((li) => ({
+          time: (li.querySelector('.time, [class*="time"]')?.textContent ?? '').trim(),
+          text: li.lastChild.textContent.trim(),
+          bare: li.querySelector('.comment_data, .event_data, [class*="data"]') === null,
+        })),
+        stats: [...document.querySelectorAll('#stats_wrapper [data-stat]')].map((cell) => ({
+          stat: cell.getAttribute('data-stat'),
+          keys: [cell.getAttribute('data-stat'), cell.getAttribute('data-translate-title')].filter(Boolean),
+          values: `${cell.querySelector('span.home')?.textContent ?? '—'} | ${cell.querySelector('span.away')?.textContent ?? '—'}`,
+        })),
+      }));
+      return { delivered, shown };
+    } finally {
+      await context.close();
+    }
+  }
+
+  test('the game with unusual markup: each row shows its time once and its text, each statistic a label', async () => {
+    const state = await env.control('state');
+    const quirk = state.games.find((g) => g.home === 'Quirk Athletic' && g.away === 'Variant Rovers');
+    assert.ok(quirk, 'the demo has the game with unusual markup');
+    const { delivered, shown } = await scrapeGamePage(quirk);
+    assert.ok(shown.rows.some((r) => r.bare && r.time !== ''), 'the page has a timed row whose text has no element of its own');
+
+    const overlay = await openCommentary({
+      globals: { __OVERLAY_GAME_ID: quirk.id, __OVERLAY_GAME_URL: quirk.page, __OVERLAY_HT: quirk.home, __OVERLAY_AT: quirk.away },
+      answers: { get_latest_commentary: (args) => (args.gameId === quirk.id ? delivered : null) },
+      clock: 'paused', viewport: { width: 340, height: 900 },
+    });
+    const { page } = overlay;
+    await overlay.waitForCall('get_latest_commentary');
+    await overlay.settle();
+    assert.deepEqual((await rowsOf(page)).map(({ time, text }) => ({ time, text })),
+      shown.rows.map(({ time, text }) => ({ time, text })), 'each row: the time once, the text as the page writes it');
+
+    // The statistics under the labels the program gives its statistics, else the page's own name for
+    // them; never under a key of the page. The row the page names and fills with nothing is left out.
+    const LABELS = new Map([
+      ['possession', 'Possession %'], ['attacks', 'Attacks'], ['dangerousAttacks', 'Dangerous attacks'],
+      ['shotsOnTarget', 'Shots on target'], ['shotsOffTarget', 'Shots off target'], ['shotsBlocked', 'Blocked Shots'],
+      ['corners', 'Corners'], ['freeKicks', 'Free kicks'], ['throwIns', 'Throw-ins'], ['goalKicks', 'Goal kicks'],
+      ['penalties', 'Penalties'], ['yellowCards', 'Yellow Cards'], ['redCards', 'Red Cards'], ['substitutions', 'Substitutions'],
+    ]);
+    assert.ok(shown.stats.some((s) => s.stat === 'expectedGoals'), 'the page has a statistic without name or values');
+    const statsRows = await page.$$eval('#statsPanel .stats-row', (rows) => rows.map((r) => [r.children[0].textContent, r.children[1].textContent]));
+    assert.deepEqual(statsRows, shown.stats.filter((s) => LABELS.has(s.stat)).map((s) => [LABELS.get(s.stat), s.values]));
+    const keys = new Set(shown.stats.flatMap((s) => s.keys));
+    assert.deepEqual(statsRows.filter(([label]) => keys.has(label)), [], 'no statistic under a key of the page');
+    mkdirSync(SCREENSHOTS, { recursive: true });
+    await page.screenshot({ path: path.join(SCREENSHOTS, 'overlay-commentary-unusual-markup.png') });
+    assert.deepEqual(overlay.errors, []);
   });
 
   test('odds mode takes the deliveries too: their clock brings the half-time rows, their newest event the colour', async () => {

@@ -154,6 +154,17 @@ export const STAT_ROW_LABELS = Object.freeze(new Map([
   ['dangerousAttacks', 'Dangerous attacks'],
 ]));
 
+// The label of a statistics row of the bookmaker's page: the program's own label of the row's stat
+// key (its data-stat), else the page's title of the row, else the text the page shows in the row
+// beside its values; the empty text when the page names the row only by its keys (data-stat, a
+// translation key), which are the page's internals and never a label.
+export function scoreboardStatLabel(stat, title, shownText) {
+  const own = STAT_ROW_LABELS.get(stat);
+  if (own !== undefined) return own;
+  const text = (value) => (typeof value === 'string' ? value.replace(/\s+/g, ' ').trim() : '');
+  return text(title) || text(shownText);
+}
+
 export const STATS_WAITING_TEXT = 'À espera de dados…';
 
 // An icon is used only as a base64 data URL of an SVG, PNG, GIF or JPEG picture, so that a value

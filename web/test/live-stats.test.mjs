@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   OUR_STATS, STAT_WINDOWS, buildStatsPayload, computeAllWindows, computeWindowStats, newestCommentSeconds, statsGridCells, statsShownBySlot,
-  statIconUrl, statsBarSplit, statsHeader, statsPanelRows, statsPayloadReady, statsSubLine,
+  scoreboardStatLabel, statIconUrl, statsBarSplit, statsHeader, statsPanelRows, statsPayloadReady, statsSubLine,
 } from '../lib/live-stats.mjs';
 
 const HOME = 'Arsenal';
@@ -137,4 +137,21 @@ test('statistics window: only base64 data URLs of pictures are used as icons', (
   ];
   for (const [value, want] of cases) assert.equal(statIconUrl({ corners: value }, 'corners'), want, String(value));
   assert.equal(statIconUrl(Object.create({ corners: ok }), 'corners'), null, 'only own entries');
+});
+
+test('a statistics row of the page: the program\'s label of its key, else the page\'s title or shown text, never a key', () => {
+  const cases = [
+    // data-stat, title, text shown beside the values -> label
+    [['shotsOnTarget', null, 'Shots on Target'], 'Shots on target'],
+    [['dangerousAttacks', 'Dangerous Attacks', 'Dangerous Attacks'], 'Dangerous attacks'],
+    [['possession', 'Possession %', 'Possession %'], 'Possession %'],
+    [['attacks', null, 'Attacks'], 'Attacks'],
+    [['yellowCards', '', '\n   Yellow\n   Cards  '], 'Yellow Cards'],
+    [['shotsBlocked', '  ', ' Blocked Shots '], 'Blocked Shots'],
+    [['expectedGoals', null, ''], ''],
+    [['constructor', null, ''], ''],
+    [['__proto__', null, '  '], ''],
+    [[null, undefined, undefined], ''],
+  ];
+  for (const [[stat, title, shown], want] of cases) assert.equal(scoreboardStatLabel(stat, title, shown), want, String(stat));
 });

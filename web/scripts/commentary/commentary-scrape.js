@@ -8,6 +8,7 @@
 // makes no network request. A frame delivers only once its poll has found a scoreboard, so frames
 // that show none never replace a full delivery with empty lists; each delivery of an inner frame
 // names its document, so that the program can tell the frames' deliveries apart.
+import { scoreboardStatLabel } from '../../lib/live-stats.mjs';
 import { linkLeavesPage } from '../../lib/tab-link.mjs';
 
 const FIRST_POLL_DELAY_MS = 400;
@@ -35,6 +36,19 @@ function firstText(root, selector) {
   return trimmedText(root.querySelector(selector));
 }
 
+// The trimmed text of `element` apart from the text inside `part` (one of its descendants): what
+// the page shows beside that part. A row whose text has no element of its own holds its time too,
+// and a statistics row its values.
+function textApartFrom(element, part) {
+  if (!part || part === element || !element.contains(part)) return trimmedText(element);
+  let text = '';
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+    if (!part.contains(node)) text += node.data;
+  }
+  return text.trim();
+}
+
 function commentaryList() {
   const box = document.getElementById('box_commentaries');
   if (!box) return null;
@@ -59,7 +73,7 @@ function commentaryRows() {
     return {
       iconStyle: (icon && icon.getAttribute('style')) || '',
       time: trimmedText(time),
-      comment: data ? trimmedText(data) : trimmedText(item),
+      comment: data ? trimmedText(data) : textApartFrom(item, time),
     };
   });
 }
@@ -69,11 +83,12 @@ function statsRows() {
   if (!wrapper) return [];
   const rows = [];
   for (const row of wrapper.querySelectorAll('[data-stat]')) {
-    const label = row.getAttribute('title') || row.getAttribute('data-translate-title') || row.getAttribute('data-stat') || '';
     const values = row.querySelector('.stat-wrapper');
+    const label = scoreboardStatLabel(row.getAttribute('data-stat'), row.getAttribute('title'), textApartFrom(row, values));
     const home = values ? firstText(values, 'span.home') : '';
     const away = values ? firstText(values, 'span.away') : '';
-    if (label || home || away) rows.push({ label, home, away });
+    // A row the page names only by its keys is left out: its key is no label to show.
+    if (label) rows.push({ label, home, away });
   }
   return rows;
 }
