@@ -1,7 +1,9 @@
 // Lint of the front end, the demo service, the build tools, the page and real-window tests and the
 // benchmarks' scripts: every name used is declared or imported, and every name declared or imported
-// is used.
+// is used. The pages and the injected scripts also drop no failure without a word
+// (tools/eslint-silent-failures.mjs).
 import globals from 'globals';
+import { silentFailuresPlugin } from './tools/eslint-silent-failures.mjs';
 
 const rules = {
   'no-undef': 'error',
@@ -19,6 +21,12 @@ export default [
     files: ['web/pages/**/*.js', 'web/scripts/**/*.js'],
     languageOptions: { sourceType: 'module', globals: globals.browser },
     rules,
+  },
+  {
+    // The front end's own code logs, handles or explains every failure it meets.
+    files: ['web/pages/**/*.js', 'web/scripts/**/*.js', 'web/lib/**/*.mjs'],
+    plugins: { tarvik: silentFailuresPlugin },
+    rules: { 'tarvik/no-silent-failure': 'error' },
   },
   {
     files: ['demo/**/*.mjs', 'tools/**/*.mjs', 'tests/e2e/**/*.mjs'],

@@ -11,6 +11,13 @@
 // of the source tree (a header made at build time) belongs to the component whose name is its first
 // folder. An angle include that is neither is a system or library header and is not checked.
 //
+// The build gives each component an include root of its own, build/include_roots/<name>, holding
+// the component's files under its folder's path below the include roots ("core/app.hpp",
+// "platform/fake/fake_platform.hpp"), and all those roots sit side by side. So `..` climbs from a
+// root into its siblings, as the compiler follows it: "../platform_fake/platform/fake/x.hpp" is a
+// file of platform_fake whatever component includes it, and an include that climbs out of the
+// roots to anything else reaches no component's headers and fails the check.
+//
 //   node tools/check-layers.mjs [<source root>]     (exit status 1 and one line per fault)
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
@@ -82,15 +89,52 @@ function isFile(file) {
   }
 }
 
-// Where an include of `file` leads: a path relative to the root, or null when no file has it.
-function resolveInclude(root, file, target, quoted) {
+// The file beside `file` that a quoted include names, relative to the root, or null.
+function resolveBeside(root, file, target) {
   const beside = path.join(path.dirname(path.join(root, file)), target);
-  if (quoted && isFile(beside)) return path.relative(root, beside).split(path.sep).join('/');
+  return isFile(beside) ? path.relative(root, beside).split(path.sep).join('/') : null;
+}
+
+// The file that an include without `..` names under the include roots, relative to the root, or null.
+function resolveUnderRoots(root, target) {
   for (const includeRoot of INCLUDE_ROOTS) {
     const candidate = path.join(root, includeRoot, target);
     if (isFile(candidate)) return path.relative(root, candidate).split(path.sep).join('/');
   }
   return null;
+}
+
+// The path under which a component's files are included: its folder below the first include root
+// that holds it ("src/lib/core" -> "core", "src/platform/fake" -> "platform/fake").
+function includePrefix(folder) {
+  for (const includeRoot of INCLUDE_ROOTS) {
+    if (includeRoot === '.') return folder;
+    if (folder.startsWith(includeRoot + '/')) return folder.slice(includeRoot.length + 1);
+  }
+  return folder;
+}
+
+// Where an include that names `..` leads from the build's include roots, which sit side by side:
+// { inside } when it stays inside a root (the path it names there), { component } when it climbs
+// into the root of a declared component, { outside: true } when it climbs anywhere else, and null
+// when it names no `..`.
+function climbFromIncludeRoot(target, byName) {
+  if (!target.split('/').includes('..')) return null;
+  // From one root, roots/own: what stays below it is inside, a sibling root is roots/<name>.
+  const reached = path.posix.normalize(`roots/own/${target}`);
+  if (reached.startsWith('roots/own/')) return { inside: reached.slice('roots/own/'.length) };
+  const [top, name, ...rest] = reached.split('/');
+  const component = top === 'roots' ? byName.get(name) : undefined;
+  if (component && rest.join('/').startsWith(includePrefix(component.folder) + '/')) return { component };
+  return { outside: true };
+}
+
+// Adds the fault of an include of component `to` that `from` does not reach, if it does not.
+function reportUnreached(faults, at, from, written, to, reach) {
+  if (reach.get(from.name).has(to.name)) return;
+  const allowed = [...reach.get(from.name)].filter((name) => name !== from.name);
+  faults.push(`${at}: ${from.name} includes ${written} of ${to.name}, which is not below it` +
+    ` (${from.name} may include ${allowed.length ? allowed.join(', ') : 'nothing else'})`);
 }
 
 // The faults of the tree under `root`, one text each ("<file>:<line>: ..."), in file order.
@@ -109,18 +153,30 @@ export function checkLayers(root) {
       if (!match) return;
       const quoted = match[1] !== undefined;
       const target = quoted ? match[1] : match[2];
-      const resolved = resolveInclude(root, file, target, quoted);
-      const made = target.includes('/') ? byName.get(target.split('/')[0]) ?? null : null;
-      if (!quoted && !resolved && !made) return;
-      const to = resolved ? owner(layers, resolved) : made;
       const at = `${file}:${index + 1}`;
       const written = quoted ? `"${target}"` : `<${target}>`;
+      let resolved = quoted ? resolveBeside(root, file, target) : null;
+      let named = target;
+      if (!resolved) {
+        const climb = climbFromIncludeRoot(target, byName);
+        if (climb && climb.outside) {
+          faults.push(`${at}: ${from.name} includes ${written}, which climbs out of the include roots`);
+          return;
+        }
+        if (climb && climb.component) {
+          reportUnreached(faults, at, from, written, climb.component, reach);
+          return;
+        }
+        if (climb) named = climb.inside;
+        resolved = resolveUnderRoots(root, named);
+      }
+      const made = named.includes('/') ? byName.get(named.split('/')[0]) ?? null : null;
+      if (!quoted && !resolved && !made) return;
+      const to = resolved ? owner(layers, resolved) : made;
       if (!to) {
         faults.push(`${at}: ${from.name} includes ${written}, which belongs to no declared component`);
-      } else if (!reach.get(from.name).has(to.name)) {
-        const allowed = [...reach.get(from.name)].filter((name) => name !== from.name);
-        faults.push(`${at}: ${from.name} includes ${written} of ${to.name}, which is not below it` +
-          ` (${from.name} may include ${allowed.length ? allowed.join(', ') : 'nothing else'})`);
+      } else {
+        reportUnreached(faults, at, from, written, to, reach);
       }
     });
   }

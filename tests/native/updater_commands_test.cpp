@@ -493,6 +493,71 @@ TEST_F(UpdaterCommandsTest, ACancelJustBeforeTheDownloadStartsIsSeenByIt) {
   EXPECT_EQ(next.get().error(), "stop");
 }
 
+// Keeps both workers of the fixture's pool busy until released, as a busy program's are when a
+// page's calls arrive one right after the other: what a call hands to a worker has not run yet
+// when the next call is handled.
+class HeldWorkers {
+ public:
+  explicit HeldWorkers(Workers& workers, int count = 2) {
+    for (int i = 0; i < count; ++i) {
+      workers.spawn([held = held_] {
+        held->started.fetch_add(1);
+        held->released.wait();
+      });
+    }
+    for (int i = 0; i < 1000 && held_->started.load() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(held_->started.load(), count) << "every worker is held";
+  }
+  ~HeldWorkers() { release(); }
+  void release() {
+    if (!held_->let_go.exchange(true)) held_->promise.set_value();
+  }
+
+ private:
+  struct Held {
+    std::atomic<int> started{0};
+    std::atomic<bool> let_go{false};
+    std::promise<void> promise;
+    std::shared_future<void> released = promise.get_future().share();
+  };
+  std::shared_ptr<Held> held_ = std::make_shared<Held>();
+};
+
+// An install, a cancel and another install sent back to back, before any worker has run what the
+// first install handed on: the cancel reaches the install that was asked for, which answers
+// "cancelled" and downloads nothing, and the install after it is not refused as already running.
+TEST_F(UpdaterCommandsTest, ACancelSentRightAfterAnInstallReachesIt) {
+  size_t downloads = 0;
+  for (const char* label : {"main", "login"}) {
+    SCOPED_TRACE(label);
+    store_offer();
+    testing::StderrCapture err;
+    HeldWorkers held(workers);
+    auto install = start("update_install", Json::object(), label);
+    auto cancel = start("update_cancel", Json::object(), label);
+    auto next = start("update_install", Json::object(), label);
+    held.release();
+    ASSERT_TRUE(settle(cancel));
+    EXPECT_EQ(*cancel.get(), "cancelled");
+    ASSERT_TRUE(settle(install)) << "the cancelled install answers";
+    EXPECT_EQ(install.get().error(), "cancelled");
+    wait_for_download(++downloads);
+    EXPECT_EQ(state_now(), UpdateState::Downloading);
+    backend->finish_download(make_error("stop"));
+    ASSERT_TRUE(settle(next));
+    EXPECT_EQ(next.get().error(), "stop") << "the install after the cancel downloads";
+    platform.run_posted();
+    EXPECT_EQ(backend->downloads.size(), downloads) << "the cancelled install downloads nothing";
+    EXPECT_TRUE(backend->installs.empty());
+    EXPECT_EQ(err.text(),
+              "[updater] downloading 2.2.17\n[updater] install not done: cancelled\n"
+              "[updater] downloading 2.2.17\n[updater] install not done: stop\n");
+    EXPECT_EQ(state_now(), UpdateState::Idle);
+    EXPECT_FALSE(installing_now());
+  }
+}
+
 TEST_F(UpdaterCommandsTest, ACopyThatCannotInstallIsNotOfferedAndDownloadsNothing) {
   const std::string reason = kNotSelfUpdating;
   backend->check_outcome = std::optional<UpdateRecord>(offered());

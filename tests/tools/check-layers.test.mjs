@@ -105,6 +105,39 @@ test('a nested component is checked by its own uses, not its parent\'s', () => {
     ['src/lib/core/start.cpp:1', 'src/lib/core/test_hook.cpp:1', 'src/platform/gtk/window.cpp:2']);
 });
 
+test('an include that climbs with .. is followed from the include roots, which sit side by side', () => {
+  const layers = 'base src/base\nplatform src/platform base\n' +
+    'platform_fake src/platform/fake platform base\ncore src/lib/core platform base\n';
+  const files = {
+    'src/base/r.hpp': '',
+    'src/platform/platform.hpp': '#include "base/r.hpp"\n',
+    'src/platform/fake/fake.hpp': '#include <platform/platform.hpp>\n',
+    'src/lib/core/app.hpp': '#include "platform/platform.hpp"\n',
+  };
+  const passing = [
+    ['into the root of a component below', '#include <../platform/platform/platform.hpp>\n#include <../base/base/r.hpp>\n'],
+    ['down and up again inside a root', '#include <core/../base/r.hpp>\n#include "core/../core/app.hpp"\n'],
+  ];
+  for (const [name, text] of passing) {
+    assert.deepEqual(faultsOf({ ...files, 'src/lib/core/c.cpp': text }, layers), [], name);
+  }
+  const failing = [
+    ['into the root of the platform\'s test double', '#include <../platform_fake/platform/fake/fake.hpp>\n',
+      /^src\/lib\/core\/c\.cpp:1: core includes <\.\.\/platform_fake\/platform\/fake\/fake\.hpp> of platform_fake, which is not below it/],
+    ['the same, quoted, where nothing beside the file has it', '#include "../platform_fake/platform/fake/fake.hpp"\n',
+      /^src\/lib\/core\/c\.cpp:1: core includes "\.\.\/platform_fake\/platform\/fake\/fake\.hpp" of platform_fake/],
+    ['out of every root', '#include <../../generated/made.hpp>\n',
+      /^src\/lib\/core\/c\.cpp:1: core includes <\.\.\/\.\.\/generated\/made\.hpp>, which climbs out of the include roots$/],
+    ['into a folder that is no component\'s root', '#include <../tests/helper.hpp>\n',
+      /^src\/lib\/core\/c\.cpp:1: core includes <\.\.\/tests\/helper\.hpp>, which climbs out of the include roots$/],
+  ];
+  for (const [name, text, expected] of failing) {
+    const faults = faultsOf({ ...files, 'src/lib/core/c.cpp': text }, layers);
+    assert.equal(faults.length, 1, `${name}: ${faults.join(' | ')}`);
+    assert.match(faults[0], expected, name);
+  }
+});
+
 test('a declaration that could loop or names the unknown is refused', () => {
   const cases = [
     ['a use of a later component', 'a src/a b\nb src/b\n', /:1: "a" uses "b", which is not declared before it/],

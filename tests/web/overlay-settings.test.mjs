@@ -94,6 +94,32 @@ describe('overlay settings window', () => {
     assert.equal(win.calls('set_app_cache').length, 5);
   });
 
+  test('a failed save is logged and shown and announces nothing; the next save clears it', async () => {
+    const win = await openSettings(STORED, { set_app_cache: () => { throw 'disk full'; } });
+    const { page } = win;
+    const lines = [];
+    page.on('console', (m) => { if (m.text().startsWith('[overlay-settings]')) lines.push([m.type(), m.text()]); });
+    const status = () => page.evaluate(() => {
+      const line = document.getElementById('saveStatus');
+      return line.hidden ? null : line.textContent;
+    });
+    await page.waitForFunction(() => document.getElementById('f-overlay_lines').value === '50');
+    assert.equal(await status(), null, 'nothing to say before a save failed');
+    await page.uncheck('#f-overlay_show_teams');
+    await win.waitForCall('set_app_cache');
+    await win.settle();
+    await page.waitForFunction(() => !document.getElementById('saveStatus').hidden);
+    assert.equal(await status(), 'The settings could not be saved.');
+    assert.deepEqual(lines, [['warning', '[overlay-settings] saving the settings failed: disk full']]);
+    assert.equal(win.calls('overlay-settings-changed', 'emit').length, 0, 'a failed save announces nothing');
+
+    win.setAnswer('set_app_cache', null);
+    await page.check('#f-overlay_show_teams');
+    await win.waitForCall('overlay-settings-changed', undefined, { kind: 'emit' });
+    assert.equal(await status(), null, 'a save that succeeded clears the line');
+    assert.equal(win.calls('set_app_cache').length, 2);
+  });
+
   test('nothing is saved before the stored settings have arrived', async () => {
     const answer = deferred();
     const win = await openSettings(undefined, { get_app_cache: () => answer.promise });

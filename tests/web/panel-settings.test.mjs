@@ -68,6 +68,40 @@ describe('games panel: the settings tab', () => {
     assert.deepEqual(panel.calls('overlay-settings-changed', 'emit')[0], {});
   });
 
+  test('a failed save is logged and shown in the app language and announces nothing; the next save clears it', async () => {
+    const panel = await openSettings();
+    const { page } = panel;
+    const lines = [];
+    page.on('console', (m) => { if (m.text().startsWith('[panel]')) lines.push([m.type(), m.text()]); });
+    const status = () => page.evaluate(() => {
+      const line = document.getElementById('settingsSaveStatus');
+      return line.hidden ? null : line.textContent;
+    });
+    assert.equal(await status(), null, 'nothing to say before a save failed');
+    panel.setAnswer('set_app_cache', () => { throw 'disk full'; });
+    const cases = [
+      // [what the user does, the line in the language the page shows then]
+      [() => page.uncheck('#settingShowClock'), 'The settings could not be saved.'],
+      [() => page.selectOption('#settingAppLanguage', 'pt'), 'Não foi possível guardar as configurações.'],
+      [() => page.selectOption('#settingAppLanguage', 'es'), 'No se pudieron guardar los ajustes.'],
+    ];
+    for (const [act, shown] of cases) {
+      lines.length = 0;
+      await nextSave(panel, act);
+      await panel.settle();
+      await page.waitForFunction(() => !document.getElementById('settingsSaveStatus').hidden);
+      assert.equal(await status(), shown);
+      assert.deepEqual(lines, [['warning', '[panel] saving the settings failed: disk full']]);
+    }
+    assert.equal(panel.calls('overlay-settings-changed', 'emit').length, 0, 'a failed save announces nothing');
+
+    panel.setAnswer('set_app_cache', null);
+    await nextSave(panel, () => page.check('#settingShowClock'));
+    await panel.waitForCall('overlay-settings-changed', undefined, { kind: 'emit' });
+    assert.equal(await status(), null, 'a save that succeeded clears the line');
+    assert.equal(panel.calls('overlay-settings-changed', 'emit').length, 1);
+  });
+
   test('always on top follows the option at once', async () => {
     const panel = await openSettings();
     await nextSave(panel, () => panel.page.uncheck('#settingOverlayAlwaysOnTop'));

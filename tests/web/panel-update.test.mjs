@@ -57,7 +57,7 @@ describe('games panel: the update indicator', () => {
     await panel.page.screenshot({ path: 'tests/web/screenshots/panel-update-indicator.png', clip: { x: 700, y: 0, width: 500, height: 60 } });
   });
 
-  test('failures keep the icon and slow the pace; a success brings it back to a minute', async () => {
+  test('failures are logged, keep the icon and slow the pace; a success brings it back to a minute', async () => {
     // The checks are answered inside the page (no round trip in real time), on a clock that stands
     // still from the page's start; each check notes the page's time, so the gaps are exact.
     const panel = await env.openPanel({
@@ -73,6 +73,8 @@ describe('games panel: the update indicator', () => {
         } };`,
     });
     const { page } = panel;
+    const lines = [];
+    page.on('console', (m) => { if (m.text().startsWith('[panel]')) lines.push([m.type(), m.text()]); });
     await page.waitForFunction(() => window.__checkTimes.length === 1);
     // runs the clock to `ms` after the first check, then lets the page's promise jobs finish
     const runTo = async (ms) => {
@@ -88,6 +90,8 @@ describe('games panel: the update indicator', () => {
     const after = await button(page);
     assert.equal(after.hidden, false, 'failed checks leave the icon');
     assert.equal(after.title, READY.en);
+    await page.evaluate(() => 0);
+    assert.deepEqual(lines, Array(3).fill(['warning', '[panel] update_check failed: offline']), 'each failed check is logged');
     await runTo(150000 + 290000 + 100);
     assert.deepEqual(await gaps(), [50000, 50000, 50000, 290000], 'after three failures the next check waits 290 s');
     assert.equal((await button(page)).hidden, true, 'no update: hidden');

@@ -19,3 +19,22 @@ export function logFailure(area, what) {
     console.warn(failureLine(area, what, error));
   };
 }
+
+// The failure log of a call that a page makes again and again (a poll): `failed` writes a
+// failure's line unless it is the line written last, so a failure that lasts leaves one line
+// instead of one per call; `recovered`, after a call that succeeded, lets the next failure write
+// its line again.
+export function pollFailureLog(area, what) {
+  let lastLine = null;
+  return {
+    failed: (error) => {
+      const line = failureLine(area, what, error);
+      if (line === lastLine) return;
+      lastLine = line;
+      console.warn(line);
+    },
+    recovered: () => {
+      lastLine = null;
+    },
+  };
+}

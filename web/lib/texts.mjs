@@ -100,6 +100,8 @@ export const PANEL_SETTINGS_TEXTS = Object.freeze([
   ['suspBorderColor', 'Suspended border', 'Moldura de suspensão', 'Borde de suspensión'],
   ['commentOutwardLabel', ' Comments grow outward from the centre', ' Comentários crescem a partir do centro', ' Los comentarios crecen desde el centro'],
   ['nextGoalColor', 'Next goal', 'Próximo golo', 'Próximo gol'],
+  ['settingsNotSaved', 'The settings could not be saved.', 'Não foi possível guardar as configurações.',
+    'No se pudieron guardar los ajustes.'],
 ].map((row) => Object.freeze(row)));
 
 // One language's table: frame texts, event names and settings labels.

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { failureLine, logFailure } from '../lib/diagnostics.mjs';
+import { failureLine, logFailure, pollFailureLog } from '../lib/diagnostics.mjs';
 
 test('a failure line names the area, what failed and why, on one line', () => {
   const cases = [
@@ -21,4 +21,26 @@ test('the rejection handler writes one warning line and settles the chain', asyn
   const settled = await Promise.reject(new Error('refused')).catch(logFailure('panel', 'set_app_cache'));
   assert.equal(settled, undefined);
   assert.deepEqual(warn.mock.calls.map((call) => call.arguments), [['[panel] set_app_cache failed: refused']]);
+});
+
+test('a poll\'s failure log writes a lasting failure once, a new one at once, and again after a success', (t) => {
+  const warn = t.mock.method(console, 'warn', () => {});
+  const log = pollFailureLog('iso', 'get_game_odds');
+  const steps = [
+    // [a failure's error, or null for a call that succeeded; the line written, or null]
+    ['refused', '[iso] get_game_odds failed: refused'],
+    ['refused', null],
+    [new Error('refused'), null],
+    ['no window', '[iso] get_game_odds failed: no window'],
+    ['no window', null],
+    [null, null],
+    ['no window', '[iso] get_game_odds failed: no window'],
+  ];
+  for (const [error, line] of steps) {
+    const before = warn.mock.callCount();
+    if (error === null) log.recovered();
+    else log.failed(error);
+    const written = warn.mock.calls.slice(before).map((call) => call.arguments[0]);
+    assert.deepEqual(written, line === null ? [] : [line], String(error));
+  }
 });

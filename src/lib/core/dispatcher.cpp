@@ -13,9 +13,9 @@ void CommandTable::add(std::string name, CommandKind kind, CommandFn run) {
   commands_.insert_or_assign(std::move(key), CommandEntry{std::move(name), kind, std::move(run)});
 }
 
-void CommandTable::add_deferred(std::string name, DeferredCommandFn start) {
+void CommandTable::add_deferred(std::string name, DeferredCommandFn start, DeferredStart where) {
   std::string key = name;
-  CommandEntry entry{std::move(name), CommandKind::Async, nullptr, std::move(start)};
+  CommandEntry entry{std::move(name), CommandKind::Async, nullptr, std::move(start), where};
   commands_.insert_or_assign(std::move(key), std::move(entry));
 }
 
@@ -72,6 +72,10 @@ void handle_bridge_call(App& app, const CommandTable& table, platform::BridgeCal
     return;
   }
   if (entry->start) {
+    if (entry->deferred_start == DeferredStart::OnArrival) {
+      start_deferred_command(app, *entry, call);
+      return;
+    }
     app.workers.spawn([&app, entry, call = std::move(call)]() { start_deferred_command(app, *entry, call); });
     return;
   }

@@ -23,17 +23,23 @@ using Answer = std::function<void(Result<Json>)>;
 // use it, so that a slow service holds no worker while it is awaited.
 using DeferredCommandFn = std::function<void(App&, const platform::BridgeCall&, Answer answer)>;
 
+// Where a deferred command's body starts: on a worker, or at once on the thread that receives the
+// call (the event loop), before any later call is handled. A command whose arrival the calls after
+// it must see starts on arrival and hands its slow work to a worker itself.
+enum class DeferredStart { OnWorker, OnArrival };
+
 struct CommandEntry {
   std::string name;
   CommandKind kind = CommandKind::Sync;
   CommandFn run;
   DeferredCommandFn start;  // set for deferred commands instead of `run`
+  DeferredStart deferred_start = DeferredStart::OnWorker;
 };
 
 class CommandTable {
  public:
   void add(std::string name, CommandKind kind, CommandFn run);
-  void add_deferred(std::string name, DeferredCommandFn start);
+  void add_deferred(std::string name, DeferredCommandFn start, DeferredStart where = DeferredStart::OnWorker);
   const CommandEntry* find(std::string_view name) const;
   size_t size() const { return commands_.size(); }
   std::vector<std::string> names() const;

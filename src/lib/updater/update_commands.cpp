@@ -113,6 +113,41 @@ void finish_install(const Services& services, App& app, bool from_login, const U
   exit_app_on_main_thread(app);
 }
 
+// The download of an install that has moved to Downloading, on a worker: it does not start when a
+// cancel request came first, and a request that lands while it starts abandons it.
+void start_download(const Services& services, App& app, const std::shared_ptr<DownloadRace>& race, bool from_login,
+                    const UpdateRecord& record, const Answer& answer) {
+  {
+    std::lock_guard<std::mutex> lock(race->mutex);
+    if (race->decided) return;  // cancelled before its download started: already answered
+  }
+  auto abandon = services.backend->download(
+      app, record,
+      [services, &app, race, from_login, record, answer](Result<std::shared_ptr<DownloadedPackage>> package) {
+        {
+          std::lock_guard<std::mutex> lock(race->mutex);
+          if (race->decided) return;  // a cancel request came first
+          race->decided = true;
+        }
+        app.state.get<UpdateControl>().cancel_notify.forget(race->waiter);
+        if (!package) return answer(reset_install_state(app, package.error()));
+        auto file = std::move(package).value();
+        app.workers.spawn([services, &app, from_login, record, file, answer] {
+          finish_install(services, app, from_login, record, *file, answer);
+        });
+      });
+  bool cancelled;
+  {
+    std::lock_guard<std::mutex> lock(race->mutex);
+    race->abandon = abandon;
+    cancelled = race->cancelled;
+  }
+  if (cancelled && abandon) abandon();
+}
+
+// Runs on the event loop as the call arrives, up to the move to Downloading (or the answer that
+// ends the install before it): a cancel or a second install that the page sends right after it is
+// handled after this and meets the install as asked for. Only the download goes to a worker.
 void start_update_install(const Services& services, App& app, const platform::BridgeCall& call, Answer answer) {
   Args args(call);
   auto requested = args.opt_uint64("downloadTimeoutSecs");
@@ -172,28 +207,10 @@ void start_update_install(const Services& services, App& app, const platform::Br
     race->downloading = true;
   }
 
-  auto abandon = services.backend->download(
-      app, record,
-      [services, &app, race, from_login, record, answer](Result<std::shared_ptr<DownloadedPackage>> package) {
-        {
-          std::lock_guard<std::mutex> lock(race->mutex);
-          if (race->decided) return;  // a cancel request came first
-          race->decided = true;
-        }
-        app.state.get<UpdateControl>().cancel_notify.forget(race->waiter);
-        if (!package) return answer(reset_install_state(app, package.error()));
-        auto file = std::move(package).value();
-        app.workers.spawn([services, &app, from_login, record, file, answer] {
-          finish_install(services, app, from_login, record, *file, answer);
-        });
-      });
-  bool cancelled;
-  {
-    std::lock_guard<std::mutex> lock(race->mutex);
-    race->abandon = abandon;
-    cancelled = race->cancelled;
-  }
-  if (cancelled && abandon) abandon();
+  // The download's file and request are made on a worker, not on the event loop.
+  app.workers.spawn([services, &app, race, from_login, record = std::move(record), answer] {
+    start_download(services, app, race, from_login, record, answer);
+  });
 }
 
 Result<Json> run_update_cancel(App& app, const platform::BridgeCall& call) {
@@ -202,9 +219,10 @@ Result<Json> run_update_cancel(App& app, const platform::BridgeCall& call) {
   for (;;) {
     UpdateState seen = control.state.load();
     if (seen == UpdateState::Installing) return Json("too_late");
-    // No download under way: the request goes only to an install that is getting ready (its waiter
-    // is registered before it runs) and nothing is recorded, so a cancel with nothing to cancel
-    // changes nothing.
+    // No install under way: an install reaches Downloading (or has answered) while its call is
+    // handled, so one asked for before this cancel is never here. Nothing is recorded, so a cancel
+    // with nothing to cancel changes nothing; the wake-up reaches only an install that is between
+    // its waiter and its move to Downloading.
     if (seen == UpdateState::Idle) {
       control.cancel_notify.notify_all();
       return Json("cancelled");
@@ -242,9 +260,12 @@ void register_update_commands(CommandTable& table, UpdaterSetup setup) {
   table.add_deferred("update_check", [services](App& app, const platform::BridgeCall& call, Answer answer) {
     start_update_check(services, app, call, answer);
   });
-  table.add_deferred("update_install", [services](App& app, const platform::BridgeCall& call, Answer answer) {
-    start_update_install(services, app, call, answer);
-  });
+  table.add_deferred(
+      "update_install",
+      [services](App& app, const platform::BridgeCall& call, Answer answer) {
+        start_update_install(services, app, call, answer);
+      },
+      DeferredStart::OnArrival);
   table.add("update_cancel", CommandKind::Sync, run_update_cancel);
 }
 

@@ -154,17 +154,33 @@ function readSettingsForm() {
   return form;
 }
 
+// Saves made so far; only the answer to the latest one shows, since each save writes the whole set.
+let savesMade = 0;
+
+// Tells other windows that the settings changed; only after a save that succeeded.
+function announceSettingsChange() {
+  const api = tarvikApi();
+  if (api && api.event && typeof api.event.emit === 'function') {
+    Promise.resolve().then(() => api.event.emit('overlay-settings-changed', {})).catch(logFailure('panel', 'announcing overlay-settings-changed'));
+  }
+}
+
+function saveSettingsPayload(payload) {
+  const save = ++savesMade;
+  const logSaveFailure = logFailure('panel', 'saving the settings');
+  callCommand('set_app_cache', { payload }).then(() => {
+    if (save === savesMade) byId('settingsSaveStatus').hidden = true;
+    announceSettingsChange();
+  }, (error) => {
+    logSaveFailure(error);
+    if (save === savesMade) byId('settingsSaveStatus').hidden = false;
+  });
+}
+
 export function saveOverlaySettings() {
   const form = readSettingsForm();
   if (hasBridge()) {
-    const payload = overlaySettingsPayload(form);
-    const announce = () => {
-      const api = tarvikApi();
-      if (api && api.event && typeof api.event.emit === 'function') {
-        Promise.resolve().then(() => api.event.emit('overlay-settings-changed', {})).catch(logFailure('panel', 'announcing overlay-settings-changed'));
-      }
-    };
-    callCommand('set_app_cache', { payload }).then(announce, announce);
+    saveSettingsPayload(overlaySettingsPayload(form));
     callCommand('set_overlay_always_on_top', { alwaysOnTop: byId('settingOverlayAlwaysOnTop').checked }).catch(logFailure('panel', 'set_overlay_always_on_top'));
   }
   const zone = form.timezone || 'UTC';

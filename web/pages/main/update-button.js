@@ -1,6 +1,7 @@
 // The update indicator in the tab bar: a quiet check about once a minute; when a newer release is
 // offered the icon shows, and a click downloads and installs it (the program then restarts as the
 // new version). Checks never overlap, and none is made while this page's install runs.
+import { logFailure } from '../../lib/diagnostics.mjs';
 import { nextCheckDelay, updateText } from '../../lib/update-indicator.mjs';
 import { byId, callCommand, hasBridge, page } from './state.js';
 
@@ -41,7 +42,8 @@ async function checkForUpdate() {
     } else {
       button.hidden = true;
     }
-  } catch {
+  } catch (error) {
+    logFailure('panel', 'update_check')(error);
     updateFailures += 1;
   }
   updateChecking = false;

@@ -6,7 +6,9 @@ import {
   OVERLAY_FORM_UNDER_COUNT, overlayFieldInteger, overlayFormDefaults, overlayFormFromSettings, overlayFormPayload,
   overlayPickerValue, overlayTypedColour,
 } from '../../lib/overlay-settings-form.mjs';
+import { logFailure } from '../../lib/diagnostics.mjs';
 import { clampNumber, isPlainObject } from '../../lib/own.mjs';
+import { translateText } from '../../lib/texts.mjs';
 
 // The form's values, owned here: the controls change them in place, the stored settings replace
 // them (restoreForm).
@@ -15,6 +17,8 @@ let form = overlayFormDefaults();
 let storedOddsPrefs = {};
 // Nothing is saved before the stored settings have been read (or failed to be).
 let formReady = false;
+// Saves made so far; only the answer to the latest one shows, since each save writes the whole form.
+let savesMade = 0;
 
 // The form filled from the stored settings (the defaults standing in for what they lack).
 export function restoreForm(stored) {
@@ -38,15 +42,28 @@ function element(tag, attributes, text) {
   return node;
 }
 
+// The line above the form that says the latest save failed (this window's texts are English).
+function showSaveFailed(failed) {
+  const status = document.getElementById('saveStatus');
+  status.textContent = translateText('en', 'settingsNotSaved');
+  status.hidden = !failed;
+}
+
+// A save that fails is logged and shown and announces nothing; one that succeeds clears the line
+// and tells the other windows.
 async function saveForm() {
   const bridge = api();
   if (!bridge || !formReady) return;
+  const save = ++savesMade;
   try {
     await bridge.invoke('set_app_cache', { payload: overlayFormPayload(form, storedOddsPrefs) });
-    await bridge.event.emit('overlay-settings-changed', {});
-  } catch {
-    // a failed save changes nothing and announces nothing
+  } catch (error) {
+    logFailure('overlay-settings', 'saving the settings')(error);
+    if (save === savesMade) showSaveFailed(true);
+    return;
   }
+  if (save === savesMade) showSaveFailed(false);
+  await bridge.event.emit('overlay-settings-changed', {}).catch(logFailure('overlay-settings', 'announcing overlay-settings-changed'));
 }
 
 function heading(parent, text) {

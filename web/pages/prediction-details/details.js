@@ -89,7 +89,9 @@ async function refreshPredictionDetails() {
   let answer;
   try {
     answer = await api.invoke('get_prediction_details_data', {});
-  } catch {
+  } catch (error) {
+    // what the window shows stays
+    logFailure('prediction', 'get_prediction_details_data')(error);
     return;
   }
   if (!tryRenderFromData(answer)) showNoData();

@@ -2,6 +2,7 @@
 // the newest event (or of its team's half), the program's own event icons, and the rows laid out
 // by side in team-sensitive mode.
 import { CARD_BASE_COLOUR, checkedColour, eventBackground, teamSplitBackground } from '../../lib/colours.mjs';
+import { logFailure } from '../../lib/diagnostics.mjs';
 import { mediaDataUrlMap } from '../../lib/event-media.mjs';
 import {
   cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
@@ -356,7 +357,7 @@ export function loadIcons(format) {
     window.__eventIcons = icons;
     guarded(applyIcons);
     guarded(() => requestRender('stat icons'));
-  }, () => {}).then(() => ICONS_ASKED.delete(type));
+  }, logFailure('iso', 'get_event_icons')).then(() => ICONS_ASKED.delete(type));
 }
 
 function iconUrlOf(key) {

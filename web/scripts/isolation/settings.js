@@ -2,6 +2,7 @@
 // events). Each key is used only when its value has the expected type; colours and sizes pass
 // their checks before they become CSS.
 import { cardSettingsDefaults, cardUserStyleText, readCardSettings } from '../../lib/card-settings.mjs';
+import { pollFailureLog } from '../../lib/diagnostics.mjs';
 import { isPlainObject, ownValue } from '../../lib/own.mjs';
 import { applyCommentLimit, applyLatestScale, applySectionOrder } from './card.js';
 import { applyEventBg, applyTeamSides, loadIcons } from './events.js';
@@ -30,12 +31,16 @@ function currentCardSettings() {
   };
 }
 
+// Read every 1.5 s: a failure that lasts leaves one line; the card keeps the settings it has.
+const settingsReadFailure = pollFailureLog('iso', 'get_app_cache');
+
 export function loadIsoSettings() {
   if (!pageApi()) return;
   command('get_app_cache', {}).then((record) => {
+    settingsReadFailure.recovered();
     if (record === null || typeof record !== 'object' || Array.isArray(record)) return;
     applySettingsRecord(record);
-  }, () => {});
+  }, settingsReadFailure.failed);
 }
 
 let lastSettingsText = null;

@@ -27,7 +27,7 @@ export function loadSounds() {
   command('get_event_sounds', { names }).then((reply) => {
     const sounds = mediaDataUrlMap(reply, 'audio');
     if (sounds !== null) window.__soundData = sounds;
-  }, () => {}).then(() => {
+  }, logFailure('iso', 'get_event_sounds')).then(() => {
     soundsAsked = false;
   });
 }
