@@ -153,7 +153,8 @@ export function rowChangeReader() {
       pending = new Set();
     },
     take() {
-      listVersion();
+      // The list is looked up first: a list that the page replaced makes every row count as changed.
+      commentaryRows();
       const answer = all ? { all: true, rows: null } : { all: false, rows: pending };
       all = false;
       pending = new Set();
