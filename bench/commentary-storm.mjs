@@ -1,17 +1,24 @@
-// A page that drives the program's commentary scraper as hard as it can: signs in to the program
-// (built with a command inlet on standard input, as the real-window tests drive it) against the demo
-// service and opens two game windows on pages this script serves on loopback. The storm page holds
-// a commentary list of about 3 MB (in its top frame and in an inner frame) that it changes ten
-// times a second while it clicks its commentary tab twenty times a second; the normal page holds a
-// short list whose newest row carries the time it was written, four times a second. Over a time
-// (60 s by default) prints the program's own resident memory before, at most and after, the round
-// trip of a command called every 50 ms (median, p99, max) and the age of the normal page's
-// latest delivery as the program holds it (median, p99, max). Uses the fixed ports of the
-// real-window tests: run it in a network namespace of its own, or under their lock.
+// A page that drives the program's commentary scraper and the game window's card as hard as it
+// can: signs in to the program (built with a command inlet on standard input, as the real-window
+// tests drive it) against the demo service and opens two game windows on pages this script serves
+// on loopback. The storm page holds a commentary list of about 3 MB that it changes ten times a
+// second while it clicks its commentary tab twenty times a second; the normal page holds a short
+// list whose newest row carries the time it was written, four times a second. Three storms, each in
+// a program of its own: the list in the storm page's top frame and in an inner frame; the list in
+// the top frame only; and that again with the card's script left off the storm page (a copy of the
+// resource folder whose card script returns at once there), which is what the page costs the
+// shared web process by itself. For each, over a time (60 s by default), prints the program's own
+// resident memory before, at most and after, the round trip of a command called every 50 ms
+// (median, p99, max) and the age of the normal page's latest delivery as the program holds it
+// (median, p99, max; also from the storm's tenth second on), and for the top-frame storm the card's
+// share: how much older the deliveries are with the card than without it. Uses the fixed ports of
+// the real-window tests: run it in a network namespace of its own, or under their lock.
 // Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
 // Usage: node commentary-storm.mjs <command_inlet_probe> <resource dir> <service base URL> [seconds]
 import { createServer } from 'node:http';
-import { readFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
 import { descendants } from './processes.mjs';
@@ -46,10 +53,13 @@ function quantile(sorted, q) {
 }
 
 function spread(values) {
+  if (values.length === 0) return 'none';
   const sorted = [...values].sort((a, b) => a - b);
   return `median ${quantile(sorted, 0.5).toFixed(0)} ms, p99 ${quantile(sorted, 0.99).toFixed(0)} ms, ` +
     `max ${sorted.at(-1).toFixed(0)} ms (${sorted.length} samples)`;
 }
+
+const p99 = (values) => quantile([...values].sort((a, b) => a - b), 0.99);
 
 // The scoreboard markup the scraper reads, with a script that keeps the list busy.
 function scoreboard(home, away, script, extra = '') {
@@ -85,6 +95,7 @@ function servePages() {
   const server = createServer((req, res) => {
     const pages = {
       '/storm': scoreboard('Storm', 'Page', STORM_SCRIPT, '<iframe src="/storm-frame" width="300" height="200"></iframe>'),
+      '/storm-top': scoreboard('Storm', 'Page', STORM_SCRIPT),
       '/storm-frame': scoreboard('Storm', 'Frame', STORM_SCRIPT),
       '/normal': scoreboard('Normal', 'Page', NORMAL_SCRIPT),
     };
@@ -95,67 +106,100 @@ function servePages() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// A copy of the resource folder whose card script returns at once on the storm pages and runs as
+// it is everywhere else. Removed by the caller.
+function resourcesWithoutCardOnStorm() {
+  const dir = mkdtempSync(path.join(tmpdir(), 'storm-resources-'));
+  cpSync(resourceDir, dir, { recursive: true });
+  const card = path.join(dir, 'scripts', 'isolation.js');
+  writeFileSync(card, "if (!location.pathname.startsWith('/storm')) {\n" + readFileSync(card, 'utf8') + '\n}\n');
+  return dir;
+}
+
+// One storm beside the normal page in a program of its own: the figures of the Usage above.
+async function storm(pageBase, stormPath, resources) {
+  let running;
+  try {
+    running = startProgram(probe, resources);
+    const inlet = new CommandInlet(running.child);
+    const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
+    const [stormGame, normalGame] = list.games.filter((g) => g.live);
+    const open = async (game, where, home, away) => {
+      await inlet.call('main', 'open_game', {
+        serverBaseUrl: serviceBaseUrl, token, gameUrl: pageBase + where, gameId: game.id, ht: home, at: away, piId: game.pi_id,
+      });
+      await waitForWindow(`Tarvik Skelmar - ${home} vs ${away}`, { timeoutMs: 120000 });
+    };
+    await open(normalGame, '/normal', 'Normal', 'Page');
+    for (let i = 0; i < 600 && !(await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id })); i++) await sleep(100);
+    if (!(await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id }))) throw new Error('no delivery from the normal page');
+    // The normal page's delivery age with no storm, for comparison.
+    const calmAges = [];
+    for (let i = 0; i < 100; i++) {
+      const latest = await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id });
+      const stamp = /stamp (\d+)/.exec(latest?.commentaries?.[0]?.comment ?? '');
+      if (stamp) calmAges.push(Date.now() - Number(stamp[1]));
+      await sleep(50);
+    }
+    const pid = running.child.pid;
+    const before = rssKib(pid);
+    await open(stormGame, stormPath, 'Storm', 'Page');
+
+    const roundTrips = [];
+    const ages = [];
+    const settledAges = [];
+    let highest = before;
+    const ticksBefore = webTicks(pid);
+    const began = Date.now();
+    while (Date.now() - began < SECONDS * 1000) {
+      const sent = performance.now();
+      const latest = await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id });
+      roundTrips.push(performance.now() - sent);
+      const stamp = /stamp (\d+)/.exec(latest?.commentaries?.[0]?.comment ?? '');
+      if (stamp) {
+        ages.push(Date.now() - Number(stamp[1]));
+        if (Date.now() - began >= 10000) settledAges.push(ages.at(-1));
+      }
+      highest = Math.max(highest, rssKib(pid));
+      await sleep(50);
+    }
+    const webShare = (webTicks(pid) - ticksBefore) / 100 / ((Date.now() - began) / 1000);
+    const webCount = descendants(pid).filter((p) => p.name.startsWith('WebKitWebProces')).length;
+    const stormKept = await inlet.call('main', 'get_latest_commentary', { gameId: stormGame.id });
+    await sleep(3000);
+    const after = rssKib(pid);
+    console.log(`  program's own resident memory: ${mib(before)} MiB before, ${mib(highest)} MiB at most, ` +
+      `${mib(after)} MiB after; growth ${mib(highest - before)} MiB (target: at most 50)`);
+    console.log(`  command round trip: ${spread(roundTrips)} (target: p99 at most 100 ms)`);
+    console.log(`  the normal page's latest delivery, age as the program holds it: ${spread(ages)} (target: at most 2000 ms)`);
+    console.log(`  the same from the storm's tenth second on: ${spread(settledAges)}`);
+    console.log(`  the program's ${webCount} web processes meanwhile: ${(webShare * 100).toFixed(0)} % of a core together`);
+    console.log(`  the same before the storm: ${spread(calmAges)}`);
+    console.log(`  the storm page's delivery kept: ${stormKept ? `${JSON.stringify(stormKept).length} bytes` : 'none (longer than any real page makes)'}`);
+    return { ages, settledAges };
+  } finally {
+    await stopProgram(running);
+  }
+}
+
 const demo = await startDemoOnBuildAddress(serviceBaseUrl);
 const pages = await servePages();
 const pageBase = `http://127.0.0.1:${pages.address().port}`;
-let running;
+const bare = resourcesWithoutCardOnStorm();
+const list = `a ${mib(STORM_LIST_BYTES / 1024)} MiB list changed 10/s and its tab clicked 20/s`;
 try {
-  running = startProgram(probe, resourceDir);
-  const inlet = new CommandInlet(running.child);
-  const { token, list } = await signInAsDemoUser(inlet, serviceBaseUrl);
-  const [stormGame, normalGame] = list.games.filter((g) => g.live);
-  const open = async (game, path, home, away) => {
-    await inlet.call('main', 'open_game', {
-      serverBaseUrl: serviceBaseUrl, token, gameUrl: pageBase + path, gameId: game.id, ht: home, at: away, piId: game.pi_id,
-    });
-    await waitForWindow(`Tarvik Skelmar - ${home} vs ${away}`, { timeoutMs: 120000 });
-  };
-  await open(normalGame, '/normal', 'Normal', 'Page');
-  for (let i = 0; i < 600 && !(await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id })); i++) await sleep(100);
-  if (!(await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id }))) throw new Error('no delivery from the normal page');
-  // The normal page's delivery age with no storm, for comparison.
-  const calmAges = [];
-  for (let i = 0; i < 100; i++) {
-    const latest = await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id });
-    const stamp = /stamp (\d+)/.exec(latest?.commentaries?.[0]?.comment ?? '');
-    if (stamp) calmAges.push(Date.now() - Number(stamp[1]));
-    await sleep(50);
-  }
-  const pid = running.child.pid;
-  const before = rssKib(pid);
-  await open(stormGame, '/storm', 'Storm', 'Page');
-
-  const roundTrips = [];
-  const ages = [];
-  let highest = before;
-  const ticksBefore = webTicks(pid);
-  const began = Date.now();
-  while (Date.now() - began < SECONDS * 1000) {
-    const sent = performance.now();
-    const latest = await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id });
-    roundTrips.push(performance.now() - sent);
-    const stamp = /stamp (\d+)/.exec(latest?.commentaries?.[0]?.comment ?? '');
-    if (stamp) ages.push(Date.now() - Number(stamp[1]));
-    highest = Math.max(highest, rssKib(pid));
-    await sleep(50);
-  }
-  const webShare = (webTicks(pid) - ticksBefore) / 100 / ((Date.now() - began) / 1000);
-  const webCount = descendants(pid).filter((p) => p.name.startsWith('WebKitWebProces')).length;
-  const stormKept = await inlet.call('main', 'get_latest_commentary', { gameId: stormGame.id });
-  await sleep(3000);
-  const after = rssKib(pid);
-  console.log(`commentary storm: a ${mib(STORM_LIST_BYTES / 1024)} MiB list changed 10/s and its tab clicked 20/s, ` +
-    `in the top frame and an inner frame of one game window, for ${SECONDS} s, beside a game window on a normal page:`);
-  console.log(`  program's own resident memory: ${mib(before)} MiB before, ${mib(highest)} MiB at most, ` +
-    `${mib(after)} MiB after; growth ${mib(highest - before)} MiB (target: at most 50)`);
-  console.log(`  command round trip: ${spread(roundTrips)} (target: p99 at most 100 ms)`);
-  console.log(`  the normal page's latest delivery, age as the program holds it: ${ages.length ? spread(ages) : 'none'} ` +
-    '(target: at most 2000 ms)');
-  console.log(`  the program's ${webCount} web processes meanwhile: ${(webShare * 100).toFixed(0)} % of a core together`);
-  console.log(`  the same before the storm: ${calmAges.length ? spread(calmAges) : 'none'}`);
-  console.log(`  the storm page's delivery kept: ${stormKept ? `${JSON.stringify(stormKept).length} bytes` : 'none (longer than any real page makes)'}`);
+  console.log(`commentary storm: ${list}, in the top frame and an inner frame of one game window, for ${SECONDS} s, ` +
+    'beside a game window on a normal page:');
+  await storm(pageBase, '/storm', resourceDir);
+  console.log(`commentary storm in the top frame: ${list} in the top frame only, for ${SECONDS} s, beside a game window on a normal page:`);
+  const withCard = await storm(pageBase, '/storm-top', resourceDir);
+  console.log('the same storm with the card\'s script left off the storm page:');
+  const withoutCard = await storm(pageBase, '/storm-top', bare);
+  const share = (key) => ((p99(withCard[key]) - p99(withoutCard[key])) / 1000).toFixed(2);
+  console.log(`the card's share of the top-frame storm: the normal page's delivery age p99 ${share('ages')} s more with the card ` +
+    `than without it; from the storm's tenth second on ${share('settledAges')} s (target: at most 0.5 s)`);
 } finally {
-  await stopProgram(running);
+  rmSync(bare, { recursive: true, force: true });
   pages.close();
   await demo.close();
 }

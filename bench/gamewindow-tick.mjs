@@ -1,24 +1,32 @@
 #!/usr/bin/env node
-// Benchmark: the game window card's script work on a scoreboard page with 500 commentary rows, in
-// Debian's Chromium against the demo service. It prints the time of the card's 900 ms tick and of
-// each batch of work that a change of the commentary list starts (one animation frame), while the
-// page goes on adding a row every 2 s, in two modes: the page adds each row to its list in place,
-// and the page draws its whole list again as new elements every 2 s (as sites whose renderer
-// re-renders the list do). It is not a test: it asserts nothing.
+// Benchmark: the game window card's script work on a scoreboard page with long commentary lists
+// (500 and 2,000 rows, the newest row first or last), in Debian's Chromium against the demo service.
+// It prints the time of the card's 900 ms tick and of each batch of work that a change of the
+// commentary list starts (one animation frame), while the page goes on adding a row every 2 s, in
+// two modes: the page adds each row to its list in place, and the page draws its whole list again
+// as new elements every 2 s (as sites whose renderer re-renders the list do); and the engine's own
+// style and layout time per new row, all of it, also what it does between the card's callbacks.
+// It is not a test: it asserts nothing.
 //
-//   node bench/gamewindow-tick.mjs [seconds] [rows] [mode] [--steps] [--profile]
+//   node bench/gamewindow-tick.mjs [seconds] [rows,...] [mode] [order] [--steps] [--profile] [--row-css=DECLARATIONS]
 //
-// mode: "inplace" or "rerender" for one of the two; both when left out. --steps adds, for each
+// rows: how many rows the list holds, one count or several separated by commas (500,2000 when
+// left out). mode: "inplace" or "rerender" for one of the two; both when left out. order: "first"
+// or "last" for where the page keeps its newest row; both when left out. --steps adds, for each
 // run, the main-thread CPU time of each of the card's steps per call (from marks that this
 // benchmark adds around the steps of its copy of the script); --profile adds where the card's
-// callbacks spent their time by function (sampled, inclusive, per call).
+// callbacks spent their time by function (sampled, inclusive, per call). --row-css adds a rule of
+// its own for the list's rows (its declarations made important), to weigh a way of laying the rows
+// out against the card's, e.g. --row-css='content-visibility:auto;contain-intrinsic-size:auto 20px'.
 //
 // The times come from a trace of the page's main thread, taken around the card's own callbacks
 // (its 900 ms interval and its animation frames): the wall-clock time of each call, and the main
 // thread's CPU time in it, split into script, style recalculation and layout. The CPU time counts
 // only while the thread runs, so it holds much better than the wall-clock time on a busy machine.
 // Style and layout that the card's script forces are in the call; the browser's own rendering
-// between tasks is not.
+// between tasks is not. The style and layout per new row is the main thread's CPU time in every
+// style recalculation and layout of the traced time, whoever asked for it, divided by the rows the
+// page added meanwhile.
 import { existsSync } from 'node:fs';
 import { startDemoService } from '../demo/service.mjs';
 import { GAME_WINDOW_SCRIPTS, bundleScript } from '../tools/bundle.mjs';
@@ -27,8 +35,10 @@ import { iconReply } from '../tests/web/icon-reply.mjs';
 const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const PROFILE = process.argv.includes('--profile');
 const STEPS = process.argv.includes('--steps');
+const ROW_CSS = (process.argv.find((a) => a.startsWith('--row-css=')) || '').slice('--row-css='.length);
 const SECONDS = Math.max(5, Number(args[0]) || 20);
-const ROWS = Math.max(1, Number(args[1]) || 500);
+const ROW_COUNTS = String(args[1] || '500,2000').split(',').map((n) => Math.max(1, Number(n) || 500));
+const ORDERS = ['first', 'last'].filter((order) => !args[3] || args[3] === order);
 const CHROMIUM = '/usr/bin/chromium';
 const GAME = 1001;
 const MODES = [
@@ -39,6 +49,10 @@ const MODES = [
 const KINDS = [['benchCardTick', '900 ms tick'], ['benchCardFrame', 'list-change batch (animation frame)']];
 const TRACE_CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute'];
 const STYLE_EVENTS = new Set(['UpdateLayoutTree', 'RecalculateStyles', 'ScheduleStyleRecalculation']);
+// The engine's own style and layout work, counted once each (a style recalculation inside another
+// is part of it).
+const ENGINE_STYLE = 'UpdateLayoutTree';
+const ENGINE_LAYOUT = 'Layout';
 const LAYOUT_EVENTS = new Set(['Layout']);
 // The card runs each of its steps through one guard; with --steps the benchmark's copy of the script
 // marks the start and the end of each step in the trace.
@@ -47,8 +61,17 @@ const MARKED_GUARD = 'function guarded(step) {\n  try {\n    console.timeStamp(\
   + '    try { step(); } finally { console.timeStamp(\'<\' + step.name); }\n';
 
 // Before the card's script: a minimal page API, and named wrappers around the card's callbacks.
-const PAGE_SCRIPT = (cache) => `(() => {
+const PAGE_SCRIPT = (cache, rowCss) => `(() => {
   if (window.top !== window) return;
+  const rowCss = ${JSON.stringify(rowCss)};
+  if (rowCss) {
+    document.addEventListener('DOMContentLoaded', () => {
+      const style = document.createElement('style');
+      style.textContent = '#box_commentaries li,.commentary-content li{' + rowCss.split(';').filter((d) => d.trim())
+        .map((d) => d + ' !important').join(';') + '}';
+      document.head.appendChild(style);
+    });
+  }
   const icons = ${JSON.stringify(iconReply('svg'))};
   const cache = ${JSON.stringify(cache)};
   window.tarvik = { invoke(name, args) {
@@ -108,6 +131,27 @@ function callsInTrace(trace) {
     }
   }
   return calls;
+}
+
+// The main thread's CPU time in all style recalculation and layout of the trace, on the thread that
+// ran the card's callbacks: {style, layout} in ms.
+function engineRendering(trace) {
+  const all = JSON.parse(trace.toString('utf8')).traceEvents || [];
+  const card = all.find((e) => e.name === 'FunctionCall' && e.args && e.args.data
+    && KINDS.some(([name]) => name === e.args.data.functionName));
+  if (!card) return { style: 0, layout: 0 };
+  const out = { style: 0, layout: 0 };
+  const seen = { style: [], layout: [] };
+  const events = all.filter((e) => e.ph === 'X' && e.pid === card.pid && e.tid === card.tid
+    && (e.name === ENGINE_STYLE || e.name === ENGINE_LAYOUT)).sort((a, b) => a.ts - b.ts);
+  for (const e of events) {
+    const kind = e.name === ENGINE_STYLE ? 'style' : 'layout';
+    const open = seen[kind].at(-1);
+    if (open && e.ts < open.ts + open.dur) continue;
+    seen[kind].push(e);
+    out[kind] += (e.tdur ?? e.dur) / 1000;
+  }
+  return out;
 }
 
 // CPU time of each step marked inside a call, by step name (a step run twice counts twice), and
@@ -204,7 +248,7 @@ async function run(browser, demo, pageUrl, name, cache) {
     if (!scripts['isolation.js'].includes(GUARD)) throw new Error('the card script has no step guard to mark');
     scripts['isolation.js'] = scripts['isolation.js'].replace(GUARD, MARKED_GUARD);
   }
-  await page.addInitScript(PAGE_SCRIPT(cache));
+  await page.addInitScript(PAGE_SCRIPT(cache, ROW_CSS));
   await page.addInitScript(`window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=${GAME}; window.__commentarySlotId=0;\n`
     + scripts['isolation.js'] + '\n' + scripts['odds-inject.js']);
   await page.goto(pageUrl);
@@ -220,16 +264,21 @@ async function run(browser, demo, pageUrl, name, cache) {
   await browser.startTracing(page, { categories: TRACE_CATEGORIES });
   const kinds = ['corner', 'danger', 'attack', 'throwin', 'freekick', 'shotofftarget'];
   const end = Date.now() + SECONDS * 1000;
-  for (let i = 0; Date.now() < end; i++) {
+  let added = 0;
+  for (let i = 0; Date.now() < end; i++, added++) {
     await fetch(`${demo.baseUrl}/__control/match`, {
       method: 'POST', headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ game: GAME, action: 'comment', kind: kinds[i % kinds.length], side: i % 2 ? 'home' : 'away' }),
     });
     await page.waitForTimeout(2000);
   }
-  const calls = callsInTrace(await browser.stopTracing());
+  const trace = await browser.stopTracing();
+  const calls = callsInTrace(trace);
+  const engine = engineRendering(trace);
   console.log(`[bench] game window, ${name}, ${rows} rows in the card:`);
   printCalls(calls);
+  console.log(`[bench]   engine style / layout per new row: ${ms(engine.style / added)} / ${ms(engine.layout / added)} ms`
+    + ` (main-thread CPU, ${added} rows added, ${ms(engine.style)} / ${ms(engine.layout)} ms in all)`);
   if (STEPS) printSteps(calls);
   if (cdp) printProfile((await cdp.send('Profiler.stop')).profile, calls);
   await context.close();
@@ -249,12 +298,18 @@ const browser = await chromium.launch({
 try {
   const state = await (await fetch(`${demo.baseUrl}/__control/state`)).json();
   const gid = state.games.find((g) => g.id === GAME).g_id;
-  for (const [, modeName, query] of MODES) {
-    const pageUrl = `${demo.baseUrl}${gid}?rows=${ROWS}&poll=1000&frames=0${query}`;
-    await run(browser, demo, pageUrl, `${modeName}, default settings`, {});
-    await run(browser, demo, pageUrl, `${modeName}, team-sensitive mode and statistics shown`, {
-      commentary_team_sensitive: true, commentary_show_stats_by_slot: { 0: true },
-    });
+  if (ROW_CSS) console.log(`[bench] the rows laid out with: ${ROW_CSS}`);
+  for (const rowCount of ROW_COUNTS) {
+    for (const order of ORDERS) {
+      for (const [, modeName, query] of MODES) {
+        const pageUrl = `${demo.baseUrl}${gid}?rows=${rowCount}&poll=1000&frames=0&newest=${order}${query}`;
+        const what = `${modeName}, newest row ${order}`;
+        await run(browser, demo, pageUrl, `${what}, default settings`, {});
+        await run(browser, demo, pageUrl, `${what}, team-sensitive mode and statistics shown`, {
+          commentary_team_sensitive: true, commentary_show_stats_by_slot: { 0: true },
+        });
+      }
+    }
   }
 } finally {
   await browser.close();

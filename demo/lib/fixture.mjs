@@ -149,7 +149,8 @@ const HALF_NAMES = lang => ({
 export function scoreText(match) { return match.phase === 'pre' ? '' : `${match.score.home} - ${match.score.away}`; }
 
 function commentaryHtml(match, opts, baseUrl) {
-  const rows = [...match.rows].reverse().concat(paddingRows(match, opts)).map(r => rowHtml(r, match, opts, baseUrl)).join('\n');
+  const newestFirst = [...match.rows].reverse().concat(paddingRows(match, opts));
+  const rows = (opts.newest === 'last' ? newestFirst.reverse() : newestFirst).map(r => rowHtml(r, match, opts, baseUrl)).join('\n');
   const hidden = opts.tab === 'open' ? '' : ' style="display:none"';
   const inner = opts.tab === 'lazy' ? '' : rows;
   switch (opts.layout) {

@@ -18,6 +18,7 @@
 //   iconsize=outer  the page sizes the event icons only through an element outside the list
 //   rows=N        the list holds at least N rows (older rows added below the match's own)
 //   relist=N      every N ms the page draws its whole commentary list again as new elements
+//   newest=last   the list holds its newest row last: oldest first, and new rows appended
 //   decor=1       the page decorates every row with a dot before it (an absolutely positioned
 //                 li::before at the row's left edge) and a rule under it (li::after), and the
 //                 row's text with a chevron after it
@@ -35,6 +36,7 @@ export const VARIANT_DEFAULTS = {
   tabwait: '3000',
   relist: '0',
   decor: '0',
+  newest: 'first',
 };
 
 export const VARIANT_VALUES = {
@@ -44,6 +46,7 @@ export const VARIANT_VALUES = {
   nested: ['0', '1'],
   iconsize: ['own', 'outer'],
   decor: ['0', '1'],
+  newest: ['first', 'last'],
 };
 
 // Options whose value is a whole number.
@@ -79,6 +82,7 @@ export function variantConfig(opts) {
     remountMs: Math.max(500, Number(opts.remount) || 10000),
     nested: opts.nested === '1',
     relistMs: Number(opts.relist) > 0 ? Math.max(MIN_RELIST_MS, Number(opts.relist)) : 0,
+    newestLast: opts.newest === 'last',
   };
 }
 

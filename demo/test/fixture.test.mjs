@@ -184,6 +184,22 @@ test('the page updates its own nodes in place as the control API changes the mat
   } finally { await context.close(); }
 });
 
+test('a page that keeps its newest row last: oldest first, a new row appended, also when it draws its list anew', { skip: !haveBrowser && 'no chromium' }, async () => {
+  const gid = (await games()).find(g => g.id === 1005).g_id;
+  for (const query of ['newest=last&rows=300', 'newest=last&relist=200']) {
+    const { page, context } = await openPage(`${pageUrl(gid)}?poll=100&tab=open&${query}`);
+    try {
+      const times = await page.evaluate(() => [...document.querySelectorAll('#box_commentaries li .time')].map(t => t.textContent));
+      assert.ok(times.length >= (query.includes('rows') ? 300 : 10), query);
+      const seconds = times.map(t => { const m = /(\d+)'(\d*)/.exec(t); return m ? Number(m[1]) * 60 + Number(m[2] || 0) : null; }).filter(s => s !== null);
+      assert.deepEqual(seconds, [...seconds].sort((a, b) => a - b), `oldest first (${query})`);
+      await t.control('speed', { speed: 0 });
+      const { row } = await t.control('match', { game: 1005, action: 'comment', kind: 'corner', side: 'home' });
+      await page.waitForFunction(id => document.querySelector('#box_commentaries li:last-child')?.dataset.id === id, row.id);
+    } finally { await context.close(); }
+  }
+});
+
 test('the mixed-forms page carries every row form', { skip: !haveBrowser && 'no chromium' }, async () => {
   const gid = (await games()).find(g => g.id === 1026).g_id;
   const { page, context } = await openPage(`${pageUrl(gid)}?tab=open`);

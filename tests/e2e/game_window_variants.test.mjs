@@ -2,7 +2,7 @@
 // the ways real bookmaker sites differ from the plain fixture (a plain-link commentary tab, parts
 // that arrive late or are drawn again (also in their very place inside the card), a view mounted
 // again, nested rows in team-sensitive mode, icons sized from outside the list, clocks without the
-// dash, 500 rows (also drawn anew every 2 s), rows decorated by the page). Each page is opened in a
+// dash, 500 rows (also drawn anew every 2 s), 2,000 rows with the newest last and the statistics shown, rows decorated by the page). Each page is opened in a
 // game window; the test waits until the card has painted and the window's scraper has delivered
 // what the variant shows, again and again past the page's own timed changes (a tab handler that
 // comes late, parts that arrive late, a view mounted again, a list drawn anew), then photographs the
@@ -41,6 +41,7 @@ const VARIANTS = [
   ['clock-endash', 'clock=endash', hasRows, 3, ''],
   ['rows-500', 'rows=500', (d) => d.commentaries.length >= 500, 3, ''],
   ['rows-500-drawn-anew', 'rows=500&relist=2000', (d) => d.commentaries.length >= 500, 4, ''],
+  ['rows-2000-newest-last', 'rows=2000&newest=last', (d) => d.commentaries.length >= 2000, 3, 's'],
   ['row-decorations', 'decor=1', hasRows, 3, ''],
   ['row-decorations-team-sensitive', 'decor=1', hasRows, 3, 't'],
 ];

@@ -349,31 +349,86 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
-  test('a list far longer than a match\'s is laid out and gone through only as far as its first 400 rows', async () => {
-    const gw = await openGameWindow();
-    try {
-      await gw.run(600 + 900);
-      // Clones of a row the card gave its icon, appended until the list holds 1200 rows.
-      const total = await gw.page.evaluate(() => {
-        const list = document.querySelector('#box_commentaries ul');
-        const painted = [...list.children].find((li) => li.querySelector('[data-iso-icon]'));
-        const template = painted.cloneNode(true);
-        template.querySelector('[data-iso-icon]').removeAttribute('data-iso-icon');
-        while (list.children.length < 1200) list.appendChild(template.cloneNode(true));
-        return list.children.length;
-      });
-      assert.equal(total, 1200);
-      await gw.run(900);
-      const rows = await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li')].map((li) => ({
-        shown: getComputedStyle(li).display !== 'none',
-        painted: li.querySelector('[data-iso-icon]') !== null,
-      })));
-      const where = (pick) => rows.flatMap((row, i) => (pick(row) ? [i] : []));
-      assert.deepEqual(where((row) => !row.shown), Array.from({ length: 800 }, (_, i) => 400 + i), 'rows from the 401st on are not laid out');
-      assert.equal(where((row) => row.painted).at(-1) < 400, true, 'no row beyond the 400th is gone through');
-      assert.equal(rows[399].painted, true, 'the 400th row, a clone, got its icon');
-    } finally {
-      await gw.close();
-    }
+  // A list of 512 rows, every ninth a corner (57 in all, alternately Arsenal's and Chelsea's), the
+  // others balls made safe; one row every 10 s of match time from 90:00 down. Newest first or last.
+  const LONG_LIST = Array.from({ length: 512 }, (_, i) => {
+    const seconds = 5400 - 10 * i;
+    const time = Math.floor(seconds / 60) + "'" + String(seconds % 60).padStart(2, '0') + '"';
+    if (i % 9 !== 4) return { time, icon: 'msg_ballsafe', text: 'Ball safe' };
+    return { time, icon: 'msg_corner', text: 'Corner for ' + ((i - 4) / 9 % 2 === 0 ? 'Arsenal' : 'Chelsea') };
   });
+
+  // Writes rows into the page's list in one go, as a page that renders its list does.
+  const writeRows = (gw, rows) => gw.page.evaluate((list) => {
+    const ul = document.querySelector('#box_commentaries ul');
+    ul.textContent = '';
+    for (const { time, icon, text } of list) {
+      const li = document.createElement('li');
+      li.className = 'commentary-item';
+      li.innerHTML = '<span class="time"></span><span class="comment_icon"></span><span class="comment_data"></span>';
+      li.children[0].textContent = time;
+      li.children[1].setAttribute('style', `background-image: url("/fixture-assets/icons/${icon}.svg");`);
+      li.children[2].textContent = text;
+      ul.appendChild(li);
+    }
+  }, rows);
+
+  for (const order of ['newest first', 'newest last']) {
+    test(`every row of a long list counts and can be scrolled to, and the counts follow its changes (${order})`, async () => {
+      const gw = await openGameWindow({ cache: { commentary_show_stats_by_slot: { 3: true } } });
+      const grid = () => gw.page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#__iso_statgrid > div')]
+        .map((cell) => [cell.title, [...cell.querySelectorAll('span')].map((s) => s.textContent).filter((t) => t !== '').join(':')])));
+      const payload = async () => (await gw.calls()).filter((c) => /^(open|update)_live_stats_window$/.test(c.name)).at(-1).args.payload;
+      try {
+        await gw.run(600);
+        await writeRows(gw, order === 'newest first' ? LONG_LIST : [...LONG_LIST].reverse());
+        await gw.run(900);
+        await gw.page.evaluate(() => document.getElementById('__stats_toggle').dispatchEvent(new MouseEvent('contextmenu',
+          { bubbles: true, cancelable: true, button: 2 })));
+        assert.equal((await grid()).corners, '29:28', 'all 57 corners in the grid');
+        const first = await payload();
+        assert.deepEqual(first.windows.all.corners, { home: 29, away: 28 }, 'all 57 corners in the payload');
+        if (order === 'newest first') assert.deepEqual(first.windows[5].corners, { home: 2, away: 1 }, 'the corners of the last 5 minutes');
+
+        // The newest rows, wherever the list keeps them, are laid out and can be scrolled to.
+        const reach = await gw.page.evaluate((newestLast) => {
+          const box = document.querySelector('#__iso_card #box_commentaries');
+          const rows = [...box.querySelectorAll('li')];
+          const newest = newestLast ? rows.slice(-112) : rows.slice(0, 112);
+          const farthest = newestLast ? rows.at(-1) : rows[0];
+          farthest.scrollIntoView({ block: 'nearest' });
+          const view = box.getBoundingClientRect();
+          const at = farthest.getBoundingClientRect();
+          return { unlaid: newest.filter((li) => li.getBoundingClientRect().height === 0).length,
+            inView: at.height > 0 && at.top >= view.top - 0.5 && at.bottom <= view.bottom + 0.5, scrolls: box.scrollHeight > box.clientHeight };
+        }, order === 'newest last');
+        assert.deepEqual(reach, { unlaid: 0, inView: true, scrolls: true });
+
+        // A new corner for Arsenal, a Chelsea corner taken away, an Arsenal corner far down the list
+        // turned into a throw-in by the page: each changes the counts by one.
+        await gw.page.evaluate((newestLast) => {
+          const ul = document.querySelector('#box_commentaries ul');
+          const li = document.createElement('li');
+          li.className = 'commentary-item';
+          li.innerHTML = '<span class="time">90\'10"</span><span class="comment_icon" '
+            + 'style="background-image: url(&quot;/fixture-assets/icons/msg_corner.svg&quot;);"></span>'
+            + '<span class="comment_data">Corner for Arsenal</span>';
+          if (newestLast) ul.appendChild(li);
+          else ul.insertBefore(li, ul.firstElementChild);
+          const corners = [...ul.children].filter((row) => /Corner for/.test(row.textContent));
+          const inOrder = newestLast ? corners.reverse() : corners;
+          inOrder.find((row) => /Chelsea/.test(row.textContent)).remove();
+          const far = inOrder.at(-1);
+          far.querySelector('.comment_icon').setAttribute('style', 'background-image: url("/fixture-assets/icons/msg_throwin.svg");');
+          far.querySelector('.comment_data').textContent = far.querySelector('.comment_data').textContent.replace('Corner', 'Throw in');
+        }, order === 'newest last');
+        await gw.run(900);
+        const after = await grid();
+        assert.deepEqual([after.corners, after.throwIns], ['29:27', '1:0']);
+        assert.deepEqual((await payload()).windows.all.corners, { home: 29, away: 27 });
+      } finally {
+        await gw.close();
+      }
+    });
+  }
 });

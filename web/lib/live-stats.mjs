@@ -119,8 +119,9 @@ export function statsGridCells(counts, hidden, icons) {
   });
 }
 
-// The payload of the live-statistics window.
-export function buildStatsPayload({ gameId, home, away, score, icons, rows }) {
+// The payload of the live-statistics window: its window counts are counted from `rows`, unless
+// the caller hands in `windows` that it keeps counted itself (as computeAllWindows counts them).
+export function buildStatsPayload({ gameId, home, away, score, icons, rows, windows = null }) {
   const homeName = String(home ?? '').trim();
   const awayName = String(away ?? '').trim();
   const iconUrls = {};
@@ -135,7 +136,7 @@ export function buildStatsPayload({ gameId, home, away, score, icons, rows }) {
     score: String(score ?? '').trim(),
     source: 'wh',
     icons: iconUrls,
-    windows: computeAllWindows(rows, homeName.toLowerCase(), awayName.toLowerCase()),
+    windows: windows ?? computeAllWindows(rows, homeName.toLowerCase(), awayName.toLowerCase()),
   };
 }
 

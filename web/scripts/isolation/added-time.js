@@ -7,13 +7,12 @@ import {
 } from '../../lib/added-time.mjs';
 import { cachedRowFacts } from './events.js';
 import {
-  byId, canCommandWindow, clockElement, commentaryRows, createElement, currentGameId, fire, listMemo, setImportant,
-  setTextIfChanged, trimmedText,
+  byId, canCommandWindow, clockElement, createElement, currentGameId, fire, setImportant, setTextIfChanged, trimmedText,
 } from './page.js';
+import { commentaryRows, rowChangeReader, rowInList } from './rows.js';
 
 let lastPrediction = null;
 
-const predictionRowsMemo = listMemo();
 // The commentary rows as the prediction reads them: {time, comment}, newest first; one object per
 // row's facts.
 const PREDICTION_ROWS = new WeakMap();
@@ -27,8 +26,7 @@ function predictionRowOf(facts) {
   return row;
 }
 
-// A row's timed candidate as a list of none or one, kept with the row: the rows are read again
-// after every change of the list, most of them unchanged.
+// A row's timed candidate as a list of none or one, kept with the row's reading.
 const TIMED_CANDIDATES = new WeakMap();
 
 function keptTimedCandidate(row) {
@@ -41,24 +39,52 @@ function keptTimedCandidate(row) {
 }
 
 function predictionRows() {
-  return predictionRowsMemo([], () => commentaryRows().map((row) => predictionRowOf(cachedRowFacts(row))));
+  return commentaryRows().map((row) => predictionRowOf(cachedRowFacts(row)));
+}
+
+// The timed candidates of every row, kept by row and brought up to date from the rows that the
+// list's changes added, rewrote or took away. The list of them is made again only when a row's
+// time as a candidate came, went or moved: the prediction reads only the candidates' times, and a
+// page that rewrites the text of its newest row does not change them.
+const candidateChanges = rowChangeReader();
+const CANDIDATES_BY_ROW = new Map();
+let candidates = [];
+
+function currentCandidates() {
+  const changes = candidateChanges.take();
+  let moved = changes.all;
+  if (changes.all) CANDIDATES_BY_ROW.clear();
+  for (const row of changes.all ? commentaryRows() : changes.rows) {
+    const [found] = rowInList(row) ? keptTimedCandidate(predictionRowOf(cachedRowFacts(row))) : [];
+    const held = CANDIDATES_BY_ROW.get(row);
+    if (!found) {
+      if (held) CANDIDATES_BY_ROW.delete(row);
+      moved ||= held !== undefined;
+      continue;
+    }
+    moved ||= !held || held.seconds !== found.seconds;
+    CANDIDATES_BY_ROW.set(row, found);
+  }
+  if (moved) candidates = [...CANDIDATES_BY_ROW.values()];
+  return candidates;
 }
 
 // A fresh prediction ("1T 2:05"), or null outside a half; the last one carries over while a
-// half has too few events.
-const predictionMemo = listMemo();
-const predictionCandidatesMemo = listMemo();
+// half has too few events. Made again only when the clock, the threshold, the last prediction or
+// the candidates changed.
+let heldPrediction = null;
 
 function pagePrediction() {
   const threshold = window.__addedGap === undefined ? ADDED_GAP_DEFAULT_SECONDS : window.__addedGap;
   const clock = trimmedText(clockElement());
-  const rows = predictionRows();
-  // The rows' times are read once per change of the list; the clock moves every second.
-  const candidates = predictionCandidatesMemo([], () => rows.flatMap(keptTimedCandidate));
-  const result = predictionMemo([clock, threshold, lastPrediction], () => predictAddedTime({ clock, rows, threshold,
-    lastLabel: lastPrediction, variant: 'card', candidates }));
-  lastPrediction = result.lastLabel;
-  return result.label;
+  const kept = currentCandidates();
+  const inputs = [clock, threshold, lastPrediction, kept];
+  if (!heldPrediction || !heldPrediction.inputs.every((v, i) => v === inputs[i])) {
+    heldPrediction = { inputs, result: predictAddedTime({ clock, rows: [], threshold, lastLabel: lastPrediction, variant: 'card',
+      candidates: kept }) };
+  }
+  lastPrediction = heldPrediction.result.lastLabel;
+  return heldPrediction.result.label;
 }
 
 export function applyAddedTime() {

@@ -2,7 +2,7 @@
 // rules must not win), except the display of the statistics block, which the statistics button
 // switches inline.
 import { CARD_ROW_TEXT_SELECTOR, CARD_ROW_TIME_SELECTOR } from '../../lib/card-settings.mjs';
-import { CARD_ROW_LIMIT, CLOCK_SELECTOR } from './page.js';
+import { CLOCK_SELECTOR } from './page.js';
 
 export const CARD_FONT = "'Exo 2', 'Segoe UI', sans-serif";
 const COMMENTARY = ['#box_commentaries', '.commentary-content'];
@@ -64,9 +64,6 @@ export function cardStyleText() {
     cssRule(rows.join(','), ['display:flex', 'flex-direction:row', 'align-items:center', 'justify-content:flex-start',
       'gap:6px', 'padding:2px 0', 'background:transparent', 'border:0', 'box-shadow:none', 'text-align:left',
       'color:#e8e8ed', 'font-size:13px', 'font-weight:500']),
-    // Rows below the ones the card reads are not laid out: a page's list far longer than a match's
-    // would otherwise be laid out anew, row by row, with every change of its newest row.
-    cssRule(selectorList(rows, [':nth-of-type(n+' + (CARD_ROW_LIMIT + 1) + ')']), ['display:none']),
     cssRule(selectorList(rows, [' > *']), ['margin:0', 'min-width:0', 'overflow-wrap:anywhere']),
     cssRule(rowTime, ['color:#ffca18', 'font-weight:600', 'font-size:13px', 'width:auto', 'max-width:max-content',
       'margin:0', 'padding:0', 'flex:0 0 auto', 'white-space:nowrap']),

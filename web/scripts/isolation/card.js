@@ -4,9 +4,10 @@ import { sectionOrderValues } from '../../lib/section-order.mjs';
 import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
 import {
-  CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, commentaryRows, createElement,
-  ensureStyleElement, guarded, hidePagePart, inCardPart, requestRender, setImportant, setTextIfChanged,
+  CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, createElement, ensureStyleElement, guarded,
+  hidePagePart, inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
+import { commentaryRows } from './rows.js';
 import { applyStatIcons, applyStats } from './stats.js';
 
 // Puts each present node at the next position among the parent's children when it is not

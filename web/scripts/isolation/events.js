@@ -9,10 +9,13 @@ import {
 } from '../../lib/event-recognition.mjs';
 import { clearPageBackground } from './isolate.js';
 import {
-  byId, cardState, clearProperty, command, commentaryContainer, commentaryRows, createElement, ensureStyleElement,
-  guarded, importantStyle, listMemo, listVersion, ownListWrites, pageApi, rowIconElement, rowMemo, rowStamp,
-  rowTextElement, requestRender, rowTimeElement, setImportant, setTeamLayout, setTextIfChanged, teamNames, trimmedText,
+  byId, cardState, clearProperty, command, commentaryContainer, createElement, ensureStyleElement, guarded,
+  importantStyle, pageApi, rowIconElement, rowTextElement, requestRender, rowTimeElement, setImportant, setTeamLayout,
+  setTextIfChanged, teamNames, trimmedText,
 } from './page.js';
+import {
+  commentaryRows, listVersion, ownListWrites, rowChangeReader, rowInList, rowMemo,
+} from './rows.js';
 
 const ISO_RADIUS = '8px';
 // Per element: the text nodes that team-sensitive mode cut (text node -> {page: the page's text,
@@ -234,19 +237,19 @@ function rowEventColour(row) {
   return checkedColour(eventHexOf(cachedRowFacts(row), cardState.eventColours), null);
 }
 
-const teamSidesMemo = listMemo();
-// Per row: the stamp it had and the layout it was given, so that a row is laid out again only
-// after it or the layout changed.
-const SIDES_DONE = new WeakMap();
+// The rows that the mode laid out by side, and the layout they were given ("off" once the mode
+// was switched off and they got their own alignment back).
+const sidesChanges = rowChangeReader();
+let sidesLayout = 'off';
 // The halves' paddings as last measured; null before the first measurement.
 let heldPaddings = null;
 
-// The rows laid out by side; gone through again only after the list, the mode, the halves'
-// paddings, the alignment or the team names changed, and then only the rows that changed. The
-// paddings come from the first row's box, measured on the card's tick when the window's size, the
-// settings or the fonts changed since (what the box follows); a change of the list, handled before
-// the next paint, takes the paddings measured last, since reading a box there would lay out a list
-// that the page has just drawn anew before its rows are laid out by side, and again after.
+// The rows laid out by side: all of them when the mode, the halves' paddings, the alignment or the
+// team names changed, else only the rows that the list's changes added or rewrote. The paddings
+// come from the first row's box, measured on the card's tick when the window's size, the settings
+// or the fonts changed since (what the box follows); a change of the list, handled before the next
+// paint, takes the paddings measured last, since reading a box there would lay out a list that the
+// page has just drawn anew before its rows are laid out by side, and again after.
 export function applyTeamSides() {
   layOutTeamSides(true);
 }
@@ -257,21 +260,20 @@ function applyTeamSidesInFrame() {
 
 function layOutTeamSides(measure) {
   requestRender('card width');
+  const changes = sidesChanges.take();
   if (!window.__teamSensitive) {
     setTeamLayout('off');
-    teamSidesMemo(['off'], () => {
-      ownListWrites(() => {
-        for (const row of commentaryRows()) {
-          if (!LAID_OUT.has(row)) continue;
-          // A row shortened by the mode gets the page's text back where the page has not rewritten it.
-          const textEl = rowTextElement(row);
-          if (textEl) showTextUpTo(textEl, null);
-          for (const property of ['padding-left', 'padding-right', 'justify-content', 'text-align']) clearProperty(row, property);
-          LAID_OUT.delete(row);
-          SIDES_DONE.delete(row);
-        }
-      });
-      return true;
+    if (sidesLayout === 'off') return;
+    sidesLayout = 'off';
+    ownListWrites(() => {
+      for (const row of commentaryRows()) {
+        if (!LAID_OUT.has(row)) continue;
+        // A row shortened by the mode gets the page's text back where the page has not rewritten it.
+        const textEl = rowTextElement(row);
+        if (textEl) showTextUpTo(textEl, null);
+        for (const property of ['padding-left', 'padding-right', 'justify-content', 'text-align']) clearProperty(row, property);
+        LAID_OUT.delete(row);
+      }
     });
     return;
   }
@@ -286,25 +288,22 @@ function layOutTeamSides(measure) {
   const outward = window.__commentOutward === true;
   const layout = [paddings.home, paddings.away, outward, names.home, names.away].join('\n');
   setTeamLayout(layout);
-  teamSidesMemo(['on', layout], () => {
-    ownListWrites(() => {
-      for (const row of rows) {
-        const stamp = rowStamp(row);
-        const done = SIDES_DONE.get(row);
-        if (done && done.stamp === stamp && done.layout === layout) continue;
-        const side = rowSide(row, names);
-        const textEl = rowTextElement(row);
-        if (textEl) showTextUpTo(textEl, shortCommentCut(fullTextOf(textEl, true)));
-        const align = teamSideAlignment(side, outward, paddings);
-        setImportant(row, 'padding-left', align.paddingLeft);
-        setImportant(row, 'padding-right', align.paddingRight);
-        setImportant(row, 'justify-content', align.justifyContent);
-        setImportant(row, 'text-align', align.textAlign);
-        LAID_OUT.add(row);
-        SIDES_DONE.set(row, { stamp, layout });
-      }
-    });
-    return true;
+  const every = changes.all || layout !== sidesLayout;
+  sidesLayout = layout;
+  const changed = every ? rows : [...changes.rows].filter(rowInList);
+  if (changed.length === 0) return;
+  ownListWrites(() => {
+    for (const row of changed) {
+      const side = rowSide(row, names);
+      const textEl = rowTextElement(row);
+      if (textEl) showTextUpTo(textEl, shortCommentCut(fullTextOf(textEl, true)));
+      const align = teamSideAlignment(side, outward, paddings);
+      setImportant(row, 'padding-left', align.paddingLeft);
+      setImportant(row, 'padding-right', align.paddingRight);
+      setImportant(row, 'justify-content', align.justifyContent);
+      setImportant(row, 'text-align', align.textAlign);
+      LAID_OUT.add(row);
+    }
   });
 }
 
@@ -366,38 +365,32 @@ function iconUrlOf(key) {
   return typeof url === 'string' ? url : null;
 }
 
-const appliedIconsMemo = listMemo();
+// The program's icon in place of the page's, on every row with a known event: on every row when
+// the icons changed, else on the rows that the list's changes added or rewrote.
+const iconChanges = rowChangeReader();
+let iconsApplied = null;
 
-// The program's icon in place of the page's, on every row with a known event; the rows are gone
-// through again only after the list or the icons changed.
 export function applyIcons() {
-  appliedIconsMemo([window.__eventIcons], () => {
-    applyIconsToRows();
-    return true;
-  });
+  const icons = window.__eventIcons;
+  const changes = iconChanges.take();
+  const every = changes.all || icons !== iconsApplied;
+  iconsApplied = icons;
+  applyIconsToRows(every ? commentaryRows() : [...changes.rows].filter(rowInList));
 }
 
 // Image icons get the program's icon as their address. Background icons keep the style the page
 // gave them (the commentary scraper delivers it, and the page may write it again) and are named by
 // their event instead: the card's style sheet holds one rule per event the list has shown, so that
 // an icon's data URL is held once rather than in the style of every row.
-// Per row: the stamp it had and the icons it was given, so that only rows that changed since are
-// gone through again.
-const ICONS_DONE = new WeakMap();
-
-function applyIconsToRows() {
-  const icons = window.__eventIcons;
+function applyIconsToRows(rows) {
   // Every icon is read before any is changed: a read of an icon's computed style after a change
   // costs a style pass, which for a list drawn anew (hundreds of icons read) made one pass per row.
   const read = [];
-  for (const row of commentaryRows()) {
-    const stamp = rowStamp(row);
-    const done = ICONS_DONE.get(row);
-    if (done && done.stamp === stamp && done.icons === icons) continue;
-    ICONS_DONE.set(row, { stamp, icons });
+  for (const row of rows) {
     const icon = rowIconElement(row);
     if (icon) read.push([icon, cachedRowFacts(row).iconKey]);
   }
+  if (read.length === 0) return;
   ownListWrites(() => paintIcons(read));
   const rules = [...SHOWN_ICONS].map(([key, url]) => '[' + ICON_ATTRIBUTE + '="' + CSS.escape(key) + '"]{'
     + 'background-image:url("' + url + '") !important;background-size:contain !important;'

@@ -218,42 +218,6 @@ export function commentaryList(container) {
   return next && next.tagName === 'UL' ? next : null;
 }
 
-// The most rows the card shows and reads: more than a live match's list ever holds. A page may
-// keep a far longer list; the card neither lays out nor goes through the rows below the first
-// CARD_ROW_LIMIT, so that its work per change of such a list stays that of a real match's list
-// (the page's process serves other game windows too).
-export const CARD_ROW_LIMIT = 400;
-
-// The first CARD_ROW_LIMIT rows of a list. The live collection is walked only as far as it is
-// read, so that rows beyond the limit are never visited.
-function firstRows(list) {
-  const all = list.getElementsByTagName('li');
-  const rows = [];
-  for (let i = 0; i < CARD_ROW_LIMIT; i++) {
-    const row = all[i];
-    if (!row) break;
-    rows.push(row);
-  }
-  return rows;
-}
-
-// The commentary rows, newest first, at most CARD_ROW_LIMIT of them. The list is read again only
-// after it changed (the steps of a tick each ask for it); the answer is shared, so callers do not
-// change it.
-let rowsHeld = { container: null, list: null, version: -1, rows: [] };
-
-export function commentaryRows(container = commentaryContainer()) {
-  const list = commentaryList(container) || container;
-  if (!list) return [];
-  // Changes are watched inside the container only: a list the page keeps beside it is read each time.
-  const watched = list === container || container.contains(list);
-  const version = watched ? listVersion(container) : -1;
-  if (watched && rowsHeld.container === container && rowsHeld.list === list && rowsHeld.version === version) return rowsHeld.rows;
-  const rows = firstRows(list);
-  rowsHeld = watched ? { container, list, version, rows } : { container: null, list: null, version: -1, rows: [] };
-  return rows;
-}
-
 export function clockElement() {
   return cardPart([CLOCK_SELECTOR]);
 }
@@ -269,86 +233,6 @@ export function trimmedText(el) {
 // The team names as the page writes them, trimmed.
 export function teamNames() {
   return { home: trimmedText(cardPart(['.teamNameWrapperA'])), away: trimmedText(cardPart(['.teamNameWrapperB'])) };
-}
-
-// Changes of the commentary list: a counter that moves whenever the page or the card adds, removes
-// or rewrites rows, their texts or the attributes that what is read from a row depends on (classes,
-// inline styles, image addresses: an icon that the page gives another event), so that the work
-// over every row is done again only after such a change. A new container starts a new count.
-// Each row also gets a new stamp when something inside it changes, so that what was read from a
-// row is read again only from the rows that changed. The card's own writes into the list are left
-// out (ownListWrites).
-let listWatch = { container: null, observer: null, version: 0 };
-const ROW_STAMPS = new WeakMap();
-let rowStampCount = 0;
-
-function noteListChanges(records) {
-  if (records.length === 0) return;
-  listWatch.version += 1;
-  for (const record of records) {
-    const node = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
-    const row = node ? node.closest('li') : null;
-    if (row) ROW_STAMPS.set(row, ++rowStampCount);
-  }
-}
-
-export function listVersion(container = commentaryContainer()) {
-  if (listWatch.container !== container) {
-    if (listWatch.observer) listWatch.observer.disconnect();
-    const observer = container ? new MutationObserver(noteListChanges) : null;
-    if (observer) {
-      observer.observe(container, { childList: true, subtree: true, characterData: true, attributes: true,
-        attributeFilter: ['class', 'style', 'src'] });
-    }
-    listWatch = { container, observer, version: listWatch.version + 1 };
-  } else if (listWatch.observer) {
-    noteListChanges(listWatch.observer.takeRecords());
-  }
-  return listWatch.version;
-}
-
-// Changes that the card itself makes inside the list (its icons, the rows' sides and cut texts in
-// team-sensitive mode, a measurement) leave what was read from the rows as it was: the changes the page made before are taken
-// first, those of `write` are dropped, so that they do not make every row be read again.
-export function ownListWrites(write) {
-  listVersion();
-  try {
-    write();
-  } finally {
-    if (listWatch.observer) listWatch.observer.takeRecords();
-  }
-}
-
-// The row's stamp: it moves whenever something inside the row changes.
-export function rowStamp(row) {
-  return ROW_STAMPS.get(row) || 0;
-}
-
-// A value read from one row, kept until something inside the row changes. Fresh only after
-// listVersion() has taken the list's pending changes (the list memos below do that first).
-export function rowMemo() {
-  const held = new WeakMap();
-  return (row, compute) => {
-    const stamp = rowStamp(row);
-    const kept = held.get(row);
-    if (kept && kept.stamp === stamp) return kept.value;
-    const value = compute();
-    held.set(row, { stamp, value });
-    return value;
-  };
-}
-
-// A value computed from the commentary list, kept until the list or one of the other inputs
-// (compared by identity) changes.
-export function listMemo() {
-  let held = null;
-  return (inputs, compute) => {
-    const key = [listVersion(), ...inputs];
-    if (held && held.key.length === key.length && held.key.every((v, i) => v === key[i])) return held.value;
-    const value = compute();
-    held = { key, value };
-    return value;
-  };
 }
 
 // Elements of a row: time, text and icon.

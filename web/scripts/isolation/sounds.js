@@ -9,7 +9,8 @@ import { dataUrlParts, isSilentSoundChoice, mediaDataUrlMap } from '../../lib/ev
 import { soundKeyOf } from '../../lib/event-recognition.mjs';
 import { ownValue } from '../../lib/own.mjs';
 import { cachedRowFacts, rowSide } from './events.js';
-import { command, commentaryRows, guarded, pageApi } from './page.js';
+import { command, guarded, pageApi } from './page.js';
+import { commentaryRows } from './rows.js';
 
 const SOUND_SEEN = new Map();
 const SOUND_BLOBS = new Map();

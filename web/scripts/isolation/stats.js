@@ -1,28 +1,25 @@
 // Live statistics counted from the commentary list: a grid of icons with home and away counts in
 // place of the page's own statistics cells, shown with the statistics button, and the payload of
 // the separate live-statistics window (opened with a right-click on that button).
+import { commentSeconds } from '../../lib/commentary-time.mjs';
 import {
-  STAT_WINDOWS, buildStatsPayload, computeWindowStats, countedStatOf, statsGridCells, statsShownBySlot,
+  STAT_WINDOWS, buildStatsPayload, countedStatOf, statWindowMinutes, statsGridCells, statsShownBySlot,
 } from '../../lib/live-stats.mjs';
+import { createStatTally } from '../../lib/stat-tally.mjs';
 import { cachedRowFacts } from './events.js';
 import {
-  byId, commentaryRows, createElement, currentGameId, fire, guarded, importantStyle, listMemo, pageApi, requestRender,
-  saveCache, scoreElement, setImportant, slotKey, teamNames, trimmedText,
+  byId, createElement, currentGameId, fire, guarded, importantStyle, pageApi, requestRender, saveCache, scoreElement,
+  setImportant, slotKey, teamNames, trimmedText,
 } from './page.js';
+import { commentaryRows, listMemo, rowChangeReader, rowInList } from './rows.js';
 import { applyAutoHeight } from './window-size.js';
 
-const statRowsMemo = listMemo();
 const statCountsMemo = listMemo();
 // What the grid shows now, so that it is built again only when that changes.
 let shownStatGrid = null;
 
-// The rows as the pure rules read them, newest first.
-function statRows() {
-  return statRowsMemo([], () => commentaryRows().map(cachedRowFacts));
-}
-
 // Whether and for whom a row counts, kept with the row's facts for the team names it was found
-// with: the list's rows are counted again after every change, most of them unchanged.
+// with.
 const COUNTED_BY_FACTS = new WeakMap();
 
 function keptCountedStat(facts, home, away) {
@@ -31,6 +28,43 @@ function keptCountedStat(facts, home, away) {
   const counted = countedStatOf(facts, home, away);
   COUNTED_BY_FACTS.set(facts, { home, away, counted });
   return counted;
+}
+
+// The statistics of every row of the list as running totals: each change of the list changes
+// them by the rows it added, rewrote or took away; new team names count every row again.
+const tally = createStatTally();
+const tallyChanges = rowChangeReader();
+let tallyNames = null;
+
+function tallyEntryOf(row, names) {
+  const facts = cachedRowFacts(row);
+  const counted = keptCountedStat(facts, names.home, names.away);
+  return counted ? { stat: counted.stat, side: counted.side, seconds: commentSeconds(facts.time) } : null;
+}
+
+function currentTally(names) {
+  const changes = tallyChanges.take();
+  const namesKey = names.home + '\n' + names.away;
+  if (changes.all || tallyNames !== namesKey) {
+    tallyNames = namesKey;
+    tally.clear();
+    for (const row of commentaryRows()) tally.set(row, tallyEntryOf(row, names));
+  } else {
+    for (const row of changes.rows) {
+      if (rowInList(row)) tally.set(row, tallyEntryOf(row, names));
+      else tally.remove(row);
+    }
+  }
+  return tally;
+}
+
+// The time of the first row in list order that has one, or null.
+function newestSeconds() {
+  for (const row of commentaryRows()) {
+    const seconds = commentSeconds(cachedRowFacts(row).time);
+    if (seconds !== null) return seconds;
+  }
+  return null;
 }
 
 // Whether the grid's cells are the same as those shown, field by field.
@@ -47,8 +81,9 @@ export function applyStats() {
 
 function buildLiveStatsPayload() {
   const names = teamNames();
+  const windows = currentTally(names).allWindows(newestSeconds());
   return buildStatsPayload({ gameId: currentGameId(), home: names.home, away: names.away, score: trimmedText(scoreElement()),
-    icons: window.__eventIcons, rows: statRows() });
+    icons: window.__eventIcons, windows });
 }
 
 function statWindowButton(entry) {
@@ -115,7 +150,7 @@ export function applyStatIcons() {
   }
   const names = teamNames();
   const counts = statCountsMemo([selected, names.home, names.away],
-    () => computeWindowStats(statRows(), selected, names.home, names.away, keptCountedStat));
+    () => currentTally(names).gridCounts(statWindowMinutes(selected), newestSeconds()));
   const cells = statsGridCells(counts, window.__statsHidden || {}, window.__eventIcons);
   if (grid.childElementCount === cells.length && shownStatGrid && shownStatGrid.grid === grid && sameCells(shownStatGrid.cells, cells)) {
     if (window.__statsPoppedOut && pageApi()) fire('update_live_stats_window', { payload: buildLiveStatsPayload() });

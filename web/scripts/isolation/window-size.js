@@ -6,9 +6,10 @@ import {
 } from '../../lib/card-size.mjs';
 import { cachedRowFacts } from './events.js';
 import {
-  byId, canCommandWindow, cardState, commentaryContainer, commentaryList, commentaryRows, fire, listMemo,
-  ownListWrites, popOpen, rowTextElement, rowTimeElement, widthInputsChanged, windowLabel,
+  byId, canCommandWindow, cardState, commentaryContainer, commentaryList, fire, popOpen, rowTextElement, rowTimeElement,
+  widthInputsChanged, windowLabel,
 } from './page.js';
+import { commentaryRows, listMemo, ownListWrites, rowChangeReader, rowInList } from './rows.js';
 
 let popoverRestoreHeight = null;
 
@@ -52,44 +53,74 @@ function withoutWrapping(elements, read) {
   }
 }
 
+// The width of each row of the list as last measured or taken from its facts, the widest of them,
+// and the state they were measured under: a row is looked at again only when the list's changes
+// added or rewrote it, every row when the state changed.
+const widthChanges = rowChangeReader();
+const ROW_WIDTHS = new Map();
+let widestRow = 0;
+let widthsState = null;
+
 function unwrappedListWidth(container) {
   const rows = commentaryRows(container);
-  if (rows.length === 0) return 0;
+  const changes = widthChanges.take();
+  if (rows.length === 0) {
+    ROW_WIDTHS.clear();
+    widestRow = 0;
+    return 0;
+  }
   const state = cardState.widthInputsVersion + '\n' + cardState.teamLayout + '\n' + listFontKey(rows[0]);
-  let widest = 0;
+  const every = changes.all || state !== widthsState;
+  widthsState = state;
+  if (every) {
+    ROW_WIDTHS.clear();
+    widestRow = 0;
+  }
+  // A row that held the widest width and changed or went makes the widest be looked for again.
+  let widestGone = false;
+  const looked = [];
   const unmeasured = [];
-  for (const row of rows) {
+  for (const row of every ? rows : changes.rows) {
+    const before = ROW_WIDTHS.get(row);
+    if (before !== undefined && before >= widestRow) widestGone = true;
+    ROW_WIDTHS.delete(row);
+    if (!every && !rowInList(row)) continue;
+    looked.push(row);
     const facts = cachedRowFacts(row);
     const held = widthsByFacts.get(facts);
-    if (held && held.state === state) widest = Math.max(widest, held.width);
+    if (held && held.state === state) ROW_WIDTHS.set(row, held.width);
     else unmeasured.push([row, facts]);
   }
-  if (unmeasured.length === 0) return widest === 0 ? 0 : widest + listGutter;
-  // Everything is read before anything is changed, while the list is laid out: the room around the
-  // rows, and the rows whose text already shows on one line, whose width is what they show now.
+  if (unmeasured.length > 0) measureRows(container, rows, unmeasured, state);
+  if (widestGone) {
+    widestRow = 0;
+    for (const width of ROW_WIDTHS.values()) widestRow = Math.max(widestRow, width);
+  } else {
+    for (const row of looked) widestRow = Math.max(widestRow, ROW_WIDTHS.get(row) || 0);
+  }
+  return widestRow === 0 ? 0 : widestRow + listGutter;
+}
+
+// Measures the rows' widths and keeps them with the rows and their facts. Everything is read before
+// anything is changed, while the list is laid out: the room around the rows, and the rows whose
+// text already shows on one line, whose width is what they show now.
+function measureRows(container, rows, unmeasured, state) {
   listGutter = Math.max(0, container.clientWidth - rows[0].offsetWidth);
+  const keep = (row, facts, width) => {
+    widthsByFacts.set(facts, { state, width });
+    ROW_WIDTHS.set(row, width);
+  };
   const wrapped = [];
   for (const [row, facts] of unmeasured) {
-    if (!textOnOneLine(row)) {
-      wrapped.push([row, facts]);
-      continue;
-    }
-    const width = row.scrollWidth;
-    widthsByFacts.set(facts, { state, width });
-    widest = Math.max(widest, width);
+    if (textOnOneLine(row)) keep(row, facts, row.scrollWidth);
+    else wrapped.push([row, facts]);
   }
-  if (wrapped.length > 0) {
-    // Many rows at once: the whole list in one layout; a few: only those rows.
-    const targets = wrapped.length > rows.length / 4 ? [container] : wrapped.map(([row]) => row);
-    ownListWrites(() => withoutWrapping(targets, () => {
-      for (const [row, facts] of wrapped) {
-        const width = row.scrollWidth;
-        widthsByFacts.set(facts, { state, width });
-        widest = Math.max(widest, width);
-      }
-    }));
-  }
-  return widest === 0 ? 0 : widest + listGutter;
+  if (wrapped.length === 0) return;
+  // Many rows at once: the whole list in one layout; a few: only those rows.
+  const targets = wrapped.length > rows.length / 4 ? [container] : wrapped.map(([row]) => row);
+  ownListWrites(() => withoutWrapping(targets, () => {
+    for (const [row, facts] of wrapped) keep(row, facts, row.scrollWidth);
+  }));
 }
 
 // True when a row's text element shows its text on one line: no piece of it starts below the

@@ -1,0 +1,211 @@
+// The commentary rows as the card reads them: every row of the list, in list order, kept up to
+// date from the list's mutation records rather than read again after each change, and the rows
+// that changed since a part of the card last asked (added, rewritten or taken away), so that each
+// part reads only those. A page may keep a list of thousands of rows that it changes ten times a
+// second; the card's work per change follows what changed, not the list's length.
+import { commentaryContainer, commentaryList } from './page.js';
+
+// Changes of the commentary list: a counter that moves whenever the page or the card adds, removes
+// or rewrites rows, their texts or the attributes that what is read from a row depends on (classes,
+// inline styles, image addresses: an icon that the page gives another event), so that the work
+// over the rows is done again only after such a change. A new container starts a new count. Each
+// row also gets a new stamp when something inside it changes, so that what was read from a row is
+// read again only from the rows that changed. The card's own writes into the list are left out
+// (ownListWrites).
+//
+// rows: the list's rows in order, or null when they are to be read again from the list (a change
+// that the records do not place cheaply: rows added in the middle, a list drawn anew, a list of its
+// own inside a row).
+let listWatch = { container: null, list: null, observer: null, version: 0, rows: null };
+const ROW_STAMPS = new WeakMap();
+let rowStampCount = 0;
+// The readers of row changes (rowChangeReader): each holds the rows changed since it last read.
+const READERS = new Set();
+// A reader that has not read for this many changed rows reads the whole list the next time instead.
+const PENDING_LIMIT = 4096;
+
+function stampRow(row) {
+  ROW_STAMPS.set(row, ++rowStampCount);
+  for (const reader of READERS) reader.note(row);
+}
+
+function allRowsChanged() {
+  for (const reader of READERS) reader.reset();
+}
+
+// The row that holds a node, or null for a node outside every row.
+function rowOf(node) {
+  const el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+  return el ? el.closest('li') : null;
+}
+
+// Calls `each` with every row of a node added to or taken from the list: the node itself when it is
+// a row, and the rows inside it.
+function rowsIn(node, each) {
+  if (node.nodeType !== Node.ELEMENT_NODE) return;
+  if (node.tagName === 'LI') each(node);
+  for (const row of node.getElementsByTagName('li')) each(row);
+}
+
+function noteListChanges(records) {
+  if (records.length === 0) return;
+  listWatch.version += 1;
+  const added = new Set();
+  const removed = new Set();
+  for (const record of records) {
+    const row = rowOf(record.target);
+    if (row) stampRow(row);
+    if (record.type !== 'childList') continue;
+    for (const node of record.addedNodes) rowsIn(node, (r) => added.add(r));
+    for (const node of record.removedNodes) rowsIn(node, (r) => removed.add(r));
+  }
+  if (added.size === 0 && removed.size === 0) return;
+  for (const row of added) stampRow(row);
+  for (const row of removed) stampRow(row);
+  if (listWatch.rows) listWatch.rows = placedRows(listWatch.rows, listWatch.list, added, removed);
+}
+
+// The rows after rows were added and taken away, when the change is one the records place without
+// reading the list: rows taken from either end, and rows put before the first or after the last
+// that are children of the list with no rows inside them. Null for any other change (a row moved,
+// rows put in the middle or into another element), after which the list is read again.
+function placedRows(rows, list, added, removed) {
+  if (!list) return null;
+  for (const row of added) if (removed.has(row) || row.parentElement !== list || row.getElementsByTagName('li').length > 0) return null;
+  let first = 0;
+  let last = rows.length;
+  while (first < last && removed.has(rows[first])) first += 1;
+  while (last > first && removed.has(rows[last - 1])) last -= 1;
+  if (first + (rows.length - last) !== removed.size) return null;
+  const kept = first === 0 && last === rows.length ? rows : rows.slice(first, last);
+  if (added.size === 0) return kept;
+  const before = [];
+  for (let el = list.firstElementChild; el && added.has(el); el = el.nextElementSibling) before.push(el);
+  const after = [];
+  if (before.length < added.size) {
+    for (let el = list.lastElementChild; el && added.has(el); el = el.previousElementSibling) after.push(el);
+    after.reverse();
+  }
+  if (before.length + after.length !== added.size) return null;
+  // The rows put before the first must lie right before it, those after the last right after it.
+  if (kept.length === 0) return before.length > 0 && after.length > 0 ? null : before.concat(after);
+  if (before.length > 0 && before[before.length - 1].nextElementSibling !== kept[0]) return null;
+  if (after.length > 0 && after[0].previousElementSibling !== kept[kept.length - 1]) return null;
+  return before.concat(kept, after);
+}
+
+// The list's change counter; takes the changes that are waiting first. Watching starts with the
+// first call for a container.
+export function listVersion(container = commentaryContainer()) {
+  if (listWatch.container !== container) {
+    if (listWatch.observer) listWatch.observer.disconnect();
+    const observer = container ? new MutationObserver(noteListChanges) : null;
+    if (observer) {
+      observer.observe(container, { childList: true, subtree: true, characterData: true, attributes: true,
+        attributeFilter: ['class', 'style', 'src'] });
+    }
+    listWatch = { container, list: null, observer, version: listWatch.version + 1, rows: null };
+    allRowsChanged();
+  } else if (listWatch.observer) {
+    noteListChanges(listWatch.observer.takeRecords());
+  }
+  return listWatch.version;
+}
+
+// Every row of the list, newest first on a page that writes its newest row on top. The answer is
+// shared, so callers do not change it; it is read from the list only when the watch cannot follow
+// the change from its records.
+export function commentaryRows(container = commentaryContainer()) {
+  const list = commentaryList(container) || container;
+  if (!list) return [];
+  // Changes are watched inside the container only: a list the page keeps beside it is read each time.
+  if (!(list === container || container.contains(list))) return Array.from(list.getElementsByTagName('li'));
+  listVersion(container);
+  if (listWatch.list !== list || !listWatch.rows) {
+    if (listWatch.list !== null && listWatch.list !== list) allRowsChanged();
+    listWatch.list = list;
+    listWatch.rows = Array.from(list.getElementsByTagName('li'));
+  }
+  return listWatch.rows;
+}
+
+// Whether a row is in the list the card reads now.
+export function rowInList(row) {
+  const list = listWatch.list;
+  return list !== null && row.isConnected && list.contains(row);
+}
+
+// A reader of the rows that changed: take() answers {all: true} the first time, after the card
+// turned to another list and when more rows changed than it is worth keeping track of; otherwise
+// {all: false, rows}, the rows added, rewritten or taken away since the last take() (a row taken
+// away is no longer rowInList).
+export function rowChangeReader() {
+  let all = true;
+  let pending = new Set();
+  const reader = {
+    note(row) {
+      if (all) return;
+      pending.add(row);
+      if (pending.size > PENDING_LIMIT) reader.reset();
+    },
+    reset() {
+      all = true;
+      pending = new Set();
+    },
+    take() {
+      // The list is looked up first: a list that the page replaced makes every row count as changed.
+      commentaryRows();
+      const answer = all ? { all: true, rows: null } : { all: false, rows: pending };
+      all = false;
+      pending = new Set();
+      return answer;
+    },
+  };
+  READERS.add(reader);
+  return reader;
+}
+
+// Changes that the card itself makes inside the list (its icons, the rows' sides and cut texts in
+// team-sensitive mode, a measurement) leave what was read from the rows as it was: the changes the
+// page made before are taken first, those of `write` are dropped, so that they do not make rows be
+// read again.
+export function ownListWrites(write) {
+  listVersion();
+  try {
+    write();
+  } finally {
+    if (listWatch.observer) listWatch.observer.takeRecords();
+  }
+}
+
+// The row's stamp: it moves whenever something inside the row changes.
+export function rowStamp(row) {
+  return ROW_STAMPS.get(row) || 0;
+}
+
+// A value read from one row, kept until something inside the row changes. Fresh only after
+// listVersion() has taken the list's pending changes (the list memos below do that first).
+export function rowMemo() {
+  const held = new WeakMap();
+  return (row, compute) => {
+    const stamp = rowStamp(row);
+    const kept = held.get(row);
+    if (kept && kept.stamp === stamp) return kept.value;
+    const value = compute();
+    held.set(row, { stamp, value });
+    return value;
+  };
+}
+
+// A value computed from the commentary list, kept until the list or one of the other inputs
+// (compared by identity) changes.
+export function listMemo() {
+  let held = null;
+  return (inputs, compute) => {
+    const key = [listVersion(), ...inputs];
+    if (held && held.key.length === key.length && held.key.every((v, i) => v === key[i])) return held.value;
+    const value = compute();
+    held = { key, value };
+    return value;
+  };
+}
