@@ -3,7 +3,13 @@
 // paced to 1000 deliveries a second in all. Prints deliveries per second and the longest stall
 // meanwhile of the worker pool that runs the bridge (a 1 ms timer's lateness) and of the event
 // loop that announces the deliveries (a closure posted every 1 ms, its wait; each announcement
-// hands the whole payload to a window). It asserts nothing.
+// hands the whole payload to a window).
+//
+// Then, with the program's own limits, one writer with the game's token delivers at a steady pace
+// while 200 connections without a token churn (idle, slow head or slow body: each comes back as
+// soon as the bridge ends it): prints the share of the writer's deliveries answered, how many
+// within 500 ms, the latency's median, p99 and maximum, and the churning connections made a
+// second. Arguments: [seconds per churn run] [deliveries a second]. It asserts nothing.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,12 +21,16 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "commentary_bridge/commentary_bridge.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "bridge_churn.hpp"
 #include "bridge_delivery.hpp"
 
 namespace {
@@ -31,6 +41,8 @@ using Clock = steady_clock;
 constexpr int kSenders = 8;
 constexpr auto kRun = seconds(5);
 constexpr int64_t kGameId = 4242;
+constexpr int kChurningPeers = 200;
+constexpr auto kPromptReply = milliseconds(500);
 
 std::string payload_of_20_kib() {
   std::string rows;
@@ -47,9 +59,58 @@ std::string payload_of_20_kib() {
   return body;
 }
 
+// The value at `share` (0 to 1) of the sorted microsecond values, in milliseconds.
+double quantile_ms(const std::vector<int64_t>& sorted_us, double share) {
+  if (sorted_us.empty()) return 0;
+  const auto at = static_cast<std::size_t>(share * static_cast<double>(sorted_us.size() - 1) + 0.5);
+  return static_cast<double>(sorted_us[at]) / 1000.0;
+}
+
+// One writer delivers `per_second` a second for `run` while `kind` churns (or nothing, without one);
+// `drain` runs the event loop's queue between deliveries.
+void churn_run(uint16_t port, const std::string& request, std::optional<bench::ChurnKind> kind, seconds run,
+               int per_second, const std::function<void()>& drain) {
+  std::optional<bench::ChurningPeers> churn;
+  if (kind) churn.emplace(port, *kind, kChurningPeers);
+  // The churn comes to its pace before the writer starts.
+  std::this_thread::sleep_for(milliseconds(500));
+  const int64_t churn_before = churn ? churn->connections() : 0;
+  std::vector<int64_t> latencies_us;
+  int answered = 0, prompt = 0;
+  const auto start = Clock::now();
+  auto next = start;
+  while (Clock::now() - start < run) {
+    const auto began = Clock::now();
+    const bool accepted = deliver(port, request);
+    const auto took = duration_cast<microseconds>(Clock::now() - began);
+    latencies_us.push_back(took.count());
+    if (accepted) ++answered;
+    if (accepted && took <= kPromptReply) ++prompt;
+    drain();
+    next += microseconds(1'000'000 / per_second);
+    std::this_thread::sleep_until(next);
+  }
+  const double seconds_run = duration<double>(Clock::now() - start).count();
+  const int64_t churned = churn ? churn->connections() - churn_before : 0;
+  if (churn) churn->stop();
+  std::sort(latencies_us.begin(), latencies_us.end());
+  const auto sent = latencies_us.size();
+  std::printf("  %s\n",
+              kind ? (std::to_string(kChurningPeers) + " " + bench::churn_name(*kind) + " connections churning").c_str()
+                   : "no churn");
+  std::printf("    answered           %d of %zu (%.2f %%), %d within %lld ms\n", answered, sent,
+              100.0 * answered / static_cast<double>(std::max<std::size_t>(sent, 1)), prompt,
+              static_cast<long long>(kPromptReply.count()));
+  std::printf("    latency            median %.1f ms, p99 %.1f ms, max %.1f ms\n", quantile_ms(latencies_us, 0.5),
+              quantile_ms(latencies_us, 0.99), quantile_ms(latencies_us, 1.0));
+  if (kind) std::printf("    churn              %.0f connections/s\n", static_cast<double>(churned) / seconds_run);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const seconds churn_seconds(argc > 1 ? std::atoi(argv[1]) : 20);
+  const int churn_pace = argc > 2 ? std::atoi(argv[2]) : 50;
   auto context = tarvik::config::build_context();
   if (!context) {
     std::fprintf(stderr, "[bench] %s\n", context.error().c_str());
@@ -152,6 +213,26 @@ int main() {
   running = false;
   probe.join();
   bridge.stop();
+
+  // The program's own limits, one writer with the token against churning connections without one.
+  tarvik::commentary::CommentaryBridge guarded(workers.io(), {"127.0.0.1", 0, {}});
+  if (!guarded.start(app)) return 1;
+  const uint16_t guarded_port = *guarded.port();
+  const std::string guarded_url = *guarded.delivery_url(kGameId);
+  const std::string guarded_request =
+      "POST " + guarded_url.substr(guarded_url.find("/commentary/")) +
+      " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(guarded_port) +
+      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  std::printf("one writer with the token, %d deliveries/s for %lld s, the program's limits\n", churn_pace,
+              static_cast<long long>(churn_seconds.count()));
+  const auto drain = [&] {
+    platform.run_posted();
+    main_window->events.clear();
+  };
+  churn_run(guarded_port, guarded_request, std::nullopt, churn_seconds, churn_pace, drain);
+  for (auto kind : {bench::ChurnKind::Idle, bench::ChurnKind::SlowHead, bench::ChurnKind::SlowBody})
+    churn_run(guarded_port, guarded_request, kind, churn_seconds, churn_pace, drain);
+  guarded.stop();
   workers.stop();
   return 0;
 }

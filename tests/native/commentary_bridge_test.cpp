@@ -2,7 +2,13 @@
 #include "commentary_bridge/commentary_bridge.hpp"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "commentary_bridge/bridge_request.hpp"
@@ -125,6 +131,61 @@ TEST(CommentaryBridgeRequest, DeliveryAddresses) {
   }
   EXPECT_EQ(commentary::delivery_path(-3, "ab"), "/commentary/-3/ab");
 }
+
+// Peers without a game's token that come back as soon as the bridge ends their connection, as fast
+// as they can: each sends `first` at once, then `trickle` a byte every 20 ms, and holds the
+// connection until the bridge closes it.
+class TokenlessChurn {
+ public:
+  TokenlessChurn(uint16_t port, std::string first, std::string trickle, int peers)
+      : first_(std::move(first)), trickle_(std::move(trickle)) {
+    for (int i = 0; i < peers; ++i) threads_.emplace_back([this, port] { churn(port); });
+  }
+  ~TokenlessChurn() {
+    running_ = false;
+    for (auto& thread : threads_) thread.join();
+  }
+  // Connections the bridge has ended so far.
+  int ended() const { return ended_.load(); }
+
+ private:
+  void churn(uint16_t port) {
+    while (running_) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(port);
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          ::send(fd, first_.data(), first_.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(first_.size()) &&
+          held_until_ended(fd))
+        ++ended_;
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  // True when the bridge ended the connection, false when the test did.
+  bool held_until_ended(int fd) {
+    std::size_t sent = 0;
+    while (running_) {
+      pollfd wait{fd, POLLIN, 0};
+      const int ready = ::poll(&wait, 1, 20);
+      if (ready < 0) return false;
+      char sink[256];
+      if (ready > 0) {
+        if (::recv(fd, sink, sizeof sink, 0) <= 0) return true;
+      } else if (sent < trickle_.size() && ::send(fd, trickle_.data() + sent++, 1, MSG_NOSIGNAL) != 1) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const std::string first_;
+  const std::string trickle_;
+  std::atomic<bool> running_{true};
+  std::atomic<int> ended_{0};
+  std::vector<std::thread> threads_;
+};
 
 class CommentaryBridgeTest : public testing::CoreFixture {
  protected:
@@ -459,8 +520,9 @@ TEST_F(CommentaryBridgeTest, PeersWithoutATokenCannotKeepDeliveriesOut) {
   std::vector<PeerSocket> held;
   for (int i = 0; i < 4; ++i) {
     held.push_back(PeerSocket::connect_to(port));
-    // Connections that send a little of a head, or a head without a token, and then nothing.
-    if (i == 1) {
+    // Connections that send a little of a head, or a head without a token, and then nothing; the
+    // idle ones are accepted last, after the system has held them.
+    if (i == 0) {
       ASSERT_TRUE(held.back().send("PO"));
     }
     if (i == 2) {
@@ -523,6 +585,81 @@ TEST_F(CommentaryBridgeTest, ADeliveryWhoseHeadIsArrivingKeepsItsPlace) {
   places_become(0, 2, 1);
   EXPECT_EQ(post(path_for(8), body), kAccepted);
   EXPECT_EQ(refused.read_to_end(), "");
+}
+
+// A writer whose request line shows the game's token takes the place of a connection that has shown
+// none, however young: what arrived with its connection is read before it is given a place.
+TEST_F(CommentaryBridgeTest, AWriterWithATokenTakesThePlaceOfAYoungOneWithout) {
+  restart_with_places(2, std::chrono::seconds(60));
+  auto oldest = PeerSocket::connect_to(port);
+  ASSERT_TRUE(oldest.send("PO"));
+  places_become(0, 1);
+  auto younger = PeerSocket::connect_to(port);
+  ASSERT_TRUE(younger.send("POST /commentary/"));
+  places_become(0, 2);
+  // A newcomer without a token finds every place kept: it is closed as it comes.
+  auto newcomer = PeerSocket::connect_to(port);
+  ASSERT_TRUE(newcomer.send("POST /commentary/"));
+  EXPECT_EQ(newcomer.read_to_end(), "");
+  // One with the token takes the oldest one's place.
+  const std::string body = R"({"gameId":22})";
+  EXPECT_EQ(post(path_for(22), body), kAccepted);
+  EXPECT_EQ(stored(22), Json::parse(body));
+  EXPECT_EQ(oldest.read_to_end(), "");
+  places_become(0, 1);
+}
+
+// Connections without a token cannot keep a writer that has one out, however fast they come back:
+// idle ones, ones whose head comes slowly and ones whose body comes slowly, two hundred at a time
+// against the program's own limits. Every delivery of the writer is answered, also when its head
+// follows its connection late, as a busy writer's may.
+TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
+  restart(commentary::BridgeLimits{});
+  const std::string body = R"({"gameId":21})";
+  const std::string request = "POST " + path_for(21) + " HTTP/1.1\r\nHost: " + host() +
+                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  struct Case {
+    const char* kind;
+    std::string first;
+    std::string trickle;
+  };
+  const std::vector<Case> cases = {
+      {"idle", "", ""},
+      {"slow head", "POST /commentary/21/", std::string(200, '0')},
+      {"slow body",
+       "POST /commentary/21/" + std::string(64, '0') + " HTTP/1.1\r\nHost: " + host() +
+           "\r\nContent-Length: 5000\r\n\r\n",
+       std::string(5000, ' ')},
+  };
+  constexpr int kPeers = 200;
+  constexpr int kDeliveries = 300;
+  constexpr int kLateDeliveries = 20;
+  // Answers how many of `count` deliveries were answered; a late one sends its head a while after
+  // its connection.
+  const auto deliver = [&](int count, bool late) {
+    int answered = 0;
+    for (int i = 0; i < count; ++i) {
+      auto writer = PeerSocket::connect_to(port);
+      if (late) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (writer.send(request) && writer.read_to_end() == kAccepted) ++answered;
+    }
+    return answered;
+  };
+  for (const Case& churning : cases) {
+    TokenlessChurn churn(port, churning.first, churning.trickle, kPeers);
+    // The bridge is full and pushes the peers out as they come.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (churn.ended() < 2 * kPeers && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(churn.ended(), 2 * kPeers) << churning.kind << ": the bridge did not end the churning connections";
+    const int answered = deliver(kDeliveries, false);
+    EXPECT_GE(answered * 1000, kDeliveries * 999)
+        << churning.kind << ": " << answered << " of " << kDeliveries << " deliveries answered";
+    const int late_answered = deliver(kLateDeliveries, true);
+    EXPECT_EQ(late_answered, kLateDeliveries) << churning.kind << ": " << late_answered << " of " << kLateDeliveries
+                                              << " deliveries with a late head answered";
+  }
+  EXPECT_EQ(stored(21), Json::parse(body));
 }
 
 TEST_F(CommentaryBridgeTest, LaterStartsFindTheListenerRunning) {

@@ -49,6 +49,8 @@ using ConnectionPtr = std::shared_ptr<BridgeConnection>;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 // The size of each read of the request head.
 constexpr std::size_t kHeadReadBytes = 4096;
+// How much of a connection just accepted is looked at for its request line.
+constexpr std::size_t kLinePeekBytes = 1024;
 
 void close_socket(BridgeConnection& c) {
   boost::system::error_code ignored;
@@ -68,9 +70,32 @@ void arm_deadline(const ConnectionPtr& c, Clock::time_point due) {
   });
 }
 
+// What had arrived of the request when the connection was accepted.
+enum class Arrival {
+  Unfinished,        // nothing yet, or not the whole request line
+  LineWithToken,     // a request line that shows a game's token
+  LineWithoutToken,  // a request line that shows none
+};
+
+// Looks at what has arrived on a connection just accepted, leaving it on the socket for the
+// connection's own reads: a writer's request line normally comes with its connection.
+Arrival peek_arrival(tcp::socket& socket, const BridgeService& service) {
+  std::array<char, kLinePeekBytes> bytes{};
+  boost::system::error_code ec;
+  socket.non_blocking(true, ec);
+  if (ec) return Arrival::Unfinished;
+  const std::size_t n = socket.receive(asio::buffer(bytes), tcp::socket::message_peek, ec);
+  const std::string_view arrived(bytes.data(), ec ? 0 : n);
+  if (arrived.find('\n') == std::string_view::npos) return Arrival::Unfinished;
+  const auto address = delivery_line_address(arrived);
+  return address && service.key->accepts(address->game_id, address->token) ? Arrival::LineWithToken
+                                                                           : Arrival::LineWithoutToken;
+}
+
 // The place of a connection (see BridgeLimits::max_connections). False: every place is taken by
 // a connection that keeps it.
-bool take_place(BridgeService& service, const ConnectionPtr& c) {
+bool take_place(BridgeService& service, const ConnectionPtr& c, Arrival arrival) {
+  const bool shows_token = arrival == Arrival::LineWithToken;
   ConnectionPtr given_up;
   {
     std::lock_guard lock(service.places_mutex);
@@ -80,12 +105,21 @@ bool take_place(BridgeService& service, const ConnectionPtr& c) {
         auto held = weak.lock();
         return !held || held->claim_lost || held->accepted_at <= claim_ends;
       });
+      // A connection that has shown a game's token takes the place of the oldest one that has not,
+      // however young that one is.
+      if (lost == service.untrusted.end() && shows_token) lost = service.untrusted.begin();
       if (lost == service.untrusted.end()) return false;
       given_up = lost->lock();
       service.untrusted.erase(lost);
       if (given_up) given_up->place = BridgeConnection::Place::Given;
     }
-    c->in_untrusted = service.untrusted.insert(service.untrusted.end(), c);
+    if (shows_token) {
+      ++service.trusted;
+      c->place = BridgeConnection::Place::Trusted;
+    } else {
+      c->claim_lost = arrival == Arrival::LineWithoutToken;
+      c->in_untrusted = service.untrusted.insert(service.untrusted.end(), c);
+    }
   }
   // The connection that lost its claim gives its place up: it is closed on its own strand, where
   // its coroutine then ends without a reply.
@@ -288,7 +322,7 @@ BridgePlaces count_places(BridgeService& service) {
 
 void start_bridge_connection(tcp::socket client, std::shared_ptr<BridgeService> service) {
   auto c = std::make_shared<BridgeConnection>(std::move(client));
-  if (!take_place(*service, c)) {
+  if (!take_place(*service, c, peek_arrival(c->socket, *service))) {
     close_socket(*c);
     return;
   }

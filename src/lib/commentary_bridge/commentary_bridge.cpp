@@ -8,6 +8,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <future>
 #include <mutex>
 
@@ -47,6 +51,14 @@ std::string configured_address(const CommentaryBridgeOptions& options) {
   return options.listen_host + ":" + std::to_string(options.listen_port);
 }
 
+// Lets the system keep a connection that has sent nothing yet for `hold` before the listener sees
+// it, so that what a connection sent has arrived when it is accepted and given a place. Best
+// effort: without it every connection is weighed as it comes.
+void hold_silent_connections(tcp::acceptor& acceptor, std::chrono::seconds hold) {
+  const int seconds = static_cast<int>(hold.count());
+  ::setsockopt(acceptor.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+}
+
 // Accepts until the listener is closed; each connection is given its place and served on a strand
 // of its own. An accept that fails for another reason is dropped after a short pause (so that
 // running out of descriptors does not spin the thread).
@@ -84,8 +96,10 @@ bool CommentaryBridge::start(App& app) {
   if (!ec) {
     const tcp::endpoint endpoint(host, state_->options.listen_port);
     if (!acceptor->open(endpoint.protocol(), ec) && !acceptor->set_option(tcp::acceptor::reuse_address(true), ec) &&
-        !acceptor->bind(endpoint, ec))
+        !acceptor->bind(endpoint, ec)) {
+      hold_silent_connections(*acceptor, state_->options.limits.silent_hold);
       acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    }
   }
   if (ec == asio::error::address_in_use) {
     diag::line("[commentary] Bridge already on " + address);
