@@ -1,8 +1,10 @@
-// Real-window test of the pointer on the program's own drag areas, signed in against the demo
-// service, on a bare screen and under openbox (with-display.sh --wm): a press and release with no
-// pause between them (a touchpad's tap) on the main window's title area or on a game window's bar
-// moves no window, neither with the pointer's next motion nor with the next click; a press that is
-// held still drags the window.
+// Real-window test of the pointer and the keyboard on the program's own drag areas and fields, signed
+// in against the demo service, on a bare screen and under openbox (with-display.sh --wm):
+// - a press and release with no pause between them (a touchpad's tap) on the main window's title
+//   area or on a game window's bar moves no window, neither with the pointer's next motion nor with
+//   the next click; a press that is held still drags the window;
+// - once a game window has taken the keyboard, a click in the main window's search box gives the
+//   keyboard back to the main window: what is typed then lands in the search box.
 // The main page has no games panel yet, so the test opens the game through the inlet of
 // command_inlet_probe. Runs on its own screen inside tests/tools/with-keyring.sh.
 // Usage: node pointer_and_keys_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
@@ -10,8 +12,8 @@ import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
 import {
-  closeRequest, colourCount, geometry, grab, isColour, movePointer, outerGeometry, runTool, screenshot, waitFor,
-  waitForWindow,
+  closeRequest, colourCount, focusedWindow, geometry, grab, isColour, movePointer, outerGeometry, runTool, screenshot,
+  waitFor, waitForKeyboardFocus, waitForWindow,
 } from './desktop_tools.mjs';
 import { withSignedInProgram } from './demo_session.mjs';
 
@@ -21,9 +23,11 @@ const GAME_ID = 1001;
 const AWAY = { dx: 140, dy: 300 };
 // Places in the main window (main.html at its first size): the empty part of the title area between
 // the tabs and the window buttons; the row of the tab labels, whose places along it are found from
-// the active tab's underline.
+// the active tab's underline; the search box's text.
 const TITLE_AREA = { x: 760, y: 26 };
 const TAB_ROW_Y = 26;
+const SEARCH_TEXT = { x: 60, y: 68, width: 200, height: 24 };
+const TEXT_COLOUR = '#e8e8ed';
 // The active tab's underline: the accent colour, two thirds opaque over the title area.
 const TAB_UNDERLINE = '#069078';
 
@@ -39,6 +43,14 @@ async function tap(x, y) {
 
 function samePlace(a, b) {
   return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+}
+
+// Number of points of a rectangle of the screen in `hex`.
+async function pointsOf(rect, hex, tolerance = 24) {
+  const area = await grab(rect);
+  let count = 0;
+  for (let y = 0; y < area.height; y += 1) for (let x = 0; x < area.width; x += 1) if (isColour(area.at(x, y), hex, tolerance)) count += 1;
+  return count;
 }
 
 // The active tab is underlined in the accent colour: the x of the underline's middle under a tab
@@ -77,7 +89,7 @@ async function heldDrag(id, at, what) {
   return moved;
 }
 
-realWindowTest('taps and held presses on drag areas', { timeout: 900000 }, async () => {
+realWindowTest('taps and held presses on drag areas, and a click that gives the keyboard', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ inlet, token, list }) => {
     const mainId = await waitForWindow('Tarvik Skelmar');
     const main = await geometry(mainId);
@@ -110,9 +122,12 @@ realWindowTest('taps and held presses on drag areas', { timeout: 900000 }, async
     const dragged = await heldDrag(mainId, { x: main.x + TITLE_AREA.x, y: main.y + TITLE_AREA.y }, 'the main window');
     assert.deepEqual(await outerGeometry(mainId), dragged);
     await runTool('xdotool', ['windowmove', mainId, String(mainBefore.x), String(mainBefore.y)]);
-    await waitFor('the main window back in its place', async () => samePlace(await outerGeometry(mainId), mainBefore),
-      { timeoutMs: 30000 });
+    const mainAt = await waitFor('the main window back in its place', async () => {
+      const now = await geometry(mainId);
+      return samePlace(await outerGeometry(mainId), mainBefore) && now;
+    }, { timeoutMs: 30000 });
 
+    // A game window takes the keyboard when it opens.
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
     assert.equal(await inlet.call('main', 'open_game', {
@@ -120,6 +135,24 @@ realWindowTest('taps and held presses on drag areas', { timeout: 900000 }, async
     }), null);
     const gameWindow = await waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
     await waitFor('the card drawn', async () => (await colourCount(await geometry(gameWindow))) >= 3);
+    await waitForKeyboardFocus(gameWindow, 'the keyboard focus in the new game window');
+
+    // A click in the main window's search box, then typing: the text lands in the search box.
+    const search = { x: mainAt.x + SEARCH_TEXT.x, y: mainAt.y + SEARCH_TEXT.y, width: SEARCH_TEXT.width, height: SEARCH_TEXT.height };
+    const emptySearch = await pointsOf(search, TEXT_COLOUR);
+    await movePointer(search.x + 20, search.y + 12);
+    await xdotool('click', '1');
+    let focus = '';
+    await waitFor('the keyboard focus in the main window after a click in it', async () => {
+      focus = await focusedWindow();
+      return Number(focus) === Number(mainId);
+    }, { timeoutMs: 30000 }).catch((error) => {
+      throw new Error(`${error.message}: it is in window ${focus} (the game window is ${gameWindow})`);
+    });
+    await xdotool('type', '--delay', '25', 'Quirk');
+    await waitFor('the typed text in the search box', async () => (await pointsOf(search, TEXT_COLOUR)) > emptySearch + 20,
+      { timeoutMs: 30000 });
+    await screenshot('pointer-search-typed');
 
     // A tap on the game window's bar (left of its buttons), then the pointer moves away: the game
     // window stays. A right-click on its statistics button then opens the statistics window.

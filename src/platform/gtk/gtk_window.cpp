@@ -8,6 +8,7 @@
 #include "base/web_url.hpp"
 #include "platform/gtk/page_wait_redraw.hpp"
 #include "platform/gtk/server_time.hpp"
+#include "platform/gtk/window_manager.hpp"
 
 namespace tarvik::platform::gtk {
 namespace {
@@ -684,12 +685,17 @@ gboolean GtkWindowImpl::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;
 }
 
-// Every press goes on to the page.
+// Every press goes on to the page. A window manager gives the keyboard to the window that a click
+// lands in; without one the keyboard stays with the window that took it last (a game window takes it
+// when it opens), so the click gives it to this window.
 gboolean GtkWindowImpl::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
   if (event->type != GDK_BUTTON_PRESS || window->destroyed_) return FALSE;
   window->held_press_ = HeldPress{event->button, event->time, static_cast<int>(std::lround(event->x_root)),
                                   static_cast<int>(std::lround(event->y_root))};
+  if (!gtk_window_is_active(GTK_WINDOW(window->window_)) &&
+      !window_manager_gives_focus(gtk_widget_get_screen(window->window_)))
+    take_keyboard_focus(gtk_widget_get_window(window->window_), event->time);
   return FALSE;
 }
 
