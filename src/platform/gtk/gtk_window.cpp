@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_window.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 
@@ -51,6 +52,9 @@ double next_zoom_step(double zoom, bool larger) {
 }
 
 constexpr const char* kMenuIdKey = "tarvik-menu-id";
+
+// How long a new decorated window waits for the window manager to say which frame it will give it.
+constexpr std::chrono::milliseconds kFrameEstimateWait{250};
 
 // A page in a window that is not shown has its timers throttled to about one a second and its web
 // process suppressed; a window created hidden runs its page on time, since its page decides when
@@ -214,6 +218,13 @@ void GtkWindowImpl::start(const WindowOptions& options) {
 
   gtk_widget_show(GTK_WIDGET(view_));
   if (!options.url.empty()) webkit_web_view_load_uri(view_, options.url.c_str());
+  if (options.decorations) {
+    // The window reports its window manager's frame (frame_extents) before it first shows, so that a
+    // size given as an outer one is right from the start.
+    gtk_widget_realize(window_);
+    if (request_frame_estimate(gtk_widget_get_window(window_), kFrameEstimateWait) == FrameEstimate::NoAnswer)
+      diag::line("[window] the window manager did not say which frame it gives '" + label_ + "'");
+  }
   if (options.visible) gtk_widget_show(window_);
 }
 
