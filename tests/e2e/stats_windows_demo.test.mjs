@@ -2,7 +2,8 @@
 // window's statistics button opens the framed "Match stats" window with that game's counts, which
 // follow the game's new events; a click on the added-time label opens the "Added time prediction"
 // window with the pauses it counts. Closing either hides it and saves its place; the next open shows
-// the same window again.
+// the same window again. After the program is quit and started again, each opens where it was closed,
+// at the size it had (its client area, which holds under a window manager's frame too).
 // The main page has no games panel yet, so the test opens the game through the inlet of
 // command_inlet_probe; everything in the game window is done with the mouse.
 // Runs under xvfb-run inside tests/tools/with-keyring.sh.
@@ -12,7 +13,7 @@ import assert from 'node:assert/strict';
 import { realWindowTest } from './diagnostics.mjs';
 import {
   closeRequest, colourCount, geometry, grab, isColour, outerGeometry, property, runTool, screenshot, waitFor,
-  waitForNoWindow, waitForWindow,
+  moveWindow, waitForNoWindow, waitForWindow, windowsTitled,
 } from './desktop_tools.mjs';
 import { readSettings, withSignedInProgram } from './demo_session.mjs';
 
@@ -65,18 +66,48 @@ async function rightClickStatisticsButton(gameWindow) {
   }
 }
 
+// Opens the game in its game window and waits for its card with the added-time label; answers the
+// game window's id.
+async function openGameCard({ inlet, token, list }) {
+  const game = list.games.find((g) => g.id === GAME_ID);
+  assert.ok(game, 'the demo lists the game');
+  assert.equal(await inlet.call('main', 'open_game', {
+    serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
+  }), null);
+  const gameWindow = await waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
+  await waitFor('the card and its added-time label', async () => {
+    const g = await geometry(gameWindow);
+    return (await colourCount(g)) >= 3 && (await colourSpot(g, '#ecc671', 24)).count > 20 && g;
+  });
+  return { game, gameWindow };
+}
+
+// A click on the card's added-time label (gold) opens the prediction window; answers its id.
+async function clickAddedTimeLabel(gameWindow) {
+  const label = await colourSpot(await geometry(gameWindow), '#ecc671', 24);
+  await mouse('mousemove', '--sync', label.x, label.y);
+  await mouse('click', '1');
+  return waitForWindow('Added time prediction');
+}
+
+// Waits until the window's client area (place and size) is `expected` and answers it; fails naming
+// the last one seen.
+async function settledGeometry(what, id, expected) {
+  let last;
+  try {
+    return await waitFor(what, async () => {
+      last = await geometry(id);
+      return JSON.stringify(last) === JSON.stringify(expected) && last;
+    }, { timeoutMs: 15000 });
+  } catch (error) {
+    assert.deepEqual(last, expected, error.message);
+    throw error;
+  }
+}
+
 realWindowTest('statistics and prediction windows opened from a game window', { timeout: 900000 }, async () => {
-  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
-    const game = list.games.find((g) => g.id === GAME_ID);
-    assert.ok(game, 'the demo lists the game');
-    assert.equal(await inlet.call('main', 'open_game', {
-      serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
-    }), null);
-    const gameWindow = await waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
-    await waitFor('the card and its added-time label', async () => {
-      const g = await geometry(gameWindow);
-      return (await colourCount(g)) >= 3 && (await colourSpot(g, '#ecc671', 24)).count > 20 && g;
-    });
+  const closedAt = await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
+    const { game, gameWindow } = await openGameCard({ inlet, token, list });
 
     const statsWindow = await rightClickStatisticsButton(gameWindow);
     assert.equal(await property(statsWindow, 'WM_CLASS'), MAIN_CLASS);
@@ -113,12 +144,18 @@ realWindowTest('statistics and prediction windows opened from a game window', { 
       const again = await geometry(statsWindow);
       return again.width === 520 && again.height === 380;
     }, { timeoutMs: 15000 });
+    // The user moves it down to the screen's bottom edge, where it stays until the program is quit:
+    // a window that came back taller than it was would not fit there.
+    const shownOuter = await outerGeometry(statsWindow);
+    const [, screenHeight] = (await runTool('xdotool', ['getdisplaygeometry'])).trim().split(/\s+/).map(Number);
+    await moveWindow(statsWindow, shownOuter.x, screenHeight - shownOuter.height - 4);
+    const statsAtQuit = await waitFor('the statistics window at the bottom of the screen', async () => {
+      const outer = await outerGeometry(statsWindow);
+      return outer.y + outer.height === screenHeight - 4 && geometry(statsWindow);
+    }, { timeoutMs: 15000 });
 
     // The added-time label (gold) opens the prediction window with the pauses of the second half.
-    const label = await colourSpot(await geometry(gameWindow), '#ecc671', 24);
-    await mouse('mousemove', '--sync', label.x, label.y);
-    await mouse('click', '1');
-    const detailsWindow = await waitForWindow('Added time prediction');
+    const detailsWindow = await clickAddedTimeLabel(gameWindow);
     assert.equal(await property(detailsWindow, 'WM_CLASS'), MAIN_CLASS);
     const details = await geometry(detailsWindow);
     assert.deepEqual([details.width, details.height], [750, 400]);
@@ -130,8 +167,29 @@ realWindowTest('statistics and prediction windows opened from a game window', { 
     await screenshot('prediction-details-window');
 
     const detailsOuter = await outerGeometry(detailsWindow);
+    const detailsClosed = await geometry(detailsWindow);
     await closeRequest(closeTool, detailsWindow);
     await waitFor('the prediction window\'s place saved', () => readSettings()?.value.prediction_popup_width === detailsOuter.width);
+    await closeRequest(closeTool, await waitForWindow('Tarvik Skelmar'));
+    assert.equal(await running.exited, 0, 'exit code after closing the main window');
+    return { stats: statsAtQuit, details: detailsClosed };
+  });
+
+  // Started again: each window opens with the client place and size it had when it was closed: the
+  // prediction window when it was hidden, the statistics window when the program was quit.
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
+    const { gameWindow } = await openGameCard({ inlet, token, list });
+    const statsWindow = await rightClickStatisticsButton(gameWindow);
+    const stats = await settledGeometry('the statistics window where it was when the program was quit', statsWindow,
+      closedAt.stats);
+    await waitFor('the statistics drawn after the restart', async () => (await colourSpot(stats, '#0495E3')).count > 200);
+    await screenshot('live-stats-window-restarted');
+    const detailsWindow = await clickAddedTimeLabel(gameWindow);
+    const details = await settledGeometry('the prediction window where it was closed before the restart', detailsWindow,
+      closedAt.details);
+    await waitFor('the pauses listed after the restart', async () => (await colourSpot(details, '#ffca18')).count > 300);
+    await screenshot('prediction-details-window-restarted');
+    assert.deepEqual(await windowsTitled('Match stats'), [statsWindow]);
     await closeRequest(closeTool, await waitForWindow('Tarvik Skelmar'));
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
   });

@@ -76,7 +76,9 @@ TEST_F(StatsWindowsTest, FirstOpenBuildsTheLiveStatsWindowAndHandsItThePayload) 
   EXPECT_EQ(std::make_pair(o.width, o.height), std::make_pair(520.0, 380.0));
   EXPECT_EQ(std::make_pair(o.min_width, o.min_height), std::make_pair(320.0, 220.0));
   EXPECT_FALSE(o.position.has_value()) << "the window system places it";
-  EXPECT_TRUE(o.resizable && o.decorations && o.visible);
+  EXPECT_TRUE(o.resizable && o.decorations);
+  EXPECT_FALSE(o.visible) << "built hidden, and shown once its size is fitted to the frame";
+  EXPECT_TRUE(window->visible);
   EXPECT_FALSE(o.always_on_top || o.transparent || o.skip_taskbar);
   EXPECT_EQ(o.identity, platform::Identity::Main);
   EXPECT_EQ(window->icon_rgba_size, (std::optional<std::pair<uint32_t, uint32_t>>{{16u, 16u}}));
@@ -417,7 +419,9 @@ TEST_F(StatsWindowsTest, FirstOpenBuildsThePredictionWindowAtTheSavedOrDefaultPl
     EXPECT_EQ(o.url, "tarvik://app/prediction-details.html");
     EXPECT_EQ(o.title, "Added time prediction");
     EXPECT_EQ(std::make_pair(o.min_width, o.min_height), std::make_pair(400.0, 200.0));
-    EXPECT_TRUE(o.resizable && o.decorations && o.visible);
+    EXPECT_TRUE(o.resizable && o.decorations);
+    EXPECT_FALSE(o.visible) << "built hidden, and shown once its size is fitted to the frame";
+    EXPECT_TRUE(window->visible) << c.name;
     EXPECT_FALSE(o.always_on_top);
     EXPECT_EQ(window->scripts_run, std::vector<std::string>{kDetailsRefresh});
   }

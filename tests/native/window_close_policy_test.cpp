@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/setup_hook.hpp"
 #include "windows/window_events.hpp"
@@ -164,6 +165,52 @@ TEST_F(ClosePolicyTest, ClosingTheMainWindowSavesThePlacesOfTheOpenGameWindows) 
   EXPECT_EQ(saved.momentum_by_slot.at("3").x, 50);
   EXPECT_EQ(saved.live_stats_x, 70);
   EXPECT_TRUE(slots().empty());
+}
+
+// A window manager takes a window's frame away when it hides, so a hidden window's outer place and
+// size would read as its client area's. Quitting leaves the places that hidden windows saved when
+// they hid, and saves none for a window that never showed.
+TEST_F(ClosePolicyTest, QuittingKeepsThePlacesThatHiddenWindowsSavedWhenTheyHid) {
+  struct Panel {
+    std::string label;
+    std::function<std::optional<MainWindowGeometry>(const AppCache&)> saved;
+  } panels[] = {
+      {"live-stats",
+       [](const AppCache& c) -> std::optional<MainWindowGeometry> {
+         if (!c.live_stats_x || !c.live_stats_y || !c.live_stats_width || !c.live_stats_height) return std::nullopt;
+         return MainWindowGeometry{*c.live_stats_x, *c.live_stats_y, *c.live_stats_width, *c.live_stats_height};
+       }},
+      {"prediction-details",
+       [](const AppCache& c) -> std::optional<MainWindowGeometry> {
+         if (!c.prediction_popup_x || !c.prediction_popup_y || !c.prediction_popup_width || !c.prediction_popup_height)
+           return std::nullopt;
+         return MainWindowGeometry{*c.prediction_popup_x, *c.prediction_popup_y, *c.prediction_popup_width,
+                                   *c.prediction_popup_height};
+       }},
+      {"general-stats",
+       [](const AppCache& c) -> std::optional<MainWindowGeometry> {
+         if (!c.stats_window_x || !c.stats_window_y || !c.stats_window_width || !c.stats_window_height)
+           return std::nullopt;
+         return MainWindowGeometry{*c.stats_window_x, *c.stats_window_y, *c.stats_window_width, *c.stats_window_height};
+       }},
+  };
+  open("main", {5, 6}, {1000, 700});
+  for (const auto& panel : panels) {
+    auto window = open(panel.label, {100, 200}, {750, 400});
+    window->frame = {2, 25};
+    close(panel.label);  // saves the outer place and size, and hides the window without its frame
+    ASSERT_FALSE(window->visible) << panel.label;
+    EXPECT_EQ(panel.saved(stored()), (MainWindowGeometry{100, 200, 752, 425})) << panel.label;
+  }
+  give_slot(9, 4);
+  auto dashboard = open("momentum-4", {50, 60}, {700, 400});
+  dashboard->visible = false;  // still waiting for its widget when the program is quit
+  close("main");
+  EXPECT_EQ(platform.exit_code, 0);
+  auto saved = stored();
+  for (const auto& panel : panels)
+    EXPECT_EQ(panel.saved(saved), (MainWindowGeometry{100, 200, 752, 425})) << panel.label;
+  EXPECT_EQ(saved.momentum_by_slot.count("4"), 0u) << "a dashboard that never showed has no place to keep";
 }
 
 TEST_F(ClosePolicyTest, HiddenPanelsStillHideWhenTheirPlaceCannotBeSaved) {

@@ -3,10 +3,12 @@
 // windows whose size is set as their client area.
 //
 // On X11 a window manager frames a window only once the window is shown and mapped, and drops the
-// frame when the window is hidden: a window that is new, or hidden by its close policy, reports no
-// frame. A saved outer size applied to such a window as it stands would become its client area,
-// and the window would grow by the frame on every restore. `restore_outer_size` therefore looks at
-// the frame again once the window has one, and takes it off then.
+// frame when the window is hidden. The platform asks it for the frame of a new window before the
+// window shows, but a window manager may not answer (or not in time), and a window hidden by its
+// close policy may report no frame: a saved outer size applied to such a window as it stands would
+// become its client area, and the window would grow by the frame on every restore.
+// `restore_outer_size` therefore looks at the frame again once the window has one, and takes it off
+// then.
 #include <cstdint>
 #include <optional>
 #include <string>

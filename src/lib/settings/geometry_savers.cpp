@@ -54,6 +54,7 @@ Status save_login_window_geometry(App& app, const MainWindowGeometry& geometry) 
 }
 
 std::optional<MainWindowGeometry> capture_geometry(const platform::Window& window) {
+  if (!window.is_visible()) return std::nullopt;
   auto position = window.outer_position();
   auto size = window.outer_size();
   if (!position || !size) return std::nullopt;

@@ -29,7 +29,9 @@ Status save_login_window_geometry(App& app, const MainWindowGeometry& geometry);
 // install hands over; nothing happens without a `main` window or when a read fails.
 void save_main_window_geometry(App& app);
 
-// The outer position and size of a window, when both can be read.
+// The outer position and size of a shown window, when both can be read. A hidden window has none
+// worth keeping: a window manager drops the frame of a window that hides, so its outer place and size
+// would read as its client area's, and a window that saves its place saved it when it was hidden.
 std::optional<MainWindowGeometry> capture_geometry(const platform::Window& window);
 
 // The saved sign-in window position (`login_window`'s x and y), if any.

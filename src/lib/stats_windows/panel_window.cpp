@@ -22,7 +22,9 @@ Status build_panel_window(App& app, const PanelWindowKind& kind, const SavedPlac
   options.resizable = true;
   options.decorations = true;
   options.transparent = false;
-  options.visible = true;
+  // Built hidden and shown by present_panel once its saved outer size has been fitted to the window
+  // manager's frame: shown larger than meant, it could be moved to keep it on the screen.
+  options.visible = false;
   options.always_on_top = false;
   options.identity = platform::Identity::Main;
   ASSIGN_OR_RETURN(auto created, app.platform.create_window(options));

@@ -22,7 +22,8 @@ struct PanelWindowKind {
   std::optional<platform::Position> (*place)(const SavedPlace&, const std::vector<platform::Monitor>&);
 };
 
-// Builds the window (framed, resizable, shown) on the event-loop thread; answers the build's error.
+// Builds the window (framed, resizable, hidden until present_panel shows it) on the event-loop thread;
+// answers the build's error.
 Status build_panel_window(App& app, const PanelWindowKind& kind, const SavedPlace& saved);
 
 // When the window exists: every window is told `event` with `payload`, and the window is shown,

@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_window.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 
@@ -8,6 +9,7 @@
 #include "base/web_url.hpp"
 #include "platform/gtk/page_wait_redraw.hpp"
 #include "platform/gtk/server_time.hpp"
+#include "platform/gtk/window_manager.hpp"
 
 namespace tarvik::platform::gtk {
 namespace {
@@ -50,6 +52,9 @@ double next_zoom_step(double zoom, bool larger) {
 }
 
 constexpr const char* kMenuIdKey = "tarvik-menu-id";
+
+// How long a new decorated window waits for the window manager to say which frame it will give it.
+constexpr std::chrono::milliseconds kFrameEstimateWait{250};
 
 // A page in a window that is not shown has its timers throttled to about one a second and its web
 // process suppressed; a window created hidden runs its page on time, since its page decides when
@@ -198,6 +203,9 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   // Every window takes the keyboard focus when it shows, as on a desktop.
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map_event), this);
+  // Before the webview handles them: its page asks for a window move from its own press handler.
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   redraw_whole_view_after_page_wait(GTK_WIDGET(view_));
   if (options.zoom_keys) {
@@ -210,6 +218,13 @@ void GtkWindowImpl::start(const WindowOptions& options) {
 
   gtk_widget_show(GTK_WIDGET(view_));
   if (!options.url.empty()) webkit_web_view_load_uri(view_, options.url.c_str());
+  if (options.decorations) {
+    // The window reports its window manager's frame (frame_extents) before it first shows, so that a
+    // size given as an outer one is right from the start.
+    gtk_widget_realize(window_);
+    if (request_frame_estimate(gtk_widget_get_window(window_), kFrameEstimateWait) == FrameEstimate::NoAnswer)
+      diag::line("[window] the window manager did not say which frame it gives '" + label_ + "'");
+  }
   if (options.visible) gtk_widget_show(window_);
 }
 
@@ -367,15 +382,43 @@ Status GtkWindowImpl::toggle_maximize() {
   return {};
 }
 
+namespace {
+
+GdkModifierType button_mask(guint button) {
+  switch (button) {
+    case 1: return GDK_BUTTON1_MASK;
+    case 2: return GDK_BUTTON2_MASK;
+    case 3: return GDK_BUTTON3_MASK;
+    case 4: return GDK_BUTTON4_MASK;
+    case 5: return GDK_BUTTON5_MASK;
+    default: return GdkModifierType(0);
+  }
+}
+
+}  // namespace
+
+// A page asks for the move from its press handler, which runs in the web process after the press:
+// a press and release with no pause between them (a touchpad's tap) has already ended when the
+// request arrives. A move started then would hold the pointer with no button down (a window manager
+// then moves the window with the pointer until the next click; GDK's own move makes the window jump
+// with the first motion). So the move starts only while the press that the page answered is held:
+// no release of its button has arrived, and the pointer reports the button down now (the release
+// may be on its way still). It starts with the press's own time stamp and place.
 Status GtkWindowImpl::start_drag() {
   RETURN_IF_ERROR(alive());
-  GdkDisplay* display = gtk_widget_get_display(window_);
-  GdkSeat* seat = gdk_display_get_default_seat(display);
+  if (!held_press_) return {};
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return make_error("no pointer device");
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+  if (!gdk || !pointer) return make_error("no pointer device");
+  GdkModifierType state = GdkModifierType(0);
+  gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &state);
+  if ((state & button_mask(held_press_->button)) == 0) {
+    held_press_.reset();
+    return {};
+  }
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(held_press_->button), held_press_->root_x,
+                             held_press_->root_y, held_press_->time);
   return {};
 }
 
@@ -650,6 +693,26 @@ gboolean GtkWindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* event, 
 // The input focus can only go to a viewable window, so it is asked for once the window is mapped.
 gboolean GtkWindowImpl::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<GtkWindowImpl*>(self)->take_focus();
+  return FALSE;
+}
+
+// Every press goes on to the page. A window manager gives the keyboard to the window that a click
+// lands in; without one the keyboard stays with the window that took it last (a game window takes it
+// when it opens), so the click gives it to this window.
+gboolean GtkWindowImpl::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (event->type != GDK_BUTTON_PRESS || window->destroyed_) return FALSE;
+  window->held_press_ = HeldPress{event->button, event->time, static_cast<int>(std::lround(event->x_root)),
+                                  static_cast<int>(std::lround(event->y_root))};
+  if (!gtk_window_is_active(GTK_WINDOW(window->window_)) &&
+      !window_manager_gives_focus(gtk_widget_get_screen(window->window_)))
+    take_keyboard_focus(gtk_widget_get_window(window->window_), event->time);
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_button_release(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (window->held_press_ && window->held_press_->button == event->button) window->held_press_.reset();
   return FALSE;
 }
 

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
+
 #include "platform/gtk/gtk_platform.hpp"
 
 namespace tarvik::platform::gtk {
@@ -63,6 +65,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_outside_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
   static gboolean on_outside_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
   static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self);
@@ -95,6 +99,15 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   std::function<void(Window&, const std::string&)> on_menu_;
   std::function<void(Window&, const std::string&)> on_frames_message_;
   GdkWindowState state_ = GdkWindowState(0);
+  // The press of a pointer button on the page that has not been let go yet, as far as the window has
+  // seen: a window move starts from it, with its own time stamp and place.
+  struct HeldPress {
+    guint button = 0;
+    guint32 time = 0;
+    int root_x = 0;
+    int root_y = 0;
+  };
+  std::optional<HeldPress> held_press_;
   bool destroyed_ = false;
   // A transparent window follows its screen's compositing: see paint_transparent_areas.
   GdkScreen* screen_ = nullptr;
