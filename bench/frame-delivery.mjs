@@ -61,17 +61,17 @@ function scoreboard(home, away, rows, body) {
 
 const row = (n, text) => `<li><span class="time">${n}'</span><span class="comment_data">${text}</span></li>`;
 
-// The frame: its newest row stamped every tick, its own ticks and resize events told to its own
-// server every second (the page's own requests, which the program has nothing to do with).
+// The frame: its newest row stamped every tick, its stamps and resize events told to its own server
+// every second (the page's own requests, which the program has nothing to do with).
 const FRAME_SCRIPT = `<div style="width:90%">${
   Array.from({ length: HEAVY_PARAGRAPHS }, (_, n) => `<p style="width:95%">Paragraph ${n} of a long page that the frame lays out.</p>`).join('')
 }</div><script>
 const newest = document.querySelector('#box_commentaries li .comment_data');
-let ticks = 0;
+const stamps = [];
 let resizes = 0;
 addEventListener('resize', () => { resizes += 1; });
-setInterval(() => { ticks += 1; newest.textContent = 'stamp ' + Date.now(); }, ${TICK_MS});
-setInterval(() => { fetch('/frame-report', { method: 'POST', body: JSON.stringify({ ticks, resizes }) }).catch(() => {}); }, 1000);
+setInterval(() => { const now = Date.now(); stamps.push(now); newest.textContent = 'stamp ' + now; }, ${TICK_MS});
+setInterval(() => { fetch('/frame-report', { method: 'POST', body: JSON.stringify({ stamps, resizes }) }).catch(() => {}); }, 1000);
 </script>`;
 
 function servePages() {
@@ -124,7 +124,6 @@ try {
   // Each stamp when it was first seen, and the age of the stamp the program holds at each read.
   const seen = new Map();
   const heldAges = [];
-  const ticksBefore = pages.report()?.ticks ?? 0;
   const began = Date.now();
   while (Date.now() - began < SECONDS * 1000) {
     const stamp = stampOf(await inlet.call('main', 'get_latest_commentary', { gameId: game.id }));
@@ -133,9 +132,13 @@ try {
     if (stamp) heldAges.push(now - Number(stamp));
     await sleep(READ_EVERY_MS);
   }
-  await sleep(1500);
-  const ticksMade = (pages.report()?.ticks ?? 0) - ticksBefore;
-  const arrivals = [...seen].filter(([stamp]) => Number(stamp) >= began).map(([stamp, at]) => at - Number(stamp));
+  const ended = Date.now();
+  await sleep(2500);
+  // The ticks of the reading time, made by the frame and received by the program; a tick made in
+  // the reading's last moments counts when it arrived in time.
+  const within = (stamp) => stamp >= began && stamp < ended - 1000;
+  const ticksMade = (pages.report()?.stamps ?? []).filter(within).length;
+  const arrivals = [...seen].filter(([stamp]) => within(Number(stamp))).map(([stamp, at]) => at - Number(stamp));
 
   const pid = running.child.pid;
   const calmFrom = webSeconds(pid);
@@ -154,8 +157,8 @@ try {
 
   console.log(`inner frame delivery: a game window whose cross-origin inner frame (sized in percent, ${HEAVY_PARAGRAPHS} ` +
     `paragraphs long) stamps its newest commentary row every ${TICK_MS} ms, which the card hides, ${SECONDS} s:`);
-  console.log(`  ticks made by the frame: ${ticksMade} (${Math.round(SECONDS * 1000 / TICK_MS)} at full pace); ` +
-    `ticks the program received: ${arrivals.length} (target: every tick)`);
+  console.log(`  ticks made by the frame: ${ticksMade} (${Math.round((SECONDS - 1) * 1000 / TICK_MS)} at full pace); ` +
+    `ticks the program received: ${arrivals.length} (target: every tick; both counted over the time less its last second)`);
   console.log(`  age of the latest delivery as the program holds it, read every ${READ_EVERY_MS} ms: ` +
     `${heldAges.length ? spread(heldAges) : 'none'} (target: median at most 0.65 s, p99 at most 1 s)`);
   console.log(`  age of each received tick when it arrived: ${arrivals.length ? spread(arrivals) : 'none'}`);
