@@ -41,3 +41,8 @@ flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentar
 # compositor, in software); the same fixed ports, the same lock
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/window-drawing-memory.mjs \
   "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"
+# a game window whose inner frame, hidden by the card, stamps its newest row every 500 ms: the ticks
+# the program receives and their age, then what twenty window resizes cost the hidden frame's
+# document; the same fixed ports, the same lock
+flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/frame-delivery.mjs \
+  "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"

@@ -251,6 +251,29 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  // A page that changes its list once a pace, a little after the 1.5 s sender went out: each change
+  // is delivered as it comes, not held back for the rest of a pace that the sender started.
+  test('a list that changes once a pace is delivered at each change, also right after the 1.5 s sender', async () => {
+    const { page, context, deliveries } = await openFakeClockPage(
+      `<div class="teamNameWrapperA">Home</div><div class="teamNameWrapperB">Away</div>
+        <div id="box_commentaries"><ul><li><span class="time">1'</span><span class="comment_data">row 0</span></li></ul></div>`);
+    try {
+      // The sender goes out 1.5 s and 3 s after the start (and so on); the changes come 200 ms after
+      // the first one and then every 500 ms, over two more.
+      await page.clock.runFor(1700);
+      assert.ok((await deliveries()).length >= 2, 'the scoreboard was found and the sender went out');
+      for (let step = 1; step <= 8; step++) {
+        await page.evaluate((n) => { document.querySelector('.comment_data').textContent = `row ${n}`; }, step);
+        await page.clock.runFor(20);
+        const newest = (await deliveries()).at(-1).commentaries[0].comment;
+        assert.equal(newest, `row ${step}`, `change ${step}, ${1700 + (step - 1) * 500} ms after the start, delivered within 20 ms`);
+        await page.clock.runFor(480);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
   // A list whose text alone is beyond what the program takes is not read: nothing is delivered
   // until it is short again.
   test('a list longer than any delivery the program takes is not delivered', async () => {

@@ -2,7 +2,7 @@
 // assembled from the page's own nodes and kept together, the title bar and its window commands.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
+import { closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, resizeWindow, until } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
 
@@ -117,31 +117,95 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
-  test('the page\'s inner frames keep their boxes out of sight, those there before the card and those added after', async () => {
+  test('the page\'s inner frames lose their boxes, those there before the card and those added after, and a resize leaves their documents\' layout alone', async () => {
     const gw = await openGameWindow();
     try {
+      // Frames sized in percent of the window, as a page sizes a frame that fills a column; each
+      // counts the resize events of its document (each one a new layout of it at another size).
       const addFrame = (id) => gw.page.evaluate((frameId) => {
         const frame = document.createElement('iframe');
         frame.id = frameId;
-        frame.width = '300';
-        frame.height = '200';
+        frame.style.cssText = 'width: 100%; height: 50%';
+        frame.srcdoc = '<p>frame</p><script>window.resizes = 0; addEventListener("resize", () => { window.resizes += 1; });<\/script>';
         document.body.appendChild(frame);
+        return new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
       }, id);
       await addFrame('before');
       await gw.run(600 + 900);
       await addFrame('after');
       await gw.run(900);
-      const frames = await gw.page.evaluate(() => ['before', 'after'].map((id) => {
-        const frame = document.getElementById(id);
-        const box = frame.getBoundingClientRect();
-        const style = getComputedStyle(frame);
-        return { id, laidOut: style.display !== 'none', visibility: style.visibility, size: [box.width, box.height], inWindow: box.right > 0 };
+      // The size each frame's document is laid out at, and the resize events it has seen.
+      const layouts = () => gw.page.evaluate(() => ['before', 'after'].map((id) => {
+        const inner = document.getElementById(id).contentWindow;
+        return { id, viewport: [inner.innerWidth, inner.innerHeight], resizes: inner.resizes };
       }));
-      for (const frame of frames) {
-        assert.deepEqual(frame, { id: frame.id, laidOut: true, visibility: 'hidden', size: [300, 200], inWindow: false });
+      const hiddenLayouts = await layouts();
+      for (const [width, height] of [[480, 700], [300, 520]]) {
+        await resizeWindow(gw, width, height);
+        await gw.run(900);
+        assert.deepEqual(await layouts(), hiddenLayouts, `after the resize to ${width} x ${height}: the frames' documents keep their size`);
       }
+      const boxes = await gw.page.evaluate(() => ['before', 'after'].map((id) => {
+        const frame = document.getElementById(id);
+        return { id, display: getComputedStyle(frame).display, boxes: frame.getClientRects().length };
+      }));
+      for (const frame of boxes) assert.deepEqual(frame, { id: frame.id, display: 'none', boxes: 0 }, 'hidden without a box');
       assert.equal(await gw.page.evaluate(() => document.getElementById('__iso_card').contains(document.getElementById('box_commentaries'))),
         true, 'the card is built around them');
+    } finally {
+      await gw.close();
+    }
+  });
+
+  // What a page may do to the style of an element that the card hid: each kind of change, to an
+  // inner frame and to another element, those hidden by the isolation and by the card's sweep.
+  const STYLE_CHANGES = [
+    ['moves it into the window and makes it visible', "el.style.left = '0px'; el.style.top = '0px'; el.style.visibility = 'visible';"],
+    ['sets its display', "el.style.display = 'block';"],
+    ['sets its display with priority important', "el.style.setProperty('display', 'block', 'important');"],
+    ['replaces its whole style text', "el.style.cssText = 'position: static; display: block';"],
+    ['removes its style attribute', "el.removeAttribute('style');"],
+    ['writes its style attribute', "el.setAttribute('style', 'display: inline-block !important');"],
+  ];
+
+  test('a part the card hid stays hidden whatever the page does to its style, before anything is drawn again', async () => {
+    const gw = await openGameWindow();
+    try {
+      await gw.page.evaluate(() => {
+        const frame = document.createElement('iframe');
+        frame.id = 'page-frame';
+        frame.style.cssText = 'width: 300px; height: 200px';
+        document.body.appendChild(frame);
+      });
+      await gw.run(600 + 900);
+      await gw.page.evaluate(() => {
+        const late = document.createElement('iframe');
+        late.id = 'late-frame';
+        document.body.appendChild(late);
+        const banner = document.createElement('div');
+        banner.id = 'late-banner';
+        banner.textContent = 'A banner the page adds later';
+        document.body.appendChild(banner);
+      });
+      await gw.run(900);
+      // Inner frames and other elements, hidden at isolation (a page element inside the body) and
+      // by the sweep of the body's children (added after the card was built).
+      const targets = ['#page-frame', '.site-header', '#late-frame', '#late-banner'];
+      for (const [what, change] of STYLE_CHANGES) {
+        for (const selector of targets) {
+          // The page's change, then what the engine would draw once the page's task is over: a
+          // mutation observer's answer comes at the end of that task, before any drawing.
+          const seen = await gw.page.evaluate(async ([sel, code]) => {
+            const el = document.querySelector(sel);
+            new Function('el', code)(el);
+            await null;
+            return { display: getComputedStyle(el).display, boxes: el.getClientRects().length };
+          }, [selector, change]);
+          assert.deepEqual(seen, { display: 'none', boxes: 0 }, `the page ${what}: ${selector} shows`);
+        }
+      }
+      const card = await gw.page.evaluate(() => [...document.getElementById('__iso_card').children].map((c) => c.id));
+      assert.deepEqual(card.slice(0, 3), ['box_commentaries', '__iso_scorerow', '__iso_teamrow'], 'the card still stands');
     } finally {
       await gw.close();
     }

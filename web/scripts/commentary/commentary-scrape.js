@@ -1,8 +1,8 @@
 // The commentary scraper: runs in every frame of a game window and delivers what the frame shows
 // of the bookmaker's scoreboard (teams, score, clock, commentary rows, statistics rows) every
-// 1.5 s and on changes of the commentary list, at most once per CHANGE_PACE_MS: a page that changes
-// its list or is clicked without pause costs the program one delivery per pace, the latest state,
-// rather than one per change. A frame with the program's command bridge
+// 1.5 s and on changes of the commentary list, the changes at most once per CHANGE_PACE_MS: a page
+// that changes its list or is clicked without pause costs the program one delivery per pace (besides
+// the 1.5 s sender), the latest state, rather than one per change. A frame with the program's command bridge
 // delivers by `push_commentary`; an inner frame posts to its window's message handler in the inner
 // frames' private script world, which the page's own scripts can neither see nor call and which
 // makes no network request. A frame delivers only once its poll has found a scoreboard, so frames
@@ -126,13 +126,15 @@ function framesHandler() {
   return handler && typeof handler.postMessage === 'function' ? handler : null;
 }
 
-// When the last delivery went out, and the one delivery of a change that waits for the pace.
-let lastSendAt = -Infinity;
+// When the last delivery of a change went out, and the one delivery of a change that waits for the
+// pace. The 1.5 s sender does not count for the pace: a change that comes right after it would
+// otherwise wait for the rest of the pace, and a page that changes its list once a pace would have
+// every change held back as long, all the time.
+let lastChangeSentAt = -Infinity;
 let changeTimer = null;
 
 function send() {
   if (!scoreboardFound) return;
-  lastSendAt = Date.now();
   if (changeTimer !== null) {
     clearTimeout(changeTimer);
     changeTimer = null;
@@ -155,19 +157,25 @@ function send() {
   }
 }
 
-// A change is delivered at once when the last delivery is a pace old, else once when the pace ends;
-// the delivery reads the page when it goes out, so it carries the latest of the changes meanwhile.
+// A change is delivered at once when the last delivery of a change is a pace old, else once when
+// the pace ends; the delivery reads the page when it goes out, so it carries the latest of the
+// changes meanwhile (a delivery of the 1.5 s sender meanwhile carries them too and takes the wait's place).
 function sendChange() {
   if (changeTimer !== null) return;
-  const wait = lastSendAt + CHANGE_PACE_MS - Date.now();
+  const wait = lastChangeSentAt + CHANGE_PACE_MS - Date.now();
   if (wait <= 0) {
-    send();
+    deliverChange();
     return;
   }
   changeTimer = setTimeout(() => {
     changeTimer = null;
-    send();
+    deliverChange();
   }, wait);
+}
+
+function deliverChange() {
+  if (scoreboardFound) lastChangeSentAt = Date.now();
+  send();
 }
 
 function attachObserver(element) {

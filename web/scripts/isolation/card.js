@@ -3,9 +3,10 @@
 import { sectionOrderValues } from '../../lib/section-order.mjs';
 import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
+import { hidePagePart, releasePagePart, showPagePart } from './hidden-parts.js';
 import {
   CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, createElement, ensureStyleElement, guarded,
-  hidePagePart, inCardPart, requestRender, setImportant, setTextIfChanged,
+  inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
 import { commentaryRows } from './rows.js';
 import { applyStatIcons, applyStats } from './stats.js';
@@ -78,7 +79,8 @@ function currentPart(selectors, card) {
 function adoptPart(node, card, name) {
   if (!card.contains(node)) PART_ORIGINS.set(node, node.parentElement);
   if (!node.classList.contains('__iso_top')) node.classList.add('__iso_top');
-  if (name !== 'stats' && node.style && node.style.display === 'none') node.style.removeProperty('display');
+  if (name !== 'stats' && node.style) showPagePart(node);
+  else releasePagePart(node);
 }
 
 export function buildCard() {

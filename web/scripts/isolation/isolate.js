@@ -3,8 +3,9 @@
 // nodes in place, so nothing is restructured here; the card assembly moves the parts later.
 import { linkLeavesPage } from '../../lib/tab-link.mjs';
 import { cardStyleText } from './card-style.js';
+import { hidePagePart, showPagePart } from './hidden-parts.js';
 import {
-  CLOCK_SELECTOR, byId, commentaryContainer, commentaryList, createElement, fire, guarded, hidePagePart, pageApi, styleHost,
+  CLOCK_SELECTOR, byId, commentaryContainer, commentaryList, createElement, fire, guarded, pageApi, styleHost,
 } from './page.js';
 
 // The nodes that survive, in order; the last two are the program's own odds bar and statistics
@@ -106,7 +107,7 @@ export function isolate() {
   for (const el of document.getElementsByTagName('*')) {
     if (UNTOUCHED_TAGS.includes(el.tagName)) continue;
     if (kept.has(el)) {
-      if (el.style && el.style.display === 'none') el.style.removeProperty('display');
+      if (el.style) showPagePart(el);
     } else if (el.style) {
       hidePagePart(el);
     }

@@ -134,21 +134,6 @@ export function setImportant(el, property, value) {
   }
 }
 
-// Hides one of the page's elements that the card does not show. An inner frame keeps its box,
-// out of the window and invisible, instead of losing it: a frame whose box goes is laid out anew,
-// with everything in its document, whenever the window's size changes, which for a page that
-// keeps a long list in a frame costs seconds of the process that other game windows share.
-const OUT_OF_SIGHT = [['position', 'fixed'], ['left', '-100000px'], ['top', '0'], ['visibility', 'hidden'],
-  ['pointer-events', 'none']];
-
-export function hidePagePart(el) {
-  if (el.tagName !== 'IFRAME') {
-    setImportant(el, 'display', 'none');
-    return;
-  }
-  for (const [property, value] of OUT_OF_SIGHT) setImportant(el, property, value);
-}
-
 // Removes a style property when it is set.
 export function clearProperty(el, property) {
   if (el.style.getPropertyValue(property) !== '') el.style.removeProperty(property);
