@@ -286,6 +286,14 @@ export async function bothFieldsFilled(win) {
          (await pixelsOfColour(win, PASSWORD_TEXT, COLOURS.typed)) > 20;
 }
 
+// Opens `game` in its game window through the command inlet; answers the window's id once it is shown.
+export async function openGameWindow({ inlet, serviceBaseUrl, token, game }) {
+  assert.equal(await inlet.call('main', 'open_game', {
+    serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
+  }), null);
+  return waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
+}
+
 // Opens `game` in a game window and, through the command inlet (nothing in the program opens it),
 // its commentary window placed at `place`; answers the commentary window's id once it is shown.
 export async function openGameWithCommentaryWindow({ inlet, serviceBaseUrl, token, game, title, place }) {

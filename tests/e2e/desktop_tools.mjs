@@ -1,6 +1,7 @@
 // Tools of the real-window tests: waiting for conditions, finding X11 windows by their exact title,
 // reading their geometry and properties, reading screen pixels, typing and clicking with xdotool,
 // and screenshots. Everything runs against $DISPLAY (an Xvfb screen started by tests/tools/with-display.sh).
+import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -127,6 +128,22 @@ export async function outerGeometry(id) {
   const inner = await geometry(id);
   const f = await frameExtents(id);
   return { x: inner.x - f.left, y: inner.y - f.top, width: inner.width + f.left + f.right, height: inner.height + f.top + f.bottom };
+}
+
+// Waits until the window's client area has the expected geometry (a window manager frames a window
+// after it shows, and the program then takes the frame off the restored size) and answers it; fails
+// naming the last geometry seen.
+export async function settledGeometry(what, id, expected) {
+  let last;
+  try {
+    return await waitFor(what, async () => {
+      last = await geometry(id);
+      return JSON.stringify(last) === JSON.stringify(expected) && last;
+    }, { timeoutMs: 15000 });
+  } catch (error) {
+    assert.deepEqual(last, expected, error.message);
+    throw error;
+  }
 }
 
 // One X11 property of a window as xprop prints it ("NAME(TYPE) = value"), or "" when it is not set.

@@ -15,7 +15,7 @@ import {
   closeRequest, colourCount, focusedWindow, geometry, grab, isColour, movePointer, outerGeometry, runTool, screenshot,
   waitFor, waitForKeyboardFocus, waitForWindow,
 } from './desktop_tools.mjs';
-import { withSignedInProgram } from './demo_session.mjs';
+import { openGameWindow, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const GAME_ID = 1001;
@@ -130,10 +130,7 @@ realWindowTest('taps and held presses on drag areas, and a click that gives the 
     // A game window takes the keyboard when it opens.
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
-    assert.equal(await inlet.call('main', 'open_game', {
-      serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
-    }), null);
-    const gameWindow = await waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
+    const gameWindow = await openGameWindow({ inlet, serviceBaseUrl, token, game });
     await waitFor('the card drawn', async () => (await colourCount(await geometry(gameWindow))) >= 3);
     await waitForKeyboardFocus(gameWindow, 'the keyboard focus in the new game window');
 

@@ -13,9 +13,9 @@ import assert from 'node:assert/strict';
 import { realWindowTest } from './diagnostics.mjs';
 import {
   closeRequest, colourCount, geometry, grab, isColour, outerGeometry, property, runTool, screenshot, waitFor,
-  moveWindow, waitForNoWindow, waitForWindow, windowsTitled,
+  moveWindow, settledGeometry, waitForNoWindow, waitForWindow, windowsTitled,
 } from './desktop_tools.mjs';
-import { readSettings, withSignedInProgram } from './demo_session.mjs';
+import { openGameWindow, readSettings, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const MAIN_CLASS = 'WM_CLASS(STRING) = "TarvikSkelmar.Main.v2", "TarvikSkelmar.Main.v2"';
@@ -71,10 +71,7 @@ async function rightClickStatisticsButton(gameWindow) {
 async function openGameCard({ inlet, token, list }) {
   const game = list.games.find((g) => g.id === GAME_ID);
   assert.ok(game, 'the demo lists the game');
-  assert.equal(await inlet.call('main', 'open_game', {
-    serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
-  }), null);
-  const gameWindow = await waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
+  const gameWindow = await openGameWindow({ inlet, serviceBaseUrl, token, game });
   await waitFor('the card and its added-time label', async () => {
     const g = await geometry(gameWindow);
     return (await colourCount(g)) >= 3 && (await colourSpot(g, '#ecc671', 24)).count > 20 && g;
@@ -88,21 +85,6 @@ async function clickAddedTimeLabel(gameWindow) {
   await mouse('mousemove', '--sync', label.x, label.y);
   await mouse('click', '1');
   return waitForWindow('Added time prediction');
-}
-
-// Waits until the window's client area (place and size) is `expected` and answers it; fails naming
-// the last one seen.
-async function settledGeometry(what, id, expected) {
-  let last;
-  try {
-    return await waitFor(what, async () => {
-      last = await geometry(id);
-      return JSON.stringify(last) === JSON.stringify(expected) && last;
-    }, { timeoutMs: 15000 });
-  } catch (error) {
-    assert.deepEqual(last, expected, error.message);
-    throw error;
-  }
 }
 
 realWindowTest('statistics and prediction windows opened from a game window', { timeout: 900000 }, async () => {

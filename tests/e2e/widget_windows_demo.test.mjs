@@ -13,7 +13,7 @@ import assert from 'node:assert/strict';
 import { realWindowTest } from './diagnostics.mjs';
 import {
   click, closeRequest, geometry, grab, isColour, outerGeometry, runTool, screenshot, waitFor, waitForNoWindow,
-  waitForWindow, windowsTitled,
+  settledGeometry, waitForWindow, windowsTitled,
 } from './desktop_tools.mjs';
 import { loggedRequests, readSettings, withSignedInProgram } from './demo_session.mjs';
 
@@ -25,21 +25,6 @@ process.env.TARVIK_PROBE_MOMENTUM_REVEAL_MS = String(10 * 60 * 1000);
 const WIDGET_BAR_COLOUR = '#20202e';
 const SITE_SIDEBAR_COLOUR = '#ffffff';
 const SITE_HEADER_COLOUR = '#00143c';
-
-// Waits until the window's client area has the expected geometry (a window manager frames a window
-// after it shows, and the program then takes the frame off the restored size) and answers it.
-async function settledGeometry(what, id, expected) {
-  let last;
-  try {
-    return await waitFor(what, async () => {
-      last = await geometry(id);
-      return JSON.stringify(last) === JSON.stringify(expected) && last;
-    }, { timeoutMs: 15000 });
-  } catch (error) {
-    assert.deepEqual(last, expected, error.message);
-    throw error;
-  }
-}
 
 async function ctrlWheel(x, y, button) {
   await runTool('xdotool', ['mousemove', '--sync', String(x), String(y)]);
