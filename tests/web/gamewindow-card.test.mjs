@@ -274,6 +274,40 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
     });
   }
 
+  // Rows that are flex containers in a block-flow list are all laid out again by WebKit whenever one
+  // of them changes; the card's list holds them as a column of flex items instead. A list inside a
+  // row is the page's own and keeps its layout.
+  test('the card\'s list lays its rows out as a column of flex items, in every layout, and leaves lists inside rows alone', async () => {
+    for (const [layout, container] of [['plain', '#box_commentaries'], ['content', '.commentary-content'],
+      ['sibling', '#box_commentaries']]) {
+      const gw = await openGameWindow({ query: layout === 'plain' ? 'static=1' : `static=1&layout=${layout}` });
+      try {
+        await gw.run(600);
+        const seen = await gw.page.evaluate((sel) => {
+          const list = document.querySelector('#__iso_card ' + sel + ' ul');
+          const inner = document.createElement('ul');
+          inner.innerHTML = '<li>a</li><li>b</li>';
+          list.querySelector('li .comment_data').appendChild(inner);
+          const style = (el) => getComputedStyle(el).display + ' ' + getComputedStyle(el).flexDirection;
+          const rows = [...list.children].map((row) => row.getBoundingClientRect());
+          const listBox = list.getBoundingClientRect();
+          return {
+            list: style(list),
+            inner: getComputedStyle(inner).display,
+            fullWidth: rows.every((r) => r.left === listBox.left && r.width === listBox.width),
+            stacked: rows.every((r, i) => i === 0 || r.top >= rows[i - 1].bottom - 0.5),
+            rows: rows.length,
+          };
+        }, container);
+        assert.equal(seen.list, 'flex column', layout);
+        assert.equal(seen.inner, 'block', `${layout}: a list inside a row`);
+        assert.ok(seen.rows > 5 && seen.fullWidth && seen.stacked, `${layout}: the rows one under the other, as wide as the list: ${JSON.stringify(seen)}`);
+      } finally {
+        await gw.close();
+      }
+    }
+  });
+
   test('pages that differ: a list filled only when its tab opens, Spanish and Portuguese pages', async () => {
     const cases = [
       ['tab=lazy', 1001, (s) => s.rows > 5 && s.added.startsWith('+')],

@@ -60,6 +60,11 @@ export function cardStyleText() {
     cssRule(COMMENTARY.join(','), ['display:block', 'background:transparent', 'margin:0', 'width:100%', 'height:auto',
       'min-height:0', 'max-height:none', 'flex:0 0 auto']),
     cssRule(selectorList(COMMENTARY, [' ul']), ['list-style:none', 'margin:0', 'padding:0']),
+    // The list lays its rows out as a column of flex items rather than in block flow. Each row is a
+    // flex container, and WebKit lays out again every such row of a block-flow list whenever one
+    // row changes (a 3 MB list: about 300 ms of layout per change); the items of a flex column are
+    // laid out again only when they changed themselves.
+    cssRule(COMMENTARY.map((c) => c + ' ul:not(' + c + ' li ul)').join(','), ['display:flex', 'flex-direction:column']),
     // The row's own colour is the text colour too: some rows carry their text without a text element.
     cssRule(rows.join(','), ['display:flex', 'flex-direction:row', 'align-items:center', 'justify-content:flex-start',
       'gap:6px', 'padding:2px 0', 'background:transparent', 'border:0', 'box-shadow:none', 'text-align:left',
