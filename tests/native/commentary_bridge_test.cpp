@@ -634,19 +634,29 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
   constexpr int kPeers = 200;
   constexpr int kDeliveries = 300;
   constexpr int kLateDeliveries = 20;
-  // Answers how many of `count` deliveries were answered; a late one sends its head a while after
-  // its connection.
-  const auto deliver = [&](int count, bool late) {
-    int answered = 0;
-    for (int i = 0; i < count; ++i) {
-      auto writer = PeerSocket::connect_to(port);
-      if (late) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (writer.send(request) && writer.read_to_end() == kAccepted) ++answered;
-    }
-    return answered;
-  };
+  // Connections the bridge ends while a late writer's head is held back: enough turns of the churn
+  // that a writer judged on its empty start would have been pushed out.
+  constexpr int kEndedWhileLate = kPeers / 4;
   for (const Case& churning : cases) {
     TokenlessChurn churn(port, churning.first, churning.trickle, kPeers);
+    // Answers how many of `count` deliveries were answered; a late one sends its head only once the
+    // bridge has ended kEndedWhileLate churning connections after its connection.
+    const auto deliver = [&](int count, bool late) {
+      int answered = 0;
+      for (int i = 0; i < count; ++i) {
+        auto writer = PeerSocket::connect_to(port);
+        if (late) {
+          const int target = churn.ended() + kEndedWhileLate;
+          const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (churn.ended() < target && std::chrono::steady_clock::now() < due)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          EXPECT_GE(churn.ended(), target)
+              << churning.kind << ": the churn stopped while a writer's head was held back";
+        }
+        if (writer.send(request) && writer.read_to_end() == kAccepted) ++answered;
+      }
+      return answered;
+    };
     // The bridge is full and pushes the peers out as they come.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (churn.ended() < 2 * kPeers && std::chrono::steady_clock::now() < deadline)
