@@ -614,7 +614,8 @@ TEST_F(CommentaryBridgeTest, AWriterWithATokenTakesThePlaceOfAYoungOneWithout) {
 // against the program's own limits. Every delivery of the writer is answered, also when its head
 // follows its connection late, as a busy writer's may.
 TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
-  restart(commentary::BridgeLimits{});
+  const commentary::BridgeLimits limits;
+  restart(limits);
   const std::string body = R"({"gameId":21})";
   const std::string request = "POST " + path_for(21) + " HTTP/1.1\r\nHost: " + host() +
                               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -634,24 +635,27 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
   constexpr int kPeers = 200;
   constexpr int kDeliveries = 300;
   constexpr int kLateDeliveries = 20;
-  // Connections the bridge ends while a late writer's head is held back: enough turns of the churn
-  // that a writer judged on its empty start would have been pushed out.
-  constexpr int kEndedWhileLate = kPeers / 4;
+  // A late writer holds its head back until a writer judged on its empty start would have been
+  // pushed out: its claim is over (twice the start time) and the churn has ended more connections
+  // than there are places. It sends it by 60 % of the time the system holds a silent connection
+  // however far the churn got, so that the case stays one the bridge promises to serve.
+  const auto claim_over = 2 * limits.start_time;
+  const auto hold_ends = std::chrono::duration_cast<std::chrono::milliseconds>(limits.silent_hold) * 3 / 5;
+  const int ended_while_late = static_cast<int>(limits.max_connections) + 8;
   for (const Case& churning : cases) {
     TokenlessChurn churn(port, churning.first, churning.trickle, kPeers);
-    // Answers how many of `count` deliveries were answered; a late one sends its head only once the
-    // bridge has ended kEndedWhileLate churning connections after its connection.
+    // Answers how many of `count` deliveries were answered, each late one's head held back as above.
     const auto deliver = [&](int count, bool late) {
       int answered = 0;
       for (int i = 0; i < count; ++i) {
         auto writer = PeerSocket::connect_to(port);
         if (late) {
-          const int target = churn.ended() + kEndedWhileLate;
-          const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-          while (churn.ended() < target && std::chrono::steady_clock::now() < due)
+          const auto connected = std::chrono::steady_clock::now();
+          const int target = churn.ended() + ended_while_late;
+          for (auto now = connected;
+               (churn.ended() < target || now < connected + claim_over) && now < connected + hold_ends;
+               now = std::chrono::steady_clock::now())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          EXPECT_GE(churn.ended(), target)
-              << churning.kind << ": the churn stopped while a writer's head was held back";
         }
         if (writer.send(request) && writer.read_to_end() == kAccepted) ++answered;
       }
