@@ -59,17 +59,20 @@ function withoutWrapping(elements, read) {
 // added or rewrote it, every row when the state changed. Rows whose width is not known yet wait in
 // `unmeasured` (list order) and are measured a slice at a time: the first in the step that found
 // them, each other one in a task of its own with the window widened after it, so that a long list
-// never holds the web process for long; the
-// window's width grows in steps while the slices run and ends where one measurement of every row
-// would have put it. Once the widest row asks for the card's widest form, no other row can change
+// never holds the web process for long; the window's width grows in steps while the slices run and
+// ends where one measurement of every row would have put it. Once the widest row asks for the card's widest form, no other row can change
 // the width and the rest wait until they matter (the widest row changes or goes, or the state).
 const widthChanges = rowChangeReader();
 const ROW_WIDTHS = new Map();
 let widestRow = 0;
 let widthsState = null;
 let unmeasured = new Map();
-const MEASURE_SLICE_ROWS = 500;
+// The rows measured in the step that found them (a list of ordinary length at once), and in each
+// task after it.
+const MEASURE_FIRST_ROWS = 500;
+const MEASURE_SLICE_ROWS = 250;
 let measureTimer = null;
+let inMeasureTask = false;
 // Moves after each slice, so that the memo of the unwrapped width lets the new widths through.
 let measuredSlices = 0;
 
@@ -119,8 +122,10 @@ function unwrappedListWidth(container) {
     widestRow = 0;
     for (const width of ROW_WIDTHS.values()) widestRow = Math.max(widestRow, width);
   }
-  if (moreToMeasure()) measureSlice(container, rows, state);
-  if (moreToMeasure()) scheduleMeasureSlice();
+  if (moreToMeasure() && measureSlice(container, rows, state, inMeasureTask ? MEASURE_SLICE_ROWS : MEASURE_FIRST_ROWS)
+    && moreToMeasure()) {
+    scheduleMeasureSlice();
+  }
   return currentUnwrappedWidth();
 }
 
@@ -129,19 +134,21 @@ function moreToMeasure() {
   return unmeasured.size > 0 && !autoWidthAtWidest(currentUnwrappedWidth());
 }
 
-// Measures the next slice of the rows waiting for their width, those that the card has let into its
-// layout, in list order; the rest wait for a later task (the intake asks again after its slices).
-function measureSlice(container, rows, state) {
+// Measures the next slice of at most `most` rows waiting for their width, those that the card has
+// let into its layout, in list order. False when it found fewer: the rest wait for the intake, which
+// asks again after its slices.
+function measureSlice(container, rows, state, most) {
   const slice = [];
   for (const [row, facts] of unmeasured) {
-    if (slice.length >= MEASURE_SLICE_ROWS) break;
+    if (slice.length >= most) break;
     if (!rowInList(row)) unmeasured.delete(row);
     else if (!rowWaiting(row)) slice.push([row, facts]);
   }
-  if (slice.length === 0) return;
+  if (slice.length === 0) return false;
   for (const [row] of slice) unmeasured.delete(row);
   measureRows(container, rows, slice, state);
   for (const [row] of slice) widestRow = Math.max(widestRow, ROW_WIDTHS.get(row) || 0);
+  return slice.length === most;
 }
 
 function scheduleMeasureSlice() {
@@ -149,7 +156,12 @@ function scheduleMeasureSlice() {
   measureTimer = setTimeout(() => {
     measureTimer = null;
     measuredSlices += 1;
-    guarded(applyAutoWidth);
+    inMeasureTask = true;
+    try {
+      guarded(applyAutoWidth);
+    } finally {
+      inMeasureTask = false;
+    }
   }, 0);
 }
 
