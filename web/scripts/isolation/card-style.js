@@ -65,9 +65,6 @@ export function cardStyleText() {
     // row changes (a 3 MB list: about 300 ms of layout per change); the items of a flex column are
     // laid out again only when they changed themselves.
     cssRule(COMMENTARY.map((c) => c + ' ul:not(' + c + ' li ul)').join(','), ['display:flex', 'flex-direction:column']),
-    // The engine lays out only the rows in view: a row out of view keeps the height it last had (one
-    // line's before it was ever shown) and adds no width of its own to the card's.
-    cssRule(rows.join(','), ['content-visibility:auto', 'contain-intrinsic-size:auto none auto 22px']),
     // The row's own colour is the text colour too: some rows carry their text without a text element.
     cssRule(rows.join(','), ['display:flex', 'flex-direction:row', 'align-items:center', 'justify-content:flex-start',
       'gap:6px', 'padding:2px 0', 'background:transparent', 'border:0', 'box-shadow:none', 'text-align:left',
