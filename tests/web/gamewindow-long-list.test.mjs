@@ -5,6 +5,7 @@
 // as the rows it counts.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { teamSidePaddings } from '../../web/lib/event-recognition.mjs';
 import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
@@ -17,9 +18,10 @@ const CHANGED_ROW = 10;
 // the list; spies that note, per task, the rows shown when the card's tasks end and the widths read.
 const LONG_LIST = ({ rows, deep }) => {
   const list = document.querySelector('#box_commentaries ul');
+  const home = document.querySelector('.teamNameWrapperA').textContent.trim();
   let html = '';
   for (let n = 0; n < rows; n++) {
-    const text = n === deep ? 'A longer comment deep down the list, on one' : 'Row ' + n;
+    const text = n === deep ? 'A longer comment deep down the list, on one' : n % 2 ? 'Row ' + n : home + ' ' + n;
     html += `<li class="commentary-item"><span class="time">${n}'</span><span class="comment_icon"></span>`
       + `<span class="comment_data">${text}</span></li>`;
   }
@@ -125,6 +127,26 @@ describe('the card on a long commentary list', { skip: !haveBrowser && 'no chrom
         `the fixture's widest row widens the window below its widest form: ${widest.width}`);
       const widths = (await gw.calls('set_overlay_window_size')).map((c) => c.args.width);
       assert.equal(widths.at(-1), widest.width + 42, `the window's width after the slices: ${widths}`);
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('team-sensitive mode lays the rows out by side from the first row\'s box once it has one', async () => {
+    const gw = await openGameWindow({ viewport: { width: 360, height: 640 }, cache: { commentary_team_sensitive: true } });
+    try {
+      await gw.page.evaluate(LONG_LIST, { rows: ROWS, deep: DEEP_ROW });
+      await gw.run(600);
+      for (let i = 0; i < 3; i++) await gw.run(900);
+      const seen = await gw.page.evaluate(() => {
+        const rows = [...document.querySelectorAll('#__iso_card #box_commentaries li')];
+        const box = rows[0].getBoundingClientRect();
+        return { box: { left: box.left, right: box.right, width: box.width }, half: window.innerWidth / 2,
+          homePaddings: [...new Set(rows.filter((_, n) => n % 2 === 0 && n !== 1900).map((r) => r.style.paddingRight))] };
+      });
+      const want = teamSidePaddings(seen.box, seen.half);
+      assert.match(want.home, /^\d+px$/, 'the first row has a box');
+      assert.deepEqual(seen.homePaddings, [want.home], 'every home row is laid out from the first row\'s box');
     } finally {
       await gw.close();
     }
