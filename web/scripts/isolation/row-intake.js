@@ -8,7 +8,7 @@
 // stays: taking it away would make the engine style the whole document again.
 import { ensureStyleElement, guarded, setTextIfChanged } from './page.js';
 
-export const ROW_WAIT_ATTRIBUTE = 'data-iso-wait';
+const ROW_WAIT_ATTRIBUTE = 'data-iso-wait';
 // A list of up to this many rows comes in whole; a longer one this many rows a task.
 const INTAKE_WHOLE_ROWS = 500;
 const INTAKE_SLICE_ROWS = 250;
@@ -63,7 +63,9 @@ function letSliceIn() {
     waiting = [];
     next = 0;
     // A row that the page copied from a waiting one carries the mark too.
-    for (const row of document.querySelectorAll('li[' + ROW_WAIT_ATTRIBUTE + ']')) row.removeAttribute(ROW_WAIT_ATTRIBUTE);
+    for (const row of document.querySelectorAll('li[' + ROW_WAIT_ATTRIBUTE + ']')) {
+      row.removeAttribute(ROW_WAIT_ATTRIBUTE);
+    }
   }
   // The slice's layout in this task rather than in the next paint, which could gather the layout of
   // several slices into one.

@@ -2,12 +2,13 @@
 // comments (given up once the user changes the width by hand), and the height lent to the
 // settings popover while it is open.
 import {
-  autoHeightStep, autoWidthAtWidest, autoWidthTarget, neededWindowHeight, popoverWindowHeight, widthChangeOrigin, windowWidthOrDefault,
+  autoHeightStep, autoWidthAtWidest, autoWidthTarget, neededWindowHeight, popoverWindowHeight, widthChangeOrigin,
+  windowWidthOrDefault,
 } from '../../lib/card-size.mjs';
 import { cachedRowFacts } from './events.js';
 import {
-  byId, canCommandWindow, cardState, commentaryContainer, commentaryList, fire, guarded, popOpen, rowTextElement, rowTimeElement,
-  widthInputsChanged, windowLabel,
+  byId, canCommandWindow, cardState, commentaryContainer, commentaryList, fire, guarded, popOpen, rowTextElement,
+  rowTimeElement, widthInputsChanged, windowLabel,
 } from './page.js';
 import { rowWaiting, whenRowsTaken } from './row-intake.js';
 import { commentaryRows, listMemo, ownListWrites, rowChangeReader, rowInList } from './rows.js';
@@ -60,8 +61,9 @@ function withoutWrapping(elements, read) {
 // `unmeasured` (list order) and are measured a slice at a time: the first in the step that found
 // them, each other one in a task of its own with the window widened after it, so that a long list
 // never holds the web process for long; the window's width grows in steps while the slices run and
-// ends where one measurement of every row would have put it. Once the widest row asks for the card's widest form, no other row can change
-// the width and the rest wait until they matter (the widest row changes or goes, or the state).
+// ends where one measurement of every row would have put it. Once the widest row asks for the
+// card's widest form, no other row can change the width, and the rest wait until they matter (the
+// widest row changes or goes, or the state).
 const widthChanges = rowChangeReader();
 const ROW_WIDTHS = new Map();
 let widestRow = 0;
@@ -224,7 +226,7 @@ export function applyAutoHeight() {
 }
 
 // The unwrapped width, worked out again only after the list, the settings, the window's size, the
-// fonts or the layout of team-sensitive mode changed.
+// fonts or the layout of team-sensitive mode changed, or a further slice of rows is to be measured.
 const unwrappedWidthMemo = listMemo();
 
 function autoWidthWanted() {
