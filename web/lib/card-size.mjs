@@ -55,6 +55,12 @@ export function autoWidthTarget(unwrappedWidth, innerWidth) {
   return target > windowWidthOrDefault(innerWidth) ? target : null;
 }
 
+// Whether a list as wide as `unwrappedWidth` already asks for the card's widest form, so that no
+// other row, however wide, can change the automatic width.
+export function autoWidthAtWidest(unwrappedWidth) {
+  return unwrappedWidth + AUTO_WIDTH_EXTRA >= CARD_MAX_WIDTH;
+}
+
 // Who changed the window's width: "ignore" (no width seen before, or a change of 2px or less),
 // "own" (the card's own request arriving), or "user" (a resize by hand).
 export function widthChangeOrigin({ lastWidth, newWidth, ownWidth, ownTime, now }) {

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  autoHeightStep, autoWidthTarget, neededWindowHeight, popoverWindowHeight, widthChangeOrigin, windowWidthOrDefault,
+  autoHeightStep, autoWidthAtWidest, autoWidthTarget, neededWindowHeight, popoverWindowHeight, widthChangeOrigin, windowWidthOrDefault,
 } from '../lib/card-size.mjs';
 
 test('the window height a card needs', () => {
@@ -46,6 +46,11 @@ test('automatic height over time: content that shrinks for 19 s and grows back n
 test('automatic width: wide enough for the longest comment, at most 480, never narrower', () => {
   const cases = [[500, 360, 480], [330, 360, 372], [318, 360, null], [0, 360, null], [330, 0, 372], [330, 400, null]];
   for (const [unwrapped, inner, want] of cases) assert.equal(autoWidthTarget(unwrapped, inner), want, `${unwrapped} in ${inner}`);
+  // From 438 on the target is 480 whatever the other rows measure.
+  for (const [unwrapped, want] of [[437, false], [438, true], [900, true], [0, false]]) {
+    assert.equal(autoWidthAtWidest(unwrapped), want, String(unwrapped));
+    if (want) assert.equal(autoWidthTarget(unwrapped, 360), autoWidthTarget(unwrapped + 500, 360));
+  }
 });
 
 test('width changes: the card\'s own request, noise, or the user', () => {

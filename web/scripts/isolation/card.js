@@ -8,6 +8,7 @@ import {
   CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, createElement, ensureStyleElement, guarded,
   inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
+import { takeInSlices } from './row-intake.js';
 import { commentaryRows } from './rows.js';
 import { applyStatIcons, applyStats } from './stats.js';
 
@@ -77,7 +78,10 @@ function currentPart(selectors, card) {
 // comes in from the page. The statistics block is shown or hidden by the card itself right after
 // (its button), so its hiding is left to that and not cleared and written again on every tick.
 function adoptPart(node, card, name) {
-  if (!card.contains(node)) PART_ORIGINS.set(node, node.parentElement);
+  if (!card.contains(node)) {
+    PART_ORIGINS.set(node, node.parentElement);
+    if (name === 'commentary') takeInSlices(node);
+  }
   if (!node.classList.contains('__iso_top')) node.classList.add('__iso_top');
   if (name !== 'stats' && node.style) showPagePart(node);
   else releasePagePart(node);
@@ -98,7 +102,10 @@ export function buildCard() {
   // A list that the page keeps right after an empty container is taken into it, so that the
   // card's rules and the comment limit apply to it.
   const list = commentaryList(commentary);
-  if (commentary && list && !commentary.contains(list)) commentary.appendChild(list);
+  if (commentary && list && !commentary.contains(list)) {
+    takeInSlices(list);
+    commentary.appendChild(list);
+  }
   const oddsBar = byId('__odds_bar');
   const stats = parts.stats;
   const clockRow = findOrCreate('__iso_scorerow', 'div', null);

@@ -8,6 +8,7 @@ import {
   cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
 } from '../../lib/event-recognition.mjs';
 import { clearPageBackground } from './isolate.js';
+import { rowWaiting } from './row-intake.js';
 import {
   byId, cardState, clearProperty, command, commentaryContainer, createElement, ensureStyleElement, guarded,
   importantStyle, pageApi, rowIconElement, rowTextElement, requestRender, rowTimeElement, setImportant, setTeamLayout,
@@ -279,11 +280,16 @@ function layOutTeamSides(measure) {
   }
   const rows = commentaryRows();
   const measuredUnder = cardState.widthInputsVersion + '\n' + window.innerWidth;
-  if (heldPaddings === null || (measure && heldPaddings.under !== measuredUnder)) {
+  // A first row still waiting to come into the card's layout has no box yet: the fall-back paddings
+  // serve until it has one, and are not held.
+  let paddings = heldPaddings;
+  if (rows[0] && rowWaiting(rows[0])) {
+    if (paddings === null) paddings = teamSidePaddings(null, window.innerWidth / 2);
+  } else if (heldPaddings === null || (measure && heldPaddings.under !== measuredUnder)) {
     heldPaddings = { under: measuredUnder,
       ...teamSidePaddings(rows[0] ? rows[0].getBoundingClientRect() : null, window.innerWidth / 2) };
+    paddings = heldPaddings;
   }
-  const paddings = heldPaddings;
   const names = teamNames();
   const outward = window.__commentOutward === true;
   const layout = [paddings.home, paddings.away, outward, names.home, names.away].join('\n');

@@ -2,13 +2,15 @@
 // comments (given up once the user changes the width by hand), and the height lent to the
 // settings popover while it is open.
 import {
-  autoHeightStep, autoWidthTarget, neededWindowHeight, popoverWindowHeight, widthChangeOrigin, windowWidthOrDefault,
+  autoHeightStep, autoWidthAtWidest, autoWidthTarget, neededWindowHeight, popoverWindowHeight, widthChangeOrigin,
+  windowWidthOrDefault,
 } from '../../lib/card-size.mjs';
 import { cachedRowFacts } from './events.js';
 import {
-  byId, canCommandWindow, cardState, commentaryContainer, commentaryList, fire, popOpen, rowTextElement, rowTimeElement,
-  widthInputsChanged, windowLabel,
+  byId, canCommandWindow, cardState, commentaryContainer, commentaryList, fire, guarded, popOpen, rowTextElement,
+  rowTimeElement, widthInputsChanged, windowLabel,
 } from './page.js';
+import { rowWaiting, whenRowsTaken } from './row-intake.js';
 import { commentaryRows, listMemo, ownListWrites, rowChangeReader, rowInList } from './rows.js';
 
 let popoverRestoreHeight = null;
@@ -55,70 +57,138 @@ function withoutWrapping(elements, read) {
 
 // The width of each row of the list as last measured or taken from its facts, the widest of them,
 // and the state they were measured under: a row is looked at again only when the list's changes
-// added or rewrote it, every row when the state changed.
+// added or rewrote it, every row when the state changed. Rows whose width is not known yet wait in
+// `unmeasured` (list order) and are measured a slice at a time: the first in the step that found
+// them, each other one in a task of its own with the window widened after it, so that a long list
+// never holds the web process for long; the window's width grows in steps while the slices run and
+// ends where one measurement of every row would have put it. Once the widest row asks for the
+// card's widest form, no other row can change the width, and the rest wait until they matter (the
+// widest row changes or goes, or the state).
 const widthChanges = rowChangeReader();
 const ROW_WIDTHS = new Map();
 let widestRow = 0;
 let widthsState = null;
+let unmeasured = new Map();
+// The rows measured in the step that found them (a list of ordinary length at once), and in each
+// task after it.
+const MEASURE_FIRST_ROWS = 500;
+const MEASURE_SLICE_ROWS = 250;
+let measureTimer = null;
+let inMeasureTask = false;
+// Moves after each slice, so that the memo of the unwrapped width lets the new widths through.
+let measuredSlices = 0;
+
+function widthState(rows) {
+  return cardState.widthInputsVersion + '\n' + cardState.teamLayout + '\n' + listFontKey(rows[0]);
+}
+
+function currentUnwrappedWidth() {
+  return widestRow === 0 ? 0 : widestRow + listGutter;
+}
 
 function unwrappedListWidth(container) {
   const rows = commentaryRows(container);
   const changes = widthChanges.take();
   if (rows.length === 0) {
     ROW_WIDTHS.clear();
+    unmeasured = new Map();
     widestRow = 0;
     return 0;
   }
-  const state = cardState.widthInputsVersion + '\n' + cardState.teamLayout + '\n' + listFontKey(rows[0]);
+  const state = widthState(rows);
   const every = changes.all || state !== widthsState;
   widthsState = state;
   if (every) {
     ROW_WIDTHS.clear();
+    unmeasured = new Map();
     widestRow = 0;
   }
   // A row that held the widest width and changed or went makes the widest be looked for again.
   let widestGone = false;
-  const looked = [];
-  const unmeasured = [];
   for (const row of every ? rows : changes.rows) {
     const before = ROW_WIDTHS.get(row);
     if (before !== undefined && before >= widestRow) widestGone = true;
     ROW_WIDTHS.delete(row);
+    unmeasured.delete(row);
     if (!every && !rowInList(row)) continue;
-    looked.push(row);
     const facts = cachedRowFacts(row);
     const held = widthsByFacts.get(facts);
-    if (held && held.state === state) ROW_WIDTHS.set(row, held.width);
-    else unmeasured.push([row, facts]);
+    if (held && held.state === state) {
+      ROW_WIDTHS.set(row, held.width);
+      widestRow = Math.max(widestRow, held.width);
+    } else {
+      unmeasured.set(row, facts);
+    }
   }
-  if (unmeasured.length > 0) measureRows(container, rows, unmeasured, state);
   if (widestGone) {
     widestRow = 0;
     for (const width of ROW_WIDTHS.values()) widestRow = Math.max(widestRow, width);
-  } else {
-    for (const row of looked) widestRow = Math.max(widestRow, ROW_WIDTHS.get(row) || 0);
   }
-  return widestRow === 0 ? 0 : widestRow + listGutter;
+  if (moreToMeasure() && measureSlice(container, rows, state, inMeasureTask ? MEASURE_SLICE_ROWS : MEASURE_FIRST_ROWS)
+    && moreToMeasure()) {
+    scheduleMeasureSlice();
+  }
+  return currentUnwrappedWidth();
 }
 
+// Whether rows wait for their width while it can still change the window's.
+function moreToMeasure() {
+  return unmeasured.size > 0 && !autoWidthAtWidest(currentUnwrappedWidth());
+}
+
+// Measures the next slice of at most `most` rows waiting for their width, those that the card has
+// let into its layout, in list order. False when it found fewer: the rest wait for the intake, which
+// asks again after its slices.
+function measureSlice(container, rows, state, most) {
+  const slice = [];
+  for (const [row, facts] of unmeasured) {
+    if (slice.length >= most) break;
+    if (!rowInList(row)) unmeasured.delete(row);
+    else if (!rowWaiting(row)) slice.push([row, facts]);
+  }
+  if (slice.length === 0) return false;
+  for (const [row] of slice) unmeasured.delete(row);
+  measureRows(container, rows, slice, state);
+  for (const [row] of slice) widestRow = Math.max(widestRow, ROW_WIDTHS.get(row) || 0);
+  return slice.length === most;
+}
+
+function scheduleMeasureSlice() {
+  if (measureTimer !== null) return;
+  measureTimer = setTimeout(() => {
+    measureTimer = null;
+    measuredSlices += 1;
+    inMeasureTask = true;
+    try {
+      guarded(applyAutoWidth);
+    } finally {
+      inMeasureTask = false;
+    }
+  }, 0);
+}
+
+whenRowsTaken(() => {
+  if (moreToMeasure()) scheduleMeasureSlice();
+});
+
 // Measures the rows' widths and keeps them with the rows and their facts. Everything is read before
-// anything is changed, while the list is laid out: the room around the rows, and the rows whose
-// text already shows on one line, whose width is what they show now.
-function measureRows(container, rows, unmeasured, state) {
-  listGutter = Math.max(0, container.clientWidth - rows[0].offsetWidth);
+// anything is changed: the room around the rows, and the rows whose text already shows on one
+// line, whose width is what they show now. The others are made not to wrap, each row by itself: in
+// the card's list (a column of flex items) only those rows are laid out again.
+function measureRows(container, rows, batch, state) {
+  const shown = rowWaiting(rows[0]) ? batch[0][0] : rows[0];
+  listGutter = Math.max(0, container.clientWidth - shown.offsetWidth);
   const keep = (row, facts, width) => {
     widthsByFacts.set(facts, { state, width });
     ROW_WIDTHS.set(row, width);
   };
   const wrapped = [];
-  for (const [row, facts] of unmeasured) {
+  for (const [row, facts] of batch) {
     if (textOnOneLine(row)) keep(row, facts, row.scrollWidth);
     else wrapped.push([row, facts]);
   }
   if (wrapped.length === 0) return;
-  // Many rows at once: the whole list in one layout; a few: only those rows.
-  const targets = wrapped.length > rows.length / 4 ? [container] : wrapped.map(([row]) => row);
-  ownListWrites(() => withoutWrapping(targets, () => {
+  ownListWrites(() => withoutWrapping(wrapped.map(([row]) => row), () => {
     for (const [row, facts] of wrapped) keep(row, facts, row.scrollWidth);
   }));
 }
@@ -156,14 +226,19 @@ export function applyAutoHeight() {
 }
 
 // The unwrapped width, worked out again only after the list, the settings, the window's size, the
-// fonts or the layout of team-sensitive mode changed.
+// fonts or the layout of team-sensitive mode changed, or a further slice of rows is to be measured.
 const unwrappedWidthMemo = listMemo();
 
+function autoWidthWanted() {
+  return window.__isoAutoWidth !== false && !window.__isoUserW && canCommandWindow();
+}
+
 export function applyAutoWidth() {
-  if (window.__isoAutoWidth === false || window.__isoUserW || !canCommandWindow()) return;
+  if (!autoWidthWanted()) return;
   const container = commentaryContainer();
   if (!container || !(commentaryList(container) || container).querySelector('li')) return;
-  const unwrapped = unwrappedWidthMemo([container, cardState.widthInputsVersion, cardState.teamLayout], () => unwrappedListWidth(container));
+  const unwrapped = unwrappedWidthMemo([container, cardState.widthInputsVersion, cardState.teamLayout, measuredSlices],
+    () => unwrappedListWidth(container));
   const target = autoWidthTarget(unwrapped, window.innerWidth);
   if (target === null || !(window.innerHeight > 0)) return;
   window.__isoOwnW = target;
