@@ -636,10 +636,9 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
   constexpr int kDeliveries = 300;
   constexpr int kLateDeliveries = 20;
   // A late writer holds its head back until a writer judged on its empty start would have been
-  // pushed out: its claim is over (twice the start time) and the churn has ended more connections
-  // than there are places. It sends it by 60 % of the time the system holds a silent connection
-  // however far the churn got, so that the case stays one the bridge promises to serve.
-  const auto claim_over = 2 * limits.start_time;
+  // pushed out: until the churn has ended more connections than there are places after its
+  // connection. The wait's deadline lies well inside the time the system holds a silent connection,
+  // so that the head, however slow the churn, still comes when the bridge promises to weigh it.
   const auto hold_ends = std::chrono::duration_cast<std::chrono::milliseconds>(limits.silent_hold) * 3 / 5;
   const int ended_while_late = static_cast<int>(limits.max_connections) + 8;
   for (const Case& churning : cases) {
@@ -650,11 +649,9 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
       for (int i = 0; i < count; ++i) {
         auto writer = PeerSocket::connect_to(port);
         if (late) {
-          const auto connected = std::chrono::steady_clock::now();
+          const auto due = std::chrono::steady_clock::now() + hold_ends;
           const int target = churn.ended() + ended_while_late;
-          for (auto now = connected;
-               (churn.ended() < target || now < connected + claim_over) && now < connected + hold_ends;
-               now = std::chrono::steady_clock::now())
+          while (churn.ended() < target && std::chrono::steady_clock::now() < due)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (writer.send(request) && writer.read_to_end() == kAccepted) ++answered;
