@@ -144,8 +144,10 @@ class CommentaryBridgeTest : public testing::CoreFixture {
         workers.io(), commentary::CommentaryBridgeOptions{"127.0.0.1", 0, limits});
     testing::StderrCapture err;
     EXPECT_TRUE(bridge->start(app));
-    EXPECT_EQ(err.text(), "[commentary] Bridge listening on http://127.0.0.1:0\n");
     port = *bridge->port();
+    // The line names the port the system chose, not the 0 asked for.
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(err.text(), "[commentary] Bridge listening on http://" + host() + "\n");
   }
   // A bridge whose deadlines are beyond the test's guard time, with these places.
   void restart_with_places(std::size_t max_connections, std::chrono::milliseconds start_time) {
@@ -604,7 +606,7 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
 TEST_F(CommentaryBridgeTest, LaterStartsFindTheListenerRunning) {
   testing::StderrCapture err;
   EXPECT_TRUE(bridge->start(app));
-  EXPECT_EQ(err.text(), "[commentary] Bridge already on 127.0.0.1:0\n");
+  EXPECT_EQ(err.text(), "[commentary] Bridge already on " + host() + "\n");
   EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n\r\n"), kNotAllowed);
 }
 
