@@ -21,7 +21,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
-import { descendants } from './processes.mjs';
+import { p99, spread, webCpuSeconds } from './measures.mjs';
+import { webProcesses } from './processes.mjs';
 import {
   CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from '../tests/e2e/demo_session.mjs';
@@ -36,30 +37,6 @@ function rssKib(pid) {
   const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('VmRSS:'));
   return line ? Number(line.split(/\s+/)[1]) : 0;
 }
-
-// User and system CPU time of the program's web processes, in clock ticks (100 a second).
-function webTicks(root) {
-  return descendants(root).filter((p) => p.name.startsWith('WebKitWebProces')).reduce((sum, p) => {
-    try {
-      const stat = readFileSync(`/proc/${p.pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      return sum + Number(fields[11]) + Number(fields[12]);
-    } catch { return sum; }
-  }, 0);
-}
-
-function quantile(sorted, q) {
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : NaN;
-}
-
-function spread(values) {
-  if (values.length === 0) return 'none';
-  const sorted = [...values].sort((a, b) => a - b);
-  return `median ${quantile(sorted, 0.5).toFixed(0)} ms, p99 ${quantile(sorted, 0.99).toFixed(0)} ms, ` +
-    `max ${sorted.at(-1).toFixed(0)} ms (${sorted.length} samples)`;
-}
-
-const p99 = (values) => quantile([...values].sort((a, b) => a - b), 0.99);
 
 // The scoreboard markup the scraper reads, with a script that keeps the list busy.
 function scoreboard(home, away, script, extra = '') {
@@ -149,7 +126,7 @@ async function storm(pageBase, stormPath, resources) {
     const ages = [];
     const settledAges = [];
     let highest = before;
-    const ticksBefore = webTicks(pid);
+    const cpuBefore = webCpuSeconds(pid);
     const began = Date.now();
     while (Date.now() - began < SECONDS * 1000) {
       const sent = performance.now();
@@ -163,8 +140,8 @@ async function storm(pageBase, stormPath, resources) {
       highest = Math.max(highest, rssKib(pid));
       await sleep(50);
     }
-    const webShare = (webTicks(pid) - ticksBefore) / 100 / ((Date.now() - began) / 1000);
-    const webCount = descendants(pid).filter((p) => p.name.startsWith('WebKitWebProces')).length;
+    const webShare = (webCpuSeconds(pid) - cpuBefore) / ((Date.now() - began) / 1000);
+    const webCount = webProcesses(pid).length;
     const stormKept = await inlet.call('main', 'get_latest_commentary', { gameId: stormGame.id });
     await sleep(3000);
     const after = rssKib(pid);
