@@ -10,6 +10,7 @@ import { restoredColourText, toHex } from './colours.mjs';
 import { THEME_COLOUR_ROWS } from './colour-themes.mjs';
 import { EVENT_CONFIG, panelStoredEventValue } from './event-keys.mjs';
 import { leadingInteger } from './filters.mjs';
+import { STAT_ROW_LABELS } from './live-stats.mjs';
 import { clampNumber, isFiniteNumber, isPlainObject, ownValue } from './own.mjs';
 import { sectionOrderForList, sectionOrderText } from './section-order.mjs';
 
@@ -91,12 +92,8 @@ export const ODDS_PREF_CONTROLS = Object.freeze([
   ['susp_border_px', 'settingSuspBorderPx', 'integer', 3, Object.freeze([1, 15])],
 ].map((row) => Object.freeze(row)));
 
-// The statistics of the game windows' grid: [stat key, label].
-export const STAT_VISIBILITY = Object.freeze([
-  ['shotsOnTarget', ' Shots on target'], ['shotsOffTarget', ' Shots off target'], ['shotsOnWoodwork', ' Shots on woodwork'],
-  ['corners', ' Corners'], ['freeKicks', ' Free kicks'], ['goalKicks', ' Goal kicks'], ['throwIns', ' Throw-ins'],
-  ['penalties', ' Penalties'], ['dangerousAttacks', ' Dangerous attacks'],
-].map((row) => Object.freeze(row)));
+// The statistics of the game windows' grid: [stat key, label], the labels of the statistics rows.
+export const STAT_VISIBILITY = Object.freeze(Array.from(STAT_ROW_LABELS, (row) => Object.freeze(row)));
 
 // A number field's value for the payload: its leading integer, `fallback`
 // when it has none, clamped to the bounds.
