@@ -1,6 +1,7 @@
 // The settings tab of the games panel: its controls with their settings keys,
-// bounds and defaults, the whole payload that every change writes, and the
-// restore of the controls from the stored settings.
+// bounds and defaults, the whole payload of the controls (of which a save
+// writes the part the user has set: user-set-settings.mjs), and the restore of
+// the controls from the stored settings.
 //
 // The page reads its controls into a "form" object and hands it to
 // `overlaySettingsPayload`; `restoredPanelSettings` answers the control values
@@ -131,7 +132,7 @@ export function panelLanguageOf(value) {
   return value === 'en' || value === 'pt' || value === 'es' ? value : undefined;
 }
 
-// The whole payload of a settings save, keys in their fixed order. `form`:
+// The whole payload of the controls, keys in their fixed order. `form`:
 // { commentaryLanguage, appLanguage, timezone, overlayLines, eventColours
 // (key -> well value), masterVolume, enabledSounds, soundSelections (key ->
 // select value), numbers (control id -> text), eventOpacity, latestScale,
