@@ -330,8 +330,8 @@ export function applyEventBg() {
   const weight = window.__eventColorOpacity;
   const eventHex = newest ? rowEventColour(newest) : null;
   const background = window.__teamSensitive
-    ? teamSplitBackground({ eventHex, side: newest ? rowSide(newest) : '', base, alpha, weight })
-    : eventBackground({ eventHex, base, alpha, weight });
+    ? teamSplitBackground({ eventHex, side: newest ? rowSide(newest) : '', base, alpha, weight, composited: window.__screenComposited !== false })
+    : eventBackground({ eventHex, base, alpha, weight, composited: window.__screenComposited !== false });
   setImportant(backdrop, 'background', background);
   // The root's background would reach the unclipped canvas and square the window's corners.
   setImportant(document.documentElement, 'background', 'transparent');
