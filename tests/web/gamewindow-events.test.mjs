@@ -349,6 +349,78 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  // A page that keeps its newest row last: the card's newest row is the list's last, for the
+  // window's colour, the newest comment's size, the event sounds and the prediction's rows.
+  test('a list kept newest last: its last row is the newest for the colour, the size, the sounds and the prediction', async () => {
+    const gw = await openGameWindow({
+      odds: { o_h: 2, o_d: 3, o_a: 4, rt: '' },
+      sounds: { 'event 3': soundData('event 3'), 'event 4': soundData('event 4') },
+      cache: { event_colors: { msg_goal: '#ff0000', msg_corner: '#0000ff', msg_throwin: '#00ff00' }, event_color_opacity: 1,
+        overlay_latest_scale: 1.5, sound_selections: { msg_goal: 'event 3', corner: 'event 4' } },
+    });
+    const append = (row) => gw.page.evaluate(({ time, icon, text }) => {
+      const li = document.createElement('li');
+      li.className = 'commentary-item';
+      li.innerHTML = '<span class="time"></span><span class="comment_icon"></span><span class="comment_data"></span>';
+      li.children[0].textContent = time;
+      li.children[1].setAttribute('style', `background-image: url("/fixture-assets/icons/${icon}.svg");`);
+      li.children[2].textContent = text;
+      document.querySelector('#box_commentaries ul').appendChild(li);
+    }, row);
+    const zoomed = () => gw.page.evaluate(() => [...document.querySelectorAll('#__iso_card #box_commentaries li')]
+      .filter((li) => getComputedStyle(li).zoom !== '1').map((li) => li.querySelector('.comment_data').textContent));
+    try {
+      await gw.run(600);
+      await gw.page.evaluate(() => { document.querySelector('#box_commentaries ul').textContent = ''; });
+      for (const row of [{ time: "60'00\"", icon: 'msg_throwin', text: 'Throw in for Chelsea' },
+        { time: "61'00\"", icon: 'msg_throwin', text: 'Throw in for Arsenal' },
+        { time: "62'00\"", icon: 'msg_corner', text: 'Corner for Arsenal' }]) await append(row);
+      await gw.run(900 * 2);
+      assert.equal(await backdrop(gw), 'rgb(0, 0, 255)', 'the colour of the last row, the newest');
+      assert.deepEqual(await zoomed(), ['Corner for Arsenal'], 'the newest comment\'s size');
+      assert.deepEqual(await gw.played(), [], 'the rows present when the window opens never sound');
+
+      await append({ time: "63'00\"", icon: 'msg_goal', text: 'Goal for Arsenal' });
+      await gw.run(900);
+      assert.equal(await backdrop(gw), 'rgb(255, 0, 0)');
+      assert.deepEqual(await zoomed(), ['Goal for Arsenal']);
+      assert.deepEqual((await gw.played()).map((p) => p.sound), ['event 3'], 'the new row at the end sounds');
+
+      await gw.page.evaluate(() => document.getElementById('__iso_added').dispatchEvent(new MouseEvent('click', { bubbles: true })));
+      const details = (await gw.calls('open_prediction_details_window')).at(-1).args.payload;
+      assert.deepEqual(details.rawPayload.commentaries.map((c) => c.time), ["63'00\"", "62'00\"", "61'00\"", "60'00\""],
+        'the prediction\'s rows newest first');
+    } finally {
+      await gw.close();
+    }
+  });
+
+  const statGrid = (gw) => gw.page.evaluate(() => Object.fromEntries(['corners', 'throwIns', 'goalKicks'].map((stat) => {
+    const cell = document.querySelector(`#__iso_statgrid > div[data-iso-stat="${stat}"]`);
+    return [stat, cell ? [...cell.querySelectorAll('span')].map((s) => s.textContent).filter((t) => t !== '').join(':') : '0:0'];
+  })));
+
+  // A change inside a list of a row's own is a change of the row.
+  test('a change inside a list nested in a row is read as a change of that row', async () => {
+    const gw = await openGameWindow({ cache: { commentary_show_stats_by_slot: { 3: true } } });
+    try {
+      await gw.run(600);
+      await setRows(gw, [{ time: "70'00\"", icon: 'msg_corner', text: 'Corner for' }]);
+      await gw.page.evaluate(() => {
+        const inner = document.createElement('ul');
+        inner.innerHTML = '<li>Arsenal</li>';
+        document.querySelector('#box_commentaries li .comment_data').appendChild(inner);
+      });
+      await gw.run(900);
+      assert.equal((await statGrid(gw)).corners, '1:0');
+      await gw.page.evaluate(() => { document.querySelector('#box_commentaries li li').textContent = 'Chelsea'; });
+      await gw.run(900);
+      assert.equal((await statGrid(gw)).corners, '0:1', 'the corner is Chelsea\'s');
+    } finally {
+      await gw.close();
+    }
+  });
+
   // A list of 512 rows, every ninth a corner (57 in all, alternately Arsenal's and Chelsea's), the
   // others balls made safe; one row every 10 s of match time from 90:00 down. Newest first or last.
   const LONG_LIST = Array.from({ length: 512 }, (_, i) => {
@@ -388,7 +460,10 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
         assert.equal((await grid()).corners, '29:28', 'all 57 corners in the grid');
         const first = await payload();
         assert.deepEqual(first.windows.all.corners, { home: 29, away: 28 }, 'all 57 corners in the payload');
-        if (order === 'newest first') assert.deepEqual(first.windows[5].corners, { home: 2, away: 1 }, 'the corners of the last 5 minutes');
+        assert.deepEqual(first.windows[5].corners, { home: 2, away: 1 }, 'the corners of the last 5 minutes');
+        await gw.page.click('#__iso_statwin button[data-window="5"]');
+        assert.equal((await grid()).corners, '2:1', 'the grid\'s 5 minutes');
+        await gw.page.click('#__iso_statwin button[data-window="all"]');
 
         // The newest rows, wherever the list keeps them, are laid out and can be scrolled to.
         const reach = await gw.page.evaluate((newestLast) => {

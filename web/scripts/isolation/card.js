@@ -9,7 +9,7 @@ import {
   inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
 import { rowWaiting, takeInSlices } from './row-intake.js';
-import { commentaryRows } from './rows.js';
+import { commentaryRows, newestLast } from './rows.js';
 import { applyStatIcons, applyStats } from './stats.js';
 
 // Puts each present node at the next position among the parent's children when it is not
@@ -208,13 +208,14 @@ function scrollAreaHeightTo(container, row) {
   return Math.ceil((area + (edges || 0)) * 64) / 64;
 }
 
-// The newest comment's zoom.
+// The newest comment's zoom: the list's first row, or its last on a list kept newest last.
 export function applyLatestScale() {
   const style = ensureStyleElement('__iso_latest_style');
   if (!style) return;
   const s = window.__isoLatestScale === undefined || window.__isoLatestScale === null ? 1 : window.__isoLatestScale;
+  const row = newestLast() ? 'li:last-child' : 'li:first-child';
   setTextIfChanged(style, s !== 0 && s !== 1 && Number.isFinite(s)
-    ? '#box_commentaries li:first-child,.commentary-content li:first-child{zoom:' + s + ' !important;}' : '');
+    ? '#box_commentaries ' + row + ',.commentary-content ' + row + '{zoom:' + s + ' !important;}' : '');
 }
 
 // The card child that holds a node, or null when the node is not in the card.

@@ -15,7 +15,7 @@ import {
   setTextIfChanged, teamNames, trimmedText,
 } from './page.js';
 import {
-  commentaryRows, listVersion, ownListWrites, rowChangeReader, rowInList, rowMemo,
+  commentaryRows, listVersion, newestRow, ownListWrites, rowChangeReader, rowInList, rowMemo,
 } from './rows.js';
 
 const ISO_RADIUS = '8px';
@@ -324,7 +324,7 @@ export function applyEventBg() {
       ['pointer-events', 'none'], ['border-radius', ISO_RADIUS], ['margin', '0'], ['padding', '0']]));
     body.insertBefore(backdrop, body.firstChild);
   }
-  const newest = commentaryRows()[0] || null;
+  const newest = newestRow();
   const base = window.__isoBg || CARD_BASE_COLOUR;
   const alpha = window.__isoOpacity === undefined || window.__isoOpacity === null ? 1 : window.__isoOpacity;
   const weight = window.__eventColorOpacity;
