@@ -395,10 +395,76 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  // A page whose style sheet draws each row's event icon from the row's class, and that rewrites a
+  // row's class and text together; the page's own rows as the test keeps them: [event, team].
+  const CLASS_ICON_SHEET = ['msg_corner', 'msg_throwin', 'msg_goalkick'].map((key) => `#box_commentaries li.ev_${key} .comment_icon`
+    + `{background-image:url("/fixture-assets/icons/${key}.svg");width:18px;height:18px;display:inline-block}`).join('\n');
+  const EVENT_TEXT = { msg_corner: 'Corner for', msg_throwin: 'Throw in for', msg_goalkick: 'Goal kick for' };
+  const EVENT_STAT = { msg_corner: 'corners', msg_throwin: 'throwIns', msg_goalkick: 'goalKicks' };
+  // Writes the rows' classes and texts as the page does: the row's class and its text element's text,
+  // the row element and its icon element kept; `only` writes just the class or just the text.
+  const writeClassRows = (gw, rows, only = 'both') => gw.page.evaluate(([list, sheet, texts, what]) => {
+    if (!document.getElementById('class-icons')) {
+      const style = document.createElement('style');
+      style.id = 'class-icons';
+      style.textContent = sheet;
+      document.head.appendChild(style);
+      document.querySelector('#box_commentaries ul').textContent = '';
+    }
+    const ul = document.querySelector('#box_commentaries ul');
+    while (ul.children.length > list.length) ul.lastElementChild.remove();
+    list.forEach(([key, team], i) => {
+      let li = ul.children[i];
+      if (!li) {
+        li = document.createElement('li');
+        li.innerHTML = '<span class="time"></span><span class="comment_icon"></span><span class="comment_data"></span>';
+        li.children[0].textContent = (80 - i) + "'";
+        ul.appendChild(li);
+      }
+      if (what !== 'text') li.className = 'commentary-item ev_' + key;
+      if (what !== 'class') li.querySelector('.comment_data').textContent = texts[key] + ' ' + team;
+    });
+  }, [rows, CLASS_ICON_SHEET, EVENT_TEXT, only]);
+  // A fresh count of the page's rows: the event of the row's class, the team of its text.
+  const recount = (rows) => {
+    const counts = { corners: [0, 0], throwIns: [0, 0], goalKicks: [0, 0] };
+    for (const [key, team] of rows) counts[EVENT_STAT[key]][team === 'Arsenal' ? 0 : 1] += 1;
+    return Object.fromEntries(Object.entries(counts).map(([stat, [home, away]]) => [stat, home + ':' + away]));
+  };
   const statGrid = (gw) => gw.page.evaluate(() => Object.fromEntries(['corners', 'throwIns', 'goalKicks'].map((stat) => {
     const cell = document.querySelector(`#__iso_statgrid > div[data-iso-stat="${stat}"]`);
     return [stat, cell ? [...cell.querySelectorAll('span')].map((s) => s.textContent).filter((t) => t !== '').join(':') : '0:0'];
   })));
+
+  test('a row whose event the page draws from the row\'s class: counts equal a fresh recount after the page rewrites class and text', async () => {
+    const gw = await openGameWindow({ cache: { commentary_show_stats_by_slot: { 3: true } } });
+    const KEYS = ['msg_corner', 'msg_throwin', 'msg_goalkick'];
+    let rows = Array.from({ length: 20 }, (_, i) => [KEYS[i % 3], i % 2 ? 'Chelsea' : 'Arsenal']);
+    try {
+      await gw.run(600);
+      await writeClassRows(gw, rows);
+      await gw.run(900);
+      assert.deepEqual(await statGrid(gw), recount(rows), 'the rows as first drawn');
+      assert.ok(await gw.page.evaluate(() => document.querySelectorAll('#box_commentaries li [data-iso-icon]').length === 20),
+        'the card painted its icons over the page\'s');
+      const steps = [
+        ['15 rows rewritten, class and text together', 'both', (r, i) => (i < 15 ? ['msg_throwin', i % 3 ? 'Chelsea' : 'Arsenal'] : r)],
+        ['the class alone changes the event', 'class', (r, i) => (i % 4 === 0 ? ['msg_corner', r[1]] : r)],
+        ['the text alone changes the team', 'text', (r, i) => (i % 5 === 1 ? [r[0], r[1] === 'Arsenal' ? 'Chelsea' : 'Arsenal'] : r)],
+        ['rewritten back, class and text together', 'both', (r, i) => (i < 15 ? [KEYS[i % 3], i % 2 ? 'Chelsea' : 'Arsenal'] : r)],
+      ];
+      for (const [what, only, change] of steps) {
+        const next = rows.map(change);
+        // A write of only the class keeps the text the page shows, and the other way round.
+        rows = only === 'class' ? next.map((r, i) => [r[0], rows[i][1]]) : only === 'text' ? next.map((r, i) => [rows[i][0], r[1]]) : next;
+        await writeClassRows(gw, rows, only);
+        await gw.run(900);
+        assert.deepEqual(await statGrid(gw), recount(rows), what);
+      }
+    } finally {
+      await gw.close();
+    }
+  });
 
   // A change inside a list of a row's own is a change of the row.
   test('a change inside a list nested in a row is read as a change of that row', async () => {
