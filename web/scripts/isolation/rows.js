@@ -3,7 +3,7 @@
 // that changed since a part of the card last asked (added, rewritten or taken away), so that each
 // part reads only those. A page may keep a list of thousands of rows that it changes ten times a
 // second; the card's work per change follows what changed, not the list's length.
-import { commentSeconds } from '../../lib/commentary-time.mjs';
+import { newestLastByTimes } from '../../lib/commentary-time.mjs';
 import { commentaryContainer, commentaryList, rowTimeElement, trimmedText } from './page.js';
 
 // Changes of the commentary list: a counter that moves whenever the page or the card adds, removes
@@ -137,29 +137,17 @@ export function commentaryRows(container = commentaryContainer()) {
   return listWatch.rows;
 }
 
-// Which end of the list holds its newest row. The rows' times decide: the first timed row from
-// each end (a few rows looked at from each), the later of the two being the newest. Where they do
-// not tell (no times, the same time), the end where the page last put new rows; else the top. Read
-// again after each change of the list.
-const ORDER_PROBE_ROWS = 8;
+// Which end of the list holds its newest row: the rows' times decide (newestLastByTimes); where
+// they do not tell, the end where the page last put new rows; else the top. Read again after each
+// change of the list.
 let heldOrder = { rows: null, version: -1, last: false };
-
-function endSeconds(rows, fromEnd) {
-  const count = Math.min(rows.length, ORDER_PROBE_ROWS);
-  for (let i = 0; i < count; i++) {
-    const seconds = commentSeconds(trimmedText(rowTimeElement(rows[fromEnd ? rows.length - 1 - i : i])));
-    if (seconds !== null) return seconds;
-  }
-  return null;
-}
 
 // True when the list keeps its newest row last (oldest first).
 export function newestLast(container = commentaryContainer()) {
   const rows = commentaryRows(container);
   if (heldOrder.rows === rows && heldOrder.version === listWatch.version) return heldOrder.last;
-  const first = endSeconds(rows, false);
-  const end = endSeconds(rows, true);
-  const last = first !== null && end !== null && first !== end ? end > first : listWatch.addedAt === 'last';
+  const byTimes = newestLastByTimes(rows.length, (i) => trimmedText(rowTimeElement(rows[i])));
+  const last = byTimes === null ? listWatch.addedAt === 'last' : byTimes;
   heldOrder = { rows, version: listWatch.version, last };
   return last;
 }
