@@ -349,6 +349,22 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  // Writes rows into the page's list in one go, as a page that renders its list does; with `keep`
+  // the rows are put after those the list holds.
+  const writeRows = (gw, rows, { keep = false } = {}) => gw.page.evaluate(([list, kept]) => {
+    const ul = document.querySelector('#box_commentaries ul');
+    if (!kept) ul.textContent = '';
+    for (const { time, icon, text } of list) {
+      const li = document.createElement('li');
+      li.className = 'commentary-item';
+      li.innerHTML = '<span class="time"></span><span class="comment_icon"></span><span class="comment_data"></span>';
+      li.children[0].textContent = time;
+      li.children[1].setAttribute('style', `background-image: url("/fixture-assets/icons/${icon}.svg");`);
+      li.children[2].textContent = text;
+      ul.appendChild(li);
+    }
+  }, [rows, keep]);
+
   // A page that keeps its newest row last: the card's newest row is the list's last, for the
   // window's colour, the newest comment's size, the event sounds and the prediction's rows.
   test('a list kept newest last: its last row is the newest for the colour, the size, the sounds and the prediction', async () => {
@@ -358,29 +374,19 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       cache: { event_colors: { msg_goal: '#ff0000', msg_corner: '#0000ff', msg_throwin: '#00ff00' }, event_color_opacity: 1,
         overlay_latest_scale: 1.5, sound_selections: { msg_goal: 'event 3', corner: 'event 4' } },
     });
-    const append = (row) => gw.page.evaluate(({ time, icon, text }) => {
-      const li = document.createElement('li');
-      li.className = 'commentary-item';
-      li.innerHTML = '<span class="time"></span><span class="comment_icon"></span><span class="comment_data"></span>';
-      li.children[0].textContent = time;
-      li.children[1].setAttribute('style', `background-image: url("/fixture-assets/icons/${icon}.svg");`);
-      li.children[2].textContent = text;
-      document.querySelector('#box_commentaries ul').appendChild(li);
-    }, row);
     const zoomed = () => gw.page.evaluate(() => [...document.querySelectorAll('#__iso_card #box_commentaries li')]
       .filter((li) => getComputedStyle(li).zoom !== '1').map((li) => li.querySelector('.comment_data').textContent));
     try {
       await gw.run(600);
-      await gw.page.evaluate(() => { document.querySelector('#box_commentaries ul').textContent = ''; });
-      for (const row of [{ time: "60'00\"", icon: 'msg_throwin', text: 'Throw in for Chelsea' },
+      await writeRows(gw, [{ time: "60'00\"", icon: 'msg_throwin', text: 'Throw in for Chelsea' },
         { time: "61'00\"", icon: 'msg_throwin', text: 'Throw in for Arsenal' },
-        { time: "62'00\"", icon: 'msg_corner', text: 'Corner for Arsenal' }]) await append(row);
+        { time: "62'00\"", icon: 'msg_corner', text: 'Corner for Arsenal' }]);
       await gw.run(900 * 2);
       assert.equal(await backdrop(gw), 'rgb(0, 0, 255)', 'the colour of the last row, the newest');
       assert.deepEqual(await zoomed(), ['Corner for Arsenal'], 'the newest comment\'s size');
       assert.deepEqual(await gw.played(), [], 'the rows present when the window opens never sound');
 
-      await append({ time: "63'00\"", icon: 'msg_goal', text: 'Goal for Arsenal' });
+      await writeRows(gw, [{ time: "63'00\"", icon: 'msg_goal', text: 'Goal for Arsenal' }], { keep: true });
       await gw.run(900);
       assert.equal(await backdrop(gw), 'rgb(255, 0, 0)');
       assert.deepEqual(await zoomed(), ['Goal for Arsenal']);
@@ -495,21 +501,6 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
     if (i % 9 !== 4) return { time, icon: 'msg_ballsafe', text: 'Ball safe' };
     return { time, icon: 'msg_corner', text: 'Corner for ' + ((i - 4) / 9 % 2 === 0 ? 'Arsenal' : 'Chelsea') };
   });
-
-  // Writes rows into the page's list in one go, as a page that renders its list does.
-  const writeRows = (gw, rows) => gw.page.evaluate((list) => {
-    const ul = document.querySelector('#box_commentaries ul');
-    ul.textContent = '';
-    for (const { time, icon, text } of list) {
-      const li = document.createElement('li');
-      li.className = 'commentary-item';
-      li.innerHTML = '<span class="time"></span><span class="comment_icon"></span><span class="comment_data"></span>';
-      li.children[0].textContent = time;
-      li.children[1].setAttribute('style', `background-image: url("/fixture-assets/icons/${icon}.svg");`);
-      li.children[2].textContent = text;
-      ul.appendChild(li);
-    }
-  }, rows);
 
   for (const order of ['newest first', 'newest last']) {
     test(`every row of a long list counts and can be scrolled to, and the counts follow its changes (${order})`, async () => {
