@@ -120,6 +120,34 @@ describe('game window settings and size', { skip: !haveBrowser && 'no chromium' 
     }
   }
 
+  // On a long list the limit reads the boxes of the rows it shows, not of every row.
+  test('the comment limit on a list of 2,000 rows that came in slices: the set rows, whole, from their boxes alone', async () => {
+    const gw = await openGameWindow({ query: 'static=1&rows=2000', cache: { overlay_lines: 7, overlay_comment_spacing: 6 } });
+    try {
+      await gw.run(600);
+      for (let tick = 0; tick < 4; tick++) await gw.run(900);
+      const seen = await gw.page.evaluate(SHOWN_ROWS);
+      assert.ok(seen.rows >= 2000, `every row is in the card (${seen.rows})`);
+      assert.deepEqual([seen.shown, seen.whole], [7, 7]);
+      await gw.page.evaluate(() => {
+        window.__rowBoxReads = 0;
+        for (const name of ['getBoundingClientRect', 'getClientRects']) {
+          const own = Element.prototype[name];
+          Element.prototype[name] = function spied(...args) {
+            if (this.tagName === 'LI') window.__rowBoxReads += 1;
+            return own.apply(this, args);
+          };
+        }
+      });
+      await gw.run(900);
+      const boxReads = await gw.page.evaluate(() => window.__rowBoxReads);
+      assert.ok(boxReads > 0 && boxReads <= 2 * 7 + 2, `rows' boxes read on a tick: ${boxReads}`);
+      assert.equal((await gw.page.evaluate(SHOWN_ROWS)).shown, 7);
+    } finally {
+      await gw.close();
+    }
+  });
+
   test('the popover applies its values at once and writes one allowed key each', async () => {
     const gw = await openGameWindow({ cache: { overlay_lines: 10 }, viewport: { width: 360, height: 640 } });
     try {

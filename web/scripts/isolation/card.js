@@ -173,6 +173,7 @@ export function applyCommentLimit() {
   const container = commentaryContainer();
   if (!style || !container) return;
   const last = nthShownRow(container, n);
+  if (last === undefined) return;
   const height = last ? scrollAreaHeightTo(container, last) : null;
   if (last && !(height > 0)) return;
   setTextIfChanged(style, '#__iso_card #box_commentaries,#__iso_card .commentary-content{'
@@ -181,13 +182,13 @@ export function applyCommentLimit() {
 }
 
 // The nth row with a box among the list's own rows (not those of a list inside a row), in list
-// order, or null when there are fewer. Rows still waiting to come into the card's layout end the
-// search: they and the rows after them have no box yet.
+// order; null when the list has fewer, undefined when a row still waiting to come into the card's
+// layout comes first (it and the rows after it have no box yet: the height stays as it is).
 function nthShownRow(container, n) {
   const list = commentaryList(container) || container;
   let count = 0;
   for (const row of commentaryRows(container)) {
-    if (rowWaiting(row)) return null;
+    if (rowWaiting(row)) return undefined;
     const outer = row.parentElement.closest('li');
     if ((outer && list.contains(outer)) || row.getClientRects().length === 0) continue;
     count += 1;
