@@ -19,7 +19,9 @@
 // once, at most twice per element in one task: a page whose own observer takes the hiding away
 // again as soon as it is back would otherwise hold the engine in the two observers' answers to each
 // other for ever, and nothing else of the page, nor of any page in the same web process, would run
-// again. Past that bound the element stays as the page left it until the page's next task.
+// again. Past that bound the element stays as the page left it until the page's next task, which
+// shows nothing while the body's slot leaves it out: only the slot name, which no style reaches,
+// decides that.
 import { guarded, setImportant } from './page.js';
 
 // The elements hidden here; an element that the card takes into its own view leaves the set.
