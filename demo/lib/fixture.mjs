@@ -31,7 +31,7 @@ export const PAGE_DEFAULTS = {
   static: '0', // 1: no page script
   poll: '1000', // ms between the page's update polls
   locale: '',
-  fight: 'none', // none | observer | transition | animation | cycle: fight.js
+  fight: 'none', // none | observer | deferred | transition | animation | cycle: fight.js
   // variant pages of real sites (page-variants.mjs)
   ...VARIANT_DEFAULTS,
 };
@@ -47,7 +47,7 @@ const OPTION_VALUES = {
   frames: ['1', '0'],
   xframe: ['decoy', 'scoreboard'],
   static: ['0', '1'],
-  fight: ['none', 'observer', 'transition', 'animation', 'cycle'],
+  fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle'],
   ...VARIANT_VALUES,
 };
 

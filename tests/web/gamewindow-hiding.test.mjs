@@ -1,9 +1,10 @@
 // The game window on pages that fight the card's hiding of their own inner frame (the fixture's
-// `fight` option): a page observer that puts the frame's style back at once, a transition and an
-// animation of its display and visibility, and a page that changes the frame's style every 3 ms
-// from its first task on and keeps adding elements to the body. At moments under the curtain, as
-// the card is built, and on the card's ticks, a screenshot must show none of the frame's magenta,
-// and the page's own 100 ms timer must have run as often as the clock says.
+// `fight` option): a page observer that puts the frame's style back at once, or from a task of its
+// own, a transition and an animation of its display and visibility, and a page that changes the
+// frame's style every 3 ms from its first task on and keeps adding elements to the body. At moments
+// under the curtain, as the card is built, and on the card's ticks, a screenshot must show none of
+// the frame's magenta, the page's own 100 ms timer must have run as often as the clock says, and a
+// page observer's fight with the card must have come to an end.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
@@ -44,10 +45,25 @@ const MOMENTS = [0, 3, 6, 9, 12, 15, 18, 600, 603, 606, 609, 612, 615, 618, 1000
 
 const FIGHTS = [
   ['its own observer puts the frame\'s style back at once', 'observer'],
+  ['its own observer puts the frame\'s style back from a task of its own', 'deferred'],
   ['a transition of 1,000,000 s holds the frame\'s display and visibility', 'transition'],
   ['an endless animation holds the frame\'s display and visibility', 'animation'],
   ['it changes the frame\'s style every 3 ms from its first task on and adds elements to the body', 'cycle'],
 ];
+
+// How many times the page's observer put the frame's style back over forty tasks of the page's
+// own, after thirty to let a fight that is going on come to its end.
+const undosOverTasks = (page) => page.evaluate(async () => {
+  const channel = new MessageChannel();
+  const nextTask = () => new Promise((resolve) => {
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(null);
+  });
+  for (let i = 0; i < 30; i++) await nextTask();
+  const before = window.__fightUndos;
+  for (let i = 0; i < 40; i++) await nextTask();
+  return window.__fightUndos - before;
+});
 
 describe('game window on a page that fights the hiding', { skip: !haveBrowser && 'no chromium' }, () => {
   for (const [what, fight] of FIGHTS) {
@@ -62,6 +78,8 @@ describe('game window on a page that fights the hiding', { skip: !haveBrowser &&
             `the frame is painted at ${moment} ms`);
           assert.equal(await within(gw.page.evaluate(() => window.__fightTicks), `the page's ticks at ${moment} ms`),
             Math.floor(moment / 100), `the page's own timer ran as often as the clock says at ${moment} ms`);
+          assert.equal(await within(undosOverTasks(gw.page), `the page's tasks at ${moment} ms`), 0,
+            `the page's observer and the card still answer each other at ${moment} ms`);
         }
         const card = await gw.page.evaluate(() => [...document.getElementById('__iso_card').children].map((c) => c.id));
         assert.deepEqual(card.slice(0, 3), ['box_commentaries', '__iso_scorerow', '__iso_teamrow'], 'the card stands');

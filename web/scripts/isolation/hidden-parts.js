@@ -16,12 +16,12 @@
 // it delivers).
 //
 // When the page changes the style or the slot name of a hidden element, the hiding is put back at
-// once, at most twice per element in one task: a page whose own observer takes the hiding away
-// again as soon as it is back would otherwise hold the engine in the two observers' answers to each
-// other for ever, and nothing else of the page, nor of any page in the same web process, would run
-// again. Past that bound the element stays as the page left it until the page's next task, which
-// shows nothing while the body's slot leaves it out: only the slot name, which no style reaches,
-// decides that.
+// once, at most twice per element in one task and twenty times in one second: a page whose own
+// observer takes the hiding away again as soon as it is back would otherwise hold the engine in the
+// two observers' answers to each other for ever, and nothing else of the page, nor of any page in
+// the same web process, would run again (one that answers from a task of its own, as busy as tasks
+// come). Past the bound the element stays as the page left it, which shows nothing while the body's
+// slot leaves it out: only the slot name, which no style reaches, decides that.
 import { guarded, setImportant } from './page.js';
 
 // The elements hidden here; an element that the card takes into its own view leaves the set.
@@ -34,11 +34,16 @@ const HIDDEN_SLOT = '__iso_hidden';
 // where the page's body has a shadow root of its own.
 let gate = null;
 
-// Hidings put back per element in the running task, cleared by a message to the next task.
+// Hidings put back per element in the running task, cleared by a message to the next task; and
+// per element in the running second, so that a page answering each one from a task of its own
+// cannot keep the card putting it back as fast as tasks run.
 const REHIDE_LIMIT = 2;
 const rehides = new Map();
 let rehideReset = null;
 let resetPending = false;
+const REHIDE_SECOND_LIMIT = 20;
+const SECOND_MS = 1000;
+const recentRehides = new WeakMap();
 
 // True when the element is one of the card's own children of the body, which the body shows.
 export function isCardElement(el) {
@@ -83,6 +88,14 @@ function hide(el) {
 function mayRehide(el) {
   const count = rehides.get(el) || 0;
   if (count >= REHIDE_LIMIT) return false;
+  const now = performance.now();
+  let recent = recentRehides.get(el);
+  if (!recent || now - recent.since >= SECOND_MS) {
+    recent = { since: now, count: 0 };
+    recentRehides.set(el, recent);
+  }
+  if (recent.count >= REHIDE_SECOND_LIMIT) return false;
+  recent.count += 1;
   rehides.set(el, count + 1);
   if (!rehideReset) {
     rehideReset = new MessageChannel();
