@@ -1,14 +1,15 @@
 // Pages that fight the card's hiding of their inner frame (the demo fixture's `fight` option: a
-// page observer that puts the frame's style back at once, a transition and an animation of the
-// frame's display and visibility, and a page that changes the frame's style every 3 ms from its
-// first task on and keeps adding elements to its body). For each kind, in a program of its own
-// (built with a command inlet on standard input, as the real-window tests drive it) signed in to
-// the demo service, a game window opens on the fixture's scoreboard page with that fight, first
-// with the card and then with the card's script left off that page (a copy of the resource folder
-// whose card script returns at once there), which is what the page costs by itself. Prints the CPU
-// share of the game window's web process over a time (20 s by default, from the window's fifth
-// second on), and how many screen grabs of the window, taken one after another from the moment it
-// shows, found the frame's magenta: in the first 5 s and during the measured time.
+// page observer that puts the frame's style back at once, or from a task of its own (a message the
+// page sends itself), a transition and an animation of the frame's display and visibility, and a
+// page that changes the frame's style every 3 ms from its first task on and keeps adding elements
+// to its body). For each kind, in a program of its own (built with a command inlet on standard
+// input, as the real-window tests drive it) signed in to the demo service, a game window opens on
+// the fixture's scoreboard page with that fight, first with the card and then with the card's
+// script left off that page (a copy of the resource folder whose card script returns at once
+// there), which is what the page costs by itself. Prints the CPU share of the game window's web
+// process over a time (20 s by default, from the window's fifth second on), and how many screen
+// grabs of the window, taken one after another from the moment it shows, found the frame's
+// magenta: in the first 5 s and during the measured time.
 // Uses the fixed ports of the real-window tests: run it in a network namespace of its own, or under
 // their lock. Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
 // With TARVIK_E2E_SCREENSHOTS naming a directory, the screen is saved there at the end of each run.
@@ -24,7 +25,7 @@ import {
 
 const [probe, resourceDir, serviceBaseUrl, secondsArg, kindsArg] = process.argv.slice(2);
 const SECONDS = Number(secondsArg) > 0 ? Number(secondsArg) : 20;
-const KINDS = kindsArg ? kindsArg.split(',') : ['observer', 'transition', 'animation', 'cycle'];
+const KINDS = kindsArg ? kindsArg.split(',') : ['observer', 'deferred', 'transition', 'animation', 'cycle'];
 const FIRST_SECONDS = 5;
 const GAME = 1003;
 
