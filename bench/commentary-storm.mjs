@@ -16,11 +16,10 @@
 // Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
 // Usage: node commentary-storm.mjs <command_inlet_probe> <resource dir> <service base URL> [seconds]
 import { createServer } from 'node:http';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
+import { readFileSync, rmSync } from 'node:fs';
 
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
+import { resourcesWithCardOff } from './card-off-resources.mjs';
 import { p99, spread, webCpuSeconds } from './measures.mjs';
 import { webProcesses } from './processes.mjs';
 import {
@@ -81,16 +80,6 @@ function servePages() {
     res.end(page ?? '');
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-// A copy of the resource folder whose card script returns at once on the storm pages and runs as
-// it is everywhere else. Removed by the caller.
-function resourcesWithoutCardOnStorm() {
-  const dir = mkdtempSync(path.join(tmpdir(), 'storm-resources-'));
-  cpSync(resourceDir, dir, { recursive: true });
-  const card = path.join(dir, 'scripts', 'isolation.js');
-  writeFileSync(card, "if (!location.pathname.startsWith('/storm')) {\n" + readFileSync(card, 'utf8') + '\n}\n');
-  return dir;
 }
 
 // One storm beside the normal page in a program of its own: the figures of the Usage above.
@@ -162,7 +151,7 @@ async function storm(pageBase, stormPath, resources) {
 const demo = await startDemoOnBuildAddress(serviceBaseUrl);
 const pages = await servePages();
 const pageBase = `http://127.0.0.1:${pages.address().port}`;
-const bare = resourcesWithoutCardOnStorm();
+const bare = resourcesWithCardOff(resourceDir, "location.pathname.startsWith('/storm')");
 const list = `a ${mib(STORM_LIST_BYTES / 1024)} MiB list changed 10/s and its tab clicked 20/s`;
 try {
   console.log(`commentary storm: ${list}, in the top frame and an inner frame of one game window, for ${SECONDS} s, ` +

@@ -4,10 +4,10 @@ import { readFileSync } from 'node:fs';
 
 import { webProcesses } from './processes.mjs';
 
-// User and system CPU time of the web processes below `root`, in seconds (a process that ends
-// meanwhile counts nothing).
-export function webCpuSeconds(root) {
-  return webProcesses(root).reduce((sum, pid) => {
+// User and system CPU time of the processes `pids`, in seconds (a process that ends meanwhile
+// counts nothing).
+export function cpuSeconds(pids) {
+  return pids.reduce((sum, pid) => {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
@@ -15,6 +15,9 @@ export function webCpuSeconds(root) {
     } catch { return sum; }
   }, 0);
 }
+
+// User and system CPU time of the web processes below `root`, in seconds.
+export const webCpuSeconds = (root) => cpuSeconds(webProcesses(root));
 
 // The value at share `q` (0 to 1) of the ascending list `sorted`; NaN for an empty one.
 export function quantile(sorted, q) {

@@ -3,7 +3,7 @@
 import { sectionOrderValues } from '../../lib/section-order.mjs';
 import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
-import { hidePagePart, releasePagePart, showPagePart } from './hidden-parts.js';
+import { hidePagePart, isCardElement, releasePagePart, showPagePart } from './hidden-parts.js';
 import {
   CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, createElement, ensureStyleElement, guarded,
   inCardPart, requestRender, setImportant, setTextIfChanged,
@@ -154,9 +154,7 @@ function watchPartsLeaving(holders) {
 // Every other child of body is hidden, also those the page adds later.
 function sweepBody(card, stats) {
   for (const child of document.body.children) {
-    if (child === card || child === stats) continue;
-    const id = child.id || '';
-    if (id.startsWith('__iso') || id === '__odds_bar') continue;
+    if (child === card || child === stats || isCardElement(child)) continue;
     hidePagePart(child);
   }
 }
