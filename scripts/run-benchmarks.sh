@@ -10,7 +10,14 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data
 export TARVIK_RESOURCE_DIR=$PWD/build/resources
-build/bench/startup_bench 7 -- "$PWD/build/tarvik-skelmar" -- "$PWD/build/bench/bare_webkit_window" "file://$PWD/build/generated/public/index.html"
+# the start-up to the sign-in window shown, on this bare screen and on one with openbox, which shows
+# the window inside its frame
+startup=(build/bench/startup_bench 7 -- "$PWD/build/tarvik-skelmar" -- "$PWD/build/bench/bare_webkit_window"
+  "file://$PWD/build/generated/public/index.html")
+echo "start-up on a bare screen:"
+"${startup[@]}"
+echo "start-up under openbox:"
+bash tests/tools/with-display.sh -s 1920x1080x24 --wm "${startup[@]}"
 build/bench/bridge_roundtrip
 # a minute of 47 KB commentary deliveries at 500/s with the commentary window listening: the
 # program's memory growth and the command round trips meanwhile

@@ -48,16 +48,19 @@ realWindowTest('every click on the commentary window\'s added-time prediction op
     assert.ok(game, 'the demo lists the game');
     const commentaryId = await openGameWithCommentaryWindow({
       inlet, serviceBaseUrl, token, game, title: COMMENTARY_TITLE, place: PLACE });
-    const spot = await waitFor('the prediction in the commentary window',
+    // The prediction sits below the comment list, whose height is cut to end on a whole row: a new
+    // row can move it, so its place is read again before each click.
+    const prediction = () => waitFor('the prediction in the commentary window',
       async () => (await predictionSpot(await geometry(commentaryId))) || undefined)
       .catch(async (error) => { await screenshot('commentary-window-no-prediction'); throw error; });
+    await prediction();
     await screenshot('commentary-window-prediction');
 
     // Quick clicks and clicks held down a while: each one shows the prediction window, which is
     // closed (hidden by its close policy) before the next.
     const holds = [30, 30, 30, 30, 400, 400, 400];
     for (const [i, holdMs] of holds.entries()) {
-      await clickAt(spot, holdMs);
+      await clickAt(await prediction(), holdMs);
       const details = await waitForWindow(DETAILS_TITLE, { timeoutMs: 20000 }).catch(() => null);
       assert.ok(details, `click ${i + 1} of ${holds.length} (held ${holdMs} ms) opened no prediction window`);
       if (i === 0) await screenshot('commentary-prediction-window');

@@ -9,7 +9,8 @@ import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
 import {
-  clickRevealedButton, closeRequest, geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow,
+  clickRevealedButton, closeRequest, fittedGeometry, geometry, grab, isColour, screenshot, waitFor, waitForNoWindow,
+  waitForWindow,
 } from './desktop_tools.mjs';
 import { readSettings, openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
 
@@ -35,18 +36,6 @@ async function clickBarButton(win, fromRight) {
   await clickRevealedButton(win.x + win.width - fromRight, win.y + 15);
 }
 
-// The window's height once the page has fitted it as `fitted(height)` expects (the height differs
-// from the one it had, say), read again until two readings a second apart agree.
-async function fittedHeight(id, what, fitted) {
-  let last = -1;
-  return waitFor(what, async () => {
-    const { height } = await geometry(id);
-    const agreed = height === last && fitted(height);
-    last = height;
-    return agreed ? height : undefined;
-  }, { intervalMs: 1000 });
-}
-
 realWindowTest('the commentary window of an open game: its rows, its height, its odds popped out and docked again', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
@@ -58,7 +47,8 @@ realWindowTest('the commentary window of an open game: its rows, its height, its
     await waitFor('the commentary rows in the commentary window',
       async () => (await pixelsOf(await geometry(commentaryId), COMMENT_COLOUR)) > 400);
     // The page fits the window to its content: the odds end 20 px above its lower edge.
-    const docked = await fittedHeight(commentaryId, 'the fitted height with the odds', (h) => h < PLACE.height);
+    const { height: docked } = await fittedGeometry('the fitted height with the odds', commentaryId,
+      ({ height }) => height < PLACE.height);
     assert.ok(docked >= 80 && docked < PLACE.height, `fitted height ${docked}`);
     await screenshot('commentary-window');
 
@@ -67,13 +57,13 @@ realWindowTest('the commentary window of an open game: its rows, its height, its
     const oddsId = await waitForWindow(ODDS_TITLE);
     await waitFor('the popped-out state saved', () => readSettings()?.value.odds_detached === true);
     // The window now fits the whole body (with the statistics that lay below the odds).
-    await fittedHeight(commentaryId, 'a fitted height other than the one with the odds', (h) => h !== docked);
+    await fittedGeometry('a fitted height other than the one with the odds', commentaryId, ({ height }) => height !== docked);
     await screenshot('commentary-window-popped-out');
 
     // The odds window's own close button docks the odds again.
     await clickBarButton(await geometry(oddsId), 18);
     await waitForNoWindow(ODDS_TITLE);
-    await fittedHeight(commentaryId, 'the fitted height with the odds again', (h) => h === docked);
+    await fittedGeometry('the fitted height with the odds again', commentaryId, ({ height }) => height === docked);
     assert.equal(readSettings().value.odds_detached, false);
     await screenshot('commentary-window-docked');
 

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
-import { geometry, grab, screenshot, waitFor, waitForStillScreen, waitForWindow } from './desktop_tools.mjs';
+import { fittedGeometry, grab, screenshot, waitForStillScreen, waitForWindow } from './desktop_tools.mjs';
 import { withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -68,13 +68,7 @@ test('the commentary window holds its statistics and ends its list on a whole ro
     const id = await waitForWindow(TITLE);
 
     // The odds show and the page has fitted the window to its content.
-    let last = null;
-    const win = await waitFor('the fitted commentary window holding still', async () => {
-      const now = await geometry(id);
-      const still = last !== null && now.height === last.height && now.height < PLACE.height;
-      last = now;
-      return still ? now : undefined;
-    }, { intervalMs: 1000 });
+    const win = await fittedGeometry('the fitted commentary window holding still', id, ({ height }) => height < PLACE.height);
     await waitForStillScreen('the commentary window drawn', win);
     await screenshot('commentary-window-rows');
     const area = await grab(win);

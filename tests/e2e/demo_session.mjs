@@ -12,7 +12,10 @@ import { startDemoService } from '../../demo/service.mjs';
 import { demoTls } from '../../demo/lib/tls.mjs';
 import { addDiagnosticSource, threadStacks, writeFailureDiagnostics } from './diagnostics.mjs';
 import { endProgram, spawnProgram } from './program_process.mjs';
-import { click, geometry, grab, isColour, key, retype, waitFor, waitForKeyboardFocus, waitForWindow } from './desktop_tools.mjs';
+import { CARD_MAX_WIDTH } from '../../web/lib/card-size.mjs';
+import {
+  click, colourCount, geometry, grab, isColour, key, retype, settledGeometry, waitFor, waitForKeyboardFocus, waitForWindow,
+} from './desktop_tools.mjs';
 
 // The pages carry the service address fixed at build time, so the demo service must listen on
 // exactly that address: a loopback http address whose port is free.
@@ -33,6 +36,16 @@ export async function startDemoOnBuildAddress(serviceBaseUrl) {
     }
     throw error;
   }
+}
+
+// Posts `body` to the demo service's control route `route` (/__control/<route>); fails with the
+// service's error when it refuses.
+export async function control(demo, route, body) {
+  const reply = await fetch(`${demo.baseUrl}/__control/${route}`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+  });
+  const answer = await reply.json();
+  assert.equal(answer.ok, true, `control ${route}: ${answer.error}`);
 }
 
 // Requests the demo service logged (sign-in, games, proxy-info, scoreboard pages), oldest first.
@@ -292,6 +305,27 @@ export async function openGameWindow({ inlet, serviceBaseUrl, token, game }) {
     serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
   }), null);
   return waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
+}
+
+// A comment longer than the card's widest form holds on one line.
+const WIDEST_COMMENT = 'Possession over the last ten minutes of the second half, counted from every pass and every touch ' +
+  'in the opposing half';
+
+// Adds a comment to the demo game `gameId` that asks a game window's card for its widest form. The card
+// widens its window to show its longest comment on one line, and never narrows it: with the demo's own
+// comments alone the width depends on which of them the match has come to (and grows when a longer one
+// comes), while at the widest form it changes no more. settledCard waits for that form.
+export async function addWidestComment(demo, gameId) {
+  await control(demo, 'match', { game: gameId, action: 'comment', kind: 'text', text: WIDEST_COMMENT });
+}
+
+// Waits until a game window's card, on a game given a comment by addWidestComment, is drawn and has
+// widened its window to the card's widest form, and answers the window's geometry then. The window
+// maps at the card's narrow width and the card widens it once it has measured its rows, seconds later
+// on a busy machine: a place taken from the window's right edge before then moves with the width.
+export async function settledCard(gameWindow) {
+  await waitFor('the card drawn', async () => (await colourCount(await geometry(gameWindow))) >= 3);
+  return settledGeometry('the card widened to its widest form', gameWindow, { width: CARD_MAX_WIDTH }, { timeoutMs: 180000 });
 }
 
 // Opens `game` in a game window and, through the command inlet (nothing in the program opens it),

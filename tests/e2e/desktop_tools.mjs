@@ -131,19 +131,35 @@ export async function outerGeometry(id) {
 }
 
 // Waits until the window's client area has the expected geometry (a window manager frames a window
-// after it shows, and the program then takes the frame off the restored size) and answers it; fails
-// naming the last geometry seen.
-export async function settledGeometry(what, id, expected) {
+// after it shows, and the program then takes the frame off the restored size; a game window's card
+// widens its window once it has measured its rows) and answers it; fails naming the last geometry
+// seen. `expected` names the fields that must match (x, y, width, height), all or some of them.
+export async function settledGeometry(what, id, expected, { timeoutMs = 15000 } = {}) {
+  const fields = (g) => Object.fromEntries(Object.keys(expected).map((name) => [name, g?.[name]]));
   let last;
   try {
     return await waitFor(what, async () => {
       last = await geometry(id);
-      return JSON.stringify(last) === JSON.stringify(expected) && last;
-    }, { timeoutMs: 15000 });
+      return JSON.stringify(fields(last)) === JSON.stringify(expected) && last;
+    }, { timeoutMs });
   } catch (error) {
-    assert.deepEqual(last, expected, error.message);
+    assert.deepEqual(fields(last), expected, error.message);
     throw error;
   }
+}
+
+// Waits until a page has fitted its window to its content: the window's geometry as `fitted(geometry)`
+// accepts it (a height other than the one it opened with, say), read again until two readings a second
+// apart agree; answers it. A page fits its window in steps as its parts arrive; a place read from the
+// window's lower edge before then moves with it.
+export async function fittedGeometry(what, id, fitted) {
+  let last = null;
+  return waitFor(what, async () => {
+    const now = await geometry(id);
+    const agreed = last !== null && JSON.stringify(now) === JSON.stringify(last) && fitted(now);
+    last = now;
+    return agreed ? now : undefined;
+  }, { intervalMs: 1000 });
 }
 
 // One X11 property of a window as xprop prints it ("NAME(TYPE) = value"), or "" when it is not set.

@@ -14,8 +14,8 @@ import {
   closeRequest, colourCount, geometry, moveWindow, property, screenshot, waitFor, waitForNoWindow, waitForWindow,
 } from './desktop_tools.mjs';
 import {
-  CommandInlet, loggedRequests, openEmailView, readSettings, signInPageStarted, startDemoOnBuildAddress, startProgram,
-  stopProgram, typeSignIn,
+  CommandInlet, addWidestComment, control, loggedRequests, openEmailView, readSettings, settledCard, signInPageStarted,
+  startDemoOnBuildAddress, startProgram, stopProgram, typeSignIn,
 } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -49,14 +49,6 @@ function firstAnswerLine(port, request) {
   });
 }
 
-async function control(demo, route, body) {
-  const reply = await fetch(`${demo.baseUrl}/__control/${route}`, {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-  });
-  const answer = await reply.json();
-  assert.equal(answer.ok, true, `control ${route}: ${answer.error}`);
-}
-
 realWindowTest('game windows on the fixture page, their slots and saved places', { timeout: 900000 }, async () => {
   const demo = await startDemoOnBuildAddress(serviceBaseUrl);
   let running;
@@ -81,6 +73,7 @@ realWindowTest('game windows on the fixture page, their slots and saved places',
     assert.equal(await listening(COMMENTARY_BRIDGE_PORT), false,
       `port ${COMMENTARY_BRIDGE_PORT} is taken by another program; the commentary bridge needs it free`);
     await control(demo, 'page', { game: first.id, xframe: 'scoreboard' });
+    await addWidestComment(demo, first.id);
 
     const open = (game) => inlet.call('main', 'open_game', {
       serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
@@ -146,7 +139,9 @@ realWindowTest('game windows on the fixture page, their slots and saved places',
     assert.deepEqual(await place(secondId), { x: 530, y: 530 });
     assert.ok(running.stderr().includes('[commentary] Bridge already on 127.0.0.1:17889'), 'a later start finds the bridge');
 
-    // The user moves the first window and closes it: slot 0 is free again and remembers the place.
+    // The user moves the first window and closes it: slot 0 is free again and remembers the place
+    // and the size, which is the card's once it has widened the window.
+    await settledCard(firstId);
     await moveWindow(firstId, 240, 160);
     await waitFor('the first game window at its new place', async () => {
       const g = await geometry(firstId);

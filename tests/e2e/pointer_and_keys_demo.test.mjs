@@ -12,15 +12,19 @@ import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
 import {
-  closeRequest, colourCount, focusedWindow, geometry, grab, isColour, movePointer, outerGeometry, runTool, screenshot,
-  waitFor, waitForKeyboardFocus, waitForWindow,
+  closeRequest, focusedWindow, geometry, grab, isColour, movePointer, outerGeometry, runTool, screenshot, waitFor,
+  waitForKeyboardFocus, waitForWindow,
 } from './desktop_tools.mjs';
-import { openGameWindow, withSignedInProgram } from './demo_session.mjs';
+import { addWidestComment, openGameWindow, settledCard, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const GAME_ID = 1001;
 // The pointer's way after a tap.
 const AWAY = { dx: 140, dy: 300 };
+// A held press moves the pointer by this much, and the window follows it within DRAG_TOLERANCE
+// pixels (the pointer jiggles by one pixel to keep moving while the program starts the move).
+const DRAG = { dx: 100, dy: 50 };
+const DRAG_TOLERANCE = 2;
 // Places in the main window (main.html at its first size): the empty part of the title area between
 // the tabs and the window buttons; the row of the tab labels, whose places along it are found from
 // the active tab's underline; the search box's text.
@@ -41,8 +45,16 @@ async function tap(x, y) {
   await xdotool('mousedown', '1', 'mouseup', '1');
 }
 
+// A window's place on the screen, without its size (a game window's card changes its size itself).
+const placeOf = ({ x, y }) => ({ x, y });
+
 function samePlace(a, b) {
-  return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+  return a.x === b.x && a.y === b.y;
+}
+
+// Whether `place` is where a held drag from `start` puts the window, within the drag's tolerance.
+function draggedPlace(start, place) {
+  return Math.abs(place.x - (start.x + DRAG.dx)) <= DRAG_TOLERANCE && Math.abs(place.y - (start.y + DRAG.dy)) <= DRAG_TOLERANCE;
 }
 
 // Number of points of a rectangle of the screen in `hex`.
@@ -71,7 +83,7 @@ async function accentSpans(win) {
 }
 
 // A held press on the drag area still drags: the window follows the pointer once the program has
-// started the move, and stays where the button is let go.
+// started the move, and stays where the button is let go; answers the place it landed at.
 async function heldDrag(id, at, what) {
   const before = await outerGeometry(id);
   await movePointer(at.x, at.y);
@@ -79,18 +91,25 @@ async function heldDrag(id, at, what) {
   let flip = 0;
   const moved = await waitFor(`${what} following a held press`, async () => {
     flip = 1 - flip;
-    await movePointer(at.x + 100 + flip, at.y + 50);
+    await movePointer(at.x + DRAG.dx + flip, at.y + DRAG.dy);
     const now = await outerGeometry(id);
     return now.x !== before.x || now.y !== before.y ? now : undefined;
   }, { timeoutMs: 30000 });
   await xdotool('mouseup', '1');
-  assert.ok(Math.abs(moved.x - (before.x + 100)) <= 2 && Math.abs(moved.y - (before.y + 50)) <= 2,
-    `${what} followed the pointer by 100, 50: from ${JSON.stringify(before)} to ${JSON.stringify(moved)}`);
-  return moved;
+  assert.ok(draggedPlace(before, moved),
+    `${what} followed the pointer by ${DRAG.dx}, ${DRAG.dy}: from ${JSON.stringify(before)} to ${JSON.stringify(moved)}`);
+  let landed;
+  await waitFor(`${what} where the button went up`, async () => {
+    landed = await outerGeometry(id);
+    return draggedPlace(before, landed);
+  }, { timeoutMs: 30000 }).catch((error) => {
+    throw new Error(`${error.message}: dragged from ${JSON.stringify(before)}, it is at ${JSON.stringify(landed)}`);
+  });
+  return placeOf(landed);
 }
 
 realWindowTest('taps and held presses on drag areas, and a click that gives the keyboard', { timeout: 900000 }, async () => {
-  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ inlet, token, list }) => {
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, inlet, token, list }) => {
     const mainId = await waitForWindow('Tarvik Skelmar');
     const main = await geometry(mainId);
     await waitFor('the main window\'s title area drawn', async () => (await accentSpans(main)).length === 1);
@@ -109,7 +128,7 @@ realWindowTest('taps and held presses on drag areas, and a click that gives the 
       const spans = await accentSpans(main);
       return spans.length === 1 && spans[0].from > gamesTab.to;
     }, { timeoutMs: 30000 });
-    assert.deepEqual(await outerGeometry(mainId), mainBefore, 'a tap on the title area moved the main window');
+    assert.deepEqual(placeOf(await outerGeometry(mainId)), placeOf(mainBefore), 'a tap on the title area moved the main window');
     await screenshot('pointer-main-after-tap');
     await movePointer(main.x + Math.round((gamesTab.from + gamesTab.to) / 2), main.y + TAB_ROW_Y);
     await xdotool('click', '1');
@@ -119,19 +138,20 @@ realWindowTest('taps and held presses on drag areas, and a click that gives the 
     }, { timeoutMs: 30000 });
 
     // A held press drags the main window, and it lands where the button goes up.
-    const dragged = await heldDrag(mainId, { x: main.x + TITLE_AREA.x, y: main.y + TITLE_AREA.y }, 'the main window');
-    assert.deepEqual(await outerGeometry(mainId), dragged);
+    await heldDrag(mainId, { x: main.x + TITLE_AREA.x, y: main.y + TITLE_AREA.y }, 'the main window');
     await runTool('xdotool', ['windowmove', mainId, String(mainBefore.x), String(mainBefore.y)]);
     const mainAt = await waitFor('the main window back in its place', async () => {
       const now = await geometry(mainId);
       return samePlace(await outerGeometry(mainId), mainBefore) && now;
     }, { timeoutMs: 30000 });
 
-    // A game window takes the keyboard when it opens.
+    // A game window takes the keyboard when it opens. Its controls are aimed at once the card has
+    // widened the window: the statistics button is placed from the window's right edge.
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
+    await addWidestComment(demo, GAME_ID);
     const gameWindow = await openGameWindow({ inlet, serviceBaseUrl, token, game });
-    await waitFor('the card drawn', async () => (await colourCount(await geometry(gameWindow))) >= 3);
+    const card = await settledCard(gameWindow);
     await waitForKeyboardFocus(gameWindow, 'the keyboard focus in the new game window');
 
     // A click in the main window's search box, then typing: the text lands in the search box.
@@ -153,7 +173,6 @@ realWindowTest('taps and held presses on drag areas, and a click that gives the 
 
     // A tap on the game window's bar (left of its buttons), then the pointer moves away: the game
     // window stays. A right-click on its statistics button then opens the statistics window.
-    const card = await geometry(gameWindow);
     const cardBefore = await outerGeometry(gameWindow);
     await tap(card.x + 40, card.y + 10);
     await movePointer(card.x + 40 + AWAY.dx, card.y + 10 + AWAY.dy);
@@ -161,7 +180,7 @@ realWindowTest('taps and held presses on drag areas, and a click that gives the 
     await movePointer(card.x + card.width - 95, card.y + 14);
     await xdotool('click', '3');
     const statsWindow = await waitForWindow('Match stats', { timeoutMs: 45000 });
-    assert.deepEqual(await outerGeometry(gameWindow), cardBefore, 'a tap on the bar moved the game window');
+    assert.deepEqual(placeOf(await outerGeometry(gameWindow)), placeOf(cardBefore), 'a tap on the bar moved the game window');
     await screenshot('pointer-game-after-tap');
     await closeRequest(closeTool, statsWindow);
 

@@ -13,7 +13,7 @@ import path from 'node:path';
 
 import { realWindowTest, writeFailureDiagnostics } from './diagnostics.mjs';
 import {
-  click, closeRequest, colourCount, geometry, grab, isColour, key, property, retype, screenshot, waitFor,
+  click, closeRequest, colourCount, fittedGeometry, geometry, grab, isColour, key, property, retype, screenshot, waitFor,
   movePointer, waitForKeyboardFocus, waitForNoWindow, waitForStillScreen, waitForWindow, windowsTitled,
 } from './desktop_tools.mjs';
 import {
@@ -170,14 +170,7 @@ realWindowTest('the fixed-size sign-in window shrinks to the account-creation vi
     await click(win.x + REGISTER_LINK.x, win.y + REGISTER_LINK.y);
     await waitFor('the account-creation view', async () => (await geometry(loginId)).height < 600);
     // the page fits the window to the view once its layout is done: the height then stays
-    let lastHeight = -1;
-    await waitFor('the fitted height of the account-creation view', async () => {
-      const { height } = await geometry(loginId);
-      const still = height === lastHeight;
-      lastHeight = height;
-      return still;
-    }, { intervalMs: 1000 });
-    const fitted = await geometry(loginId);
+    const fitted = await fittedGeometry('the fitted height of the account-creation view', loginId, ({ height }) => height < 600);
     await screenshot('sign-in-register-view');
     assert.deepEqual([fitted.x, fitted.y, fitted.width], [win.x, win.y, 524]);
     assert.ok(fitted.height > 450 && fitted.height < 590, `fitted height ${fitted.height}`);

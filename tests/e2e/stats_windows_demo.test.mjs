@@ -12,22 +12,14 @@ import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
 import {
-  closeRequest, colourCount, geometry, grab, isColour, outerGeometry, property, runTool, screenshot, waitFor,
+  closeRequest, geometry, grab, isColour, outerGeometry, property, runTool, screenshot, waitFor,
   moveWindow, settledGeometry, waitForNoWindow, waitForWindow, windowsTitled,
 } from './desktop_tools.mjs';
-import { openGameWindow, readSettings, withSignedInProgram } from './demo_session.mjs';
+import { addWidestComment, control, openGameWindow, readSettings, settledCard, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const MAIN_CLASS = 'WM_CLASS(STRING) = "TarvikSkelmar.Main.v2", "TarvikSkelmar.Main.v2"';
 const GAME_ID = 1001;  // in its second half in the demo's match, with pauses in its commentary
-
-async function control(demo, route, body) {
-  const reply = await fetch(`${demo.baseUrl}/__control/${route}`, {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-  });
-  const answer = await reply.json();
-  assert.equal(answer.ok, true, `control ${route}: ${answer.error}`);
-}
 
 async function mouse(...args) {
   await runTool('xdotool', args.map(String));
@@ -45,37 +37,28 @@ async function colourSpot(win, hex, tolerance = 10) {
   return count === 0 ? { count } : { count, x: win.x + Math.round(sx / count), y: win.y + Math.round(sy / count) };
 }
 
-// The statistics button is the first of the four buttons at the right end of the card's title strip.
-// A card still settling may miss the first click, so the click is tried again a few times.
+// The statistics button is the first of the four buttons at the right end of the card's title strip,
+// placed from the window's right edge: aimed at once the card has widened its window (openGameCard).
 async function rightClickStatisticsButton(gameWindow) {
-  for (let attempt = 1; ; attempt += 1) {
-    // The card fits its window to its content, so the window is measured again each time.
-    const card = await geometry(gameWindow);
-    await mouse('mousemove', '--sync', card.x + card.width / 2, card.y + 200);
-    await mouse('mousemove', '--sync', card.x + card.width - 95, card.y + 14);
-    await mouse('click', '3');
-    process.stderr.write(`[e2e] right-click ${attempt} at ${new Date().toISOString()}\n`);
-    try {
-      return await waitForWindow('Match stats', { timeoutMs: 45000 });
-    } catch (error) {
-      if (attempt === 4) {
-        await screenshot('statistics-button-missed');
-        throw error;
-      }
-    }
-  }
+  const card = await geometry(gameWindow);
+  await mouse('mousemove', '--sync', card.x + card.width / 2, card.y + 200);
+  await mouse('mousemove', '--sync', card.x + card.width - 95, card.y + 14);
+  await mouse('click', '3');
+  return waitForWindow('Match stats', { timeoutMs: 45000 }).catch(async (error) => {
+    await screenshot('statistics-button-missed');
+    throw error;
+  });
 }
 
-// Opens the game in its game window and waits for its card with the added-time label; answers the
-// game window's id.
-async function openGameCard({ inlet, token, list }) {
+// Opens the game in its game window and waits for its card, widened to its widest form, with the
+// added-time label; answers the game window's id.
+async function openGameCard({ demo, inlet, token, list }) {
   const game = list.games.find((g) => g.id === GAME_ID);
   assert.ok(game, 'the demo lists the game');
+  await addWidestComment(demo, GAME_ID);
   const gameWindow = await openGameWindow({ inlet, serviceBaseUrl, token, game });
-  await waitFor('the card and its added-time label', async () => {
-    const g = await geometry(gameWindow);
-    return (await colourCount(g)) >= 3 && (await colourSpot(g, '#ecc671', 24)).count > 20 && g;
-  });
+  await settledCard(gameWindow);
+  await waitFor('the card\'s added-time label', async () => (await colourSpot(await geometry(gameWindow), '#ecc671', 24)).count > 20);
   return { game, gameWindow };
 }
 
@@ -89,7 +72,7 @@ async function clickAddedTimeLabel(gameWindow) {
 
 realWindowTest('statistics and prediction windows opened from a game window', { timeout: 900000 }, async () => {
   const closedAt = await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
-    const { game, gameWindow } = await openGameCard({ inlet, token, list });
+    const { game, gameWindow } = await openGameCard({ demo, inlet, token, list });
 
     const statsWindow = await rightClickStatisticsButton(gameWindow);
     assert.equal(await property(statsWindow, 'WM_CLASS'), MAIN_CLASS);
@@ -159,8 +142,8 @@ realWindowTest('statistics and prediction windows opened from a game window', { 
 
   // Started again: each window opens with the client place and size it had when it was closed: the
   // prediction window when it was hidden, the statistics window when the program was quit.
-  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ running, inlet, token, list }) => {
-    const { gameWindow } = await openGameCard({ inlet, token, list });
+  await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
+    const { gameWindow } = await openGameCard({ demo, inlet, token, list });
     const statsWindow = await rightClickStatisticsButton(gameWindow);
     const stats = await settledGeometry('the statistics window where it was when the program was quit', statsWindow,
       closedAt.stats);

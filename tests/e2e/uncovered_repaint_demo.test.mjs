@@ -18,9 +18,9 @@ import { readFileSync } from 'node:fs';
 import { setTimeout as delay } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { colourCount, geometry, grab, movePointer, moveWindow, runTool, screenshot, waitFor, waitForStillScreen,
-  waitForWindow } from './desktop_tools.mjs';
-import { openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
+import { colourCount, fittedGeometry, geometry, grab, movePointer, moveWindow, runTool, screenshot, waitFor,
+  waitForStillScreen, waitForWindow } from './desktop_tools.mjs';
+import { addWidestComment, control, openGameWithCommentaryWindow, settledCard, withSignedInProgram } from './demo_session.mjs';
 import { webProcesses } from './program_process.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl, coverTool] = process.argv.slice(2);
@@ -189,15 +189,15 @@ async function partialDrawAfterSlowPage({ group, mainId, settingsId }) {
 test('the program\'s windows draw again what is uncovered', { timeout: 900000 }, async (t) => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     // The matches stand still, so that the pages show the same commentary and clocks throughout.
-    const stopped = await fetch(`${demo.baseUrl}/__control/speed`, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ speed: 0 }) });
-    assert.equal((await stopped.json()).ok, true, 'the demo\'s matches stopped');
+    await control(demo, 'speed', { speed: 0 });
     const mainId = await waitForWindow('Tarvik Skelmar');
     await moveWindow(mainId, 0, 0);
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(game, 'the demo has a game in play');
+    await addWidestComment(demo, game.id);
+    const commentaryPlace = { x: 1560, y: 40, width: 340, height: 900 };
     const commentaryId = await openGameWithCommentaryWindow({ inlet, serviceBaseUrl, token, game,
-      title: 'Tarvik Skelmar Commentary', place: { x: 1560, y: 40, width: 340, height: 900 } });
+      title: 'Tarvik Skelmar Commentary', place: commentaryPlace });
     const gameId = await waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
     await moveWindow(gameId, 1100, 40);
     assert.equal(await inlet.call('main', 'open_overlay_settings_window'), null);
@@ -205,6 +205,11 @@ test('the program\'s windows draw again what is uncovered', { timeout: 900000 },
     await moveWindow(settingsId, 640, 100);
     await waitFor('the windows in their places', async () => (await geometry(settingsId)).x >= 640 &&
       (await geometry(gameId)).x >= 1100 && (await geometry(mainId)).x === 0);
+    // The parts to cover are taken from windows that have their size: the card has widened the game
+    // window, the commentary window's page has fitted its height.
+    await settledCard(gameId);
+    await fittedGeometry('the commentary window fitted to its content', commentaryId,
+      ({ height }) => height < commentaryPlace.height);
 
     await t.test('every kind of window draws again what a moved window uncovers', async () => {
       const windows = [
