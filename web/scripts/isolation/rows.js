@@ -52,7 +52,9 @@ function rowsHolding(node, each) {
 function rowsIn(node, each) {
   if (node.nodeType !== Node.ELEMENT_NODE) return;
   if (node.tagName === 'LI') each(node);
-  for (const row of node.getElementsByTagName('li')) each(row);
+  // A static list, and only for a node that holds a row: a live collection per node would stay
+  // registered with the document until collected.
+  if (node.querySelector('li')) for (const row of node.querySelectorAll('li')) each(row);
 }
 
 function noteListChanges(records) {
