@@ -9,6 +9,9 @@
 // style and layout of the moved rows: those follow from how the card lays its rows out, which its
 // benchmark weighs per new row. Before each run the card measures every row's width again (the
 // fonts arrived), as it does after a change of the fonts, the settings or the window's size.
+//
+// A row that the page only moves is not read again by the card; one that the page changed while it
+// was out of the list is.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
@@ -100,4 +103,69 @@ describe('the page\'s own changes of a long list beside the card', { skip: !have
       await withCard.close();
     }
   });
+});
+
+// The page's list replaced by `rows` rows, each with a corner's icon; a spy that counts the reads of
+// the rows' texts.
+const ICON_LIST = (rows) => {
+  const list = document.querySelector('#box_commentaries ul');
+  let html = '';
+  for (let n = 0; n < rows; n++) {
+    html += `<li class="commentary-item"><span class="time">${n}'</span><span class="comment_icon" `
+      + `style="background-image: url(&quot;/fixture-assets/icons/msg_corner.svg&quot;);"></span>`
+      + `<span class="comment_data">Corner for Chelsea ${n}</span></li>`;
+  }
+  list.innerHTML = html;
+  window.__textReads = 0;
+  const own = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+  Object.defineProperty(Node.prototype, 'textContent', {
+    configurable: true,
+    get() {
+      if (this.classList && this.classList.contains('comment_data')) window.__textReads += 1;
+      return own.get.call(this);
+    },
+    set(value) {
+      own.set.call(this, value);
+    },
+  });
+};
+
+describe('rows the page moves in its list', { skip: !haveBrowser && 'no chromium' }, () => {
+  const ROWS_MOVED = 300;
+  const CASES = [
+    ['the page reverses its list: no row is read again', () => {
+      const list = document.querySelector('#box_commentaries ul');
+      for (const row of [...list.children].reverse()) list.appendChild(row);
+    }, { mostReads: 10, icon: 'msg_corner' }],
+    ['the page takes its last row out, makes it a goal and puts it on top: that row is read again', () => {
+      const list = document.querySelector('#box_commentaries ul');
+      const row = list.lastElementChild;
+      row.remove();
+      row.querySelector('.comment_icon').setAttribute('style', 'background-image: url("/fixture-assets/icons/msg_goal.svg");');
+      row.querySelector('.comment_data').textContent = 'Goal for Arsenal';
+      list.insertBefore(row, list.firstElementChild);
+    }, { leastReads: 1, mostReads: 10, icon: 'msg_goal' }],
+  ];
+  for (const [name, change, want] of CASES) {
+    test(name, async () => {
+      const gw = await openGameWindow({ query: 'static=1&tab=open' });
+      try {
+        await gw.page.evaluate(ICON_LIST, ROWS_MOVED);
+        await gw.run(600);
+        for (let i = 0; i < 2; i++) await gw.run(900);
+        const before = await gw.page.evaluate(() => window.__textReads);
+        assert.ok(before >= ROWS_MOVED, `the card read every row once: ${before} reads`);
+        await gw.page.evaluate(change);
+        for (let i = 0; i < 2; i++) await gw.run(900);
+        const reads = await gw.page.evaluate(() => window.__textReads) - before;
+        assert.ok(reads <= want.mostReads && reads >= (want.leastReads ?? 0), `${reads} reads of the rows' texts after the change`);
+        const icon = await gw.page.evaluate(() => document.querySelector('#__iso_card li .comment_icon').getAttribute('data-iso-icon'));
+        assert.equal(icon, want.icon, 'the icon the card paints on the top row');
+        assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card li [data-iso-icon]').length), ROWS_MOVED,
+          'every row keeps its icon');
+      } finally {
+        await gw.close();
+      }
+    });
+  }
 });
