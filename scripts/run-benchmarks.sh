@@ -30,6 +30,9 @@ done
 node bench/panel-render.mjs
 # the game window card's tick and list-change work with 500 commentary rows, in headless Chromium
 node bench/gamewindow-tick.mjs
+# the page's own changes of a long commentary list with the card and without it, in headless
+# Chromium and in a bare WebKitGTK window (each on a screen of its own)
+node bench/list-operations.mjs 2000,20000
 # memory with 1, 8 and 32 game windows against a bare WebKitGTK program; it uses the demo service's
 # and the program's fixed ports, so it runs under the lock the real-window tests share
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/game-windows-memory.mjs \

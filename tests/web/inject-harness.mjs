@@ -132,6 +132,7 @@ function audioOnlyScript() {
 //   failing     command names whose calls are refused
 //   gameId, slotId   what the initialization prefix sets (null leaves the global out)
 //   scraper     true: the commentary scraper runs too, before the card's scripts, as in the program
+//   card        false: none of the game window's scripts run (the page as it is without them)
 //   viewport    the window's inner size
 //   allowErrors true: page errors and the step guard's reports do not fail the test
 export async function openGameWindow(options = {}) {
@@ -139,7 +140,7 @@ export async function openGameWindow(options = {}) {
   const {
     game = 1001, query = 'static=1', bridge = true, cache = {}, odds = null, failing = [], gameId = game, slotId = 3,
     viewport = { width: 360, height: 640 }, icons = { svg: iconReply('svg'), png: iconReply('png') },
-    sounds = {}, pageUrl = null, scraper = false, allowErrors = false,
+    sounds = {}, pageUrl = null, scraper = false, card = true, allowErrors = false,
   } = options;
   const context = await env.browser.newContext({ viewport, screen: { width: 1920, height: 1080 } });
   await context.route('**/*', (route) => {
@@ -164,8 +165,10 @@ export async function openGameWindow(options = {}) {
   const prefix = 'window.__ISOLATE_SCRAPER=true; '
     + (gameId === null ? '' : `window.__commentaryGameId=${gameId}; `)
     + (slotId === null ? '' : `window.__commentarySlotId=${slotId}; `);
-  await page.addInitScript(prefix + '\n' + (scraper ? env.scripts['commentary-scrape.js'] + '\n' : '')
-    + env.scripts['isolation.js'] + '\n' + env.scripts['odds-inject.js']);
+  if (card) {
+    await page.addInitScript(prefix + '\n' + (scraper ? env.scripts['commentary-scrape.js'] + '\n' : '')
+      + env.scripts['isolation.js'] + '\n' + env.scripts['odds-inject.js']);
+  }
 
   const url = pageUrl ?? await fixtureUrl(env, game, query);
   await page.goto(url);

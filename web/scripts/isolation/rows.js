@@ -52,7 +52,9 @@ function rowsHolding(node, each) {
 function rowsIn(node, each) {
   if (node.nodeType !== Node.ELEMENT_NODE) return;
   if (node.tagName === 'LI') each(node);
-  for (const row of node.getElementsByTagName('li')) each(row);
+  // A static list, and only for a node that holds a row: a live collection per node would stay
+  // registered with the document until collected.
+  if (node.querySelector('li')) for (const row of node.querySelectorAll('li')) each(row);
 }
 
 function noteListChanges(records) {
@@ -67,8 +69,13 @@ function noteListChanges(records) {
     for (const node of record.removedNodes) rowsIn(node, (r) => removed.add(r));
   }
   if (added.size === 0 && removed.size === 0) return;
-  for (const row of added) stampRow(row);
-  for (const row of removed) stampRow(row);
+  // A row taken out and put back in the same records, and in the list now, only moved: what is read
+  // from a row does not follow its place, and a change inside it while it was out has a record of its
+  // own, which stamped it above (the watch follows a removed node until its records are taken). So a
+  // page that sorts or reverses its list has its rows read again only for their order.
+  const moved = (row) => added.has(row) && removed.has(row) && listWatch.container.contains(row);
+  for (const row of added) if (!moved(row)) stampRow(row);
+  for (const row of removed) if (!added.has(row)) stampRow(row);
   if (listWatch.rows) listWatch.rows = placedRows(listWatch.rows, listWatch.list, added, removed);
 }
 

@@ -193,14 +193,29 @@ function measureRows(container, rows, batch, state) {
   }));
 }
 
+// The one range that the measurements select a row's text with. The engine keeps every live range
+// up to date with each change of the document until the range is collected, so a range per row
+// would make each of the page's own changes of its list cost as much again per measured row; this
+// one is collapsed onto the document's start after each use, so that it holds no row either.
+let textRange = null;
+
+function textPieces(textEl) {
+  textRange ??= document.createRange();
+  try {
+    textRange.selectNodeContents(textEl);
+    return textRange.getClientRects();
+  } finally {
+    textRange.setStart(document, 0);
+    textRange.collapse(true);
+  }
+}
+
 // True when a row's text element shows its text on one line: no piece of it starts below the
 // first. Without a text element the row counts as wrapped (it is measured unwrapped).
 function textOnOneLine(row) {
   const textEl = rowTextElement(row);
   if (!textEl) return false;
-  const range = document.createRange();
-  range.selectNodeContents(textEl);
-  const pieces = range.getClientRects();
+  const pieces = textPieces(textEl);
   if (pieces.length === 0) return false;
   const firstBottom = pieces[0].bottom;
   for (const piece of pieces) if (piece.top >= firstBottom) return false;

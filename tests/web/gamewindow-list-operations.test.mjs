@@ -1,0 +1,171 @@
+// The page's own changes of a long commentary list cost about what they cost without the card: the
+// card keeps nothing per row that the engine updates with each change of the document (a live
+// range per measured row made each row the page moved cost as much again per row measured).
+//
+// Each operation is timed as the main thread's CPU time of the task that runs it, with the card and
+// on the same page without it (its commentary shown, as the card shows it): the median of several
+// runs of each, compared as a ratio, so that the machine's speed and load cancel out. What is timed
+// is the operation's own work and what the card does in the same task (its list observers), not the
+// style and layout of the moved rows: those follow from how the card lays its rows out, which its
+// benchmark weighs per new row. Before each run the card measures every row's width again (the
+// fonts arrived), as it does after a change of the fonts, the settings or the window's size.
+//
+// A row that the page only moves is not read again by the card; one that the page changed while it
+// was out of the list is.
+import { after, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
+
+after(closeSharedEnvironment);
+
+const ROWS = 5000;
+const RUNS = 7;
+// The card's list observers take their share of each change (a record per row moved, read once);
+// one live object per row measured made the same operations cost ten and more times as much.
+const MOST_RATIO = 2;
+
+// The page's list replaced by ROWS short rows, short enough that the card measures every one of them
+// for the window's width.
+const FILL_LIST = (rows) => {
+  const list = document.querySelector('#box_commentaries ul');
+  let html = '';
+  for (let n = 0; n < rows; n++) {
+    html += `<li class="commentary-item"><span class="time">${n}'</span>`
+      + `<span class="comment_icon"></span><span class="comment_data">${n % 2 ? 'Row' : 'Comment'} ${n}</span></li>`;
+  }
+  list.innerHTML = html;
+};
+
+// The page's own operations on its list, each laid out before its task ends.
+const OPERATIONS = [
+  ['reverse', () => {
+    const list = document.querySelector('#box_commentaries ul');
+    for (const row of [...list.children].reverse()) list.appendChild(row);
+    void document.body.offsetHeight;
+  }],
+  ['replace with copies', () => {
+    const list = document.querySelector('#box_commentaries ul');
+    list.replaceChildren(...[...list.children].map((row) => row.cloneNode(true)));
+    void document.body.offsetHeight;
+  }],
+];
+
+// A window on the page with its list of ROWS rows in place, with or without the card, and the main
+// thread's CPU time so far in ms, less its style recalculation and layout.
+async function listWindow(card) {
+  const gw = await openGameWindow({ card, query: 'static=1&tab=open' });
+  const cdp = await gw.context.newCDPSession(gw.page);
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  gw.cpu = async () => {
+    const metrics = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    return (metrics.TaskDuration - metrics.RecalcStyleDuration - metrics.LayoutDuration) * 1000;
+  };
+  await gw.page.evaluate(FILL_LIST, ROWS);
+  await gw.run(600);
+  for (let i = 0; i < 4; i++) await gw.run(900);
+  return gw;
+}
+
+// One run of an operation in a window: the CPU time it took, its style and layout left out.
+async function timedRun(gw, operation) {
+  await gw.page.evaluate(() => document.fonts.dispatchEvent(new Event('loadingdone')));
+  await gw.run(900);
+  // What the card changed is laid out before the operation starts.
+  await gw.page.evaluate(() => document.body.offsetHeight);
+  const before = await gw.cpu();
+  await gw.page.evaluate(operation);
+  return await gw.cpu() - before;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+describe('the page\'s own changes of a long list beside the card', { skip: !haveBrowser && 'no chromium' }, () => {
+  test(`cost at most ${MOST_RATIO} times what they cost without the card, with ${ROWS} rows`, async () => {
+    const without = await listWindow(false);
+    const withCard = await listWindow(true);
+    try {
+      assert.equal(await withCard.page.evaluate(() => document.querySelectorAll('#__iso_card li:not([data-iso-wait])').length),
+        ROWS, 'every row is in the card');
+      for (const [name, operation] of OPERATIONS) {
+        // The two windows take turns, so that a change of the machine's load falls on both.
+        const times = { without: [], withCard: [] };
+        for (let run = 0; run < RUNS; run++) {
+          times.without.push(await timedRun(without, operation));
+          times.withCard.push(await timedRun(withCard, operation));
+        }
+        const ratio = median(times.withCard) / median(times.without);
+        assert.ok(ratio <= MOST_RATIO, `${name}: ${median(times.withCard).toFixed(0)} ms with the card, `
+          + `${median(times.without).toFixed(0)} ms without: ${ratio.toFixed(2)} times`);
+        if (process.env.LIST_TIMES) console.log(name, JSON.stringify(times, (k, v) => (typeof v === 'number' ? Math.round(v) : v)));
+      }
+    } finally {
+      await without.close();
+      await withCard.close();
+    }
+  });
+});
+
+// The page's list replaced by `rows` rows, each with a corner's icon; a spy that counts the reads of
+// the rows' texts.
+const ICON_LIST = (rows) => {
+  const list = document.querySelector('#box_commentaries ul');
+  let html = '';
+  for (let n = 0; n < rows; n++) {
+    html += `<li class="commentary-item"><span class="time">${n}'</span><span class="comment_icon" `
+      + `style="background-image: url(&quot;/fixture-assets/icons/msg_corner.svg&quot;);"></span>`
+      + `<span class="comment_data">Corner for Chelsea ${n}</span></li>`;
+  }
+  list.innerHTML = html;
+  window.__textReads = 0;
+  const own = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+  Object.defineProperty(Node.prototype, 'textContent', {
+    configurable: true,
+    get() {
+      if (this.classList && this.classList.contains('comment_data')) window.__textReads += 1;
+      return own.get.call(this);
+    },
+    set(value) {
+      own.set.call(this, value);
+    },
+  });
+};
+
+describe('rows the page moves in its list', { skip: !haveBrowser && 'no chromium' }, () => {
+  const ROWS_MOVED = 300;
+  const CASES = [
+    ['the page reverses its list: no row is read again', () => {
+      const list = document.querySelector('#box_commentaries ul');
+      for (const row of [...list.children].reverse()) list.appendChild(row);
+    }, { mostReads: 10, icon: 'msg_corner' }],
+    ['the page takes its last row out, makes it a goal and puts it on top: that row is read again', () => {
+      const list = document.querySelector('#box_commentaries ul');
+      const row = list.lastElementChild;
+      row.remove();
+      row.querySelector('.comment_icon').setAttribute('style', 'background-image: url("/fixture-assets/icons/msg_goal.svg");');
+      row.querySelector('.comment_data').textContent = 'Goal for Arsenal';
+      list.insertBefore(row, list.firstElementChild);
+    }, { leastReads: 1, mostReads: 10, icon: 'msg_goal' }],
+  ];
+  for (const [name, change, want] of CASES) {
+    test(name, async () => {
+      const gw = await openGameWindow({ query: 'static=1&tab=open' });
+      try {
+        await gw.page.evaluate(ICON_LIST, ROWS_MOVED);
+        await gw.run(600);
+        for (let i = 0; i < 2; i++) await gw.run(900);
+        const before = await gw.page.evaluate(() => window.__textReads);
+        assert.ok(before >= ROWS_MOVED, `the card read every row once: ${before} reads`);
+        await gw.page.evaluate(change);
+        for (let i = 0; i < 2; i++) await gw.run(900);
+        const reads = await gw.page.evaluate(() => window.__textReads) - before;
+        assert.ok(reads <= want.mostReads && reads >= (want.leastReads ?? 0), `${reads} reads of the rows' texts after the change`);
+        const icon = await gw.page.evaluate(() => document.querySelector('#__iso_card li .comment_icon').getAttribute('data-iso-icon'));
+        assert.equal(icon, want.icon, 'the icon the card paints on the top row');
+        assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card li [data-iso-icon]').length), ROWS_MOVED,
+          'every row keeps its icon');
+      } finally {
+        await gw.close();
+      }
+    });
+  }
+});
