@@ -8,6 +8,7 @@
 #include "configuration/icon_pixels.hpp"
 #include "core/gate.hpp"
 #include "core/script_loader.hpp"
+#include "core/web_process_watch.hpp"
 #include "core/window_identity.hpp"
 #include "games/game_stores.hpp"
 #include "games/game_window_plan.hpp"
@@ -141,6 +142,7 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
       log_if_error(window->set_outer_position({saved->x, saved->y}), "[games] move the game window");
     }
     log_if_error(window->navigate(plan.game_url), "[games] navigate the game window");
+    watch_web_process(app, plan.label, "game " + std::to_string(plan.game_id));
     return {};
   });
   if (!built) {
