@@ -17,9 +17,11 @@ import { withSignedInProgram } from './demo_session.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 // How long the other window's deliveries may stop, and how soon after a busy window closed they
-// come again (the scraper delivers every 1.5 s, so a page loaded again needs about that to deliver).
+// come again. The scraper delivers a page whose list stays as it is every 1.5 s: the time between
+// the last delivery before a stop and the first after it is the stop and up to that much more.
 const STOP_GOAL_MS = 5000;
 const AFTER_CLOSE_GOAL_MS = 1000;
+const DELIVERY_PACE_MS = 1500;
 // The looping page loops this long after it loaded: long enough for both windows to deliver first.
 const BUSY_AFTER_MS = 6000;
 
@@ -103,8 +105,8 @@ realWindowTest('a page that stops answering cannot freeze the game window that s
         await waitFor(`game ${calm.id}'s delivery after the close (${what})`, () => follow.arrivals.at(-1) > closedAt);
         const after = follow.arrivals.find((t) => t > closedAt) - closedAt;
         console.log(`game ${calm.id} delivered again ${after} ms after the busy window closed (${what})`);
-        // The first delivery of a page loaded again comes with the scraper's pace after the load.
-        assert.ok(after <= AFTER_CLOSE_GOAL_MS + 1500,
+        // A page loaded again delivers once it has found its list, which a loaded machine may delay.
+        assert.ok(after <= AFTER_CLOSE_GOAL_MS + DELIVERY_PACE_MS,
           `game ${calm.id} delivered ${after} ms after the busy window closed (${what})`);
       } else {
         await waitFor(`the diagnostic line naming game ${busy.id} (${what})`, () => newLines().match(
@@ -122,7 +124,7 @@ realWindowTest('a page that stops answering cannot freeze the game window that s
       const longest = follow.longestStop(openedAt, goneAt);
       console.log(`game ${calm.id}'s deliveries stopped for at most ${longest} ms; the slowest command round trip ` +
         `${Math.max(...follow.roundTrips)} ms (${what})`);
-      assert.ok(longest <= STOP_GOAL_MS, `game ${calm.id}'s deliveries stopped for ${longest} ms (${what})`);
+      assert.ok(longest <= STOP_GOAL_MS + DELIVERY_PACE_MS, `game ${calm.id}'s deliveries stopped for ${longest} ms (${what})`);
       assert.ok(Math.max(...follow.roundTrips) < 1000,
         `the slowest command round trip: ${Math.max(...follow.roundTrips)} ms (${what})`);
       assert.deepEqual(newLines().match(/\[window\] the page of game \d+/g) ?? [],

@@ -53,6 +53,36 @@ TEST_F(WebProcessWatchTest, AProcessHeldForLessThanTheLimitGoesOn) {
   EXPECT_EQ(capture.text(), "");
 }
 
+TEST_F(WebProcessWatchTest, APageThatIsLoadingMayHoldItsProcessLonger) {
+  struct Case {
+    const char* name;
+    bool loading;
+    milliseconds held;
+    bool ended;
+  } cases[] = {
+      {"loaded, held past the limit", false, WebProcessWatch::kNotAnswering + milliseconds(250), true},
+      {"loading, held past the loaded page's limit", true, WebProcessWatch::kNotAnswering + milliseconds(250), false},
+      {"loading, held past the loading page's limit", true,
+       WebProcessWatch::kNotAnsweringWhileLoading + milliseconds(250), true},
+  };
+  auto at = milliseconds(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::StderrCapture capture;
+    // Game 1001's page, in game 1003's process, is loading (or has loaded).
+    watch.page_loading("game-1001", c.loading);
+    const int ends = busy->web_process_ends + other->web_process_ends;
+    rounds(at, at + c.held + milliseconds(1), [&](auto& w) { return &w == alone.get(); });
+    EXPECT_EQ(busy->web_process_ends + other->web_process_ends - ends, c.ended ? 1 : 0);
+    // The process answers again; a process that was ended stands for the windows' new ones.
+    at += c.held + milliseconds(250);
+    rounds(at, at + milliseconds(500), [](auto&) { return true; });
+    at += milliseconds(500);
+    busy->web_process_sharers = {"game-1001"};
+    other->web_process_sharers = {"game-1003"};
+  }
+}
+
 TEST_F(WebProcessWatchTest, AHeldSharedProcessIsEndedThenThePageThatHoldsItAloneIsEndedAndClosed) {
   testing::StderrCapture capture;
   rounds(milliseconds(0), milliseconds(1000), [](auto&) { return true; });

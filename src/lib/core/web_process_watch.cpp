@@ -40,10 +40,22 @@ void WebProcessWatch::answered(const std::string& label, uint64_t question) {
   it->second.closed_busy.reset();
 }
 
-bool WebProcessWatch::due(const Watched& watched, Clock::time_point now) const {
+void WebProcessWatch::page_loading(const std::string& label, bool loading) {
+  if (auto it = windows_.find(label); it != windows_.end()) it->second.loading = loading;
+}
+
+bool WebProcessWatch::due(platform::Platform& platform, const std::string& label, const Watched& watched,
+                          Clock::time_point now) const {
   if (!watched.asked_at) return false;
   if (watched.closed_busy && now >= watched.closed_busy->second) return true;
-  return now - *watched.asked_at >= kNotAnswering;
+  auto limit = kNotAnswering;
+  if (auto window = platform.find_window(label)) {
+    for (const auto& peer : window->web_process_peers()) {
+      auto it = windows_.find(peer);
+      if (it != windows_.end() && it->second.loading) limit = kNotAnsweringWhileLoading;
+    }
+  }
+  return now - *watched.asked_at >= limit;
 }
 
 std::string WebProcessWatch::names_of(const std::vector<std::string>& labels) const {
@@ -98,11 +110,11 @@ void WebProcessWatch::check(platform::Platform& platform, Clock::time_point now)
     it = platform.find_window(it->first) ? std::next(it) : windows_.erase(it);
   std::vector<std::string> overdue;
   for (const auto& [label, watched] : windows_)
-    if (due(watched, now)) overdue.push_back(label);
+    if (due(platform, label, watched, now)) overdue.push_back(label);
   // Each ended process forgets its windows' questions, so a process is ended once.
   for (const auto& label : overdue) {
     auto it = windows_.find(label);
-    if (it != windows_.end() && due(it->second, now)) end_process(platform, label, now);
+    if (it != windows_.end() && due(platform, label, it->second, now)) end_process(platform, label, now);
   }
   for (auto& [label, watched] : windows_)
     if (!watched.asked_at) ask(platform, label, watched, now);
@@ -153,6 +165,10 @@ void watch_web_process(App& app, const std::string& label, std::string name) {
   auto& watch = app.state.get<WebProcessWatch>();
   watch.watch(label, std::move(name));
   if (!watch.rounds_running) check_again_later(app);
+}
+
+void web_process_page_loading(App& app, const std::string& label, bool loading) {
+  app.state.get<WebProcessWatch>().page_loading(label, loading);
 }
 
 void web_process_window_closing(App& app, const std::string& label) {

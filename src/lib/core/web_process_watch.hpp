@@ -26,11 +26,15 @@ class WebProcessWatch {
   static constexpr std::chrono::milliseconds kAskEvery{250};
   // How long a web process may go without answering before it is ended. The heaviest pages that
   // must go on (a 3 MB commentary list changed ten times a second while its tab is clicked twenty
-  // times a second, beside the card) hold their web process for at most 1.3 s at a time on two busy
-  // cores (docs/performance.md); a process that has not answered for twice that is taken as one that
-  // will not. With a page loaded again in a second or so, the other pages' deliveries stop for less
-  // than 5 s.
+  // times a second, beside the card) hold their web process, once loaded, for at most 1.3 s at a
+  // time on a loaded machine (docs/performance.md); a process that has not answered for twice that is
+  // taken as one that will not. With a page loaded again in a second or so, the other pages'
+  // deliveries then stop for less than 5 s.
   static constexpr std::chrono::milliseconds kNotAnswering{2600};
+  // The same while a page of the process is loading: such a page builds its document, and the card
+  // reads it, in long tasks. The heaviest page above held its process for up to 3.2 s as it loaded
+  // on a loaded machine, and a page with two such lists (top frame and inner frame) longer.
+  static constexpr std::chrono::milliseconds kNotAnsweringWhileLoading{6000};
   // How long the web process of a window that closes with its question waiting may take to answer
   // before it is ended, so that a page that was busy when its window closed frees the pages that
   // share its process at once. A page that was only briefly busy costs those pages a reload.
@@ -41,6 +45,8 @@ class WebProcessWatch {
   bool watching() const { return !windows_.empty(); }
   // Whether something runs the rounds now (set and cleared by whoever runs them).
   bool rounds_running = false;
+  // The page of the watched window `label` started loading, or finished.
+  void page_loading(const std::string& label, bool loading);
   // One round: ends the web processes that have not answered in time, then asks the process of every
   // watched window that has no question waiting.
   void check(platform::Platform& platform, Clock::time_point now);
@@ -58,11 +64,13 @@ class WebProcessWatch {
     // A window whose page shared this window's process closed with its question waiting: its page's
     // name, and when the process must have answered.
     std::optional<std::pair<std::string, Clock::time_point>> closed_busy;
+    bool loading = false;
   };
 
   void ask(platform::Platform& platform, const std::string& label, Watched& watched, Clock::time_point now);
   void answered(const std::string& label, uint64_t question);
-  bool due(const Watched& watched, Clock::time_point now) const;
+  bool due(platform::Platform& platform, const std::string& label, const Watched& watched,
+           Clock::time_point now) const;
   void end_process(platform::Platform& platform, const std::string& label, Clock::time_point now);
   // The names of the pages of these windows, watched or not, in words.
   std::string names_of(const std::vector<std::string>& labels) const;
@@ -76,6 +84,8 @@ class WebProcessWatch {
 // Watches the web process of the window `label` (see WebProcessWatch), asking every kAskEvery while
 // any window is watched. Event-loop thread.
 void watch_web_process(App& app, const std::string& label, std::string name);
+// Tells the watch that the page of the window `label` started loading, or finished. Event-loop thread.
+void web_process_page_loading(App& app, const std::string& label, bool loading);
 // Tells the watch that the window `label` is closing (a window it does not watch is left alone).
 // Event-loop thread.
 void web_process_window_closing(App& app, const std::string& label);

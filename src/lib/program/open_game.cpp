@@ -120,6 +120,10 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   // their pages keep well within one process's thread.
   options.windows_per_web_process = 8;
   options.scripts = game_window_scripts(plan.game_id, plan.slot);
+  // A page that is loading may hold its web process longer before the process counts as stuck.
+  options.on_page_load = [&app](platform::Window& window, const platform::PageLoad& load) {
+    web_process_page_loading(app, window.label(), load.kind == platform::PageLoad::Kind::Started);
+  };
   // The inner frames' scraper delivers through the window's own handler, for the window's game.
   options.on_frames_message = [&app, game_id = plan.game_id, label = plan.label](platform::Window&,
                                                                                  const std::string& message) {
