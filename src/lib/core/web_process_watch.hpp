@@ -69,8 +69,7 @@ class WebProcessWatch {
 
   void ask(platform::Platform& platform, const std::string& label, Watched& watched, Clock::time_point now);
   void answered(const std::string& label, uint64_t question);
-  bool due(platform::Platform& platform, const std::string& label, const Watched& watched,
-           Clock::time_point now) const;
+  bool due(platform::Platform& platform, const std::string& label, const Watched& watched, Clock::time_point now) const;
   void end_process(platform::Platform& platform, const std::string& label, Clock::time_point now);
   // The names of the pages of these windows, watched or not, in words.
   std::string names_of(const std::vector<std::string>& labels) const;
