@@ -25,7 +25,8 @@ const AFTER_CLOSE_BOUND_MS = 5000;
 const BUSY_AFTER_MS = 6000;
 
 // Reads a game's latest commentary every 100 ms through a command, from now until stop(): when each
-// new delivery arrived, and each command's round trip.
+// new delivery arrived, and each command's round trip. A command that the program does not answer
+// within the inlet's time limit fails the reading, and stop() with it.
 function followDeliveries(inlet, gameId) {
   const arrivals = [];
   const roundTrips = [];
@@ -123,8 +124,6 @@ realWindowTest('a page that stops answering cannot freeze the game window that s
       console.log(`game ${calm.id}'s deliveries stopped for at most ${longest} ms; the slowest command round trip ` +
         `${Math.max(...follow.roundTrips)} ms (${what})`);
       assert.ok(longest <= STOP_BOUND_MS, `game ${calm.id}'s deliveries stopped for ${longest} ms (${what})`);
-      assert.ok(Math.max(...follow.roundTrips) < 1000,
-        `the slowest command round trip: ${Math.max(...follow.roundTrips)} ms (${what})`);
       assert.deepEqual(newLines().match(/\[window\] the page of game \d+/g) ?? [],
         c.end === 'by the program' ? [`[window] the page of game ${busy.id}`] : [], `only the busy page is named (${what})`);
       assert.equal(await inlet.call('main', 'close_game_window', { gameId: calm.id }), null);
