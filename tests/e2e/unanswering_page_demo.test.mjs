@@ -91,17 +91,24 @@ realWindowTest('a page that stops answering cannot freeze the game window that s
       const openedAt = Date.now();
       await open(busy, `?busy=${c.busy}&busyafter=${BUSY_AFTER_MS}`);
       await waitFor(`game ${busy.id}'s first delivery (${what})`, () => delivered(busy));
+      const busyDeliveredAt = Date.now();
       const linesBefore = running.stderr().length;
       const newLines = () => running.stderr().slice(linesBefore);
 
       if (c.end === 'by closing its window') {
-        // Once the other window has had no delivery for a second more than its pace, the busy one closes.
-        await waitFor(`game ${calm.id}'s deliveries held up (${what})`,
-          () => follow.arrivals.length && Date.now() - follow.arrivals.at(-1) > 2500, { intervalMs: 50 });
+        // The busy page loops from BUSY_AFTER_MS after it loaded, which it had when it delivered; once
+        // the other window has had no delivery for a second since then, the busy one closes.
+        await waitFor(`game ${calm.id}'s deliveries held up by the loop (${what})`, () => follow.arrivals.length &&
+          Date.now() - busyDeliveredAt > BUSY_AFTER_MS && Date.now() - follow.arrivals.at(-1) > 1000, { intervalMs: 50 });
         const closedAt = Date.now();
         assert.equal(await inlet.call('main', 'close_game_window', { gameId: busy.id }), null);
-        await waitFor(`the diagnostic line of the busy window's close (${what})`, () => newLines().match(
-          new RegExp(`\\[window\\] game ${busy.id} closed while its web process had not answered for [\\d.]+ s: ended; the pages of game ${calm.id} load again`)));
+        // The process is ended at the close, or when it has not answered soon after it; on a loaded
+        // machine the page may have held it past the watch's limit before the close.
+        const ended = await waitFor(`the diagnostic line of the process's end (${what})`, () => newLines().match(new RegExp(
+          `\\[window\\] (game ${busy.id} closed while its web process had not answered for [\\d.]+ s: ended; the pages of game ${calm.id} load again|` +
+          `the web process that game ${busy.id} shared did not answer after its window closed: ended; the pages of game ${calm.id} load again|` +
+          `the web process of game ${calm.id} and game ${busy.id} has not answered)`)));
+        console.log(`${ended[0]} (${what})`);
         await waitFor(`game ${calm.id}'s delivery after the close (${what})`, () => follow.arrivals.at(-1) > closedAt);
         const after = follow.arrivals.find((t) => t > closedAt) - closedAt;
         console.log(`game ${calm.id} delivered again ${after} ms after the busy window closed (${what})`);
