@@ -11,20 +11,21 @@
 // resident memory before, at most and after, the round trip of a command called every 50 ms
 // (median, p99, max) and the age of the normal page's latest delivery as the program holds it
 // (median, p99, max; also from the storm's tenth second on), the longest the shared web process kept
-// a 20 ms timer of the normal page waiting (also from the storm's tenth second on), the web processes the program ended for not answering
-// (none is the goal: a storm page is busy, not stuck), and for the top-frame storm the card's
-// share: how much older the deliveries are with the card than without it. Uses the fixed ports of
-// the real-window tests: run it in a network namespace of its own, or under their lock.
+// a 20 ms timer of the normal page waiting (also from the storm's tenth second on), the web processes
+// the program ended for not answering (none is the goal: a storm page is busy, not stuck), and for
+// the top-frame storm the card's share: how much older the deliveries are with the card than
+// without it. Uses the fixed ports of the real-window tests: run it in a network namespace of its
+// own, or under their lock.
 // Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
 // Usage: node commentary-storm.mjs <command_inlet_probe> <resource dir> <service base URL> [seconds]
 import { createServer } from 'node:http';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
+import { readFileSync, rmSync } from 'node:fs';
 
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
-import { descendants } from './processes.mjs';
-import { NORMAL_SCRIPT, normalPageFigures, p99, scoreboard, spread, webTicks } from './delivery-pages.mjs';
+import { resourcesWithCardOff } from './card-off-resources.mjs';
+import { NORMAL_SCRIPT, normalPageFigures, scoreboard } from './delivery-pages.mjs';
+import { p99, spread, webCpuSeconds } from './measures.mjs';
+import { webProcesses } from './processes.mjs';
 import {
   CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from '../tests/e2e/demo_session.mjs';
@@ -69,16 +70,6 @@ function servePages() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// A copy of the resource folder whose card script returns at once on the storm pages and runs as
-// it is everywhere else. Removed by the caller.
-function resourcesWithoutCardOnStorm() {
-  const dir = mkdtempSync(path.join(tmpdir(), 'storm-resources-'));
-  cpSync(resourceDir, dir, { recursive: true });
-  const card = path.join(dir, 'scripts', 'isolation.js');
-  writeFileSync(card, "if (!location.pathname.startsWith('/storm')) {\n" + readFileSync(card, 'utf8') + '\n}\n');
-  return dir;
-}
-
 // One storm beside the normal page in a program of its own: the figures of the Usage above.
 async function storm(pageBase, stormPath, resources) {
   let running;
@@ -118,7 +109,7 @@ async function storm(pageBase, stormPath, resources) {
     let highest = before;
     let held = 0;
     let settledHeld = 0;
-    const ticksBefore = webTicks(pid);
+    const cpuBefore = webCpuSeconds(pid);
     const began = Date.now();
     while (Date.now() - began < SECONDS * 1000) {
       const sent = performance.now();
@@ -135,8 +126,8 @@ async function storm(pageBase, stormPath, resources) {
       highest = Math.max(highest, rssKib(pid));
       await sleep(50);
     }
-    const webShare = (webTicks(pid) - ticksBefore) / 100 / ((Date.now() - began) / 1000);
-    const webCount = descendants(pid).filter((p) => p.name.startsWith('WebKitWebProces')).length;
+    const webShare = (webCpuSeconds(pid) - cpuBefore) / ((Date.now() - began) / 1000);
+    const webCount = webProcesses(pid).length;
     const stormKept = await inlet.call('main', 'get_latest_commentary', { gameId: stormGame.id });
     await sleep(3000);
     const after = rssKib(pid);
@@ -161,7 +152,7 @@ async function storm(pageBase, stormPath, resources) {
 const demo = await startDemoOnBuildAddress(serviceBaseUrl);
 const pages = await servePages();
 const pageBase = `http://127.0.0.1:${pages.address().port}`;
-const bare = resourcesWithoutCardOnStorm();
+const bare = resourcesWithCardOff(resourceDir, "location.pathname.startsWith('/storm')");
 const list = `a ${mib(STORM_LIST_BYTES / 1024)} MiB list changed 10/s and its tab clicked 20/s`;
 try {
   console.log(`commentary storm: ${list}, in the top frame and an inner frame of one game window, for ${SECONDS} s, ` +

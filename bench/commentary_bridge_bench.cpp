@@ -71,7 +71,7 @@ double quantile_ms(const std::vector<int64_t>& sorted_us, double share) {
 void churn_run(uint16_t port, const std::string& request, std::optional<bench::ChurnKind> kind, seconds run,
                int per_second, const std::function<void()>& drain) {
   std::optional<bench::ChurningPeers> churn;
-  if (kind) churn.emplace(port, *kind, kChurningPeers);
+  if (kind) churn.emplace(port, *kind, kChurningPeers, kGameId);
   // The churn comes to its pace before the writer starts.
   std::this_thread::sleep_for(milliseconds(500));
   const int64_t churn_before = churn ? churn->connections() : 0;

@@ -1,34 +1,7 @@
 // What the benchmarks that watch a game window's deliveries beside a busy page share: the pages they
 // serve (the scoreboard markup the scraper reads; the normal page, whose newest row carries the
-// time it was written and the longest its web process kept it waiting), the figures read from a
-// delivery, and the spread of a series of figures.
-import { readFileSync } from 'node:fs';
-
-import { descendants } from './processes.mjs';
-
-// User and system CPU time of the program's web processes, in clock ticks (100 a second).
-export function webTicks(root) {
-  return descendants(root).filter((p) => p.name.startsWith('WebKitWebProces')).reduce((sum, p) => {
-    try {
-      const stat = readFileSync(`/proc/${p.pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      return sum + Number(fields[11]) + Number(fields[12]);
-    } catch { return sum; }
-  }, 0);
-}
-
-function quantile(sorted, q) {
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : NaN;
-}
-
-export function spread(values) {
-  if (values.length === 0) return 'none';
-  const sorted = [...values].sort((a, b) => a - b);
-  return `median ${quantile(sorted, 0.5).toFixed(0)} ms, p99 ${quantile(sorted, 0.99).toFixed(0)} ms, ` +
-    `max ${sorted.at(-1).toFixed(0)} ms (${sorted.length} samples)`;
-}
-
-export const p99 = (values) => quantile([...values].sort((a, b) => a - b), 0.99);
+// time it was written and the longest its web process kept it waiting) and the figures read from a
+// delivery.
 
 // The scoreboard markup the scraper reads, with a script that keeps the list busy.
 export function scoreboard(home, away, script, extra = '') {

@@ -15,10 +15,9 @@
 // their lock. Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
 // Usage: node frame-delivery.mjs <command_inlet_probe> <resource dir> <service base URL> [seconds]
 import { createServer } from 'node:http';
-import { readFileSync } from 'node:fs';
 
 import { geometry, runTool, waitFor, waitForWindow } from '../tests/e2e/desktop_tools.mjs';
-import { descendants } from './processes.mjs';
+import { spread, webCpuSeconds } from './measures.mjs';
 import {
   CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from '../tests/e2e/demo_session.mjs';
@@ -30,27 +29,6 @@ const READ_EVERY_MS = 25;
 const RESIZES = 20;
 const HEAVY_PARAGRAPHS = 20000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// User and system CPU time of the program's web processes, in seconds.
-function webSeconds(root) {
-  return descendants(root).filter((p) => p.name.startsWith('WebKitWebProces')).reduce((sum, p) => {
-    try {
-      const stat = readFileSync(`/proc/${p.pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      return sum + (Number(fields[11]) + Number(fields[12])) / 100;
-    } catch { return sum; }
-  }, 0);
-}
-
-function quantile(sorted, q) {
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : NaN;
-}
-
-function spread(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const s = (ms) => (ms / 1000).toFixed(2);
-  return `median ${s(quantile(sorted, 0.5))} s, p99 ${s(quantile(sorted, 0.99))} s, max ${s(sorted.at(-1))} s`;
-}
 
 function scoreboard(home, away, rows, body) {
   return `<!doctype html><html><head><meta charset="utf-8"><title>${home} v ${away}</title></head><body>
@@ -141,17 +119,17 @@ try {
   const arrivals = [...seen].filter(([stamp]) => within(Number(stamp))).map(([stamp, at]) => at - Number(stamp));
 
   const pid = running.child.pid;
-  const calmFrom = webSeconds(pid);
+  const calmFrom = webCpuSeconds(pid);
   await sleep(RESIZES * 1000);
-  const calm = webSeconds(pid) - calmFrom;
+  const calm = webCpuSeconds(pid) - calmFrom;
   const resizesBefore = pages.report()?.resizes ?? 0;
-  const resizeFrom = webSeconds(pid);
+  const resizeFrom = webCpuSeconds(pid);
   const { width, height } = await geometry(windowId);
   for (let i = 1; i <= RESIZES; i++) {
     await runTool('xdotool', ['windowsize', windowId, String(width + (i % 2) * 60), String(height + (i % 2) * 40)]);
     await sleep(1000);
   }
-  const resizing = webSeconds(pid) - resizeFrom;
+  const resizing = webCpuSeconds(pid) - resizeFrom;
   await sleep(1500);
   const frameResizes = (pages.report()?.resizes ?? 0) - resizesBefore;
 
@@ -160,8 +138,8 @@ try {
   console.log(`  ticks made by the frame: ${ticksMade} (${Math.round((SECONDS - 1) * 1000 / TICK_MS)} at full pace); ` +
     `ticks the program received: ${arrivals.length} (target: every tick; both counted over the time less its last second)`);
   console.log(`  age of the latest delivery as the program holds it, read every ${READ_EVERY_MS} ms: ` +
-    `${heldAges.length ? spread(heldAges) : 'none'} (target: median at most 0.65 s, p99 at most 1 s)`);
-  console.log(`  age of each received tick when it arrived: ${arrivals.length ? spread(arrivals) : 'none'}`);
+    `${spread(heldAges, 's')} (target: median at most 0.65 s, p99 at most 1 s)`);
+  console.log(`  age of each received tick when it arrived: ${spread(arrivals, 's')}`);
   console.log(`  ${RESIZES} window resizes, one a second: ${frameResizes} resize events in the hidden frame's document ` +
     '(target: 0, no new layout of it)');
   console.log(`  web processes' CPU time meanwhile: ${resizing.toFixed(2)} s, against ${calm.toFixed(2)} s ` +

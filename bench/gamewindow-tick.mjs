@@ -31,6 +31,7 @@ import { existsSync } from 'node:fs';
 import { startDemoService } from '../demo/service.mjs';
 import { GAME_WINDOW_SCRIPTS, bundleScript } from '../tools/bundle.mjs';
 import { iconReply } from '../tests/web/icon-reply.mjs';
+import { quantile } from './measures.mjs';
 
 const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const PROFILE = process.argv.includes('--profile');
@@ -90,8 +91,7 @@ const PAGE_SCRIPT = (cache, rowCss) => `(() => {
 
 function quantiles(list) {
   const sorted = [...list].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return { n: sorted.length, median: at(0.5), p90: at(0.9), max: sorted[sorted.length - 1] };
+  return { n: sorted.length, median: quantile(sorted, 0.5), p90: quantile(sorted, 0.9), max: sorted[sorted.length - 1] };
 }
 
 const ms = (v) => v.toFixed(2);

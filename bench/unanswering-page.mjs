@@ -22,7 +22,8 @@ import { waitForNoWindow, waitForWindow } from '../tests/e2e/desktop_tools.mjs';
 import {
   CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
 } from '../tests/e2e/demo_session.mjs';
-import { NORMAL_SCRIPT, normalPageFigures, scoreboard, spread } from './delivery-pages.mjs';
+import { NORMAL_SCRIPT, normalPageFigures, scoreboard } from './delivery-pages.mjs';
+import { spread } from './measures.mjs';
 
 const [probe, resourceDir, serviceBaseUrl, secondsArg] = process.argv.slice(2);
 const SECONDS = Number(secondsArg) > 0 ? Number(secondsArg) : 20;

@@ -52,3 +52,9 @@ flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/window-dr
 # document; the same fixed ports, the same lock
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/frame-delivery.mjs \
   "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"
+# pages that fight the card's hiding of their inner frame (an observer undoing it, a transition and
+# an animation of display and visibility, the frame's style changed every 3 ms), each with the card
+# and with the card's script left off the page: the web process's CPU and the screen grabs that show
+# the frame; the same fixed ports, the same lock
+flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/fighting-page.mjs \
+  "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"

@@ -1,11 +1,14 @@
 // A lint rule for the pages and the injected scripts: a failure is never dropped without a word.
 // It reports a rejection handler, `.catch(handler)` or the second argument of `.then(ok, handler)`,
-// and a `catch` block, whose body does nothing (empty, or only a bare `return;`), unless a comment
-// inside that body or after it on its last line says why the failure may be ignored. Such a failure
-// is logged with `logFailure` of web/lib/diagnostics.mjs, or handled, instead.
+// a handler of an error event (`x.on('connect_error', handler)`, likewise `once`, `addListener` and
+// `addEventListener`, for an event named with a literal ending in "error" or "failed"; and
+// `x.onerror = handler`, likewise any `on...error` property), and a `catch` block, whose body does
+// nothing (empty, or only a bare `return;`), unless a comment inside that body or after it on its
+// last line says why the failure may be ignored. Such a failure is logged with `logFailure` or
+// `pollFailureLog` of web/lib/diagnostics.mjs, or handled, instead.
 
-const MESSAGE = 'a failure is dropped without a word: log it with logFailure, handle it, or say in a comment ' +
-  'why it may be ignored';
+const MESSAGE = 'a failure is dropped without a word: log it with logFailure (pollFailureLog for one that repeats), ' +
+  'handle it, or say in a comment why it may be ignored';
 
 // A block that does nothing: no statement, or only `return;`.
 function doesNothing(block) {
@@ -28,6 +31,32 @@ function rejectionHandler(call) {
   return null;
 }
 
+// An event that reports a failure: 'error', 'connect_error', 'messageerror', 'reconnect_failed'.
+const ERROR_EVENT = /(error|failed)$/i;
+const LISTENING_METHODS = new Set(['on', 'once', 'addListener', 'addEventListener']);
+
+function literalText(node) {
+  if (node && node.type === 'Literal' && typeof node.value === 'string') return node.value;
+  if (node && node.type === 'TemplateLiteral' && node.expressions.length === 0) return node.quasis[0].value.cooked;
+  return null;
+}
+
+// The handler a call hands over for an error event: `x.on('error', h)` and the like.
+function errorEventHandler(call) {
+  const callee = call.callee;
+  if (callee.type !== 'MemberExpression' || callee.computed || callee.property.type !== 'Identifier') return null;
+  if (!LISTENING_METHODS.has(callee.property.name)) return null;
+  const event = literalText(call.arguments[0]);
+  return event !== null && ERROR_EVENT.test(event) ? call.arguments[1] ?? null : null;
+}
+
+// Whether an assignment sets an error event's handler property: `x.onerror = h`.
+function setsErrorHandler(assignment) {
+  const target = assignment.left;
+  return assignment.operator === '=' && target.type === 'MemberExpression' && !target.computed &&
+    target.property.type === 'Identifier' && /^on\w*error$/i.test(target.property.name);
+}
+
 export const noSilentFailure = {
   meta: {
     type: 'problem',
@@ -45,9 +74,14 @@ export const noSilentFailure = {
     };
     return {
       CallExpression(call) {
-        const handler = rejectionHandler(call);
+        const handler = rejectionHandler(call) ?? errorEventHandler(call);
         if (!isFunction(handler) || !doesNothing(handler.body)) return;
         if (!explained(handler.body, call)) context.report({ node: handler, messageId: 'silent' });
+      },
+      AssignmentExpression(assignment) {
+        const handler = assignment.right;
+        if (!setsErrorHandler(assignment) || !isFunction(handler) || !doesNothing(handler.body)) return;
+        if (!explained(handler.body, assignment)) context.report({ node: handler, messageId: 'silent' });
       },
       CatchClause(clause) {
         if (doesNothing(clause.body) && !explained(clause.body, clause)) context.report({ node: clause, messageId: 'silent' });

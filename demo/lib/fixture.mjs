@@ -35,6 +35,7 @@ export const PAGE_DEFAULTS = {
   // frame, in its cross-origin inner frame, or as an endless chain of microtasks in its top frame
   busy: 'none', // none | top | frame | microtasks
   busyafter: '4000',
+  fight: 'none', // none | observer | deferred | transition | animation | cycle: fight.js
   // variant pages of real sites (page-variants.mjs)
   ...VARIANT_DEFAULTS,
 };
@@ -51,6 +52,7 @@ const OPTION_VALUES = {
   xframe: ['decoy', 'scoreboard'],
   static: ['0', '1'],
   busy: ['none', 'top', 'frame', 'microtasks'],
+  fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle'],
   ...VARIANT_VALUES,
 };
 
@@ -269,11 +271,11 @@ export function renderScoreboardPage(ctx, match, opts) {
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${esc(match.def.home)} v ${esc(match.def.away)} - Live In-Play Betting | William Hill (demo fixture)</title>
-<link rel="stylesheet" href="/fixture-assets/wh.css">${hasVariants(opts) ? '\n<link rel="stylesheet" href="/fixture-assets/variants.css">' : ''}
+<link rel="stylesheet" href="/fixture-assets/wh.css">${hasVariants(opts) ? '\n<link rel="stylesheet" href="/fixture-assets/variants.css">' : ''}${opts.fight === 'none' ? '' : `\n<script src="/fixture-assets/fight.js" data-fight="${opts.fight}"></script>`}
 <style>${[...new Set(match.rows.map(r => r.key).filter(Boolean))].map(k => `.ico_${k}{background-image:url('${iconUrl(baseUrl, k, 'svg')}')}`).join('')}</style>
 </head>
 <body class="${['page-event', 'in-play', ...variantBodyClasses(opts)].join(' ')}">
-${decoyHeader(match)}
+${opts.fight === 'none' ? '' : `<iframe id="fight-frame" title="Promotion" style="display: inline-block" srcdoc="&lt;body style='background:#ff00ff'&gt;"></iframe>\n`}${decoyHeader(match)}
 <div class="layout">
 ${decoySidebar(ctx, match)}
 <main class="event-main" id="main">
@@ -358,6 +360,7 @@ export function fixtureAsset(path) {
     cachedJs ??= readFileSync(`${FIXTURE_DIR}scoreboard.js`);
     return { body: cachedJs, type: 'application/javascript; charset=utf-8' };
   }
+  if (path === '/fixture-assets/fight.js') return { body: readFileSync(`${FIXTURE_DIR}fight.js`), type: 'application/javascript; charset=utf-8' };
   const variantAsset = { '/fixture-assets/variants.css': 'text/css; charset=utf-8', '/fixture-assets/variants.js': 'application/javascript; charset=utf-8' }[path];
   if (variantAsset) return { body: readFileSync(`${FIXTURE_DIR}${path.slice('/fixture-assets/'.length)}`), type: variantAsset };
   if (path === '/fixture-assets/pitch.svg') return { body: Buffer.from(PITCH_SVG), type: 'image/svg+xml' };

@@ -2,15 +2,10 @@
 #include "commentary_bridge/commentary_bridge.hpp"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <thread>
 
+#include "bridge_churn.hpp"
 #include "commentary_bridge/bridge_request.hpp"
 #include "proxy_test_support.hpp"
 #include "test_support.hpp"
@@ -132,61 +127,6 @@ TEST(CommentaryBridgeRequest, DeliveryAddresses) {
   EXPECT_EQ(commentary::delivery_path(-3, "ab"), "/commentary/-3/ab");
 }
 
-// Peers without a game's token that come back as soon as the bridge ends their connection, as fast
-// as they can: each sends `first` at once, then `trickle` a byte every 20 ms, and holds the
-// connection until the bridge closes it.
-class TokenlessChurn {
- public:
-  TokenlessChurn(uint16_t port, std::string first, std::string trickle, int peers)
-      : first_(std::move(first)), trickle_(std::move(trickle)) {
-    for (int i = 0; i < peers; ++i) threads_.emplace_back([this, port] { churn(port); });
-  }
-  ~TokenlessChurn() {
-    running_ = false;
-    for (auto& thread : threads_) thread.join();
-  }
-  // Connections the bridge has ended so far.
-  int ended() const { return ended_.load(); }
-
- private:
-  void churn(uint16_t port) {
-    while (running_) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(port);
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-          ::send(fd, first_.data(), first_.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(first_.size()) &&
-          held_until_ended(fd))
-        ++ended_;
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  // True when the bridge ended the connection, false when the test did.
-  bool held_until_ended(int fd) {
-    std::size_t sent = 0;
-    while (running_) {
-      pollfd wait{fd, POLLIN, 0};
-      const int ready = ::poll(&wait, 1, 20);
-      if (ready < 0) return false;
-      char sink[256];
-      if (ready > 0) {
-        if (::recv(fd, sink, sizeof sink, 0) <= 0) return true;
-      } else if (sent < trickle_.size() && ::send(fd, trickle_.data() + sent++, 1, MSG_NOSIGNAL) != 1) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  const std::string first_;
-  const std::string trickle_;
-  std::atomic<bool> running_{true};
-  std::atomic<int> ended_{0};
-  std::vector<std::thread> threads_;
-};
-
 class CommentaryBridgeTest : public testing::CoreFixture {
  protected:
   CommentaryBridgeTest() {
@@ -204,8 +144,10 @@ class CommentaryBridgeTest : public testing::CoreFixture {
         workers.io(), commentary::CommentaryBridgeOptions{"127.0.0.1", 0, limits});
     testing::StderrCapture err;
     EXPECT_TRUE(bridge->start(app));
-    EXPECT_EQ(err.text(), "[commentary] Bridge listening on http://127.0.0.1:0\n");
     port = *bridge->port();
+    // The line names the port the system chose, not the 0 asked for.
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(err.text(), "[commentary] Bridge listening on http://" + host() + "\n");
   }
   // A bridge whose deadlines are beyond the test's guard time, with these places.
   void restart_with_places(std::size_t max_connections, std::chrono::milliseconds start_time) {
@@ -619,19 +561,6 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
   const std::string body = R"({"gameId":21})";
   const std::string request = "POST " + path_for(21) + " HTTP/1.1\r\nHost: " + host() +
                               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  struct Case {
-    const char* kind;
-    std::string first;
-    std::string trickle;
-  };
-  const std::vector<Case> cases = {
-      {"idle", "", ""},
-      {"slow head", "POST /commentary/21/", std::string(200, '0')},
-      {"slow body",
-       "POST /commentary/21/" + std::string(64, '0') + " HTTP/1.1\r\nHost: " + host() +
-           "\r\nContent-Length: 5000\r\n\r\n",
-       std::string(5000, ' ')},
-  };
   constexpr int kPeers = 200;
   constexpr int kDeliveries = 300;
   constexpr int kLateDeliveries = 20;
@@ -640,9 +569,10 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
   // connection. The wait's deadline lies well inside the time the system holds a silent connection,
   // so that the head, however slow the churn, still comes when the bridge promises to weigh it.
   const auto hold_ends = std::chrono::duration_cast<std::chrono::milliseconds>(limits.silent_hold) * 3 / 5;
-  const int ended_while_late = static_cast<int>(limits.max_connections) + 8;
-  for (const Case& churning : cases) {
-    TokenlessChurn churn(port, churning.first, churning.trickle, kPeers);
+  const int64_t ended_while_late = static_cast<int64_t>(limits.max_connections) + 8;
+  for (const auto kind : {::bench::ChurnKind::Idle, ::bench::ChurnKind::SlowHead, ::bench::ChurnKind::SlowBody}) {
+    const char* const churning = ::bench::churn_name(kind);
+    ::bench::ChurningPeers churn(port, kind, kPeers, 21);
     // Answers how many of `count` deliveries were answered, each late one's head held back as above.
     const auto deliver = [&](int count, bool late) {
       int answered = 0;
@@ -650,7 +580,7 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
         auto writer = PeerSocket::connect_to(port);
         if (late) {
           const auto due = std::chrono::steady_clock::now() + hold_ends;
-          const int target = churn.ended() + ended_while_late;
+          const int64_t target = churn.ended() + ended_while_late;
           while (churn.ended() < target && std::chrono::steady_clock::now() < due)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -662,13 +592,13 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (churn.ended() < 2 * kPeers && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(churn.ended(), 2 * kPeers) << churning.kind << ": the bridge did not end the churning connections";
+    ASSERT_GE(churn.ended(), 2 * kPeers) << churning << ": the bridge did not end the churning connections";
     const int answered = deliver(kDeliveries, false);
     EXPECT_GE(answered * 1000, kDeliveries * 999)
-        << churning.kind << ": " << answered << " of " << kDeliveries << " deliveries answered";
+        << churning << ": " << answered << " of " << kDeliveries << " deliveries answered";
     const int late_answered = deliver(kLateDeliveries, true);
-    EXPECT_EQ(late_answered, kLateDeliveries) << churning.kind << ": " << late_answered << " of " << kLateDeliveries
-                                              << " deliveries with a late head answered";
+    EXPECT_EQ(late_answered, kLateDeliveries)
+        << churning << ": " << late_answered << " of " << kLateDeliveries << " deliveries with a late head answered";
   }
   EXPECT_EQ(stored(21), Json::parse(body));
 }
@@ -676,7 +606,7 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
 TEST_F(CommentaryBridgeTest, LaterStartsFindTheListenerRunning) {
   testing::StderrCapture err;
   EXPECT_TRUE(bridge->start(app));
-  EXPECT_EQ(err.text(), "[commentary] Bridge already on 127.0.0.1:0\n");
+  EXPECT_EQ(err.text(), "[commentary] Bridge already on " + host() + "\n");
   EXPECT_EQ(exchange("OPTIONS /commentary HTTP/1.1\r\n\r\n"), kNotAllowed);
 }
 

@@ -173,6 +173,16 @@ describe('commentary scraper', { skip: !haveBrowser && 'no chromium' }, () => {
         assert.equal(d.stats.length, keys.filter((k) => !k.includes('.')).length - 1, 'the row without name or values is left out');
       }],
       ['stats=none&frames=0', (d) => assert.deepEqual(d.stats, [])],
+      // a page that keeps its newest row last: delivered newest first, the page's rows from its end
+      ['newest=last&tab=open&frames=0', async (d, page) => {
+        const times = await page.$$eval('#box_commentaries li .time', (cells) => cells.map((cell) => cell.textContent.trim()));
+        assert.ok(times.length > 2);
+        assert.deepEqual(d.commentaries.map((row) => row.time), [...times].reverse(), 'newest first');
+      }],
+      ['tab=open&frames=0', async (d, page) => {
+        const times = await page.$$eval('#box_commentaries li .time', (cells) => cells.map((cell) => cell.textContent.trim()));
+        assert.deepEqual(d.commentaries.map((row) => row.time), times, 'a list kept newest first, in its own order');
+      }],
     ];
     for (const [query, check] of cases) {
       const gw = await openPage(query);

@@ -86,7 +86,7 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
       await gw.run(600 + 900);
       const card = await gw.page.evaluate(() => {
         const c = document.getElementById('__iso_card');
-        const visible = (el) => getComputedStyle(el).display !== 'none';
+        const visible = (el) => el.getClientRects().length > 0;
         return {
           children: [...c.children].map((e) => e.id),
           clockRow: [...document.getElementById('__iso_scorerow').children].map((e) => e.getAttribute('data-push') || e.id),
@@ -147,9 +147,9 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
       }
       const boxes = await gw.page.evaluate(() => ['before', 'after'].map((id) => {
         const frame = document.getElementById(id);
-        return { id, display: getComputedStyle(frame).display, boxes: frame.getClientRects().length };
+        return { id, hiding: frame.style.getPropertyValue('display'), boxes: frame.getClientRects().length };
       }));
-      for (const frame of boxes) assert.deepEqual(frame, { id: frame.id, display: 'none', boxes: 0 }, 'hidden without a box');
+      for (const frame of boxes) assert.deepEqual(frame, { id: frame.id, hiding: 'none', boxes: 0 }, 'hidden without a box');
       assert.equal(await gw.page.evaluate(() => document.getElementById('__iso_card').contains(document.getElementById('box_commentaries'))),
         true, 'the card is built around them');
     } finally {
@@ -199,9 +199,10 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
             const el = document.querySelector(sel);
             new Function('el', code)(el);
             await null;
-            return { display: getComputedStyle(el).display, boxes: el.getClientRects().length };
+            return { hiding: el.style.getPropertyValue('display') + ' ' + el.style.getPropertyPriority('display'),
+              boxes: el.getClientRects().length };
           }, [selector, change]);
-          assert.deepEqual(seen, { display: 'none', boxes: 0 }, `the page ${what}: ${selector} shows`);
+          assert.deepEqual(seen, { hiding: 'none important', boxes: 0 }, `the page ${what}: ${selector} shows`);
         }
       }
       const card = await gw.page.evaluate(() => [...document.getElementById('__iso_card').children].map((c) => c.id));
@@ -230,11 +231,11 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
       });
       await gw.run(900);
       const seen = await gw.page.evaluate(() => ({
-        toast: getComputedStyle(document.querySelector('.promo-toast')).display,
+        toast: document.querySelector('.promo-toast').getClientRects().length,
         score: document.querySelector('#__iso_teamrow .topScore')?.textContent,
         clockInCard: !!document.querySelector("#__iso_scorerow span[data-push='clock']"),
       }));
-      assert.deepEqual(seen, { toast: 'none', score: '2 - 0', clockInCard: true });
+      assert.deepEqual(seen, { toast: 0, score: '2 - 0', clockInCard: true });
     } finally {
       await gw.close();
     }

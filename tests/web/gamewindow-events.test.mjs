@@ -349,19 +349,11 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
-  // A list of 512 rows, every ninth a corner (57 in all, alternately Arsenal's and Chelsea's), the
-  // others balls made safe; one row every 10 s of match time from 90:00 down. Newest first or last.
-  const LONG_LIST = Array.from({ length: 512 }, (_, i) => {
-    const seconds = 5400 - 10 * i;
-    const time = Math.floor(seconds / 60) + "'" + String(seconds % 60).padStart(2, '0') + '"';
-    if (i % 9 !== 4) return { time, icon: 'msg_ballsafe', text: 'Ball safe' };
-    return { time, icon: 'msg_corner', text: 'Corner for ' + ((i - 4) / 9 % 2 === 0 ? 'Arsenal' : 'Chelsea') };
-  });
-
-  // Writes rows into the page's list in one go, as a page that renders its list does.
-  const writeRows = (gw, rows) => gw.page.evaluate((list) => {
+  // Writes rows into the page's list in one go, as a page that renders its list does; with `keep`
+  // the rows are put after those the list holds.
+  const writeRows = (gw, rows, { keep = false } = {}) => gw.page.evaluate(([list, kept]) => {
     const ul = document.querySelector('#box_commentaries ul');
-    ul.textContent = '';
+    if (!kept) ul.textContent = '';
     for (const { time, icon, text } of list) {
       const li = document.createElement('li');
       li.className = 'commentary-item';
@@ -371,7 +363,144 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       li.children[2].textContent = text;
       ul.appendChild(li);
     }
-  }, rows);
+  }, [rows, keep]);
+
+  // A page that keeps its newest row last: the card's newest row is the list's last, for the
+  // window's colour, the newest comment's size, the event sounds and the prediction's rows.
+  test('a list kept newest last: its last row is the newest for the colour, the size, the sounds and the prediction', async () => {
+    const gw = await openGameWindow({
+      odds: { o_h: 2, o_d: 3, o_a: 4, rt: '' },
+      sounds: { 'event 3': soundData('event 3'), 'event 4': soundData('event 4') },
+      cache: { event_colors: { msg_goal: '#ff0000', msg_corner: '#0000ff', msg_throwin: '#00ff00' }, event_color_opacity: 1,
+        overlay_latest_scale: 1.5, sound_selections: { msg_goal: 'event 3', corner: 'event 4' } },
+    });
+    const zoomed = () => gw.page.evaluate(() => [...document.querySelectorAll('#__iso_card #box_commentaries li')]
+      .filter((li) => getComputedStyle(li).zoom !== '1').map((li) => li.querySelector('.comment_data').textContent));
+    try {
+      await gw.run(600);
+      await writeRows(gw, [{ time: "60'00\"", icon: 'msg_throwin', text: 'Throw in for Chelsea' },
+        { time: "61'00\"", icon: 'msg_throwin', text: 'Throw in for Arsenal' },
+        { time: "62'00\"", icon: 'msg_corner', text: 'Corner for Arsenal' }]);
+      await gw.run(900 * 2);
+      assert.equal(await backdrop(gw), 'rgb(0, 0, 255)', 'the colour of the last row, the newest');
+      assert.deepEqual(await zoomed(), ['Corner for Arsenal'], 'the newest comment\'s size');
+      assert.deepEqual(await gw.played(), [], 'the rows present when the window opens never sound');
+
+      await writeRows(gw, [{ time: "63'00\"", icon: 'msg_goal', text: 'Goal for Arsenal' }], { keep: true });
+      await gw.run(900);
+      assert.equal(await backdrop(gw), 'rgb(255, 0, 0)');
+      assert.deepEqual(await zoomed(), ['Goal for Arsenal']);
+      assert.deepEqual((await gw.played()).map((p) => p.sound), ['event 3'], 'the new row at the end sounds');
+
+      await gw.page.evaluate(() => document.getElementById('__iso_added').dispatchEvent(new MouseEvent('click', { bubbles: true })));
+      const details = (await gw.calls('open_prediction_details_window')).at(-1).args.payload;
+      assert.deepEqual(details.rawPayload.commentaries.map((c) => c.time), ["63'00\"", "62'00\"", "61'00\"", "60'00\""],
+        'the prediction\'s rows newest first');
+    } finally {
+      await gw.close();
+    }
+  });
+
+  // A page whose style sheet draws each row's event icon from the row's class, and that rewrites a
+  // row's class and text together; the page's own rows as the test keeps them: [event, team].
+  const CLASS_ICON_SHEET = ['msg_corner', 'msg_throwin', 'msg_goalkick'].map((key) => `#box_commentaries li.ev_${key} .comment_icon`
+    + `{background-image:url("/fixture-assets/icons/${key}.svg");width:18px;height:18px;display:inline-block}`).join('\n');
+  const EVENT_TEXT = { msg_corner: 'Corner for', msg_throwin: 'Throw in for', msg_goalkick: 'Goal kick for' };
+  const EVENT_STAT = { msg_corner: 'corners', msg_throwin: 'throwIns', msg_goalkick: 'goalKicks' };
+  // Writes the rows' classes and texts as the page does: the row's class and its text element's text,
+  // the row element and its icon element kept; `only` writes just the class or just the text.
+  const writeClassRows = (gw, rows, only = 'both') => gw.page.evaluate(([list, sheet, texts, what]) => {
+    if (!document.getElementById('class-icons')) {
+      const style = document.createElement('style');
+      style.id = 'class-icons';
+      style.textContent = sheet;
+      document.head.appendChild(style);
+      document.querySelector('#box_commentaries ul').textContent = '';
+    }
+    const ul = document.querySelector('#box_commentaries ul');
+    while (ul.children.length > list.length) ul.lastElementChild.remove();
+    list.forEach(([key, team], i) => {
+      let li = ul.children[i];
+      if (!li) {
+        li = document.createElement('li');
+        li.innerHTML = '<span class="time"></span><span class="comment_icon"></span><span class="comment_data"></span>';
+        li.children[0].textContent = (80 - i) + "'";
+        ul.appendChild(li);
+      }
+      if (what !== 'text') li.className = 'commentary-item ev_' + key;
+      if (what !== 'class') li.querySelector('.comment_data').textContent = texts[key] + ' ' + team;
+    });
+  }, [rows, CLASS_ICON_SHEET, EVENT_TEXT, only]);
+  // A fresh count of the page's rows: the event of the row's class, the team of its text.
+  const recount = (rows) => {
+    const counts = { corners: [0, 0], throwIns: [0, 0], goalKicks: [0, 0] };
+    for (const [key, team] of rows) counts[EVENT_STAT[key]][team === 'Arsenal' ? 0 : 1] += 1;
+    return Object.fromEntries(Object.entries(counts).map(([stat, [home, away]]) => [stat, home + ':' + away]));
+  };
+  const statGrid = (gw) => gw.page.evaluate(() => Object.fromEntries(['corners', 'throwIns', 'goalKicks'].map((stat) => {
+    const cell = document.querySelector(`#__iso_statgrid > div[data-iso-stat="${stat}"]`);
+    return [stat, cell ? [...cell.querySelectorAll('span')].map((s) => s.textContent).filter((t) => t !== '').join(':') : '0:0'];
+  })));
+
+  test('a row whose event the page draws from the row\'s class: counts equal a fresh recount after the page rewrites class and text', async () => {
+    const gw = await openGameWindow({ cache: { commentary_show_stats_by_slot: { 3: true } } });
+    const KEYS = ['msg_corner', 'msg_throwin', 'msg_goalkick'];
+    let rows = Array.from({ length: 20 }, (_, i) => [KEYS[i % 3], i % 2 ? 'Chelsea' : 'Arsenal']);
+    try {
+      await gw.run(600);
+      await writeClassRows(gw, rows);
+      await gw.run(900);
+      assert.deepEqual(await statGrid(gw), recount(rows), 'the rows as first drawn');
+      assert.ok(await gw.page.evaluate(() => document.querySelectorAll('#box_commentaries li [data-iso-icon]').length === 20),
+        'the card painted its icons over the page\'s');
+      const steps = [
+        ['15 rows rewritten, class and text together', 'both', (r, i) => (i < 15 ? ['msg_throwin', i % 3 ? 'Chelsea' : 'Arsenal'] : r)],
+        ['the class alone changes the event', 'class', (r, i) => (i % 4 === 0 ? ['msg_corner', r[1]] : r)],
+        ['the text alone changes the team', 'text', (r, i) => (i % 5 === 1 ? [r[0], r[1] === 'Arsenal' ? 'Chelsea' : 'Arsenal'] : r)],
+        ['rewritten back, class and text together', 'both', (r, i) => (i < 15 ? [KEYS[i % 3], i % 2 ? 'Chelsea' : 'Arsenal'] : r)],
+      ];
+      for (const [what, only, change] of steps) {
+        const next = rows.map(change);
+        // A write of only the class keeps the text the page shows, and the other way round.
+        rows = only === 'class' ? next.map((r, i) => [r[0], rows[i][1]]) : only === 'text' ? next.map((r, i) => [rows[i][0], r[1]]) : next;
+        await writeClassRows(gw, rows, only);
+        await gw.run(900);
+        assert.deepEqual(await statGrid(gw), recount(rows), what);
+      }
+    } finally {
+      await gw.close();
+    }
+  });
+
+  // A change inside a list of a row's own is a change of the row.
+  test('a change inside a list nested in a row is read as a change of that row', async () => {
+    const gw = await openGameWindow({ cache: { commentary_show_stats_by_slot: { 3: true } } });
+    try {
+      await gw.run(600);
+      await setRows(gw, [{ time: "70'00\"", icon: 'msg_corner', text: 'Corner for' }]);
+      await gw.page.evaluate(() => {
+        const inner = document.createElement('ul');
+        inner.innerHTML = '<li>Arsenal</li>';
+        document.querySelector('#box_commentaries li .comment_data').appendChild(inner);
+      });
+      await gw.run(900);
+      assert.equal((await statGrid(gw)).corners, '1:0');
+      await gw.page.evaluate(() => { document.querySelector('#box_commentaries li li').textContent = 'Chelsea'; });
+      await gw.run(900);
+      assert.equal((await statGrid(gw)).corners, '0:1', 'the corner is Chelsea\'s');
+    } finally {
+      await gw.close();
+    }
+  });
+
+  // A list of 512 rows, every ninth a corner (57 in all, alternately Arsenal's and Chelsea's), the
+  // others balls made safe; one row every 10 s of match time from 90:00 down. Newest first or last.
+  const LONG_LIST = Array.from({ length: 512 }, (_, i) => {
+    const seconds = 5400 - 10 * i;
+    const time = Math.floor(seconds / 60) + "'" + String(seconds % 60).padStart(2, '0') + '"';
+    if (i % 9 !== 4) return { time, icon: 'msg_ballsafe', text: 'Ball safe' };
+    return { time, icon: 'msg_corner', text: 'Corner for ' + ((i - 4) / 9 % 2 === 0 ? 'Arsenal' : 'Chelsea') };
+  });
 
   for (const order of ['newest first', 'newest last']) {
     test(`every row of a long list counts and can be scrolled to, and the counts follow its changes (${order})`, async () => {
@@ -388,7 +517,10 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
         assert.equal((await grid()).corners, '29:28', 'all 57 corners in the grid');
         const first = await payload();
         assert.deepEqual(first.windows.all.corners, { home: 29, away: 28 }, 'all 57 corners in the payload');
-        if (order === 'newest first') assert.deepEqual(first.windows[5].corners, { home: 2, away: 1 }, 'the corners of the last 5 minutes');
+        assert.deepEqual(first.windows[5].corners, { home: 2, away: 1 }, 'the corners of the last 5 minutes');
+        await gw.page.click('#__iso_statwin button[data-window="5"]');
+        assert.equal((await grid()).corners, '2:1', 'the grid\'s 5 minutes');
+        await gw.page.click('#__iso_statwin button[data-window="all"]');
 
         // The newest rows, wherever the list keeps them, are laid out and can be scrolled to.
         const reach = await gw.page.evaluate((newestLast) => {

@@ -204,6 +204,62 @@ describe('overlay page in odds mode', () => {
     }
   });
 
+  test('a feed that keeps refusing leaves one console line, and one more after a connection that came through', async () => {
+    // The page's time stands still but where the test moves it, so each new try of the feed comes
+    // when the test lets it; the page counts the connections it opened and those that ended.
+    await env.control('feed', { refuse: 'http' });
+    try {
+      const overlay = await openOdds({ clock: 'paused', script: `window.__opened = 0; window.__ended = 0;
+        window.WebSocket = class extends window.WebSocket {
+          constructor(...args) {
+            super(...args);
+            window.__opened += 1;
+            this.addEventListener('close', () => { window.__ended += 1; });
+          }
+        };` });
+      const { page } = overlay;
+      const lines = [];
+      page.on('console', (m) => { if (m.text().startsWith('[overlay]')) lines.push([m.type(), m.text()]); });
+      const counted = (name) => page.evaluate((key) => window[key], name);
+      // Moves the clock a second at a time until the feed opens its next connection (its wait
+      // between tries is at most 30 s), and no further: a connection still being made when the
+      // clock passes its 20 s limit would fail as timed out instead of refused.
+      const nextTry = async () => {
+        const opened = await counted('__opened');
+        for (let second = 0; second <= 30 && (await counted('__opened')) === opened; second++) await page.clock.runFor(1000);
+        await waitUntil(async () => (await counted('__opened')) > opened, 'the feed tried again');
+      };
+      // Lets the feed fail `times` more times.
+      const failMore = async (times) => {
+        const target = (await counted('__ended')) + times;
+        for (;;) {
+          const opened = await counted('__opened');
+          await waitUntil(async () => (await counted('__ended')) >= opened, 'the open connection ended');
+          if ((await counted('__ended')) >= target) return;
+          await nextTry();
+        }
+      };
+      const line = ['warning', '[overlay] connecting to the odds feed failed: websocket error'];
+      await failMore(4);
+      assert.deepEqual(lines, [line], 'four refused connections, one line');
+
+      const subscribed = async () => (await env.control('feed')).log
+        .filter((e) => e.kind === 'event' && e.event === 'subscribe_game' && e.payload.g_id === game.page).length;
+      const before = await subscribed();
+      await env.control('feed', { refuse: false });
+      await nextTry();
+      await waitUntil(async () => (await subscribed()) > before, 'the page subscribed on its new connection');
+      assert.deepEqual(lines, [line], 'a connection that comes through writes nothing');
+
+      await env.control('feed', { refuse: 'http' });
+      await env.control('feed', { action: 'drop' });
+      await failMore(3);
+      assert.deepEqual(lines, [line, line], 'refused again after the connection came through: one more line');
+    } finally {
+      await env.control('feed', { refuse: false });
+    }
+  });
+
   test('settings popover: applied at once, saved once after the last change, window grown and given back', async () => {
     // The page's time stands still but where the test moves it; its saves are noted inside the page
     // the moment they are made.

@@ -1,5 +1,5 @@
-// The settings tab in Chromium: every change writes the whole payload, the
-// restore from the stored settings, colours and themes, the event list,
+// The settings tab in Chromium: every change writes the values the user has
+// set, the restore from the stored settings, colours and themes, the event list,
 // section order, the app language and the zoom.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,8 +18,9 @@ describe('games panel: the settings tab', () => {
     return panel;
   }
 
-  // The payloads of the settings saves (those that carry the whole set).
-  const saves = (panel) => panel.calls('set_app_cache').map((a) => a.payload).filter((p) => 'overlay_lines' in p);
+  // The payloads of the settings saves (not those of the league selection or the favourites).
+  const saves = (panel) => panel.calls('set_app_cache').map((a) => a.payload)
+    .filter((p) => !('selected_leagues' in p) && !('favorite_games' in p));
   async function nextSave(panel, act) {
     const before = saves(panel).length;
     await act();
@@ -32,13 +33,14 @@ describe('games panel: the settings tab', () => {
     el.dispatchEvent(new Event('input', { bubbles: true }));
   }, String(value));
 
-  test('every change writes the whole payload with the bounded values', async () => {
+  test('every change writes the bounded values of every control the user has set', async () => {
     const panel = await openSettings();
     const { page } = panel;
     const cases = [
       // [what the user does, payload key, value]
       [() => page.fill('#settingCommentSpacing', '0').then(() => page.press('#settingCommentSpacing', 'Tab')), 'overlay_comment_spacing', 0],
       [() => page.fill('#settingCommentarySize', '0').then(() => page.press('#settingCommentarySize', 'Tab')), 'overlay_commentary_size', 8],
+      [() => page.fill('#settingOverlayLines', '4').then(() => page.press('#settingOverlayLines', 'Tab')), 'overlay_lines', 4],
       [() => page.fill('#settingOverlayLines', '').then(() => page.press('#settingOverlayLines', 'Tab')), 'overlay_lines', 10],
       [() => setRange(page, 'settingEventBgOpacity', 35), 'overlay_event_bg_opacity', 0.35],
       [() => page.fill('#settingLatestScale', '150').then(() => page.press('#settingLatestScale', 'Tab')), 'overlay_latest_scale', 1.5],
@@ -48,12 +50,15 @@ describe('games panel: the settings tab', () => {
       [() => page.uncheck('input[data-stat=penalties]'), 'commentary_stats_hidden', { corners: true, penalties: true }],
       [() => page.check('input[data-stat=corners]'), 'commentary_stats_hidden', { penalties: true }],
       [() => page.selectOption('#settingIconType', 'svg'), 'icon_type', 'svg'],
+      [() => page.selectOption('#settingIconType', 'png'), 'icon_type', 'png'],
       [() => page.selectOption('#settingCommentaryLanguage', 'es'), 'commentary_language', 'es'],
     ];
+    const setKeys = new Set();
     for (const [act, key, want] of cases) {
       const payload = await nextSave(panel, act);
       assert.deepEqual(payload[key], want, `${key} after ${act}`);
-      assert.equal(Object.keys(payload).length, 45, 'the whole set is written');
+      setKeys.add(key);
+      assert.deepEqual(Object.keys(payload).sort(), [...setKeys].sort(), 'every key set so far, and no other');
     }
     assert.equal(await page.textContent('#settingEventBgOpacityLabel'), '35%');
     assert.equal(await page.textContent('#settingMasterVolumeLabel'), '0%');
@@ -102,6 +107,34 @@ describe('games panel: the settings tab', () => {
     assert.equal(panel.calls('overlay-settings-changed', 'emit').length, 1);
   });
 
+  test('a change of one control writes that control only: what the user never set keeps its stored value or none', async () => {
+    const cases = [
+      // [stored settings, what the user does, the saves written]
+      [{}, [['settingOverlayLines', '6']], [{ overlay_lines: 6 }]],
+      [{ overlay_odds_match_color: '#123456', overlay_commentary_size: 20, event_colors: { msg_goal: '#00ff00', throw_in: '#abcdef' } },
+        [['settingOverlayLines', '6'], ['.ev-row[data-key=msg_corner] input[type=text]', '#ff00aa']],
+        [{ overlay_lines: 6 }, { overlay_lines: 6, event_colors: { msg_goal: '#00ff00', throw_in: '#abcdef', msg_corner: '#ff00aa' } }]],
+    ];
+    for (const [stored, acts, want] of cases) {
+      const panel = await openSettings(stored);
+      const { page } = panel;
+      for (const [target, value] of acts) {
+        const selector = target.startsWith('setting') ? `#${target}` : target;
+        await nextSave(panel, () => page.fill(selector, value).then(() => page.press(selector, 'Tab')));
+      }
+      assert.deepEqual(saves(panel), want, JSON.stringify(stored));
+    }
+  });
+
+  test('the LIVE button reads the same word whether or not a language is stored', async () => {
+    const words = [];
+    for (const settings of [{}, { language: 'en' }]) {
+      const panel = await openSettings(settings);
+      words.push(await panel.page.textContent('#liveFilterText'));
+    }
+    assert.deepEqual(words, ['Live', 'Live']);
+  });
+
   test('always on top follows the option at once', async () => {
     const panel = await openSettings();
     await nextSave(panel, () => panel.page.uncheck('#settingOverlayAlwaysOnTop'));
@@ -145,10 +178,7 @@ describe('games panel: the settings tab', () => {
     });
     assert.deepEqual(saves(panel), [], 'the restore writes nothing');
     const payload = await nextSave(panel, () => page.check('#settingShowTeams').then(() => page.uncheck('#settingShowTeams')));
-    assert.equal(payload.event_colors.msg_goal, '#00ff00', 'the colour read under its older name is saved under its key');
-    assert.equal(payload.overlay_commentary_size, 24);
-    assert.equal(payload.sound_selections.var_active, '', 'a stored sound that is no choice leaves the select empty');
-    assert.equal(payload.language, 'pt');
+    assert.deepEqual(payload, { overlay_show_teams: false }, 'the stored values stay as they are stored');
     // a stored zoom of 1.5: the first Ctrl + wheel step up gives 1.65
     await page.mouse.move(400, 400);
     await page.keyboard.down('Control');
@@ -250,7 +280,7 @@ describe('games panel: the settings tab', () => {
   test('switching the app language renames the page at once', async () => {
     const panel = await openSettings();
     const { page } = panel;
-    assert.equal(await page.textContent('#liveFilterText'), 'LIVE', 'no language applied yet');
+    assert.equal(await page.textContent('#liveFilterText'), 'Live', 'the word of the language table before any language is applied');
     await nextSave(panel, () => page.selectOption('#settingAppLanguage', 'es'));
     assert.equal(await page.textContent('.tab[data-tab=settings]'), 'Ajustes');
     assert.equal(await page.textContent('.ev-row[data-key=msg_goal] .ev-name'), 'Gol');

@@ -89,14 +89,21 @@ export function backdropAlpha(alpha) {
   return isFiniteNumber(alpha) ? clampNumber(alpha, 0, 1) : 1;
 }
 
+// The backdrop of the no-colour value: transparent where the screen composites windows; where it
+// does not, a transparent window shows black, so the window keeps its own colour `plain` instead.
+export function noColourBackdrop(composited, plain) {
+  return composited === false ? plain : 'transparent';
+}
+
 // Whole-window backdrop while team-sensitive mode is off. `eventHex` is the
 // newest row's event colour (null when it has none); `weight` is the user's
-// event colour opacity (unset: 0.55; clamped to 0..1).
-export function eventBackground({ eventHex = null, base = CARD_BASE_COLOUR, alpha = 1, weight } = {}) {
+// event colour opacity (unset: 0.55; clamped to 0..1); `composited` is false
+// when the screen does not composite windows.
+export function eventBackground({ eventHex = null, base = CARD_BASE_COLOUR, alpha = 1, weight, composited = true } = {}) {
   const a = backdropAlpha(alpha);
   const baseRgb = hexToRgb(base);
   if (eventHex === null || eventHex === undefined || eventHex === '') return rgbaText(baseRgb, a);
-  if (isNoColourValue(eventHex)) return 'transparent';
+  if (isNoColourValue(eventHex)) return noColourBackdrop(composited, rgbaText(baseRgb, a));
   const w = isFiniteNumber(weight) ? clampNumber(weight, 0, 1) : EVENT_TINT_DEFAULT_WEIGHT;
   return rgbaText(blendRgb(hexToRgb(eventHex), baseRgb, w), a);
 }
@@ -104,8 +111,8 @@ export function eventBackground({ eventHex = null, base = CARD_BASE_COLOUR, alph
 // Split backdrop in team-sensitive mode: the half of the side that caused the
 // newest event is tinted (or transparent for the no-colour value), the other
 // half keeps the plain base. `side` is "home", "away" or "". The weight is
-// clamped to 0.15..0.95 (unset: 0.55).
-export function teamSplitBackground({ eventHex = null, side = '', base = CARD_BASE_COLOUR, alpha = 1, weight } = {}) {
+// clamped to 0.15..0.95 (unset: 0.55). `composited` as for eventBackground.
+export function teamSplitBackground({ eventHex = null, side = '', base = CARD_BASE_COLOUR, alpha = 1, weight, composited = true } = {}) {
   const a = backdropAlpha(alpha);
   const baseRgb = hexToRgb(base);
   const plain = rgbaText(baseRgb, a);
@@ -113,7 +120,7 @@ export function teamSplitBackground({ eventHex = null, side = '', base = CARD_BA
   let right = plain;
   if (eventHex && (side === 'home' || side === 'away')) {
     let tinted;
-    if (isNoColourValue(eventHex)) tinted = 'transparent';
+    if (isNoColourValue(eventHex)) tinted = noColourBackdrop(composited, plain);
     else {
       const w = isFiniteNumber(weight) ? clampNumber(weight, 0.15, 0.95) : EVENT_TINT_DEFAULT_WEIGHT;
       tinted = rgbaText(blendRgb(hexToRgb(eventHex), baseRgb, w), a);

@@ -35,6 +35,23 @@ export function commentSeconds(value) {
   return m ? Number(m[0]) * 60 : null;
 }
 
+// Which end of a commentary list holds its newest row, told by the rows' times: the first row with
+// a time from each end (at most `probe` rows looked at from each), the later time being the newer
+// end. `timeAt(i)` is the time text of row i of `count`. True for a list kept newest last, false
+// for one kept newest first, null when the times do not tell (no time at an end, the same time).
+export function newestLastByTimes(count, timeAt, probe = 8) {
+  const endSeconds = (fromEnd) => {
+    for (let i = 0; i < Math.min(count, probe); i++) {
+      const seconds = commentSeconds(timeAt(fromEnd ? count - 1 - i : i));
+      if (seconds !== null) return seconds;
+    }
+    return null;
+  };
+  const first = endSeconds(false);
+  const last = endSeconds(true);
+  return first === null || last === null || first === last ? null : last > first;
+}
+
 // The running time of the match clock: one or two minute digits, ":" and two
 // second digits after the half's name, separated from it by a dash ("-", "–"
 // or "—") with or without white space around it, or by white space alone:

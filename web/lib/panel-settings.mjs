@@ -1,6 +1,7 @@
 // The settings tab of the games panel: its controls with their settings keys,
-// bounds and defaults, the whole payload that every change writes, and the
-// restore of the controls from the stored settings.
+// bounds and defaults, the whole payload of the controls (of which a save
+// writes the part the user has set: user-set-settings.mjs), and the restore of
+// the controls from the stored settings.
 //
 // The page reads its controls into a "form" object and hands it to
 // `overlaySettingsPayload`; `restoredPanelSettings` answers the control values
@@ -10,6 +11,7 @@ import { restoredColourText, toHex } from './colours.mjs';
 import { THEME_COLOUR_ROWS } from './colour-themes.mjs';
 import { EVENT_CONFIG, panelStoredEventValue } from './event-keys.mjs';
 import { leadingInteger } from './filters.mjs';
+import { STAT_ROW_LABELS } from './live-stats.mjs';
 import { clampNumber, isFiniteNumber, isPlainObject, ownValue } from './own.mjs';
 import { sectionOrderForList, sectionOrderText } from './section-order.mjs';
 
@@ -91,12 +93,8 @@ export const ODDS_PREF_CONTROLS = Object.freeze([
   ['susp_border_px', 'settingSuspBorderPx', 'integer', 3, Object.freeze([1, 15])],
 ].map((row) => Object.freeze(row)));
 
-// The statistics of the game windows' grid: [stat key, label].
-export const STAT_VISIBILITY = Object.freeze([
-  ['shotsOnTarget', ' Shots on target'], ['shotsOffTarget', ' Shots off target'], ['shotsOnWoodwork', ' Shots on woodwork'],
-  ['corners', ' Corners'], ['freeKicks', ' Free kicks'], ['goalKicks', ' Goal kicks'], ['throwIns', ' Throw-ins'],
-  ['penalties', ' Penalties'], ['dangerousAttacks', ' Dangerous attacks'],
-].map((row) => Object.freeze(row)));
+// The statistics of the game windows' grid: [stat key, label], the labels of the statistics rows.
+export const STAT_VISIBILITY = Object.freeze(Array.from(STAT_ROW_LABELS, (row) => Object.freeze(row)));
 
 // A number field's value for the payload: its leading integer, `fallback`
 // when it has none, clamped to the bounds.
@@ -134,7 +132,7 @@ export function panelLanguageOf(value) {
   return value === 'en' || value === 'pt' || value === 'es' ? value : undefined;
 }
 
-// The whole payload of a settings save, keys in their fixed order. `form`:
+// The whole payload of the controls, keys in their fixed order. `form`:
 // { commentaryLanguage, appLanguage, timezone, overlayLines, eventColours
 // (key -> well value), masterVolume, enabledSounds, soundSelections (key ->
 // select value), numbers (control id -> text), eventOpacity, latestScale,

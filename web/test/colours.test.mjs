@@ -57,6 +57,9 @@ test('whole-window backdrop', () => {
     ['weight clamped to 1', { eventHex: '#FF0000', weight: 3 }, 'rgba(255,0,0,1)'],
     ['no event colour: the plain base', { eventHex: null }, 'rgba(0,20,60,1)'],
     ['the no-colour value is see-through', { eventHex: '#00143C', alpha: 0.7 }, 'transparent'],
+    ['on a screen that composites too', { eventHex: '#00143c', composited: true }, 'transparent'],
+    ['without a compositor the no-colour value is the window colour', { eventHex: '#00143C', alpha: 0.7, composited: false }, 'rgba(0,20,60,0.7)'],
+    ['... of a window with a colour of its own', { eventHex: '#00143c', base: '#203040', composited: false }, 'rgba(32,48,64,1)'],
     ['alpha that is not a number counts 1', { eventHex: null, alpha: NaN }, 'rgba(0,20,60,1)'],
   ];
   for (const [name, args, want] of cases) assert.equal(eventBackground(args), want, name);
@@ -73,6 +76,7 @@ test('split backdrop in team-sensitive mode', () => {
     ['no side: both halves plain', { eventHex: '#33FFFF', side: '' }, grad(base, base)],
     ['no colour: both halves plain', { eventHex: null, side: 'home' }, grad(base, base)],
     ['no-colour value makes that half transparent', { eventHex: '#00143c', side: 'away' }, grad(base, 'transparent')],
+    ['without a compositor that half keeps the window colour', { eventHex: '#00143c', side: 'away', composited: false }, grad(base, base)],
   ];
   for (const [name, args, want] of cases) assert.equal(teamSplitBackground(args), want, name);
 });

@@ -1,6 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { clockHalf, clockRunningTime, commentSeconds, isFirstHalf, parseTimeToSeconds, PAGE_FIRST_HALF_MARKERS } from '../lib/commentary-time.mjs';
+import {
+  clockHalf, clockRunningTime, commentSeconds, isFirstHalf, newestLastByTimes, parseTimeToSeconds, PAGE_FIRST_HALF_MARKERS,
+} from '../lib/commentary-time.mjs';
 
 test('time parser of the added-time prediction', () => {
   const cases = [
@@ -41,4 +43,22 @@ test('half markers', () => {
   assert.equal(isFirstHalf('Not Started'), true);
   assert.equal(isFirstHalf('2nd Half 47:42'), false);
   assert.equal(isFirstHalf(undefined), false);
+});
+
+test('which end of a commentary list holds its newest row, told by its times', () => {
+  const cases = [
+    ['newest first', ["68'", "67'", "12'"], false],
+    ['newest last', ["12'", "67'", "68'"], true],
+    ['untimed rows at the ends are passed over', ['', "12'", "67'", 'HT'], true],
+    ['added time is later than the half', ["45'", "45'+2'"], true],
+    ['no times', ['', 'HT', ''], null],
+    ['one row', ["12'"], null],
+    ['the same time at both ends', ["12'", "12'"], null],
+    ['an empty list', [], null],
+  ];
+  for (const [what, times, want] of cases) assert.equal(newestLastByTimes(times.length, (i) => times[i]), want, what);
+  // Only the first rows from each end are looked at.
+  const long = ['', "30'", ...Array(8).fill(''), "10'", ''];
+  assert.equal(newestLastByTimes(long.length, (i) => long[i], 2), false);
+  assert.equal(newestLastByTimes(long.length, (i) => long[i], 1), null);
 });

@@ -6,6 +6,7 @@ import {
 } from '../lib/panel-settings.mjs';
 import { THEME_COLOUR_ROWS } from '../lib/colour-themes.mjs';
 import { EVENT_CONFIG } from '../lib/event-keys.mjs';
+import { STAT_ROW_LABELS } from '../lib/live-stats.mjs';
 
 // A form as the settings tab reads it with every control at its default.
 function defaultForm() {
@@ -175,4 +176,8 @@ test('time zone options put an unlisted local zone first', () => {
   assert.equal(timezoneOptions('Europe/Lisbon').length, 42);
   assert.deepEqual(timezoneOptions('Asia/Hong_Kong').find(([v]) => v === 'Asia/Hong_Kong'), ['Asia/Hong_Kong', 'Asia/Hong Kong']);
   for (const [text, want] of [['#ABCDEF', '#abcdef'], ['f0a', '#ff00aa'], ['#12345678', null], ['', null]]) assert.equal(colourWellValue(text), want);
+});
+
+test('the statistics that the tab shows or hides are the statistics rows, under their labels', () => {
+  assert.deepEqual(STAT_VISIBILITY.map((row) => row.slice()), Array.from(STAT_ROW_LABELS));
 });

@@ -31,6 +31,15 @@ new RuleTester({ languageOptions: { ecmaVersion: 'latest', sourceType: 'module' 
     'function f() { try { read(); } catch (error) {\n  log(error);\n  return;\n} }',
     'promise["catch"](() => {});',
     'list.then = () => {};',
+    // error events: handled, logged, explained, or not an error event at all
+    'socket.on("connect_error", feedFailure.failed);',
+    'img.addEventListener("error", () => { img.hidden = true; });',
+    'socket.on("connect_error", () => {});  // the page tries again and says nothing meanwhile',
+    'source.onerror = () => {\n  // the next poll reads it again\n};',
+    'socket.on("disconnect", () => {});',
+    'socket.on(eventName, () => {});',
+    'button.onclick = () => {};',
+    'errors.on = () => {};',
   ],
   invalid: [
     silent('call().catch(() => {});'),
@@ -43,6 +52,14 @@ new RuleTester({ languageOptions: { ecmaVersion: 'latest', sourceType: 'module' 
     silent('function f() { try { read(); } catch {\n  return;\n} }'),
     silent('function f() { try { read(); } catch (error) { return; } }'),
     silent('call().catch(() => {});\n// a comment on the next line says nothing of it'),
+    silent('socket.on("connect_error", () => {});'),
+    silent('socket.once(\'error\', function () {});'),
+    silent('manager.on(`reconnect_failed`, () => { return; });'),
+    silent('emitter.addListener("error", () => {});'),
+    silent('img.addEventListener("error", () => {}, { once: true });'),
+    silent('port.addEventListener("messageerror", () => {});'),
+    silent('script.onerror = () => {};'),
+    silent('worker.onmessageerror = function () {};'),
   ],
 });
 

@@ -46,9 +46,9 @@ namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-// The address as configured, for the diagnostic lines.
-std::string configured_address(const CommentaryBridgeOptions& options) {
-  return options.listen_host + ":" + std::to_string(options.listen_port);
+// The listener's host with `port`: "127.0.0.1:17889".
+std::string address_on(const CommentaryBridgeOptions& options, uint16_t port) {
+  return options.listen_host + ":" + std::to_string(port);
 }
 
 // Lets the system keep a connection that has sent nothing yet for `hold` before the listener sees
@@ -85,9 +85,8 @@ CommentaryBridge::~CommentaryBridge() { stop(); }
 
 bool CommentaryBridge::start(App& app) {
   std::lock_guard lock(state_->mutex);
-  const std::string address = configured_address(state_->options);
   if (state_->listener) {
-    diag::line("[commentary] Bridge already on " + address);
+    diag::line("[commentary] Bridge already on " + address_on(state_->options, state_->listener->port));
     return true;
   }
   boost::system::error_code ec;
@@ -102,18 +101,19 @@ bool CommentaryBridge::start(App& app) {
     }
   }
   if (ec == asio::error::address_in_use) {
-    diag::line("[commentary] Bridge already on " + address);
+    diag::line("[commentary] Bridge already on " + address_on(state_->options, state_->options.listen_port));
     return false;
   }
   if (ec) {
     diag::line("[commentary] Bridge bind failed: " + ec.message());
     return false;
   }
+  // The port bound, which is the system's choice when the options ask for port 0.
   const uint16_t port = acceptor->local_endpoint(ec).port();
+  const std::string address = address_on(state_->options, port);
   diag::line("[commentary] Bridge listening on http://" + address);
 
-  auto service = std::make_shared<BridgeService>(app, state_->key, state_->options.limits,
-                                                 state_->options.listen_host + ":" + std::to_string(port));
+  auto service = std::make_shared<BridgeService>(app, state_->key, state_->options.limits, address);
   auto strand = asio::make_strand(state_->io);
   state_->listener = State::Listener{acceptor, service, strand, port};
   asio::co_spawn(strand, accept_loop(acceptor, service), asio::detached);
@@ -123,7 +123,7 @@ bool CommentaryBridge::start(App& app) {
 std::optional<std::string> CommentaryBridge::delivery_url(GameId game_id) const {
   std::lock_guard lock(state_->mutex);
   if (!state_->listener) return std::nullopt;
-  return "http://" + state_->options.listen_host + ":" + std::to_string(state_->listener->port) +
+  return "http://" + address_on(state_->options, state_->listener->port) +
          delivery_path(game_id, state_->key->token_for(game_id));
 }
 

@@ -86,6 +86,7 @@ GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowOptions& options
 
 GtkWindowImpl::~GtkWindowImpl() {
   if (composited_handler_ != 0) g_signal_handler_disconnect(screen_, composited_handler_);
+  if (compositing_script_) webkit_user_script_unref(compositing_script_);
   if (content_) g_object_unref(content_);
 }
 
@@ -721,6 +722,23 @@ void GtkWindowImpl::paint_transparent_areas(GdkScreen* screen) {
   const bool composited = gdk_screen_is_composited(screen);
   GdkRGBA background{0, 0, 0, composited ? 0.0 : 1.0};
   webkit_web_view_set_background_color(view_, &background);
+  tell_page_compositing(composited);
+}
+
+// The page learns whether its screen composites windows from `window.__screenComposited`, in the
+// world of its bridge: where it does not, a state that the page draws transparent would show
+// black, and the page can draw it in a colour of its own. The value is set in the document shown
+// now and, through a script swapped on every change, at the start of every later document.
+void GtkWindowImpl::tell_page_compositing(bool composited) {
+  std::string source = std::string("window.__screenComposited = ") + (composited ? "true" : "false") + ";";
+  if (bridge_ == BridgeWorld::AppPage) source = app_page_only(source);
+  if (compositing_script_) {
+    webkit_user_content_manager_remove_script(content_, compositing_script_);
+    webkit_user_script_unref(compositing_script_);
+  }
+  compositing_script_ = platform_.user_scripts().make(source, false, world_of(bridge_), false);
+  webkit_user_content_manager_add_script(content_, compositing_script_);
+  log_if_error(evaluate_script(source), "[window] tell the page whether the screen composites");
 }
 
 void GtkWindowImpl::on_composited_changed(GdkScreen* screen, gpointer self) {

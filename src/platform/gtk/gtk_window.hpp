@@ -85,6 +85,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static void on_composited_changed(GdkScreen* screen, gpointer self);
   Status alive() const;
   void paint_transparent_areas(GdkScreen* screen);
+  void tell_page_compositing(bool composited);
   void take_focus();
   void hold_size(int width, int height);
   std::optional<GdkRectangle> frame_rectangle() const;
@@ -115,6 +116,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   // A transparent window follows its screen's compositing: see paint_transparent_areas.
   GdkScreen* screen_ = nullptr;
   gulong composited_handler_ = 0;
+  // The document-start script that gives the page the screen's compositing; replaced on a change.
+  WebKitUserScript* compositing_script_ = nullptr;
 };
 
 }  // namespace tarvik::platform::gtk

@@ -1,6 +1,7 @@
 // The settings tab: builds its lists, restores the controls from the stored
-// settings, and writes the whole set of values on every change.
+// settings, and on every change writes the values that the user has set.
 import { logFailure } from '../../lib/diagnostics.mjs';
+import { latestSaveTracker } from '../../lib/latest-save.mjs';
 import {
   COLOR_THEMES, CUSTOM_THEME, THEME_COLOUR_ROWS, themeColours, themeOfColours,
 } from '../../lib/colour-themes.mjs';
@@ -8,6 +9,7 @@ import {
   ODDS_PREF_CONTROLS, OVERLAY_CHECK_SETTINGS, OVERLAY_NUMBER_SETTINGS, PANEL_LANGUAGE_OPTIONS, STAT_VISIBILITY,
   colourFieldValue, colourWellValue, overlaySettingsPayload, restoredPanelSettings, timezoneOptions,
 } from '../../lib/panel-settings.mjs';
+import { userSetPayload, userSetStart } from '../../lib/user-set-settings.mjs';
 import { buildEvSndColorList, setEventColour } from './event-list.js';
 import { applySectionOrderToList, buildSectionOrderList, readSectionOrder } from './section-order.js';
 import { byId, callCommand, el, hasBridge, page, requestRender, setSelectedTimezone, tarvikApi } from './state.js';
@@ -114,7 +116,7 @@ function buildColourControls() {
 
 function buildStatVisibility() {
   byId('statVisibility').replaceChildren(...STAT_VISIBILITY.map(([stat, label]) => el('label', null,
-    el('input', { className: 'stat-vis', attrs: { type: 'checkbox', 'data-stat': stat, checked: '' } }), label)));
+    el('input', { className: 'stat-vis', attrs: { type: 'checkbox', 'data-stat': stat, checked: '' } }), ' ' + label)));
 }
 
 function sliderLabel(sliderId) {
@@ -154,8 +156,15 @@ function readSettingsForm() {
   return form;
 }
 
-// Saves made so far; only the answer to the latest one shows, since each save writes the whole set.
-let savesMade = 0;
+// Each save writes every value the user has set: the answer to the latest one decides the line.
+const trackSave = latestSaveTracker((failed) => {
+  byId('settingsSaveStatus').hidden = !failed;
+});
+
+// The payload of the controls as the stored settings left them (before they arrive: as the page
+// built them), and what the user has set since.
+let baselinePayload = null;
+let userSet = userSetStart({});
 
 // Tells other windows that the settings changed; only after a save that succeeded.
 function announceSettingsChange() {
@@ -166,21 +175,21 @@ function announceSettingsChange() {
 }
 
 function saveSettingsPayload(payload) {
-  const save = ++savesMade;
-  const logSaveFailure = logFailure('panel', 'saving the settings');
-  callCommand('set_app_cache', { payload }).then(() => {
-    if (save === savesMade) byId('settingsSaveStatus').hidden = true;
-    announceSettingsChange();
-  }, (error) => {
-    logSaveFailure(error);
-    if (save === savesMade) byId('settingsSaveStatus').hidden = false;
-  });
+  trackSave(() => callCommand('set_app_cache', { payload })).then(announceSettingsChange, logFailure('panel', 'saving the settings'));
+}
+
+// The values the user has set, from the whole payload of the controls now.
+function userSetSettingsPayload(form) {
+  const set = userSetPayload(overlaySettingsPayload(form), baselinePayload, userSet);
+  userSet = set.state;
+  return set.payload;
 }
 
 export function saveOverlaySettings() {
   const form = readSettingsForm();
   if (hasBridge()) {
-    saveSettingsPayload(overlaySettingsPayload(form));
+    const payload = userSetSettingsPayload(form);
+    if (Object.keys(payload).length > 0) saveSettingsPayload(payload);
     callCommand('set_overlay_always_on_top', { alwaysOnTop: byId('settingOverlayAlwaysOnTop').checked }).catch(logFailure('panel', 'set_overlay_always_on_top'));
   }
   const zone = form.timezone || 'UTC';
@@ -226,6 +235,8 @@ export function restoreSettings(cache) {
   }
   if (r.timezone !== undefined) setSelectedTimezone(r.timezone);
   syncTimezoneSelect();
+  baselinePayload = overlaySettingsPayload(readSettingsForm());
+  userSet = userSetStart(cache);
 }
 
 export function setupSettings() {
@@ -236,6 +247,7 @@ export function setupSettings() {
   buildSectionOrderList();
   buildStatVisibility();
   buildColourControls();
+  baselinePayload = overlaySettingsPayload(readSettingsForm());
 
   for (const id of ['settingCommentaryLanguage', 'settingAppLanguage', 'settingTimezone', 'settingOverlayLines']) {
     byId(id).addEventListener('change', saveOverlaySettings);

@@ -24,7 +24,6 @@ export function applyAppLanguage(lang) {
 
   byId('searchInput').placeholder = tr('searchPlaceholder');
   byId('favSearchInput').placeholder = tr('searchFavPlaceholder');
-  byId('liveFilterText').textContent = tr('live');
   for (const row of document.querySelectorAll('#evSndColorList .ev-row')) {
     row.querySelector('.ev-name').textContent = eventDisplayName(row.dataset.key, page.appLanguage);
   }

@@ -7,6 +7,7 @@ import {
   overlayPickerValue, overlayTypedColour,
 } from '../../lib/overlay-settings-form.mjs';
 import { logFailure } from '../../lib/diagnostics.mjs';
+import { latestSaveTracker } from '../../lib/latest-save.mjs';
 import { clampNumber, isPlainObject } from '../../lib/own.mjs';
 import { translateText } from '../../lib/texts.mjs';
 
@@ -17,8 +18,6 @@ let form = overlayFormDefaults();
 let storedOddsPrefs = {};
 // Nothing is saved before the stored settings have been read (or failed to be).
 let formReady = false;
-// Saves made so far; only the answer to the latest one shows, since each save writes the whole form.
-let savesMade = 0;
 
 // The form filled from the stored settings (the defaults standing in for what they lack).
 export function restoreForm(stored) {
@@ -49,20 +48,20 @@ function showSaveFailed(failed) {
   status.hidden = !failed;
 }
 
+// Each save writes the whole form: the answer to the latest one decides what the line says.
+const trackSave = latestSaveTracker(showSaveFailed);
+
 // A save that fails is logged and shown and announces nothing; one that succeeds clears the line
 // and tells the other windows.
 async function saveForm() {
   const bridge = api();
   if (!bridge || !formReady) return;
-  const save = ++savesMade;
   try {
-    await bridge.invoke('set_app_cache', { payload: overlayFormPayload(form, storedOddsPrefs) });
+    await trackSave(() => bridge.invoke('set_app_cache', { payload: overlayFormPayload(form, storedOddsPrefs) }));
   } catch (error) {
     logFailure('overlay-settings', 'saving the settings')(error);
-    if (save === savesMade) showSaveFailed(true);
     return;
   }
-  if (save === savesMade) showSaveFailed(false);
   await bridge.event.emit('overlay-settings-changed', {}).catch(logFailure('overlay-settings', 'announcing overlay-settings-changed'));
 }
 

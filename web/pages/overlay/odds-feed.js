@@ -1,4 +1,5 @@
 // The page's own connection to the odds feed for its one game.
+import { pollFailureLog } from '../../lib/diagnostics.mjs';
 import { overlayMatchingRecord, overlayMergeRecord, overlaySuspensionSet } from '../../lib/overlay-odds.mjs';
 import { updateOddsDisplay } from './odds-rows.js';
 import { checkRtAndVarActiveSounds, playEventSound } from './sounds.js';
@@ -8,6 +9,9 @@ const ODDS_RECONNECT = Object.freeze({ delay: 3000, delayMax: 30000, attempts: 1
 const ODDS_HEARTBEAT_MS = 25000;
 let oddsSocket = null;
 let oddsHeartbeat = null;
+// The feed tries again by itself after a failed connection: a failure that lasts leaves one line,
+// and a connection that succeeds lets the next failure write its line again.
+const oddsFeedFailure = pollFailureLog('overlay', 'connecting to the odds feed');
 
 export async function connectOddsWebSocket() {
   const ioClient = typeof window.io === 'function' ? window.io : null;
@@ -26,8 +30,11 @@ export async function connectOddsWebSocket() {
     reconnectionAttempts: ODDS_RECONNECT.attempts,
   });
   oddsSocket = socket;
-  socket.on('connect', () => socket.emit('subscribe_game', { g_id: oddsKey }));
-  socket.on('connect_error', () => {});
+  socket.on('connect', () => {
+    oddsFeedFailure.recovered();
+    socket.emit('subscribe_game', { g_id: oddsKey });
+  });
+  socket.on('connect_error', oddsFeedFailure.failed);
   socket.on('data_update', onOddsData);
   if (oddsHeartbeat !== null) clearInterval(oddsHeartbeat);
   oddsHeartbeat = setInterval(() => {

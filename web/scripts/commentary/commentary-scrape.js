@@ -8,6 +8,7 @@
 // makes no network request. A frame delivers only once its poll has found a scoreboard, so frames
 // that show none never replace a full delivery with empty lists; each delivery of an inner frame
 // names its document, so that the program can tell the frames' deliveries apart.
+import { newestLastByTimes } from '../../lib/commentary-time.mjs';
 import { scoreboardStatLabel } from '../../lib/live-stats.mjs';
 import { linkLeavesPage } from '../../lib/tab-link.mjs';
 
@@ -63,10 +64,12 @@ function listTooLong() {
   return !!list && (list.textContent || '').length > LONGEST_LIST_TEXT;
 }
 
+// The rows newest first, as the program takes them: a list that the page keeps newest last (its
+// rows' times run up the list) is delivered from its end.
 function commentaryRows() {
   const list = commentaryList();
   if (!list) return [];
-  return Array.prototype.map.call(list.querySelectorAll('li'), (item) => {
+  const rows = Array.prototype.map.call(list.querySelectorAll('li'), (item) => {
     const icon = item.querySelector('.comment_icon, .event_icon, [class*="icon"]');
     const time = item.querySelector('.time, [class*="time"]');
     const data = item.querySelector('.comment_data, .event_data, [class*="data"]');
@@ -76,6 +79,7 @@ function commentaryRows() {
       comment: data ? trimmedText(data) : textApartFrom(item, time),
     };
   });
+  return newestLastByTimes(rows.length, (i) => rows[i].time) === true ? rows.reverse() : rows;
 }
 
 function statsRows() {

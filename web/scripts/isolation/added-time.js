@@ -9,7 +9,7 @@ import { cachedRowFacts } from './events.js';
 import {
   byId, canCommandWindow, clockElement, createElement, currentGameId, fire, setImportant, setTextIfChanged, trimmedText,
 } from './page.js';
-import { commentaryRows, rowChangeReader, rowInList } from './rows.js';
+import { commentaryRows, newestLast, rowChangeReader, rowInList } from './rows.js';
 
 let lastPrediction = null;
 
@@ -39,7 +39,8 @@ function keptTimedCandidate(row) {
 }
 
 function predictionRows() {
-  return commentaryRows().map((row) => predictionRowOf(cachedRowFacts(row)));
+  const rows = commentaryRows().map((row) => predictionRowOf(cachedRowFacts(row)));
+  return newestLast() ? rows.reverse() : rows;
 }
 
 // The timed candidates of every row, kept by row and brought up to date from the rows that the

@@ -3,13 +3,13 @@
 import { sectionOrderValues } from '../../lib/section-order.mjs';
 import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
-import { hidePagePart, releasePagePart, showPagePart } from './hidden-parts.js';
+import { hidePagePart, isCardElement, releasePagePart, showPagePart } from './hidden-parts.js';
 import {
   CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, createElement, ensureStyleElement, guarded,
   inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
-import { takeInSlices } from './row-intake.js';
-import { commentaryRows } from './rows.js';
+import { rowWaiting, takeInSlices } from './row-intake.js';
+import { commentaryRows, newestLast } from './rows.js';
 import { applyStatIcons, applyStats } from './stats.js';
 
 // Puts each present node at the next position among the parent's children when it is not
@@ -154,38 +154,67 @@ function watchPartsLeaving(holders) {
 // Every other child of body is hidden, also those the page adds later.
 function sweepBody(card, stats) {
   for (const child of document.body.children) {
-    if (child === card || child === stats) continue;
-    const id = child.id || '';
-    if (id.startsWith('__iso') || id === '__odds_bar') continue;
+    if (child === card || child === stats || isCardElement(child)) continue;
     hidePagePart(child);
   }
 }
 
-// The commentary list scrolls and shows window.__isoLines rows; every comment stays in the page.
+// The commentary list scrolls and shows window.__isoLines whole rows; every comment stays in the
+// page. Its scroll area is made as high as the list's first n rows as laid out: from the top of the
+// area to the bottom of the nth row's box, so that the spacing between rows, the room above the
+// first row and a zoomed newest row are in it, and the next row begins below its end. Only the
+// first n rows' boxes are read, however long the list. With fewer rows than n the list shows them
+// all; the height is set again on the card's tick.
 export function applyCommentLimit() {
   const n = window.__isoLines || 10;
   const style = ensureStyleElement('__iso_limit');
-  if (!style) return;
-  const rows = commentaryRows();
-  // The first row is left out: the newest-comment scale may zoom it.
-  let height = 0;
-  for (const row of rows.slice(1, 8)) {
-    const h = row.getBoundingClientRect().height;
-    if (h > 0 && (height === 0 || h < height)) height = h;
-  }
-  if (height === 0 && rows.length > 0) height = rows[0].getBoundingClientRect().height;
-  if (!(height > 0)) return;
-  setTextIfChanged(style, '#__iso_card #box_commentaries,#__iso_card .commentary-content{max-height:'
-    + Math.ceil(height * n) + 'px !important;overflow-y:auto !important;overscroll-behavior:contain !important;}');
+  const container = commentaryContainer();
+  if (!style || !container) return;
+  const last = nthShownRow(container, n);
+  if (last === undefined) return;
+  const height = last ? scrollAreaHeightTo(container, last) : null;
+  if (last && !(height > 0)) return;
+  setTextIfChanged(style, '#__iso_card #box_commentaries,#__iso_card .commentary-content{'
+    + (height === null ? '' : 'max-height:' + height + 'px !important;')
+    + 'overflow-y:auto !important;overscroll-behavior:contain !important;}');
 }
 
-// The newest comment's zoom.
+// The nth row with a box among the list's own rows (not those of a list inside a row), in list
+// order; null when the list has fewer, undefined when a row still waiting to come into the card's
+// layout comes first (it and the rows after it have no box yet: the height stays as it is).
+function nthShownRow(container, n) {
+  const list = commentaryList(container) || container;
+  let count = 0;
+  for (const row of commentaryRows(container)) {
+    if (rowWaiting(row)) return undefined;
+    const outer = row.parentElement.closest('li');
+    if ((outer && list.contains(outer)) || row.getClientRects().length === 0) continue;
+    count += 1;
+    if (count >= n) return row;
+  }
+  return null;
+}
+
+// The max-height that makes the container's scroll area end at the bottom of a row's box, scrolled
+// to the top, in px rounded up to the engine's layout unit (1/64 px).
+function scrollAreaHeightTo(container, row) {
+  const areaTop = container.getBoundingClientRect().top + container.clientTop - container.scrollTop;
+  const area = row.getBoundingClientRect().bottom - areaTop;
+  const cs = getComputedStyle(container);
+  const edges = cs.boxSizing === 'border-box'
+    ? parseFloat(cs.borderTopWidth) + parseFloat(cs.borderBottomWidth)
+    : -(parseFloat(cs.paddingTop) + parseFloat(cs.paddingBottom));
+  return Math.ceil((area + (edges || 0)) * 64) / 64;
+}
+
+// The newest comment's zoom: the list's first row, or its last on a list kept newest last.
 export function applyLatestScale() {
   const style = ensureStyleElement('__iso_latest_style');
   if (!style) return;
   const s = window.__isoLatestScale === undefined || window.__isoLatestScale === null ? 1 : window.__isoLatestScale;
+  const row = newestLast() ? 'li:last-child' : 'li:first-child';
   setTextIfChanged(style, s !== 0 && s !== 1 && Number.isFinite(s)
-    ? '#box_commentaries li:first-child,.commentary-content li:first-child{zoom:' + s + ' !important;}' : '');
+    ? '#box_commentaries ' + row + ',.commentary-content ' + row + '{zoom:' + s + ' !important;}' : '');
 }
 
 // The card child that holds a node, or null when the node is not in the card.

@@ -1,4 +1,7 @@
-// The curtain: the raw bookmaker page stays hidden until the card is built, at most 4 s.
+// The curtain: the raw bookmaker page stays hidden until the card is built, at most 4 s. The root
+// element is made invisible and wholly transparent: an element of the page can make itself visible
+// again (its own visibility, or a transition or an animation of it), but nothing inside the root
+// can be more opaque than the root.
 import { byId, createElement, guarded, styleHost } from './page.js';
 
 const CURTAIN_MAX_MS = 4000;
@@ -14,7 +17,7 @@ export function curtainUp() {
       return;
     }
     const style = createElement('style', '__iso_curtain');
-    style.textContent = 'html{visibility:hidden !important;}';
+    style.textContent = 'html{visibility:hidden !important;opacity:0 !important;}';
     host.appendChild(style);
     setTimeout(curtainDown, CURTAIN_MAX_MS);
   });

@@ -15,7 +15,7 @@ import {
   setTextIfChanged, teamNames, trimmedText,
 } from './page.js';
 import {
-  commentaryRows, listVersion, ownListWrites, rowChangeReader, rowInList, rowMemo,
+  commentaryRows, listVersion, newestRow, ownListWrites, rowChangeReader, rowInList, rowMemo,
 } from './rows.js';
 
 const ISO_RADIUS = '8px';
@@ -105,9 +105,11 @@ function showTextUpTo(textEl, cut) {
   if (cuts.size === 0) TEXT_CUTS.delete(textEl);
 }
 
-// Icon element -> {attributes, key}: the event key read from the icon (null for none) and the
-// attributes it was read from. An icon is read again only when the page changes them (reading the
-// computed style of hundreds of rows costs a style pass each time).
+// Icon element -> {attributes, rowClass, key}: the event key read from the icon (null for none), the
+// attributes it was read from, and for an icon that the page's style sheet paints (it has no
+// address of its own) the row's classes, which the sheet's rule may go by. An icon is read again
+// only when the page changes them (reading the computed style of hundreds of rows costs a style
+// pass each time).
 const ICON_READS = new WeakMap();
 
 // The image element of an icon (the icon itself or one inside it), or null for a background icon.
@@ -132,15 +134,16 @@ function rowIconKey(row) {
   const icon = rowIconElement(row);
   if (!icon) return null;
   const attributes = iconAttributesText(icon);
+  const rowClass = row.getAttribute('class');
   const read = ICON_READS.get(icon);
-  if (read && read.attributes === attributes) return read.key;
+  if (read && read.attributes === attributes && (read.rowClass === null || read.rowClass === rowClass)) return read.key;
   let url = cssUrlOf(icon.getAttribute('style'));
   if (!url) {
     const img = iconImage(icon);
     if (img) url = img.getAttribute('src');
   }
   const key = url ? iconKeyFromUrl(url) : styledIconKey(row, icon);
-  ICON_READS.set(icon, { attributes, key });
+  ICON_READS.set(icon, { attributes, rowClass: url ? null : rowClass, key });
   return key;
 }
 
@@ -163,18 +166,33 @@ function pageSheetCount() {
 
 // The key of an icon drawn by the page's style sheet, read from its computed style once per row
 // and icon classes. An icon that the card has painted shows the program's picture, whose address
-// names no event, so it is not taken as the answer for its classes.
+// names no event: its own picture is read with the card's mark taken off for the read.
 function styledIconKey(row, icon) {
   const sheets = pageSheetCount();
   if (sheets !== iconKeysSheets) {
     iconKeysByClass = new Map();
     iconKeysSheets = sheets;
   }
-  const painted = icon.hasAttribute(ICON_ATTRIBUTE);
   const classes = (row.getAttribute('class') || '') + '\n' + icon.tagName + '\n' + (icon.getAttribute('class') || '');
-  if (!painted && iconKeysByClass.has(classes)) return iconKeysByClass.get(classes);
-  const key = iconKeyFromUrl(cssUrlOf(getComputedStyle(icon).backgroundImage));
-  if (!painted) iconKeysByClass.set(classes, key);
+  if (iconKeysByClass.has(classes)) return iconKeysByClass.get(classes);
+  const painted = icon.getAttribute(ICON_ATTRIBUTE);
+  let key = null;
+  const read = () => {
+    key = iconKeyFromUrl(cssUrlOf(getComputedStyle(icon).backgroundImage));
+  };
+  if (painted === null) {
+    read();
+  } else {
+    ownListWrites(() => {
+      icon.removeAttribute(ICON_ATTRIBUTE);
+      try {
+        read();
+      } finally {
+        icon.setAttribute(ICON_ATTRIBUTE, painted);
+      }
+    });
+  }
+  iconKeysByClass.set(classes, key);
   return key;
 }
 
@@ -324,14 +342,14 @@ export function applyEventBg() {
       ['pointer-events', 'none'], ['border-radius', ISO_RADIUS], ['margin', '0'], ['padding', '0']]));
     body.insertBefore(backdrop, body.firstChild);
   }
-  const newest = commentaryRows()[0] || null;
+  const newest = newestRow();
   const base = window.__isoBg || CARD_BASE_COLOUR;
   const alpha = window.__isoOpacity === undefined || window.__isoOpacity === null ? 1 : window.__isoOpacity;
   const weight = window.__eventColorOpacity;
   const eventHex = newest ? rowEventColour(newest) : null;
   const background = window.__teamSensitive
-    ? teamSplitBackground({ eventHex, side: newest ? rowSide(newest) : '', base, alpha, weight })
-    : eventBackground({ eventHex, base, alpha, weight });
+    ? teamSplitBackground({ eventHex, side: newest ? rowSide(newest) : '', base, alpha, weight, composited: window.__screenComposited !== false })
+    : eventBackground({ eventHex, base, alpha, weight, composited: window.__screenComposited !== false });
   setImportant(backdrop, 'background', background);
   // The root's background would reach the unclipped canvas and square the window's corners.
   setImportant(document.documentElement, 'background', 'transparent');
@@ -413,7 +431,7 @@ function paintIcons(read) {
       if (!url || img.getAttribute('src') === url) continue;
       img.setAttribute('src', url);
       // The data URL names no event: the key read from the page's address stays with the icon.
-      ICON_READS.set(icon, { attributes: iconAttributesText(icon), key });
+      ICON_READS.set(icon, { attributes: iconAttributesText(icon), rowClass: null, key });
     } else if (url) {
       SHOWN_ICONS.set(key, url);
       if (icon.getAttribute(ICON_ATTRIBUTE) !== key) icon.setAttribute(ICON_ATTRIBUTE, key);

@@ -3,7 +3,8 @@
 // that changed since a part of the card last asked (added, rewritten or taken away), so that each
 // part reads only those. A page may keep a list of thousands of rows that it changes ten times a
 // second; the card's work per change follows what changed, not the list's length.
-import { commentaryContainer, commentaryList } from './page.js';
+import { newestLastByTimes } from '../../lib/commentary-time.mjs';
+import { commentaryContainer, commentaryList, rowTimeElement, trimmedText } from './page.js';
 
 // Changes of the commentary list: a counter that moves whenever the page or the card adds, removes
 // or rewrites rows, their texts or the attributes that what is read from a row depends on (classes,
@@ -16,7 +17,8 @@ import { commentaryContainer, commentaryList } from './page.js';
 // rows: the list's rows in order, or null when they are to be read again from the list (a change
 // that the records do not place cheaply: rows added in the middle, a list drawn anew, a list of its
 // own inside a row).
-let listWatch = { container: null, list: null, observer: null, version: 0, rows: null };
+// addedAt: the end of the list where the page last put new rows ('first' or 'last'), or null.
+let listWatch = { container: null, list: null, observer: null, version: 0, rows: null, addedAt: null };
 const ROW_STAMPS = new WeakMap();
 let rowStampCount = 0;
 // The readers of row changes (rowChangeReader): each holds the rows changed since it last read.
@@ -33,10 +35,16 @@ function allRowsChanged() {
   for (const reader of READERS) reader.reset();
 }
 
-// The row that holds a node, or null for a node outside every row.
-function rowOf(node) {
-  const el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
-  return el ? el.closest('li') : null;
+// Calls `each` with every row that holds a node, from the innermost out to the list's own row (a
+// row of a list inside a row is held by that row too, whose text the change is part of). Only rows
+// inside the watched container count.
+function rowsHolding(node, each) {
+  const container = listWatch.container;
+  let el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+  for (el = el ? el.closest('li') : null; el && container && container.contains(el); el = el.parentElement.closest('li')) {
+    each(el);
+    if (!el.parentElement) return;
+  }
 }
 
 // Calls `each` with every row of a node added to or taken from the list: the node itself when it is
@@ -53,8 +61,7 @@ function noteListChanges(records) {
   const added = new Set();
   const removed = new Set();
   for (const record of records) {
-    const row = rowOf(record.target);
-    if (row) stampRow(row);
+    rowsHolding(record.target, stampRow);
     if (record.type !== 'childList') continue;
     for (const node of record.addedNodes) rowsIn(node, (r) => added.add(r));
     for (const node of record.removedNodes) rowsIn(node, (r) => removed.add(r));
@@ -87,6 +94,7 @@ function placedRows(rows, list, added, removed) {
     after.reverse();
   }
   if (before.length + after.length !== added.size) return null;
+  if (kept.length > 0 && (before.length === 0) !== (after.length === 0)) listWatch.addedAt = before.length > 0 ? 'first' : 'last';
   // The rows put before the first must lie right before it, those after the last right after it.
   if (kept.length === 0) return before.length > 0 && after.length > 0 ? null : before.concat(after);
   if (before.length > 0 && before[before.length - 1].nextElementSibling !== kept[0]) return null;
@@ -104,7 +112,7 @@ export function listVersion(container = commentaryContainer()) {
       observer.observe(container, { childList: true, subtree: true, characterData: true, attributes: true,
         attributeFilter: ['class', 'style', 'src'] });
     }
-    listWatch = { container, list: null, observer, version: listWatch.version + 1, rows: null };
+    listWatch = { container, list: null, observer, version: listWatch.version + 1, rows: null, addedAt: null };
     allRowsChanged();
   } else if (listWatch.observer) {
     noteListChanges(listWatch.observer.takeRecords());
@@ -127,6 +135,35 @@ export function commentaryRows(container = commentaryContainer()) {
     listWatch.rows = Array.from(list.getElementsByTagName('li'));
   }
   return listWatch.rows;
+}
+
+// Which end of the list holds its newest row: the rows' times decide (newestLastByTimes); where
+// they do not tell, the end where the page last put new rows; else the top. Read again after each
+// change of the list.
+let heldOrder = { rows: null, version: -1, last: false };
+
+// True when the list keeps its newest row last (oldest first).
+export function newestLast(container = commentaryContainer()) {
+  const rows = commentaryRows(container);
+  if (heldOrder.rows === rows && heldOrder.version === listWatch.version) return heldOrder.last;
+  const byTimes = newestLastByTimes(rows.length, (i) => trimmedText(rowTimeElement(rows[i])));
+  const last = byTimes === null ? listWatch.addedAt === 'last' : byTimes;
+  heldOrder = { rows, version: listWatch.version, last };
+  return last;
+}
+
+// The list's newest row, or null for an empty list: the first row, or on a list kept newest last
+// the last of the list's own rows (not a row of a list inside it).
+export function newestRow(container = commentaryContainer()) {
+  const rows = commentaryRows(container);
+  if (rows.length === 0) return null;
+  if (!newestLast(container)) return rows[0];
+  const list = commentaryList(container) || container;
+  let row = rows[rows.length - 1];
+  for (let outer = row.parentElement.closest('li'); outer && list.contains(outer); outer = outer.parentElement.closest('li')) {
+    row = outer;
+  }
+  return row;
 }
 
 // Whether a row is in the list the card reads now.

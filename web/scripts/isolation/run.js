@@ -4,7 +4,7 @@
 // document, where everything starts again.
 import { CARD_BASE_COLOUR } from '../../lib/colours.mjs';
 import { applyAddedTime } from './added-time.js';
-import { applyCommentLimit, buildCard, updateCardWidth } from './card.js';
+import { applyCommentLimit, applyLatestScale, buildCard, updateCardWidth } from './card.js';
 import { addControls } from './controls.js';
 import { curtainDown, curtainUp } from './curtain.js';
 import { applyEventBg } from './events.js';
@@ -25,7 +25,7 @@ const PAGE_STATE_DEFAULTS = [['__isoLines', 10], ['__isoBg', CARD_BASE_COLOUR], 
   ['__isoLatestScale', 1]];
 
 function tick() {
-  for (const step of [buildCard, clickCommentaryTab, applyEventBg, applyCommentLimit, applyAutoHeight, applyAutoWidth,
+  for (const step of [buildCard, clickCommentaryTab, applyEventBg, applyLatestScale, applyCommentLimit, applyAutoHeight, applyAutoWidth,
     checkSound, checkRtSound, checkSuspendedSound, checkVarSound, applyAddedTime]) {
     guarded(step);
   }

@@ -1,5 +1,5 @@
 // Event sounds: the sound the user chose for an event plays once per incident when a new event
-// tops the commentary list, and on the odds feed's stoppage time, suspension and VAR. The files
+// becomes the commentary list's newest row, and on the odds feed's stoppage time, suspension and VAR. The files
 // come from the core as data URLs and play from blob: URLs made of them.
 import { logFailure } from '../../lib/diagnostics.mjs';
 import {
@@ -10,7 +10,7 @@ import { soundKeyOf } from '../../lib/event-recognition.mjs';
 import { ownValue } from '../../lib/own.mjs';
 import { cachedRowFacts, rowSide } from './events.js';
 import { command, guarded, pageApi } from './page.js';
-import { commentaryRows } from './rows.js';
+import { newestRow } from './rows.js';
 
 const SOUND_SEEN = new Map();
 const SOUND_BLOBS = new Map();
@@ -65,10 +65,10 @@ function playEventSound(key) {
   });
 }
 
-// A new event at the top of the list sounds once per incident; the rows present when the window
-// opens never sound.
+// A new event at the newest end of the list sounds once per incident; the rows present when the
+// window opens never sound.
 export function checkSound() {
-  const newest = commentaryRows()[0];
+  const newest = newestRow();
   if (!newest) return;
   const signature = String(newest.textContent || '').trim();
   if (signature === '') return;

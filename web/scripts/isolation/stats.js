@@ -11,7 +11,7 @@ import {
   byId, createElement, currentGameId, fire, guarded, importantStyle, pageApi, requestRender, saveCache, scoreElement,
   setImportant, slotKey, teamNames, trimmedText,
 } from './page.js';
-import { commentaryRows, listMemo, rowChangeReader, rowInList } from './rows.js';
+import { commentaryRows, listMemo, newestLast, rowChangeReader, rowInList } from './rows.js';
 import { applyAutoHeight } from './window-size.js';
 
 const statCountsMemo = listMemo();
@@ -58,10 +58,12 @@ function currentTally(names) {
   return tally;
 }
 
-// The time of the first row in list order that has one, or null.
+// The time of the newest row that has one, or null: rows are looked at from the list's newest end.
 function newestSeconds() {
-  for (const row of commentaryRows()) {
-    const seconds = commentSeconds(cachedRowFacts(row).time);
+  const rows = commentaryRows();
+  const last = newestLast();
+  for (let i = 0; i < rows.length; i++) {
+    const seconds = commentSeconds(cachedRowFacts(rows[last ? rows.length - 1 - i : i]).time);
     if (seconds !== null) return seconds;
   }
   return null;
