@@ -10,9 +10,12 @@
 // shared web process by itself. For each, over a time (60 s by default), prints the program's own
 // resident memory before, at most and after, the round trip of a command called every 50 ms
 // (median, p99, max) and the age of the normal page's latest delivery as the program holds it
-// (median, p99, max; also from the storm's tenth second on), and for the top-frame storm the card's
-// share: how much older the deliveries are with the card than without it. Uses the fixed ports of
-// the real-window tests: run it in a network namespace of its own, or under their lock.
+// (median, p99, max; also from the storm's tenth second on), the longest the shared web process kept
+// a 20 ms timer of the normal page waiting (also from the storm's tenth second on), the web processes
+// the program ended for not answering (none is the goal: a storm page is busy, not stuck), and for
+// the top-frame storm the card's share: how much older the deliveries are with the card than
+// without it. Uses the fixed ports of the real-window tests: run it in a network namespace of its
+// own, or under their lock.
 // Runs on an X display inside a session keyring (scripts/run-benchmarks.sh arranges both).
 // Usage: node commentary-storm.mjs <command_inlet_probe> <resource dir> <service base URL> [seconds]
 import { createServer } from 'node:http';
@@ -20,6 +23,7 @@ import { readFileSync, rmSync } from 'node:fs';
 
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
 import { resourcesWithCardOff } from './card-off-resources.mjs';
+import { NORMAL_SCRIPT, normalPageFigures, scoreboard } from './delivery-pages.mjs';
 import { p99, spread, webCpuSeconds } from './measures.mjs';
 import { webProcesses } from './processes.mjs';
 import {
@@ -37,16 +41,6 @@ function rssKib(pid) {
   return line ? Number(line.split(/\s+/)[1]) : 0;
 }
 
-// The scoreboard markup the scraper reads, with a script that keeps the list busy.
-function scoreboard(home, away, script, extra = '') {
-  return `<!doctype html><html><head><meta charset="utf-8"><title>${home} v ${away}</title></head><body>
-<div class="teamNameWrapperA">${home}</div><div class="teamNameWrapperB">${away}</div>
-<div class="topScore">0 - 0</div><span data-push="clock">10:00</span>
-<a class="_commentary" href="#commentary">Commentary</a>
-<div id="box_commentaries"><ul></ul></div>${extra}
-<script>${script}</script></body></html>`;
-}
-
 // About 3 MB of rows; each change rewrites the newest row; clicks on the tab without pause.
 const STORM_SCRIPT = `
 const list = document.querySelector('#box_commentaries ul');
@@ -60,12 +54,6 @@ let changes = 0;
 setInterval(() => { list.firstElementChild.querySelector('.comment_data').textContent = 'change ' + (++changes); }, 100);
 const tab = document.querySelector('a._commentary');
 setInterval(() => tab.click(), 50);`;
-
-// A short list whose newest row names the time it was written.
-const NORMAL_SCRIPT = `
-const list = document.querySelector('#box_commentaries ul');
-for (let n = 0; n < 40; n++) list.insertAdjacentHTML('beforeend', '<li><span class="time">' + n + "'</span><span class=\\"comment_data\\">Row " + n + '</span></li>');
-setInterval(() => { list.firstElementChild.querySelector('.comment_data').textContent = 'stamp ' + Date.now(); }, 250);`;
 
 function servePages() {
   const server = createServer((req, res) => {
@@ -101,10 +89,14 @@ async function storm(pageBase, stormPath, resources) {
     if (!(await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id }))) throw new Error('no delivery from the normal page');
     // The normal page's delivery age with no storm, for comparison.
     const calmAges = [];
+    let heldBefore = 0;
     for (let i = 0; i < 100; i++) {
       const latest = await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id });
-      const stamp = /stamp (\d+)/.exec(latest?.commentaries?.[0]?.comment ?? '');
-      if (stamp) calmAges.push(Date.now() - Number(stamp[1]));
+      const figures = normalPageFigures(latest);
+      if (figures) {
+        calmAges.push(figures.age);
+        heldBefore = figures.held;
+      }
       await sleep(50);
     }
     const pid = running.child.pid;
@@ -115,15 +107,20 @@ async function storm(pageBase, stormPath, resources) {
     const ages = [];
     const settledAges = [];
     let highest = before;
+    let held = 0;
+    let settledHeld = 0;
     const cpuBefore = webCpuSeconds(pid);
     const began = Date.now();
     while (Date.now() - began < SECONDS * 1000) {
       const sent = performance.now();
       const latest = await inlet.call('main', 'get_latest_commentary', { gameId: normalGame.id });
       roundTrips.push(performance.now() - sent);
-      const stamp = /stamp (\d+)/.exec(latest?.commentaries?.[0]?.comment ?? '');
-      if (stamp) {
-        ages.push(Date.now() - Number(stamp[1]));
+      const figures = normalPageFigures(latest);
+      if (figures) {
+        held = Math.max(held, figures.held);
+        // From the storm's fifteenth second on, the 5 s before it hold no part of the storm page's load.
+        if (Date.now() - began >= 15000) settledHeld = Math.max(settledHeld, figures.held);
+        ages.push(figures.age);
         if (Date.now() - began >= 10000) settledAges.push(ages.at(-1));
       }
       highest = Math.max(highest, rssKib(pid));
@@ -141,6 +138,10 @@ async function storm(pageBase, stormPath, resources) {
     console.log(`  the same from the storm's tenth second on: ${spread(settledAges)}`);
     console.log(`  the program's ${webCount} web processes meanwhile: ${(webShare * 100).toFixed(0)} % of a core together`);
     console.log(`  the same before the storm: ${spread(calmAges)}`);
+    console.log(`  the longest the shared web process kept the normal page's 20 ms timer waiting: ${held} ms; ` +
+      `from the storm's tenth second on ${settledHeld} ms (before the storm ${heldBefore} ms)`);
+    const ended = running.stderr().match(/\[window\] .*(has not answered|had not answered|did not answer).*/g) ?? [];
+    console.log(`  web processes ended for not answering: ${ended.length} (target: none)${ended.map((l) => `\n    ${l}`).join('')}`);
     console.log(`  the storm page's delivery kept: ${stormKept ? `${JSON.stringify(stormKept).length} bytes` : 'none (longer than any real page makes)'}`);
     return { ages, settledAges };
   } finally {

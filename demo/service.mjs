@@ -195,7 +195,8 @@ async function handle(ctx, req, res) {
 function handleCross(ctx, req, res) {
   const url = new URL(req.url, 'http://demo.invalid');
   if (url.pathname === '/fixture/frames/stream') {
-    return sendHtml(res, 200, streamFrame(ctx, ctx.world.find(url.searchParams.get('id')), url.searchParams.get('xframe')));
+    return sendHtml(res, 200, streamFrame(ctx, ctx.world.find(url.searchParams.get('id')), url.searchParams.get('xframe'),
+      url.searchParams.get('busyafter')));
   }
   if (url.pathname.startsWith('/fixture-assets/')) {
     const a = fixtureAsset(url.pathname);

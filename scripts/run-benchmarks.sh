@@ -47,6 +47,12 @@ flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentar
 # trips and the normal page's delivery age; the same fixed ports, the same lock
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentary-storm.mjs \
   "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"
+# a page that stops answering (an endless loop in its top frame or an inner frame, an endless chain
+# of microtasks, a fight with the card over its frame's style) beside a game window on a normal page
+# in the same web process, 20 s each: the normal page's delivery age and the program's lines about
+# the web process it ended; the same fixed ports, the same lock
+flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/unanswering-page.mjs \
+  "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"
 # the memory of the main and overlay settings windows as they are drawn on this screen (without a
 # compositor, in software); the same fixed ports, the same lock
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/window-drawing-memory.mjs \

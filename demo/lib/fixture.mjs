@@ -31,6 +31,10 @@ export const PAGE_DEFAULTS = {
   static: '0', // 1: no page script
   poll: '1000', // ms between the page's update polls
   locale: '',
+  // a page that stops answering: `busyafter` ms after it loaded it runs an endless loop in its top
+  // frame, in its cross-origin inner frame, or as an endless chain of microtasks in its top frame
+  busy: 'none', // none | top | frame | microtasks
+  busyafter: '4000',
   fight: 'none', // none | observer | deferred | transition | animation | cycle: fight.js
   // variant pages of real sites (page-variants.mjs)
   ...VARIANT_DEFAULTS,
@@ -47,9 +51,20 @@ const OPTION_VALUES = {
   frames: ['1', '0'],
   xframe: ['decoy', 'scoreboard'],
   static: ['0', '1'],
+  busy: ['none', 'top', 'frame', 'microtasks'],
   fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle'],
   ...VARIANT_VALUES,
 };
+
+// Options whose value is a whole number.
+const NUMBER_OPTIONS = ['poll', 'busyafter', ...VARIANT_NUMBERS];
+
+// The script of a page that never ends a task once `afterMs` have passed: a loop, or a chain of
+// microtasks that never leaves the event loop a turn.
+function busyScript(kind, afterMs) {
+  const body = kind === 'microtasks' ? '(function next() { Promise.resolve().then(next); })();' : 'for (;;) {}';
+  return `<script>setTimeout(function () { ${body} }, ${Number(afterMs)});</script>`;
+}
 
 /** Page options: defaults < catalogue < control API < query parameters. Unknown values are ignored. */
 export function pageOptions(ctx, match, searchParams) {
@@ -65,7 +80,7 @@ export function pageOptions(ctx, match, searchParams) {
       if (!(k in PAGE_DEFAULTS) || v == null) continue;
       const s = String(v);
       if (OPTION_VALUES[k] && !OPTION_VALUES[k].includes(s)) continue;
-      if ((k === 'poll' || VARIANT_NUMBERS.includes(k)) && !/^\d+$/.test(s)) continue;
+      if (NUMBER_OPTIONS.includes(k) && !/^\d+$/.test(s)) continue;
       o[k] = s;
     }
   }
@@ -76,7 +91,7 @@ export function validatePageOptions(given) {
   for (const [k, v] of Object.entries(given)) {
     if (!(k in PAGE_DEFAULTS)) return `unknown page option: ${k}`;
     if (OPTION_VALUES[k] && !OPTION_VALUES[k].includes(String(v))) return `${k} must be one of ${OPTION_VALUES[k].join(', ')}`;
-    if (VARIANT_NUMBERS.includes(k) && !/^\d+$/.test(String(v))) return `${k} must be a whole number`;
+    if (NUMBER_OPTIONS.includes(k) && !/^\d+$/.test(String(v))) return `${k} must be a whole number`;
   }
   return null;
 }
@@ -245,7 +260,7 @@ export function renderScoreboardPage(ctx, match, opts) {
   const frames = opts.frames === '0' ? '' : `
 <div class="frames">
   <iframe id="betslip-frame" title="Bet slip" src="/fixture/frames/betslip?id=${match.id}" width="300" height="160"></iframe>
-  <iframe id="stream-frame" title="Live stream" src="${esc(ctx.crossOriginUrl)}/fixture/frames/stream?id=${match.id}&amp;xframe=${esc(opts.xframe)}" width="300" height="160"></iframe>
+  <iframe id="stream-frame" title="Live stream" src="${esc(ctx.crossOriginUrl)}/fixture/frames/stream?id=${match.id}&amp;xframe=${esc(opts.xframe)}${opts.busy === 'frame' ? `&amp;busyafter=${opts.busyafter}` : ''}" width="300" height="160"></iframe>
 </div>`;
   const scripts = opts.static === '1' ? '' : `
 <script>window.__SB_CONFIG = ${JSON.stringify(config).replace(/</g, '\\u003c')};</script>
@@ -271,7 +286,7 @@ ${decoySidebar(ctx, match)}
 </main>
 </div>
 ${decoyFooter()}
-${scripts}
+${scripts}${opts.busy === 'top' || opts.busy === 'microtasks' ? `\n${busyScript(opts.busy, opts.busyafter)}` : ''}
 </body>
 </html>
 `;
@@ -305,7 +320,8 @@ export function betslipFrame(match) {
 <ul class="betslip-tips"><li><span class="time">Tip</span> Build a multiple with Bet Builder.</li></ul></body></html>`;
 }
 
-export function streamFrame(ctx, match, xframe) {
+/** The cross-origin stream frame; with `busyAfter` (ms) it stops answering that long after it loaded. */
+export function streamFrame(ctx, match, xframe, busyAfter) {
   const sb = xframe === 'scoreboard' && match ? `
 <div class="mini-scoreboard">
   <div class="teamNameWrapperA">${esc(match.def.home)}</div><div class="topScore">${esc(scoreText(match))}</div><div class="teamNameWrapperB">${esc(match.def.away)}</div>
@@ -313,7 +329,7 @@ export function streamFrame(ctx, match, xframe) {
   <div id="box_commentaries"><ul>${[...match.rows].reverse().slice(0, 5).map(r => rowHtml(r, match, PAGE_DEFAULTS, ctx.baseUrl)).join('')}</ul></div>
 </div>` : '';
   return `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Live Stream</title><style>body{margin:0;background:#000;color:#ccc;font:13px sans-serif}.player{height:120px;display:flex;align-items:center;justify-content:center}</style></head>
-<body class="frame stream"><div class="player"><span class="icon-play"></span><span class="stream-data">Live stream not available in your region.</span></div>${sb}</body></html>`;
+<body class="frame stream"><div class="player"><span class="icon-play"></span><span class="stream-data">Live stream not available in your region.</span></div>${sb}${/^\d+$/.test(busyAfter ?? '') ? busyScript('loop', busyAfter) : ''}</body></html>`;
 }
 
 export function notFoundPage() {

@@ -81,6 +81,10 @@ test('commentary container layouts and the page without a scoreboard', async () 
     ['stats=sparse', h => h.includes('data-translate-title="stats.attacks"') && h.includes('<div class="stat" data-stat="expectedGoals"></div>')],
     ['static=1', h => !h.includes('scoreboard.js')],
     ['frames=0', h => !h.includes('<iframe')],
+    ['busy=top&busyafter=2500', h => h.includes('<script>setTimeout(function () { for (;;) {} }, 2500);</script>')],
+    ['busy=microtasks', h => h.includes('Promise.resolve().then(next); })(); }, 4000);</script>')],
+    ['busy=frame&busyafter=2500', h => h.includes('/fixture/frames/stream?id=1005&amp;xframe=decoy&amp;busyafter=2500"') && !h.includes('for (;;)')],
+    ['busy=top&busyafter=soon', h => h.includes('{ for (;;) {} }, 4000);')],
   ];
   for (const [q, check] of cases) assert.ok(check(await (await fetch(`${pageUrl(gid)}?${q}`)).text()), q);
   await t.control('page', { game: 1005, layout: 'content' });

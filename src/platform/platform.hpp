@@ -200,6 +200,17 @@ class Window {
   virtual Status deliver_event_text(const std::string& event, const JsonText& payload) {
     return deliver_event(event, payload.parse());
   }
+  // Asks the window's web process to answer: `answered` runs on the event-loop thread once the
+  // process has taken the question, which it does between the tasks of its pages (a page that
+  // never ends its task, or its chain of microtasks, keeps the question waiting), or once the
+  // question can no longer be answered because the page or its process ended.
+  virtual void ask_web_process(std::function<void()> answered) = 0;
+  // The labels of the windows whose pages share this window's web process, this one's included.
+  virtual std::vector<std::string> web_process_peers() const = 0;
+  // Ends the window's web process at once, and with it the pages of every window that shares it.
+  // Each of those windows then loads its page again in a web process of its own, as after a crash;
+  // this one does so only with `load_again` (without, it shows no page until it navigates).
+  virtual Status end_web_process(bool load_again) = 0;
   // Sets the window's icons from RGBA pixels (8 bits per channel, rows from the top).
   virtual Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) = 0;
   // Sets the window's icons from an icon file (every picture in it).

@@ -8,6 +8,7 @@
 #include "configuration/icon_pixels.hpp"
 #include "core/gate.hpp"
 #include "core/script_loader.hpp"
+#include "core/web_process_watch.hpp"
 #include "core/window_identity.hpp"
 #include "games/game_stores.hpp"
 #include "games/game_window_plan.hpp"
@@ -119,6 +120,10 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   // their pages keep well within one process's thread.
   options.windows_per_web_process = 8;
   options.scripts = game_window_scripts(plan.game_id, plan.slot);
+  // A page that is loading may hold its web process longer before the process counts as stuck.
+  options.on_page_load = [&app](platform::Window& window, const platform::PageLoad& load) {
+    web_process_page_loading(app, window.label(), load.kind == platform::PageLoad::Kind::Started);
+  };
   // The inner frames' scraper delivers through the window's own handler, for the window's game.
   options.on_frames_message = [&app, game_id = plan.game_id, label = plan.label](platform::Window&,
                                                                                  const std::string& message) {
@@ -141,6 +146,7 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
       log_if_error(window->set_outer_position({saved->x, saved->y}), "[games] move the game window");
     }
     log_if_error(window->navigate(plan.game_url), "[games] navigate the game window");
+    watch_web_process(app, plan.label, "game " + std::to_string(plan.game_id));
     return {};
   });
   if (!built) {

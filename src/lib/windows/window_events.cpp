@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/web_process_watch.hpp"
 #include "settings/geometry_savers.hpp"
 #include "settings/settings_store.hpp"
 
@@ -136,6 +137,9 @@ void close_odds_window(App& app, platform::Window& window, GameId game_id) {
 
 // A game window frees its slot, saves its place and takes its companion windows down with it.
 void close_game_window(App& app, platform::Window& window, GameId game_id) {
+  // First, so that a page that was busy when its window closed frees the pages that share its web
+  // process at once.
+  web_process_window_closing(app, window.label());
   auto id = std::to_string(game_id);
   auto slot = remove_window_slot(app.state.game_slots, game_id);
   if (slot) {

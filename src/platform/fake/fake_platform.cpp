@@ -158,6 +158,44 @@ Status FakeWindow::set_icon_file(const std::filesystem::path& file) {
   return {};
 }
 
+void FakeWindow::ask_web_process(std::function<void()> answered) {
+  operations.push_back("ask_web_process");
+  web_process_questions.push_back(std::move(answered));
+}
+
+int FakeWindow::answer_web_process() {
+  auto questions = std::move(web_process_questions);
+  web_process_questions.clear();
+  for (auto& answered : questions) answered();
+  return static_cast<int>(questions.size());
+}
+
+std::vector<std::string> FakeWindow::web_process_peers() const {
+  std::vector<std::string> peers{options.label};
+  peers.insert(peers.end(), web_process_sharers.begin(), web_process_sharers.end());
+  return peers;
+}
+
+// As a real web process's end: the questions still waiting end with it, and each window that shared
+// it goes on alone in a new one with its page loaded again.
+Status FakeWindow::end_web_process(bool load_again) {
+  operations.push_back("end_web_process");
+  ++web_process_ends;
+  std::vector<std::shared_ptr<FakeWindow>> ended{self_.lock()};
+  for (const auto& label : web_process_sharers)
+    if (auto sharer = platform_.fake_window(label)) ended.push_back(sharer);
+  for (const auto& window : ended) {
+    window->web_process_sharers.clear();
+    if (window.get() != this || load_again) ++window->page_reloads;
+  }
+  // The questions left waiting end later, on a turn of the event loop, as a real webview's do.
+  for (const auto& window : ended) {
+    for (auto& answered : window->web_process_questions) platform_.post(std::move(answered));
+    window->web_process_questions.clear();
+  }
+  return {};
+}
+
 WindowPtr FakePlatform::find_window(const std::string& label) { return fake_window(label); }
 
 std::shared_ptr<FakeWindow> FakePlatform::fake_window(const std::string& label) {
@@ -201,6 +239,14 @@ void FakePlatform::close_window(FakeWindow& window) {
   if (windows_.erase(window.label())) {
     window.closed = true;
     closed_labels.push_back(window.label());
+    leave_web_process(window.label());
+  }
+}
+
+void FakePlatform::leave_web_process(const std::string& label) {
+  for (auto& [other, window] : windows_) {
+    auto& sharers = window->web_process_sharers;
+    sharers.erase(std::remove(sharers.begin(), sharers.end(), label), sharers.end());
   }
 }
 
@@ -210,6 +256,7 @@ void FakePlatform::destroy_window(FakeWindow& window) {
   windows_.erase(window.label());
   window.destroyed = true;
   closed_labels.push_back(window.label());
+  leave_web_process(window.label());
 }
 
 Result<std::vector<Monitor>> FakePlatform::monitors() {

@@ -47,6 +47,12 @@ class FakeWindow final : public Window {
   Status deliver_event(const std::string& event, const Json& payload) override;
   Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
   Status set_icon_file(const std::filesystem::path& file) override;
+  void ask_web_process(std::function<void()> answered) override;
+  std::vector<std::string> web_process_peers() const override;
+  Status end_web_process(bool load_again) override;
+
+  // Plays the web process taking every question asked so far; answers how many there were.
+  int answer_web_process();
 
   // Plays the user's zoom keys: the webview's zoom becomes `zoom` and the handler hears of it
   // (only for a window built with zoom_keys).
@@ -85,6 +91,13 @@ class FakeWindow final : public Window {
   std::vector<std::pair<std::string, Json>> events;
   std::optional<std::pair<uint32_t, uint32_t>> icon_rgba_size;
   std::optional<std::filesystem::path> icon_file;
+  // The questions asked of the window's web process that it has not answered yet.
+  std::vector<std::function<void()>> web_process_questions;
+  // The labels of the other windows that share the window's web process.
+  std::vector<std::string> web_process_sharers;
+  // How often the window's web process was ended, and its page (or a sharer's) loaded again.
+  int web_process_ends = 0;
+  int page_reloads = 0;
   std::vector<std::string> operations;  // every call in order, by name
   // Operations (by name: "show", "hide", "focus", "close") that answer an error as a window that has
   // gone away would, without any effect; they are still recorded in `operations`.
@@ -145,6 +158,8 @@ class FakePlatform final : public Platform {
   std::vector<std::string> closed_labels;  // in the order their windows went away
 
  private:
+  // A window that went away no longer shares a web process with the others.
+  void leave_web_process(const std::string& label);
   Handlers handlers_;
   std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
   std::thread::id loop_thread_ = std::this_thread::get_id();

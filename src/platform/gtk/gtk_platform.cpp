@@ -204,6 +204,12 @@ void GtkPlatform::leave_web_process_group(const std::string& label) {
   }
 }
 
+std::vector<std::string> GtkPlatform::web_process_group_of(const std::string& label) const {
+  for (const auto& group : web_process_groups_)
+    if (std::find(group.members.begin(), group.members.end(), label) != group.members.end()) return group.members;
+  return {label};
+}
+
 Result<WindowPtr> GtkPlatform::create_window(const WindowOptions& options) {
   if (windows_.count(options.label)) return make_error("a window with label '" + options.label + "' already exists");
   auto window = std::make_shared<GtkWindowImpl>(*this, options);

@@ -62,6 +62,8 @@ class GtkPlatform final : public Platform {
   WebKitWebView* join_web_process_group(const std::string& label, const WindowOptions& options);
   // Takes the window out of its group: it closed, or its web process ended.
   void leave_web_process_group(const std::string& label);
+  // The members of the window's group, or the window alone when it is in none.
+  std::vector<std::string> web_process_group_of(const std::string& label) const;
 
  private:
   const FrontEnd front_end_;

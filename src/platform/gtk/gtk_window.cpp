@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <memory>
 
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
@@ -495,6 +497,48 @@ Status GtkWindowImpl::deliver_event(const std::string& event, const Json& payloa
 Status GtkWindowImpl::deliver_event_text(const std::string& event, const JsonText& payload) {
   return evaluate_script("window.__tarvikDeliver && window.__tarvikDeliver(" + Json(event).dump(-1, ' ', true) + ", " +
                          Json(payload.text()).dump(-1, ' ', true) + ");");
+}
+
+namespace {
+
+void on_web_process_answer(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::function<void()>> answered(static_cast<std::function<void()>*>(data));
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+    g_object_unref(value);
+  if (error) g_error_free(error);
+  (*answered)();
+}
+
+}  // namespace
+
+// The question is an empty script in the private world: the web process runs it on its main thread
+// when that thread is free, as it runs the pages' tasks. (WebKit's own check, the webview's
+// is-web-process-responsive, is made only when input reaches the page: with no input it never
+// reports a process that has stopped answering.)
+void GtkWindowImpl::ask_web_process(std::function<void()> answered) {
+  if (destroyed_ || !view_) return answered();
+  static constexpr char kQuestion[] = "0";
+  webkit_web_view_evaluate_javascript(view_, kQuestion, -1, kPrivateWorld, nullptr, nullptr, on_web_process_answer,
+                                      new std::function<void()>(std::move(answered)));
+}
+
+std::vector<std::string> GtkWindowImpl::web_process_peers() const { return platform_.web_process_group_of(label_); }
+
+// Every window of the process leaves its group first: each loads its page again in a web process of
+// its own, as after a crash, so that a page that stops answering again ends only its own.
+Status GtkWindowImpl::end_web_process(bool load_again) {
+  RETURN_IF_ERROR(alive());
+  std::vector<std::shared_ptr<GtkWindowImpl>> peers;
+  for (const auto& label : web_process_peers()) {
+    auto window = std::dynamic_pointer_cast<GtkWindowImpl>(platform_.find_window(label));
+    if (window && window->view_) peers.push_back(window);
+    platform_.leave_web_process_group(label);
+  }
+  webkit_web_view_terminate_web_process(view_);
+  for (const auto& window : peers)
+    if (window.get() != this || load_again) webkit_web_view_reload(window->view_);
+  return {};
 }
 
 Status GtkWindowImpl::set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {

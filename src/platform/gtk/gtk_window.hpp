@@ -53,6 +53,9 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Status deliver_event_text(const std::string& event, const JsonText& payload) override;
   Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
   Status set_icon_file(const std::filesystem::path& file) override;
+  void ask_web_process(std::function<void()> answered) override;
+  std::vector<std::string> web_process_peers() const override;
+  Status end_web_process(bool load_again) override;
 
   // Sets up signals and loads the first page; called once the shared pointer exists.
   void start(const WindowOptions& options);

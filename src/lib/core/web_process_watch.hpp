@@ -1,0 +1,92 @@
+#pragma once
+// Web processes that stop answering. The pages of several windows may share one web process, whose
+// main thread runs the tasks of all of them: a page that never ends its task (an endless loop in its
+// top frame or an inner frame, an endless chain of microtasks, scripts that undo each other's style
+// changes without pause) leaves no turn to the other pages, whose deliveries then stop. The watch
+// asks the web process of each watched window, again and again, whether it still answers; a process
+// that has not answered for a while is ended, and each page that shared it loads again in a web
+// process of its own. A page that then stops answering alone is the one that held the process: its
+// process is ended and its window closed. Event-loop thread only.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app.hpp"
+
+namespace tarvik {
+
+class WebProcessWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // How often the watch asks.
+  static constexpr std::chrono::milliseconds kAskEvery{250};
+  // How long a web process may go without answering before it is ended. The heaviest pages that
+  // must go on (a 3 MB commentary list changed ten times a second while its tab is clicked twenty
+  // times a second, beside the card) hold their web process, once loaded, for at most 1.3 s at a
+  // time on a loaded machine (docs/performance.md); a process that has not answered for twice that is
+  // taken as one that will not. With a page loaded again in a second or so, the other pages'
+  // deliveries then stop for less than 5 s.
+  static constexpr std::chrono::milliseconds kNotAnswering{2600};
+  // The same while a page of the process is loading: such a page builds its document, and the card
+  // reads it, in long tasks. The heaviest page above held its process for up to 3.2 s as it loaded
+  // on a loaded machine, and a page with two such lists (top frame and inner frame) longer.
+  static constexpr std::chrono::milliseconds kNotAnsweringWhileLoading{6000};
+  // How long the web process of a window that closes with its question waiting may take to answer
+  // before it is ended, so that a page that was busy when its window closed frees the pages that
+  // share its process at once. A page that was only briefly busy costs those pages a reload.
+  static constexpr std::chrono::milliseconds kAfterClose{300};
+
+  // Watches the window `label`, whose page diagnostics call `name` ("game 1003").
+  void watch(const std::string& label, std::string name);
+  bool watching() const { return !windows_.empty(); }
+  // Whether something runs the rounds now (set and cleared by whoever runs them).
+  bool rounds_running = false;
+  // The page of the watched window `label` started loading, or finished.
+  void page_loading(const std::string& label, bool loading);
+  // One round: ends the web processes that have not answered in time, then asks the process of every
+  // watched window that has no question waiting.
+  void check(platform::Platform& platform, Clock::time_point now);
+  // The watched window `label` is closing: a web process that its page has held for a while is ended
+  // at once; one that its page has held for a moment must answer within kAfterClose.
+  void closing(platform::Platform& platform, const std::string& label, Clock::time_point now);
+
+ private:
+  struct Watched {
+    std::string name;
+    // When the question now waiting was asked, and which one it is (answers to older questions, of
+    // a process since ended, count for nothing).
+    std::optional<Clock::time_point> asked_at;
+    uint64_t question = 0;
+    // A window whose page shared this window's process closed with its question waiting: its page's
+    // name, and when the process must have answered.
+    std::optional<std::pair<std::string, Clock::time_point>> closed_busy;
+    bool loading = false;
+  };
+
+  void ask(platform::Platform& platform, const std::string& label, Watched& watched, Clock::time_point now);
+  void answered(const std::string& label, uint64_t question);
+  bool due(platform::Platform& platform, const std::string& label, const Watched& watched, Clock::time_point now) const;
+  void end_process(platform::Platform& platform, const std::string& label, Clock::time_point now);
+  // The names of the pages of these windows, watched or not, in words.
+  std::string names_of(const std::vector<std::string>& labels) const;
+  // Forgets the questions of these windows, whose process has ended.
+  void forget_questions(const std::vector<std::string>& labels);
+
+  std::map<std::string, Watched> windows_;
+  uint64_t last_question_ = 0;
+};
+
+// Watches the web process of the window `label` (see WebProcessWatch), asking every kAskEvery while
+// any window is watched. Event-loop thread.
+void watch_web_process(App& app, const std::string& label, std::string name);
+// Tells the watch that the page of the window `label` started loading, or finished. Event-loop thread.
+void web_process_page_loading(App& app, const std::string& label, bool loading);
+// Tells the watch that the window `label` is closing (a window it does not watch is left alone).
+// Event-loop thread.
+void web_process_window_closing(App& app, const std::string& label);
+
+}  // namespace tarvik

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "core/web_process_watch.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "test_support.hpp"
+
+namespace tarvik {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = WebProcessWatch::Clock;
+
+// Two game windows whose pages share one web process, and a third in a process of its own.
+class WebProcessWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    busy = platform.add_window("game-1003");
+    other = platform.add_window("game-1001");
+    alone = platform.add_window("game-1002");
+    busy->web_process_sharers = {"game-1001"};
+    other->web_process_sharers = {"game-1003"};
+    watch.watch("game-1003", "game 1003");
+    watch.watch("game-1001", "game 1001");
+    watch.watch("game-1002", "game 1002");
+  }
+
+  // Runs the watch's rounds from `from` to `to`, one every kAskEvery; `answers` says, for each
+  // window, whether its web process answers the questions of that round.
+  void rounds(milliseconds from, milliseconds to, const std::function<bool(platform::fake::FakeWindow&)>& answers) {
+    for (auto at = from; at < to; at += WebProcessWatch::kAskEvery) {
+      watch.check(platform, t0 + at);
+      platform.run_posted();
+      for (const auto& window : {busy, other, alone})
+        if (!window->closed && answers(*window)) window->answer_web_process();
+    }
+  }
+
+  platform::fake::FakePlatform platform;
+  WebProcessWatch watch;
+  Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(1);
+  std::shared_ptr<platform::fake::FakeWindow> busy, other, alone;
+};
+
+TEST_F(WebProcessWatchTest, AProcessHeldForLessThanTheLimitGoesOn) {
+  testing::StderrCapture capture;
+  // The shared process answers nothing for just under the limit, then everything again.
+  const auto held = WebProcessWatch::kNotAnswering - WebProcessWatch::kAskEvery;
+  rounds(milliseconds(0), milliseconds(1000), [](auto&) { return true; });
+  rounds(milliseconds(1000), milliseconds(1000) + held, [&](auto& w) { return &w == alone.get(); });
+  rounds(milliseconds(1000) + held, milliseconds(20000), [](auto&) { return true; });
+  EXPECT_EQ(busy->web_process_ends + other->web_process_ends + alone->web_process_ends, 0);
+  EXPECT_GT(busy->operations.size(), 20u) << "asked in every round the answer came back";
+  EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(WebProcessWatchTest, APageThatIsLoadingMayHoldItsProcessLonger) {
+  struct Case {
+    const char* name;
+    bool loading;
+    milliseconds held;
+    bool ended;
+  } cases[] = {
+      {"loaded, held past the limit", false, WebProcessWatch::kNotAnswering + milliseconds(250), true},
+      {"loading, held past the loaded page's limit", true, WebProcessWatch::kNotAnswering + milliseconds(250), false},
+      {"loading, held past the loading page's limit", true,
+       WebProcessWatch::kNotAnsweringWhileLoading + milliseconds(250), true},
+  };
+  auto at = milliseconds(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::StderrCapture capture;
+    // Game 1001's page, in game 1003's process, is loading (or has loaded).
+    watch.page_loading("game-1001", c.loading);
+    const int ends = busy->web_process_ends + other->web_process_ends;
+    rounds(at, at + c.held + milliseconds(1), [&](auto& w) { return &w == alone.get(); });
+    EXPECT_EQ(busy->web_process_ends + other->web_process_ends - ends, c.ended ? 1 : 0);
+    // The process answers again; a process that was ended stands for the windows' new ones.
+    at += c.held + milliseconds(250);
+    rounds(at, at + milliseconds(500), [](auto&) { return true; });
+    at += milliseconds(500);
+    busy->web_process_sharers = {"game-1001"};
+    other->web_process_sharers = {"game-1003"};
+  }
+}
+
+TEST_F(WebProcessWatchTest, AHeldSharedProcessIsEndedThenThePageThatHoldsItAloneIsEndedAndClosed) {
+  testing::StderrCapture capture;
+  rounds(milliseconds(0), milliseconds(1000), [](auto&) { return true; });
+  // The page of game 1003 stops answering, and with it its process: game 1001's page too.
+  rounds(milliseconds(1000), milliseconds(6000), [&](auto& w) { return &w == alone.get(); });
+  EXPECT_EQ(busy->web_process_ends + other->web_process_ends, 1) << "the shared process is ended once";
+  EXPECT_EQ(busy->page_reloads, 1);
+  EXPECT_EQ(other->page_reloads, 1);
+  EXPECT_TRUE(busy->web_process_sharers.empty() && other->web_process_sharers.empty());
+  EXPECT_FALSE(busy->closed);
+  EXPECT_EQ(alone->web_process_ends, 0);
+  // Loaded again, each in a process of its own: game 1003's page holds its own, game 1001's answers.
+  const int busy_ends = busy->web_process_ends;
+  rounds(milliseconds(6000), milliseconds(12000), [&](auto& w) { return &w != busy.get(); });
+  EXPECT_EQ(busy->web_process_ends, busy_ends + 1);
+  EXPECT_EQ(busy->page_reloads, 1) << "a page that held its process alone is not loaded again";
+  EXPECT_TRUE(busy->closed);
+  const int other_ends = other->web_process_ends;
+  rounds(milliseconds(12000), milliseconds(20000), [](auto&) { return true; });
+  EXPECT_EQ(other->web_process_ends, other_ends);
+  EXPECT_EQ(other->page_reloads, 1);
+  EXPECT_EQ(alone->web_process_ends, 0);
+  EXPECT_EQ(capture.text(),
+            "[window] the web process of game 1001 and game 1003 has not answered for 2.8 s: ended; each page loads "
+            "again in a web process of its own\n"
+            "[window] the page of game 1003 has not answered for 2.8 s: its web process was ended and its window "
+            "closed\n");
+}
+
+TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
+  const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(1);
+  struct Case {
+    const char* name;
+    milliseconds closed_after;  // from the last round the process answered
+    bool answers_after_close;
+    int ends;
+    const char* line;
+  } cases[] = {
+      {"held for a while: ended at the close", milliseconds(1000), false, 1,
+       "[window] game 1003 closed while its web process had not answered for 1.0 s: ended; the pages of game 1001 "
+       "load again\n"},
+      {"held for a moment, then not answering: ended soon after", milliseconds(0), false, 1,
+       "[window] the web process that game 1003 shared did not answer after its window closed: ended; the pages "
+       "of game 1001 load again\n"},
+      {"held for a moment, then answering: goes on", milliseconds(0), true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::fake::FakePlatform platform;
+    WebProcessWatch watch;
+    auto closing = platform.add_window("game-1003");
+    auto other = platform.add_window("game-1001");
+    closing->web_process_sharers = {"game-1001"};
+    other->web_process_sharers = {"game-1003"};
+    watch.watch("game-1003", "game 1003");
+    watch.watch("game-1001", "game 1001");
+    watch.check(platform, t0);  // asked; the process answers nothing from now on
+    for (auto at = WebProcessWatch::kAskEvery; at <= c.closed_after; at += WebProcessWatch::kAskEvery)
+      watch.check(platform, t0 + at);
+    testing::StderrCapture capture;
+    watch.closing(platform, "game-1003", t0 + c.closed_after);
+    ASSERT_TRUE(closing->close().ok());
+    if (c.answers_after_close) other->answer_web_process();
+    // Until well before the limit of a process that no window closed on.
+    for (auto at = c.closed_after; at < c.closed_after + milliseconds(1000); at += milliseconds(50)) {
+      watch.check(platform, t0 + at);
+      platform.run_posted();
+    }
+    EXPECT_EQ(closing->web_process_ends + other->web_process_ends, c.ends);
+    EXPECT_EQ(other->page_reloads, c.ends);
+    EXPECT_EQ(capture.text(), c.line);
+  }
+}
+
+TEST_F(WebProcessWatchTest, AnAnswerFromAnEndedProcessDoesNotCountForItsSuccessor) {
+  // The shared process is ended in the round at 2.75 s, which asks the new processes at once; the
+  // ended process's questions come back afterwards, unanswered.
+  rounds(milliseconds(0), milliseconds(3000), [&](auto& w) { return &w == alone.get(); });
+  ASSERT_EQ(other->page_reloads, 1);
+  // Game 1001's new process answers nothing: it is ended a full limit after that round, not later.
+  const auto limit_passed = milliseconds(2750) + WebProcessWatch::kNotAnswering + milliseconds(150);
+  rounds(milliseconds(3000), limit_passed, [&](auto& w) { return &w != other.get(); });
+  EXPECT_FALSE(other->closed);
+  watch.check(platform, t0 + limit_passed);
+  EXPECT_TRUE(other->closed);
+  EXPECT_FALSE(busy->closed);
+}
+
+}  // namespace
+}  // namespace tarvik
