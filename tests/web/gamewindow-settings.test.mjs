@@ -72,70 +72,48 @@ describe('game window settings and size', { skip: !haveBrowser && 'no chromium' 
     text: i % 3 === 0 ? 'A long comment on the play in the middle of the pitch that takes two lines in the card' : 'Ball safe' }));
 
   // The card shows exactly the set number of rows, each whole, whatever the layout, the statistics,
-  // the odds bar, the text sizes, the spacing between rows and the newest comment's size.
+  // the odds bar, the text sizes, the spacing between rows and the newest comment's size; the newest
+  // rows, also after a new row: the list's first on a list kept newest first, scrolled to the top,
+  // and its last on a list kept newest last (its rows oldest first, new rows put at the end).
+  const LIMIT_CASES = [];
   for (const teamSensitive of [false, true]) {
     for (const stats of [false, true]) {
-      for (const odds of [false, true]) {
-        const layout = `${teamSensitive ? 'team-sensitive' : 'default'} layout, statistics ${stats ? 'shown' : 'hidden'}, `
-          + `odds ${odds ? 'shown' : 'none'}`;
-        test(`the comment limit shows exactly the set number of whole rows: ${layout}`, async () => {
-          const base = { commentary_team_sensitive: teamSensitive, commentary_show_stats_by_slot: { 3: stats },
-            commentary_odds_preferences: { mo_fair: true, wh_match_odds: true } };
-          const gw = await openGameWindow({ cache: { ...base, overlay_lines: 6 },
-            odds: odds ? { o_h: '1.02', o_d: '26', o_a: '70', o_h_w: '1,05', o_d_w: '21', o_a_w: '60' } : null });
-          try {
-            await gw.run(600);
-            for (const row of MORE_ROWS) await addRow(gw, row);
-            for (const [size, spacing, scale] of [[13, 0, 1], [9, 6, 1], [13, 6, 1.5], [20, 12, 1], [24, 6, 1.25]]) {
-              for (const lines of [6, 10]) {
-                await gw.setAnswer('cache', { ...base, overlay_lines: lines, overlay_commentary_size: size, overlay_time_size: size,
-                  overlay_comment_spacing: spacing, overlay_latest_scale: scale });
-                await gw.run(1500);
-                await gw.run(900);
-                const seen = await gw.page.evaluate(shownRows);
-                assert.ok(seen.rows > lines, `${layout}: more rows than shown (${seen.rows})`);
-                assert.deepEqual([seen.shown, seen.whole], [lines, lines],
-                  `${layout}, text ${size}px, spacing ${spacing}px, newest ×${scale}: ${lines} rows set`);
-              }
-            }
-            assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card #box_commentaries li').length),
-              (await gw.page.evaluate(shownRows)).rows, 'every comment stays in the list');
-          } finally {
-            await gw.close();
-          }
-        });
-      }
+      for (const odds of [false, true]) LIMIT_CASES.push({ teamSensitive, stats, odds, newest: 'first' });
     }
   }
-
-  // A list kept newest last (the page's rows oldest first, new rows put at the end): the card shows
-  // its newest rows, the last of the list, exactly the set number and whole, at every text size and
-  // spacing, also as new rows arrive.
-  for (const [layout, base, odds] of [['default layout', {}, null],
-    ['team-sensitive layout, statistics and odds shown', { commentary_team_sensitive: true, commentary_show_stats_by_slot: { 3: true },
-      commentary_odds_preferences: { mo_fair: true } }, { o_h: '1.02', o_d: '26', o_a: '70' }]]) {
-    test(`a list kept newest last: the comment limit shows exactly its newest rows, whole: ${layout}`, async () => {
-      const gw = await openGameWindow({ query: 'static=1&newest=last', cache: { ...base, overlay_lines: 6 }, odds });
+  LIMIT_CASES.push({ teamSensitive: false, stats: false, odds: false, newest: 'last' },
+    { teamSensitive: true, stats: true, odds: true, newest: 'last' });
+  for (const { teamSensitive, stats, odds, newest } of LIMIT_CASES) {
+    const layout = `${teamSensitive ? 'team-sensitive' : 'default'} layout, statistics ${stats ? 'shown' : 'hidden'}, `
+      + `odds ${odds ? 'shown' : 'none'}${newest === 'last' ? ', a list kept newest last' : ''}`;
+    test(`the comment limit shows exactly the set number of whole rows, the newest: ${layout}`, async () => {
+      const base = { commentary_team_sensitive: teamSensitive, commentary_show_stats_by_slot: { 3: stats },
+        commentary_odds_preferences: { mo_fair: true, wh_match_odds: true } };
+      const gw = await openGameWindow({ query: `static=1&newest=${newest}`, cache: { ...base, overlay_lines: 6 },
+        odds: odds ? { o_h: '1.02', o_d: '26', o_a: '70', o_h_w: '1,05', o_d_w: '21', o_a_w: '60' } : null });
+      const last = newest === 'last';
+      const newestShown = async (lines, what) => {
+        const seen = await gw.page.evaluate(shownRows);
+        assert.ok(seen.rows > lines, `${layout}: more rows than shown (${seen.rows})`);
+        assert.deepEqual([seen.shown, seen.whole, seen.firstWhole], [lines, lines, last ? seen.rows - lines : 0], `${layout}, ${what}`);
+      };
       try {
         await gw.run(600);
-        for (const row of MORE_ROWS) await addRow(gw, row, { last: true });
+        for (const row of MORE_ROWS) await addRow(gw, row, { last });
         for (const [size, spacing, scale] of [[13, 0, 1], [9, 6, 1], [13, 6, 1.5], [20, 12, 1], [24, 6, 1.25]]) {
           for (const lines of [6, 10]) {
             await gw.setAnswer('cache', { ...base, overlay_lines: lines, overlay_commentary_size: size, overlay_time_size: size,
               overlay_comment_spacing: spacing, overlay_latest_scale: scale });
             await gw.run(1500);
             await gw.run(900);
-            const seen = await gw.page.evaluate(shownRows);
-            assert.ok(seen.rows > lines, `${layout}: more rows than shown (${seen.rows})`);
-            assert.deepEqual([seen.shown, seen.whole, seen.firstWhole], [lines, lines, seen.rows - lines],
-              `${layout}, text ${size}px, spacing ${spacing}px, newest ×${scale}: the newest ${lines} rows`);
+            await newestShown(lines, `text ${size}px, spacing ${spacing}px, newest ×${scale}: ${lines} rows set`);
           }
-          await addRow(gw, { time: `80'${size}"`, icon: 'msg_corner', text: `Corner for Arsenal at ${size}px` }, { last: true });
+          await addRow(gw, { time: `80'${size}"`, icon: 'msg_corner', text: `Corner for Arsenal at ${size}px` }, { last });
           await gw.run(900);
-          const seen = await gw.page.evaluate(shownRows);
-          assert.deepEqual([seen.shown, seen.whole, seen.firstWhole], [10, 10, seen.rows - 10],
-            `${layout}, text ${size}px: after a new row, the newest 10 rows`);
+          await newestShown(10, `text ${size}px: after a new row`);
         }
+        assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card #box_commentaries li').length),
+          (await gw.page.evaluate(shownRows)).rows, 'every comment stays in the list');
       } finally {
         await gw.close();
       }
