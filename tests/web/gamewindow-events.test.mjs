@@ -4,7 +4,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  addRow, closeSharedEnvironment, haveBrowser, iconReply, openGameWindow, rewriteNewestRow, setRows, soundData,
+  addRow, closeSharedEnvironment, haveBrowser, iconReply, openGameWindow, rewriteNewestRow, setRows, shownRows, soundData, until,
 } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
@@ -400,6 +400,64 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       await gw.close();
     }
   });
+
+  // A list kept newest last scrolls with its newest rows: the card opens at its end and stays there
+  // as rows arrive, one or several at a time; once the user has scrolled up, new rows leave their
+  // view where it is; once they scroll back to the end, the card follows it again.
+  for (const lines of [6, 10]) {
+    test(`a list kept newest last shows its newest ${lines} rows as rows arrive, and the user's place once they scroll up`, async () => {
+      const gw = await openGameWindow({ query: 'static=1&newest=last', cache: { overlay_lines: lines } });
+      let added = 0;
+      const arrive = async (count) => {
+        for (let i = 0; i < count; i++, added++) {
+          await addRow(gw, { time: `85'${String(added).padStart(2, '0')}"`, icon: 'msg_ballsafe',
+            text: added % 3 === 0 ? 'A long comment on the play in the middle of the pitch that takes two lines in the card' : 'Ball safe' },
+          { last: true });
+        }
+        await gw.run(900);
+        return gw.page.evaluate(shownRows);
+      };
+      const newest = (seen, what) => assert.deepEqual([seen.shown, seen.whole, seen.firstWhole], [lines, lines, seen.rows - lines],
+        `the newest ${lines} rows, whole: ${what}`);
+      const scrollTop = () => gw.page.evaluate(() => document.querySelector('#__iso_card #box_commentaries').scrollTop);
+      // The user turns the wheel over the list; the scroll is done when the area stands still where it went.
+      const wheel = async (dy, reached, what) => {
+        const box = await gw.page.locator('#__iso_card #box_commentaries').boundingBox();
+        await gw.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+        await gw.page.mouse.wheel(0, dy);
+        let last = null;
+        await until(async () => {
+          const top = await scrollTop();
+          const still = top === last && reached(top);
+          last = top;
+          return still;
+        }, what, 10000);
+      };
+      try {
+        await gw.run(600);
+        await gw.run(900);
+        newest(await gw.page.evaluate(shownRows), 'on opening');
+        newest(await arrive(1), 'after a new row');
+        newest(await arrive(3), 'after three new rows in one tick');
+
+        const end = await scrollTop();
+        await wheel(-200, (top) => top <= end - 150, 'the user\'s scroll up');
+        await gw.run(900);
+        const place = await gw.page.evaluate(shownRows);
+        assert.ok(place.firstWhole < place.rows - lines - 2, `the user's view is away from the end (${place.firstWhole})`);
+        for (const count of [1, 2]) {
+          const seen = await arrive(count);
+          assert.deepEqual([seen.firstWhole, seen.firstTop, seen.rows], [place.firstWhole, place.firstTop, place.rows + added - 4],
+            `${count} new row(s) leave the user's view where it is`);
+        }
+
+        await wheel(100000, (top) => top > end, 'the user\'s scroll back to the end');
+        newest(await arrive(1), 'after the user scrolled back to the end');
+      } finally {
+        await gw.close();
+      }
+    });
+  }
 
   // A page whose style sheet draws each row's event icon from the row's class, and that rewrites a
   // row's class and text together; the page's own rows as the test keeps them: [event, team].

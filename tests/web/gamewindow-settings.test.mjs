@@ -3,7 +3,7 @@
 // to the popover.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { addRow, closeSharedEnvironment, haveBrowser, openGameWindow, resizeWindow } from './inject-harness.mjs';
+import { addRow, closeSharedEnvironment, haveBrowser, openGameWindow, resizeWindow, shownRows } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
 
@@ -67,86 +67,90 @@ describe('game window settings and size', { skip: !haveBrowser && 'no chromium' 
     }
   });
 
-  // The rows the list's scroll area shows, scrolled to the top: how many show at all, how many of
-  // them show whole, and how many rows the list holds.
-  const SHOWN_ROWS = () => {
-    const box = document.querySelector('#__iso_card #box_commentaries');
-    const area = box.getBoundingClientRect();
-    const top = area.top + box.clientTop;
-    const bottom = top + box.clientHeight;
-    const rows = [...box.querySelector('ul').children].map((li) => li.getBoundingClientRect()).filter((r) => r.height > 0);
-    const shown = rows.filter((r) => r.bottom > top + 0.5 && r.top < bottom - 0.5);
-    return { shown: shown.length, whole: shown.filter((r) => r.top >= top - 0.5 && r.bottom <= bottom + 0.5).length, rows: rows.length };
-  };
-
   // Rows of one and of two lines, so that the rows differ in height.
   const MORE_ROWS = Array.from({ length: 8 }, (_, i) => ({ time: `70'${i}0"`, icon: 'msg_ballsafe',
     text: i % 3 === 0 ? 'A long comment on the play in the middle of the pitch that takes two lines in the card' : 'Ball safe' }));
 
   // The card shows exactly the set number of rows, each whole, whatever the layout, the statistics,
-  // the odds bar, the text sizes, the spacing between rows and the newest comment's size.
+  // the odds bar, the text sizes, the spacing between rows and the newest comment's size; the newest
+  // rows, also after a new row: the list's first on a list kept newest first, scrolled to the top,
+  // and its last on a list kept newest last (its rows oldest first, new rows put at the end).
+  const LIMIT_CASES = [];
   for (const teamSensitive of [false, true]) {
     for (const stats of [false, true]) {
-      for (const odds of [false, true]) {
-        const layout = `${teamSensitive ? 'team-sensitive' : 'default'} layout, statistics ${stats ? 'shown' : 'hidden'}, `
-          + `odds ${odds ? 'shown' : 'none'}`;
-        test(`the comment limit shows exactly the set number of whole rows: ${layout}`, async () => {
-          const base = { commentary_team_sensitive: teamSensitive, commentary_show_stats_by_slot: { 3: stats },
-            commentary_odds_preferences: { mo_fair: true, wh_match_odds: true } };
-          const gw = await openGameWindow({ cache: { ...base, overlay_lines: 6 },
-            odds: odds ? { o_h: '1.02', o_d: '26', o_a: '70', o_h_w: '1,05', o_d_w: '21', o_a_w: '60' } : null });
-          try {
-            await gw.run(600);
-            for (const row of MORE_ROWS) await addRow(gw, row);
-            for (const [size, spacing, scale] of [[13, 0, 1], [9, 6, 1], [13, 6, 1.5], [20, 12, 1], [24, 6, 1.25]]) {
-              for (const lines of [6, 10]) {
-                await gw.setAnswer('cache', { ...base, overlay_lines: lines, overlay_commentary_size: size, overlay_time_size: size,
-                  overlay_comment_spacing: spacing, overlay_latest_scale: scale });
-                await gw.run(1500);
-                await gw.run(900);
-                const seen = await gw.page.evaluate(SHOWN_ROWS);
-                assert.ok(seen.rows > lines, `${layout}: more rows than shown (${seen.rows})`);
-                assert.deepEqual([seen.shown, seen.whole], [lines, lines],
-                  `${layout}, text ${size}px, spacing ${spacing}px, newest ×${scale}: ${lines} rows set`);
-              }
-            }
-            assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card #box_commentaries li').length),
-              (await gw.page.evaluate(SHOWN_ROWS)).rows, 'every comment stays in the list');
-          } finally {
-            await gw.close();
-          }
-        });
-      }
+      for (const odds of [false, true]) LIMIT_CASES.push({ teamSensitive, stats, odds, newest: 'first' });
     }
   }
+  LIMIT_CASES.push({ teamSensitive: false, stats: false, odds: false, newest: 'last' },
+    { teamSensitive: true, stats: true, odds: true, newest: 'last' });
+  for (const { teamSensitive, stats, odds, newest } of LIMIT_CASES) {
+    const layout = `${teamSensitive ? 'team-sensitive' : 'default'} layout, statistics ${stats ? 'shown' : 'hidden'}, `
+      + `odds ${odds ? 'shown' : 'none'}${newest === 'last' ? ', a list kept newest last' : ''}`;
+    test(`the comment limit shows exactly the set number of whole rows, the newest: ${layout}`, async () => {
+      const base = { commentary_team_sensitive: teamSensitive, commentary_show_stats_by_slot: { 3: stats },
+        commentary_odds_preferences: { mo_fair: true, wh_match_odds: true } };
+      const gw = await openGameWindow({ query: `static=1&newest=${newest}`, cache: { ...base, overlay_lines: 6 },
+        odds: odds ? { o_h: '1.02', o_d: '26', o_a: '70', o_h_w: '1,05', o_d_w: '21', o_a_w: '60' } : null });
+      const last = newest === 'last';
+      const newestShown = async (lines, what) => {
+        const seen = await gw.page.evaluate(shownRows);
+        assert.ok(seen.rows > lines, `${layout}: more rows than shown (${seen.rows})`);
+        assert.deepEqual([seen.shown, seen.whole, seen.firstWhole], [lines, lines, last ? seen.rows - lines : 0], `${layout}, ${what}`);
+      };
+      try {
+        await gw.run(600);
+        for (const row of MORE_ROWS) await addRow(gw, row, { last });
+        for (const [size, spacing, scale] of [[13, 0, 1], [9, 6, 1], [13, 6, 1.5], [20, 12, 1], [24, 6, 1.25]]) {
+          for (const lines of [6, 10]) {
+            await gw.setAnswer('cache', { ...base, overlay_lines: lines, overlay_commentary_size: size, overlay_time_size: size,
+              overlay_comment_spacing: spacing, overlay_latest_scale: scale });
+            await gw.run(1500);
+            await gw.run(900);
+            await newestShown(lines, `text ${size}px, spacing ${spacing}px, newest ×${scale}: ${lines} rows set`);
+          }
+          await addRow(gw, { time: `80'${size}"`, icon: 'msg_corner', text: `Corner for Arsenal at ${size}px` }, { last });
+          await gw.run(900);
+          await newestShown(10, `text ${size}px: after a new row`);
+        }
+        assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card #box_commentaries li').length),
+          (await gw.page.evaluate(shownRows)).rows, 'every comment stays in the list');
+      } finally {
+        await gw.close();
+      }
+    });
+  }
 
-  // On a long list the limit reads the boxes of the rows it shows, not of every row.
-  test('the comment limit on a list of 2,000 rows that came in slices: the set rows, whole, from their boxes alone', async () => {
-    const gw = await openGameWindow({ query: 'static=1&rows=2000', cache: { overlay_lines: 7, overlay_comment_spacing: 6 } });
-    try {
-      await gw.run(600);
-      for (let tick = 0; tick < 4; tick++) await gw.run(900);
-      const seen = await gw.page.evaluate(SHOWN_ROWS);
-      assert.ok(seen.rows >= 2000, `every row is in the card (${seen.rows})`);
-      assert.deepEqual([seen.shown, seen.whole], [7, 7]);
-      await gw.page.evaluate(() => {
-        window.__rowBoxReads = 0;
-        for (const name of ['getBoundingClientRect', 'getClientRects']) {
-          const own = Element.prototype[name];
-          Element.prototype[name] = function spied(...args) {
-            if (this.tagName === 'LI') window.__rowBoxReads += 1;
-            return own.apply(this, args);
-          };
+  // On a long list the limit reads the boxes of the rows it shows, not of every row; on a list kept
+  // newest last those are its last rows.
+  for (const newest of ['first', 'last']) {
+    test(`the comment limit on a list of 2,000 rows that came in slices, newest ${newest}: the set rows, whole, from their boxes alone`,
+      async () => {
+        const gw = await openGameWindow({ query: `static=1&rows=2000&newest=${newest}`, cache: { overlay_lines: 7, overlay_comment_spacing: 6 } });
+        try {
+          await gw.run(600);
+          for (let tick = 0; tick < 4; tick++) await gw.run(900);
+          const seen = await gw.page.evaluate(shownRows);
+          assert.ok(seen.rows >= 2000, `every row is in the card (${seen.rows})`);
+          assert.deepEqual([seen.shown, seen.whole, seen.firstWhole], [7, 7, newest === 'first' ? 0 : seen.rows - 7]);
+          await gw.page.evaluate(() => {
+            window.__rowBoxReads = 0;
+            for (const name of ['getBoundingClientRect', 'getClientRects']) {
+              const own = Element.prototype[name];
+              Element.prototype[name] = function spied(...args) {
+                if (this.tagName === 'LI') window.__rowBoxReads += 1;
+                return own.apply(this, args);
+              };
+            }
+          });
+          await gw.run(900);
+          const boxReads = await gw.page.evaluate(() => window.__rowBoxReads);
+          assert.ok(boxReads > 0 && boxReads <= 2 * 7 + 2, `rows' boxes read on a tick: ${boxReads}`);
+          assert.equal((await gw.page.evaluate(shownRows)).shown, 7);
+        } finally {
+          await gw.close();
         }
       });
-      await gw.run(900);
-      const boxReads = await gw.page.evaluate(() => window.__rowBoxReads);
-      assert.ok(boxReads > 0 && boxReads <= 2 * 7 + 2, `rows' boxes read on a tick: ${boxReads}`);
-      assert.equal((await gw.page.evaluate(SHOWN_ROWS)).shown, 7);
-    } finally {
-      await gw.close();
-    }
-  });
+  }
 
   test('the popover applies its values at once and writes one allowed key each', async () => {
     const gw = await openGameWindow({ cache: { overlay_lines: 10 }, viewport: { width: 360, height: 640 } });

@@ -449,10 +449,11 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     };
   };
 
-  for (const [mode, cache] of [['default settings', {}],
-    ['team-sensitive mode with statistics', { commentary_team_sensitive: true, commentary_show_stats_by_slot: { 3: true } }]]) {
+  for (const [mode, cache, order = ''] of [['default settings', {}],
+    ['team-sensitive mode with statistics', { commentary_team_sensitive: true, commentary_show_stats_by_slot: { 3: true } }],
+    ['a list kept newest last', {}, '&newest=last']]) {
     test(`a list that the page draws anew is handled before the next paint without reading the layout (${mode})`, async () => {
-      const gw = await openGameWindow({ query: 'relist=2000&poll=0&frames=0', cache, viewport: { width: 360, height: 600 } });
+      const gw = await openGameWindow({ query: `relist=2000&poll=0&frames=0${order}`, cache, viewport: { width: 360, height: 600 } });
       try {
         await gw.run(600);
         await gw.run(900);
@@ -469,7 +470,7 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
         assert.deepEqual(seen.reads, [], 'no layout or style read in the frame');
         // The new rows got the card's icons and, in team-sensitive mode, their sides in that frame.
         assert.notEqual(seen.icon, null);
-        assert.equal(seen.sides !== '', mode !== 'default settings');
+        assert.equal(seen.sides !== '', cache.commentary_team_sensitive === true);
       } finally {
         await gw.close();
       }

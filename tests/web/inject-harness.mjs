@@ -229,10 +229,11 @@ export async function demoControl(gw, controlPath, body) {
   return r.json();
 }
 
-// A new commentary row on top of the page's list, written as the page writes its rows: a time
-// element, an icon element naming the event's icon file, a text element. Text goes in as text.
-export async function addRow(gw, { time = '', icon = null, text = '', id = null }) {
-  await gw.page.evaluate(({ time, icon, text, id }) => {
+// A new commentary row on top of the page's list (at its end with `last`, as a page that keeps its
+// newest row last), written as the page writes its rows: a time element, an icon element naming the
+// event's icon file, a text element. Text goes in as text.
+export async function addRow(gw, { time = '', icon = null, text = '', id = null }, { last = false } = {}) {
+  await gw.page.evaluate(({ time, icon, text, id, last }) => {
     const box = document.getElementById('box_commentaries') || document.querySelector('.commentary-content');
     const list = box.querySelector('ul');
     const li = document.createElement('li');
@@ -248,8 +249,8 @@ export async function addRow(gw, { time = '', icon = null, text = '', id = null 
     d.className = 'comment_data';
     d.textContent = text;
     li.append(t, i, d);
-    list.insertBefore(li, list.firstElementChild);
-  }, { time, icon, text, id });
+    list.insertBefore(li, last ? null : list.firstElementChild);
+  }, { time, icon, text, id, last });
 }
 
 // Rewrites the text of the newest row in place, as the page does when a goal gains its scorer.
@@ -267,6 +268,21 @@ export async function setRows(gw, rows) {
     box.querySelector('ul').textContent = '';
   });
   for (const row of [...rows].reverse()) await addRow(gw, row);
+}
+
+// Run in the page: the rows the card's commentary scroll area shows where it stands: how many show
+// at all, how many of them show whole, the place in the list of the first whole one and how far its
+// top lies below the area's top, and how many rows the list holds.
+export function shownRows() {
+  const box = document.querySelector('#__iso_card #box_commentaries');
+  const area = box.getBoundingClientRect();
+  const top = area.top + box.clientTop;
+  const bottom = top + box.clientHeight;
+  const rows = [...box.querySelector('ul').children].map((li) => li.getBoundingClientRect()).filter((r) => r.height > 0);
+  const shown = rows.filter((r) => r.bottom > top + 0.5 && r.top < bottom - 0.5);
+  const whole = shown.filter((r) => r.top >= top - 0.5 && r.bottom <= bottom + 0.5);
+  return { shown: shown.length, whole: whole.length, firstWhole: rows.indexOf(whole[0]),
+    firstTop: whole.length > 0 ? whole[0].top - top : null, rows: rows.length };
 }
 
 // Waits (in real time) until the check answers true; for changes that travel through the network.

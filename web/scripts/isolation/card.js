@@ -4,12 +4,13 @@ import { sectionOrderValues } from '../../lib/section-order.mjs';
 import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
 import { hidePagePart, isCardElement, releasePagePart, showPagePart } from './hidden-parts.js';
+import { followsEnd, keepAtEnd } from './list-end.js';
 import {
   CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, createElement, ensureStyleElement, guarded,
   inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
 import { rowWaiting, takeInSlices } from './row-intake.js';
-import { commentaryRows, newestLast } from './rows.js';
+import { commentaryRows, newestLast, newestRow } from './rows.js';
 import { applyStatIcons, applyStats } from './stats.js';
 
 // Puts each present node at the next position among the parent's children when it is not
@@ -160,32 +161,41 @@ function sweepBody(card, stats) {
 }
 
 // The commentary list scrolls and shows window.__isoLines whole rows; every comment stays in the
-// page. Its scroll area is made as high as the list's first n rows as laid out: from the top of the
-// area to the bottom of the nth row's box, so that the spacing between rows, the room above the
-// first row and a zoomed newest row are in it, and the next row begins below its end. Only the
-// first n rows' boxes are read, however long the list. With fewer rows than n the list shows them
-// all; the height is set again on the card's tick.
+// page. Its scroll area is made as high as the list's newest n rows as laid out. On a list kept
+// newest first: from the top of the area to the bottom of the nth row's box, so that the spacing
+// between rows, the room above the first row and a zoomed newest row are in it, and the next row
+// begins below its end. On a list kept newest last: from the top of the nth row from the end to
+// the end of the area, which is kept scrolled to its end (list-end.js), so that the row before
+// ends above it. Only those n rows' boxes are read, however long the list. With fewer rows than n
+// the list shows them all; the height is set again on the card's tick.
 export function applyCommentLimit() {
   const n = window.__isoLines || 10;
   const style = ensureStyleElement('__iso_limit');
   const container = commentaryContainer();
   if (!style || !container) return;
-  const last = nthShownRow(container, n);
-  if (last === undefined) return;
-  const height = last ? scrollAreaHeightTo(container, last) : null;
-  if (last && !(height > 0)) return;
+  const fromEnd = newestLast(container);
+  const edge = nthShownRow(container, n, fromEnd);
+  if (edge === undefined) return;
+  const following = fromEnd && followsEnd(container);
+  let height = null;
+  if (edge) height = fromEnd ? scrollAreaHeightFrom(container, edge) : scrollAreaHeightTo(container, edge);
+  if (edge && !(height > 0)) return;
   setTextIfChanged(style, '#__iso_card #box_commentaries,#__iso_card .commentary-content{'
     + (height === null ? '' : 'max-height:' + height + 'px !important;')
     + 'overflow-y:auto !important;overscroll-behavior:contain !important;}');
+  if (fromEnd) keepAtEnd(container, following, newestRow(container));
 }
 
-// The nth row with a box among the list's own rows (not those of a list inside a row), in list
-// order; null when the list has fewer, undefined when a row still waiting to come into the card's
-// layout comes first (it and the rows after it have no box yet: the height stays as it is).
-function nthShownRow(container, n) {
+// The nth row with a box among the list's own rows (not those of a list inside a row), counted
+// from the list's start, or from its end when `fromEnd`; null when the list has fewer, undefined
+// when a row still waiting to come into the card's layout comes first (it and the rows after it in
+// the order they come in have no box yet: the height stays as it is).
+function nthShownRow(container, n, fromEnd) {
   const list = commentaryList(container) || container;
+  const rows = commentaryRows(container);
   let count = 0;
-  for (const row of commentaryRows(container)) {
+  for (let i = 0; i < rows.length; i += 1) {
+    const row = rows[fromEnd ? rows.length - 1 - i : i];
     if (rowWaiting(row)) return undefined;
     const outer = row.parentElement.closest('li');
     if ((outer && list.contains(outer)) || row.getClientRects().length === 0) continue;
@@ -195,11 +205,26 @@ function nthShownRow(container, n) {
   return null;
 }
 
+// Where the top of the container's scroll area lies, scrolled to the top, in the viewport.
+function scrollAreaTop(container) {
+  return container.getBoundingClientRect().top + container.clientTop - container.scrollTop;
+}
+
 // The max-height that makes the container's scroll area end at the bottom of a row's box, scrolled
-// to the top, in px rounded up to the engine's layout unit (1/64 px).
+// to the top.
 function scrollAreaHeightTo(container, row) {
-  const areaTop = container.getBoundingClientRect().top + container.clientTop - container.scrollTop;
-  const area = row.getBoundingClientRect().bottom - areaTop;
+  return maxHeightFor(container, row.getBoundingClientRect().bottom - scrollAreaTop(container));
+}
+
+// The max-height that makes the container's scroll area begin at the top of a row's box, scrolled
+// to its end.
+function scrollAreaHeightFrom(container, row) {
+  return maxHeightFor(container, container.scrollHeight - (row.getBoundingClientRect().top - scrollAreaTop(container)));
+}
+
+// The max-height that makes the container's scroll area (its padding box) this high, in px
+// rounded up to the engine's layout unit (1/64 px).
+function maxHeightFor(container, area) {
   const cs = getComputedStyle(container);
   const edges = cs.boxSizing === 'border-box'
     ? parseFloat(cs.borderTopWidth) + parseFloat(cs.borderBottomWidth)
