@@ -7,6 +7,7 @@ import { mediaDataUrlMap } from '../../lib/event-media.mjs';
 import {
   cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
 } from '../../lib/event-recognition.mjs';
+import { takeOffDecorations } from './decorations.js';
 import { clearPageBackground } from './isolate.js';
 import { rowWaiting } from './row-intake.js';
 import {
@@ -452,6 +453,7 @@ export function attachIconObserver() {
     observerFramePending = true;
     requestAnimationFrame(() => {
       observerFramePending = false;
+      guarded(takeOffDecorations);
       guarded(applyEventBg);
       guarded(applyIcons);
       guarded(() => requestRender('stat icons'));
