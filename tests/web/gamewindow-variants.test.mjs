@@ -222,6 +222,37 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     }
   });
 
+  test('rows that each carry a class of their own have their decorations taken off without reading each row', async () => {
+    const ROWS = 1500;
+    const gw = await openGameWindow({ query: `static=1&decor=1&rows=${ROWS}` });
+    try {
+      // Before the card starts: an id in each row's class, and a count of the pseudo-elements' styles read.
+      await gw.page.evaluate(() => {
+        document.querySelectorAll('#box_commentaries li').forEach((li, n) => li.classList.add('comment-' + n));
+        window.__pseudoReads = 0;
+        const read = window.getComputedStyle;
+        window.getComputedStyle = function getComputedStyle(el, pseudo) {
+          if (pseudo) window.__pseudoReads += 1;
+          return read.call(window, el, pseudo);
+        };
+      });
+      await gw.run(600);
+      await gw.run(900);
+      const seen = await gw.page.evaluate(() => {
+        const rows = [...document.querySelectorAll('#__iso_card #box_commentaries li')];
+        const decorated = rows.slice(0, 8).flatMap((li) => [[li, '::before'], [li.querySelector('.time'), '::after'],
+          [li.querySelector('.time .seconds'), '::before'], [li.querySelector('.comment_data, .event_data'), '::after']])
+          .filter(([el, pseudo]) => el && getComputedStyle(el, pseudo).content !== 'none').length;
+        return { rows: rows.length, decorated, reads: window.__pseudoReads };
+      });
+      assert.ok(seen.rows >= ROWS, `${seen.rows} rows`);
+      assert.equal(seen.decorated, 0, 'decorations in the rows in view');
+      assert.ok(seen.reads < ROWS, `${seen.reads} pseudo-elements read for ${seen.rows} rows`);
+    } finally {
+      await gw.close();
+    }
+  });
+
   test('an exception in a step of the card is told once in the console, and the other steps go on', async () => {
     const gw = await openGameWindow({ query: 'poll=1000', allowErrors: true });
     try {

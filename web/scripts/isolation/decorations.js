@@ -18,6 +18,11 @@ const decoratedSelectors = new Set();
 // The number of the document's style sheets when the kinds were looked at: a sheet that the page
 // adds may decorate a kind looked at before, so every kind is looked at again.
 let sheetsSeen = -1;
+// A page that gives its rows or their elements classes of their own (an id in a class) would make
+// each row a new kind, looked at one by one: past this many kinds every element inside the rows
+// gets the rule, as a rule for every element costs less than reading each one's pseudo-elements.
+const KIND_LIMIT = 400;
+const EVERY_ELEMENT = '*';
 
 function kindOf(row, el) {
   return (row.getAttribute('class') || '') + '\n' + el.localName + '\n' + (el.getAttribute('class') || '');
@@ -47,17 +52,26 @@ export function takeOffDecorations() {
   const every = taken.all || sheets !== sheetsSeen;
   if (sheets !== sheetsSeen) kindsSeen = new Set();
   sheetsSeen = sheets;
+  if (decoratedSelectors.has(EVERY_ELEMENT)) return;
   const rows = every ? commentaryRows() : [...taken.rows].filter(rowInList);
-  const before = decoratedSelectors.size;
+  let found = false;
   for (const row of rows) {
+    if (kindsSeen.size > KIND_LIMIT) break;
     for (const el of row.querySelectorAll('*')) {
       const kind = kindOf(row, el);
       if (kindsSeen.has(kind)) continue;
       kindsSeen.add(kind);
-      if (carriesDecoration(el)) decoratedSelectors.add(kindSelector(el));
+      if (!carriesDecoration(el)) continue;
+      decoratedSelectors.add(kindSelector(el));
+      found = true;
     }
   }
-  if (decoratedSelectors.size === before && !every) return;
+  if (kindsSeen.size > KIND_LIMIT) {
+    decoratedSelectors.clear();
+    decoratedSelectors.add(EVERY_ELEMENT);
+    found = true;
+  }
+  if (!found && !every) return;
   const style = ensureStyleElement(DECORATION_STYLE_ID);
   setTextIfChanged(style, decorationRules([...decoratedSelectors]));
   // The card's own sheet, once added, is not a sheet of the page's.
