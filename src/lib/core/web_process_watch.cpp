@@ -184,6 +184,10 @@ void web_process_page_loading(App& app, const std::string& label, bool loading) 
 
 void web_process_window_closing(App& app, const std::string& label) {
   app.state.get<WebProcessWatch>().closing(app.platform, label, WebProcessWatch::Clock::now());
+  // The pages that shared the closing window's process are checked as soon as they must have
+  // answered, not at the next of the regular rounds.
+  run_after(app, WebProcessWatch::kAfterClose + std::chrono::milliseconds(1),
+            [&app] { app.state.get<WebProcessWatch>().check(app.platform, WebProcessWatch::Clock::now()); });
 }
 
 }  // namespace tarvik
