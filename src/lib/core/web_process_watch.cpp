@@ -128,6 +128,13 @@ void WebProcessWatch::closing(platform::Platform& platform, const std::string& l
   windows_.erase(it);
   std::vector<std::string> others = window->web_process_peers();
   others.erase(std::remove(others.begin(), others.end(), label), others.end());
+  // A page that shares the process and is loading may hold it for seconds by itself: the close then
+  // tells nothing about who holds it, and the loading limit of the regular rounds applies.
+  const bool other_loading = std::any_of(others.begin(), others.end(), [this](const std::string& other) {
+    auto peer = windows_.find(other);
+    return peer != windows_.end() && peer->second.loading;
+  });
+  if (other_loading) return;
   // Since when the process has held a question of this window or of a page that shares it. The
   // process may have answered this window's last question and stopped before the next round asked
   // again: the question of another of its pages, asked after it in the same round, then waits.

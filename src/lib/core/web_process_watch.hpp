@@ -52,7 +52,8 @@ class WebProcessWatch {
   // watched window that has no question waiting.
   void check(platform::Platform& platform, Clock::time_point now);
   // The watched window `label` is closing: a web process that has held a question of its pages for a
-  // while is ended at once; otherwise the pages that share it must answer within kAfterClose.
+  // while is ended at once; otherwise the pages that share it must answer within kAfterClose. While
+  // one of those pages is loading, the regular rounds' limits apply.
   void closing(platform::Platform& platform, const std::string& label, Clock::time_point now);
 
  private:
