@@ -14,6 +14,7 @@
 // was out of the list is.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { autoWidthTarget } from '../../web/lib/card-size.mjs';
 import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
@@ -163,6 +164,133 @@ describe('rows the page moves in its list', { skip: !haveBrowser && 'no chromium
         assert.equal(icon, want.icon, 'the icon the card paints on the top row');
         assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card li [data-iso-icon]').length), ROWS_MOVED,
           'every row keeps its icon');
+      } finally {
+        await gw.close();
+      }
+    });
+  }
+});
+
+// A list of ROWS_ANEW rows, each with a corner's icon and a text that starts with `name`, and one
+// longer row at `long` with `words` more words, put in place of the page's list.
+const ROWS_ANEW = 2000;
+const ANEW_LIST = ({ rows, name, long, words }) => {
+  const list = document.querySelector('#box_commentaries ul');
+  let html = '';
+  for (let n = 0; n < rows; n++) {
+    const text = n === long ? `A longer comment ${long} down the list${' and more'.repeat(words)}` : `${name} ${n}`;
+    html += `<li class="commentary-item"><span class="time">${n}'</span><span class="comment_icon" `
+      + `style="background-image: url(&quot;/fixture-assets/icons/msg_corner.svg&quot;);"></span>`
+      + `<span class="comment_data">${text}</span></li>`;
+  }
+  list.innerHTML = html;
+};
+
+// Spies that note, for each of the page's tasks from now on (timers and animation frames), the rows
+// with a box when it ends and how many times the rows' texts were read in it; installed before the
+// card starts, so that its tick is one of them.
+const TASK_SPIES = () => {
+  window.__tasks = [];
+  let current = null;
+  const rowsShown = () => {
+    let shown = 0;
+    for (const row of document.querySelectorAll('#__iso_card #box_commentaries li')) if (row.getClientRects().length > 0) shown += 1;
+    return shown;
+  };
+  const own = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+  Object.defineProperty(Node.prototype, 'textContent', {
+    configurable: true,
+    get() {
+      if (current && this.classList && this.classList.contains('comment_data')) current.reads += 1;
+      return own.get.call(this);
+    },
+    set(value) {
+      own.set.call(this, value);
+    },
+  });
+  const asTask = (fn) => (...args) => {
+    current = { reads: 0, shown: 0 };
+    try {
+      return typeof fn === 'function' ? fn(...args) : undefined;
+    } finally {
+      current.shown = rowsShown();
+      window.__tasks.push(current);
+      current = null;
+    }
+  };
+  const timeout = window.setTimeout;
+  window.setTimeout = (fn, ...rest) => timeout(asTask(fn), ...rest);
+  const interval = window.setInterval;
+  window.setInterval = (fn, ...rest) => interval(asTask(fn), ...rest);
+  const frame = window.requestAnimationFrame;
+  window.requestAnimationFrame = (fn) => frame(asTask(fn));
+};
+
+// What the card shows of its list: the rows with a box, the rows still held back, the rows with the
+// program's icon, the line limit's rule and the last width it asked the window for.
+async function shownList(gw) {
+  const seen = await gw.page.evaluate(() => ({
+    rows: document.querySelectorAll('#__iso_card #box_commentaries li').length,
+    shown: [...document.querySelectorAll('#__iso_card #box_commentaries li')].filter((r) => r.getClientRects().length > 0).length,
+    waiting: document.querySelectorAll('#__iso_card li[data-iso-wait]').length,
+    icons: document.querySelectorAll('#__iso_card li [data-iso-icon="msg_corner"]').length,
+    limit: document.getElementById('__iso_limit').textContent,
+  }));
+  seen.width = (await gw.calls('set_overlay_window_size')).map((c) => c.args.width).at(-1);
+  return seen;
+}
+
+// Every row's unwrapped width as the test measures it, one row at a time, with the room around the
+// rows: the widest, and the window's width the card asks for with it.
+const WIDEST_UNWRAPPED = () => {
+  const container = document.querySelector('#__iso_card #box_commentaries');
+  const rows = [...container.querySelectorAll('li')];
+  const gutter = container.clientWidth - rows[0].offsetWidth;
+  let widest = 0;
+  for (const row of rows) {
+    row.style.setProperty('white-space', 'nowrap', 'important');
+    widest = Math.max(widest, row.scrollWidth);
+    row.style.removeProperty('white-space');
+  }
+  return widest + gutter;
+};
+
+describe('a long list that the page puts anew in the card', { skip: !haveBrowser && 'no chromium' }, () => {
+  const CASES = [
+    ['replaced by copies of its rows', () => {
+      const list = document.querySelector('#box_commentaries ul');
+      list.replaceChildren(...[...list.children].map((row) => row.cloneNode(true)));
+    }, { newTexts: false }],
+    ['drawn anew with its longer row elsewhere', `(${ANEW_LIST})({ rows: ${ROWS_ANEW}, name: "Corner kick", long: 1500, words: 2 })`, { newTexts: true }],
+  ];
+  for (const [name, change, want] of CASES) {
+    test(`${name}: the rows come in and are read over several tasks, and end as one pass shows them`, async () => {
+      const gw = await openGameWindow({ query: 'static=1&tab=open' });
+      try {
+        await gw.page.evaluate(ANEW_LIST, { rows: ROWS_ANEW, name: 'Corner', long: 300, words: 1 });
+        await gw.page.evaluate(TASK_SPIES);
+        await gw.run(600);
+        for (let i = 0; i < 3; i++) await gw.run(900);
+        const before = await shownList(gw);
+        assert.equal(before.shown, ROWS_ANEW, 'every row is in the card before the change');
+        assert.ok(before.width > 360, `the longer row widens the window: ${before.width}`);
+        await gw.page.evaluate(() => {
+          window.__tasks = [];
+        });
+        await gw.page.evaluate(change);
+        for (let i = 0; i < 3; i++) await gw.run(900);
+        const tasks = await gw.page.evaluate(() => window.__tasks);
+        const reads = tasks.map((t) => t.reads);
+        const coming = tasks.map((t) => t.shown).filter((n) => n < ROWS_ANEW);
+        assert.ok(coming.length >= 3 && coming[0] < ROWS_ANEW / 2,
+          `the new rows come into the card's layout over several tasks: ${tasks.slice(0, 12).map((t) => t.shown)}`);
+        assert.ok(Math.max(...reads) <= ROWS_ANEW / 4, `no task reads more than a quarter of the rows' texts: ${reads.filter(Boolean)}`);
+        if (want.newTexts) assert.ok(reads.reduce((a, b) => a + b, 0) >= ROWS_ANEW, `every new text is read: ${reads.filter(Boolean)}`);
+        const after = await shownList(gw);
+        const widest = await gw.page.evaluate(WIDEST_UNWRAPPED);
+        assert.deepEqual(after, { ...before, width: autoWidthTarget(widest, 360) ?? before.width },
+          'every row shown with its icon, the same line limit, the window as wide as the widest row asks');
+        if (!want.newTexts) assert.equal(after.width, before.width, 'copies leave the window\'s width');
       } finally {
         await gw.close();
       }
