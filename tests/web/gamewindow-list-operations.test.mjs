@@ -187,15 +187,19 @@ const ANEW_LIST = ({ rows, name, long, words }) => {
 };
 
 // Spies that note, for each of the page's tasks from now on (timers and animation frames), the rows
-// with a box when it ends and how many times the rows' texts were read in it; installed before the
-// card starts, so that its tick is one of them.
+// with a box when it ends, whether the list's scroll area stands at its end then, and how many times
+// the rows' texts were read in it; installed before the card starts, so that its tick is one of them.
 const TASK_SPIES = () => {
   window.__tasks = [];
   let current = null;
-  const rowsShown = () => {
+  window.__rowsShown = () => {
     let shown = 0;
     for (const row of document.querySelectorAll('#__iso_card #box_commentaries li')) if (row.getClientRects().length > 0) shown += 1;
     return shown;
+  };
+  const atEnd = () => {
+    const area = document.querySelector('#__iso_card #box_commentaries');
+    return !area || area.scrollHeight - area.clientHeight - area.scrollTop <= 1;
   };
   const own = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
   Object.defineProperty(Node.prototype, 'textContent', {
@@ -209,11 +213,12 @@ const TASK_SPIES = () => {
     },
   });
   const asTask = (fn) => (...args) => {
-    current = { reads: 0, shown: 0 };
+    current = { reads: 0, shown: 0, atEnd: true };
     try {
       return typeof fn === 'function' ? fn(...args) : undefined;
     } finally {
-      current.shown = rowsShown();
+      current.shown = window.__rowsShown();
+      current.atEnd = atEnd();
       window.__tasks.push(current);
       current = null;
     }
@@ -275,15 +280,26 @@ describe('a long list that the page puts anew in the card', { skip: !haveBrowser
         assert.equal(before.shown, ROWS_ANEW, 'every row is in the card before the change');
         assert.ok(before.width > 360, `the longer row widens the window: ${before.width}`);
         await gw.page.evaluate(() => {
+          document.querySelector('#box_commentaries').style.setProperty('overflow-anchor', 'none');
           window.__tasks = [];
         });
         await gw.page.evaluate(change);
+        // The list keeps its newest row last (the rows' times grow down the list): its last rows show
+        // right after the page's change, the list is never empty, and its area stays at its end, also
+        // where the engine does not keep the view on what it showed while rows come in above it (as
+        // WebKitGTK does not).
+        const rightAfter = await gw.page.evaluate(() => ({ shown: window.__rowsShown(),
+          last: document.querySelector('#__iso_card #box_commentaries li:last-child').getClientRects().length > 0 }));
+        assert.ok(rightAfter.shown > 0 && rightAfter.shown < ROWS_ANEW && rightAfter.last,
+          `right after the change a slice of rows shows, the newest among them: ${JSON.stringify(rightAfter)}`);
         for (let i = 0; i < 3; i++) await gw.run(900);
         const tasks = await gw.page.evaluate(() => window.__tasks);
         const reads = tasks.map((t) => t.reads);
         const coming = tasks.map((t) => t.shown).filter((n) => n < ROWS_ANEW);
         assert.ok(coming.length >= 3 && coming[0] < ROWS_ANEW / 2,
           `the new rows come into the card's layout over several tasks: ${tasks.slice(0, 12).map((t) => t.shown)}`);
+        const intake = tasks.slice(0, tasks.findIndex((t) => t.shown === ROWS_ANEW) + 1);
+        assert.deepEqual(intake.filter((t) => !t.atEnd).map((t) => t.shown), [], 'the rows shown when the area left its end');
         assert.ok(Math.max(...reads) <= ROWS_ANEW / 4, `no task reads more than a quarter of the rows' texts: ${reads.filter(Boolean)}`);
         if (want.newTexts) assert.ok(reads.reduce((a, b) => a + b, 0) >= ROWS_ANEW, `every new text is read: ${reads.filter(Boolean)}`);
         const after = await shownList(gw);

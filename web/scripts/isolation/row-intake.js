@@ -1,13 +1,14 @@
 // Long runs of commentary rows taken into the card a slice of rows at a time. Moving a list into the
 // card gives its rows the card's style and layout, and the card reads every new row (its event, its
 // icon, its width): for thousands of rows that is seconds of the web process in one task, which the
-// page's other game windows share. So when the card takes in a list of more than 500 rows, or the
-// page puts more than 500 new rows into its list at once (a list drawn anew), those rows wait out of
-// layout (display: none, by a rule of the card's own for rows marked as waiting) and are let in 250
-// at a time, in list order, each slice laid out and read in a task of its own, with the event loop
-// free between slices. Fewer rows come in at once; once every row is in, the list is laid out and
-// read as if it had come in whole. The rule stays: taking it away would make the engine style the
-// whole document again.
+// page's other game windows share. So when the card takes in a list of more than 500 rows, those
+// rows wait out of layout (display: none, by a rule of the card's own for rows marked as waiting)
+// and are let in 250 at a time, in list order, each slice laid out and read in a task of its own,
+// with the event loop free between slices. When the page puts more than 500 new rows into its list
+// at once (a list drawn anew), the first 250 of them in the order given (the end of the list that
+// shows) come in at once, so that the list never shows empty, and the others in slices. Fewer rows
+// come in at once; once every row is in, the list is laid out and read as if it had come in whole.
+// The rule stays: taking it away would make the engine style the whole document again.
 import { ensureStyleElement, guarded, setTextIfChanged } from './page.js';
 
 const ROW_WAIT_ATTRIBUTE = 'data-iso-wait';
@@ -31,19 +32,14 @@ export function takeInSlices(root) {
   if (rows.length > INTAKE_WHOLE_ROWS) holdBack(rows);
 }
 
-// Rows that the page put into the list in one change, in list order: held back from layout when
-// there are more than a list of ordinary length holds. A copy that the page made of a waiting row
-// carries the mark: it comes in with the slices that run, or at once when none runs.
+// Rows that the page put into the list in one change, the end of the list that shows first: past
+// the first slice of them, held back from layout when there are more than a list of ordinary length
+// holds. A row that comes in at once may be a copy that the page made of a waiting row, which
+// carries the mark.
 export function takeAddedRows(rows) {
-  if (rows.length > INTAKE_WHOLE_ROWS) {
-    holdBack(rows);
-    return;
-  }
-  for (const row of rows) {
-    if (!row.hasAttribute(ROW_WAIT_ATTRIBUTE) || QUEUED.has(row)) continue;
-    if (sliceTimer === null) row.removeAttribute(ROW_WAIT_ATTRIBUTE);
-    else queue(row);
-  }
+  const atOnce = rows.length > INTAKE_WHOLE_ROWS ? INTAKE_SLICE_ROWS : rows.length;
+  for (let i = 0; i < atOnce; i += 1) if (rows[i].hasAttribute(ROW_WAIT_ATTRIBUTE)) rows[i].removeAttribute(ROW_WAIT_ATTRIBUTE);
+  if (atOnce < rows.length) holdBack(rows.slice(atOnce));
 }
 
 // Whether a row is still waiting to be let into the card's layout.

@@ -85,10 +85,12 @@ function noteListChanges(records) {
     for (const node of record.addedNodes) rowsIn(node, (r) => added.add(r));
     for (const node of record.removedNodes) rowsIn(node, (r) => removed.add(r));
   }
-  // The rows new to the list, held back from layout when many came at once, before any is stamped.
+  // The rows new to the list, held back from layout when many came at once, before any is stamped;
+  // those at the end where the list keeps its newest row first, as it was kept before the change.
   if (added.size > 0) {
     const container = listWatch.container;
-    takeAddedRows([...added].filter((row) => !removed.has(row) && container.contains(row)));
+    const fresh = [...added].filter((row) => !removed.has(row) && container.contains(row));
+    takeAddedRows(heldOrder.last ? fresh.reverse() : fresh);
   }
   for (const record of records) rowsHolding(record.target, stampRow);
   if (added.size === 0 && removed.size === 0) return;
