@@ -8,10 +8,12 @@
 // with the card's list observers that run right after it, that and the style and layout it causes
 // (read at once), the longest gap of a 10 ms timer in the second after it (the card's work on the
 // change, and the page's rendering), and with the card the longest of its own callbacks from the
-// operation on to the end of that second (a timer, an animation frame or a mutation observer of the
-// card's: its own tasks, and its share of the page's task; the style and layout that the engine does
-// for a frame after a callback are not in it, those that the card forces in one are). Times are
-// wall-clock, taken in the page. It is not a test: it asserts nothing.
+// operation on to the end of that second or, when the card lets new rows in a slice at a time, to
+// the last slice (a timer, an animation frame or a mutation observer of the card's: its own tasks,
+// and its share of the page's task; the style and layout that the engine does for a frame after a
+// callback are not in it, those that the card forces in one are). The next operation starts once
+// the card has let every row in. Times are wall-clock, taken in the page. It is not a test: it
+// asserts nothing.
 //
 //   node bench/list-operations.mjs [rows,...] [chromium|webkit] [path to bare_webkit_window]
 import { spawn } from 'node:child_process';
@@ -120,6 +122,7 @@ const MEASURE = `(${function measure(card) {
         void document.body.offsetHeight;
         const t2 = performance.now();
         const gapAfter = await longestGap(1000);
+        while (document.querySelector('li[data-iso-wait]')) await wait(50);
         runs.push({ operation: t1 - t0, laidOut: t2 - t0, gapAfter, cardLongest: window.__cardLongest || 0 });
       }
       figures.operations[name] = runs;

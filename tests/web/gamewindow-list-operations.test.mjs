@@ -15,6 +15,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { autoWidthTarget } from '../../web/lib/card-size.mjs';
+import { WIDEST_UNWRAPPED } from './card-list-width.mjs';
 import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
@@ -245,21 +246,6 @@ async function shownList(gw) {
   return seen;
 }
 
-// Every row's unwrapped width as the test measures it, one row at a time, with the room around the
-// rows: the widest, and the window's width the card asks for with it.
-const WIDEST_UNWRAPPED = () => {
-  const container = document.querySelector('#__iso_card #box_commentaries');
-  const rows = [...container.querySelectorAll('li')];
-  const gutter = container.clientWidth - rows[0].offsetWidth;
-  let widest = 0;
-  for (const row of rows) {
-    row.style.setProperty('white-space', 'nowrap', 'important');
-    widest = Math.max(widest, row.scrollWidth);
-    row.style.removeProperty('white-space');
-  }
-  return widest + gutter;
-};
-
 describe('a long list that the page puts anew in the card', { skip: !haveBrowser && 'no chromium' }, () => {
   const CASES = [
     ['replaced by copies of its rows', () => {
@@ -303,7 +289,7 @@ describe('a long list that the page puts anew in the card', { skip: !haveBrowser
         assert.ok(Math.max(...reads) <= ROWS_ANEW / 4, `no task reads more than a quarter of the rows' texts: ${reads.filter(Boolean)}`);
         if (want.newTexts) assert.ok(reads.reduce((a, b) => a + b, 0) >= ROWS_ANEW, `every new text is read: ${reads.filter(Boolean)}`);
         const after = await shownList(gw);
-        const widest = await gw.page.evaluate(WIDEST_UNWRAPPED);
+        const widest = (await gw.page.evaluate(WIDEST_UNWRAPPED)).width;
         assert.deepEqual(after, { ...before, width: autoWidthTarget(widest, 360) ?? before.width },
           'every row shown with its icon, the same line limit, the window as wide as the widest row asks');
         if (!want.newTexts) assert.equal(after.width, before.width, 'copies leave the window\'s width');

@@ -6,6 +6,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { teamSidePaddings } from '../../web/lib/event-recognition.mjs';
+import { WIDEST_UNWRAPPED } from './card-list-width.mjs';
 import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
@@ -47,22 +48,6 @@ const LONG_LIST = ({ rows, deep }) => {
       return own.get.call(this);
     },
   });
-};
-
-// Every row's unwrapped width as the test measures it, one row at a time, with the room around the
-// rows: the widest (what the window's width is fitted to) and the index of its row.
-const WIDEST_UNWRAPPED = () => {
-  const container = document.querySelector('#__iso_card #box_commentaries');
-  const rows = [...container.querySelectorAll('li')];
-  const gutter = container.clientWidth - rows[0].offsetWidth;
-  let widest = 0;
-  let at = -1;
-  rows.forEach((row, index) => {
-    row.style.setProperty('white-space', 'nowrap', 'important');
-    if (row.scrollWidth > widest) [widest, at] = [row.scrollWidth, index];
-    row.style.removeProperty('white-space');
-  });
-  return { width: widest + gutter, at };
 };
 
 describe('the card on a long commentary list', { skip: !haveBrowser && 'no chromium' }, () => {

@@ -186,8 +186,8 @@ export function applyCommentLimit() {
   if (fromEnd) keepAtEnd(container, following, newestRow(container));
 }
 
-// Each slice of rows let into the card's layout, which it has laid out, sets the height again and
-// keeps a list kept newest last at its end: the rows that come in before the view's would move it.
+// Each slice of rows let into the card's layout sets the height again and keeps a list kept newest
+// last at its end (the rows that come in before the view's would move it), from the slice's layout.
 whenRowsTaken(() => guarded(applyCommentLimit));
 
 // The nth row with a box among the list's own rows (not those of a list inside a row), counted

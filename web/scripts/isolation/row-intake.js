@@ -3,13 +3,17 @@
 // icon, its width): for thousands of rows that is seconds of the web process in one task, which the
 // page's other game windows share. So when the card takes in a list of more than 500 rows, those
 // rows wait out of layout (display: none, by a rule of the card's own for rows marked as waiting)
-// and are let in 250 at a time, in list order, each slice laid out and read in a task of its own,
-// with the event loop free between slices. When the page puts more than 500 new rows into its list
-// at once (a list drawn anew), the first 250 of them in the order given (the end of the list that
-// shows) come in at once, so that the list never shows empty, and the others in slices. Fewer rows
-// come in at once; once every row is in, the list is laid out and read as if it had come in whole.
-// The rule stays: taking it away would make the engine style the whole document again.
-import { ensureStyleElement, guarded, setTextIfChanged } from './page.js';
+// and are let in 250 at a time, from the end of the list that holds its newest row (as the rows'
+// times tell; else from the top), each slice laid out and read in a task of its own, with the event
+// loop free between slices: the rows that show come first, and the line limit is set from them at
+// once rather than after the last slice, which would lay the whole list out again. When the page
+// puts more than 500 new rows into its list at once (a list drawn anew), the first 250 of them in
+// the order given (the end of the list that shows) come in at once, so that the list never shows
+// empty, and the others in slices. Fewer rows come in at once; once every row is in, the list is
+// laid out and read as if it had come in whole. The rule stays: taking it away would make the
+// engine style the whole document again.
+import { newestLastByTimes } from '../../lib/commentary-time.mjs';
+import { ensureStyleElement, guarded, rowTimeElement, setTextIfChanged, trimmedText } from './page.js';
 
 const ROW_WAIT_ATTRIBUTE = 'data-iso-wait';
 // Up to this many rows come in whole; more, this many rows a task.
@@ -28,8 +32,9 @@ const LISTENERS = new Set();
 // Holds the rows under `root` back from layout when there are more than a list of ordinary length
 // holds; called before the card moves `root` into itself.
 export function takeInSlices(root) {
-  const rows = root.getElementsByTagName('li');
-  if (rows.length > INTAKE_WHOLE_ROWS) holdBack(rows);
+  const rows = [...root.getElementsByTagName('li')];
+  if (rows.length <= INTAKE_WHOLE_ROWS) return;
+  holdBack(newestLastByTimes(rows.length, (i) => trimmedText(rowTimeElement(rows[i]))) ? rows.reverse() : rows);
 }
 
 // Rows that the page put into the list in one change, the end of the list that shows first: past
