@@ -55,7 +55,9 @@ describe('the card on a long commentary list', { skip: !haveBrowser && 'no chrom
     const gw = await openGameWindow({ viewport: { width: 360, height: 640 } });
     try {
       await gw.page.evaluate(LONG_LIST, { rows: ROWS, deep: DEEP_ROW });
-      // The rows with a box at the end of each task from the card's start on.
+      // The rows with a box at the end of each task from the card's start on; and, at the end of the
+      // first task that shows rows, whether the list's last row (its newest: the times grow down the
+      // list) shows and the line limit is set.
       await gw.page.evaluate(() => {
         window.__shownAfterTask = [];
         const note = () => {
@@ -63,6 +65,11 @@ describe('the card on a long commentary list', { skip: !haveBrowser && 'no chrom
           if (rows.length === 0) return;
           let shown = 0;
           for (const row of rows) if (row.getClientRects().length > 0) shown += 1;
+          if (shown > 0 && !window.__firstShown) {
+            const limit = document.getElementById('__iso_limit');
+            window.__firstShown = { newest: rows[rows.length - 1].getClientRects().length > 0,
+              limited: Boolean(limit && limit.textContent.includes('max-height')) };
+          }
           window.__shownAfterTask.push(shown);
         };
         const timeout = window.setTimeout;
@@ -82,6 +89,8 @@ describe('the card on a long commentary list', { skip: !haveBrowser && 'no chrom
       assert.ok(shown.filter((n) => n > 0 && n < ROWS).length >= 3, `rows came in over several tasks: ${shown.slice(0, 12)}`);
       assert.equal(shown.at(-1), ROWS, 'every row is shown in the end');
       assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card li[data-iso-wait]').length), 0);
+      assert.deepEqual(await gw.page.evaluate(() => window.__firstShown), { newest: true, limited: true },
+        'the first rows in are the newest, and the line limit is set from them');
     } finally {
       await gw.close();
     }
