@@ -13,11 +13,12 @@ export function scoreboard(home, away, script, extra = '') {
 <script>${script}</script></body></html>`;
 }
 
-// A short list whose newest row names the time it was written, four times a second, and the longest
-// its web process kept a 20 ms timer of the page waiting in the 5 s before.
+// A short list, newest first (its times fall from top to bottom), whose newest row names the time it
+// was written, four times a second, and the longest its web process kept a 20 ms timer of the page
+// waiting in the 5 s before.
 export const NORMAL_SCRIPT = `
 const list = document.querySelector('#box_commentaries ul');
-for (let n = 0; n < 40; n++) list.insertAdjacentHTML('beforeend', '<li><span class="time">' + n + "'</span><span class=\\"comment_data\\">Row " + n + '</span></li>');
+for (let n = 39; n >= 0; n--) list.insertAdjacentHTML('beforeend', '<li><span class="time">' + n + "'</span><span class=\\"comment_data\\">Row " + n + '</span></li>');
 let lastTurn = performance.now();
 const waits = [];
 setInterval(() => {
@@ -33,7 +34,10 @@ setInterval(() => {
 
 // The normal page's figures in a game's latest delivery: how old its newest row is, and the longest
 // its web process had kept the page waiting in the 5 s before it wrote it. None when the delivery has no stamp.
+// The stamped row is looked for in the whole delivery: whether it comes first depends on which end
+// of the list the program takes for the newest.
 export function normalPageFigures(latest) {
-  const stamp = /stamp (\d+) held (\d+)/.exec(latest?.commentaries?.[0]?.comment ?? '');
+  const stamped = (latest?.commentaries ?? []).find((row) => /^stamp /.test(row?.comment ?? ''));
+  const stamp = /stamp (\d+) held (\d+)/.exec(stamped?.comment ?? '');
   return stamp ? { age: Date.now() - Number(stamp[1]), held: Number(stamp[2]) } : null;
 }

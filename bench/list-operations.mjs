@@ -6,9 +6,14 @@
 // taken the list in and measured it, the page reverses its list, sorts it by a key, replaces it with
 // copies of its rows and adds a new row on top, five times each with half a second between: the time of the operation
 // with the card's list observers that run right after it, that and the style and layout it causes
-// (read at once), and the longest gap of a 10 ms timer in the second after it (the card's work on
-// the change, and the page's rendering). Times are wall-clock, taken in the page. It is not a test:
-// it asserts nothing.
+// (read at once), the longest gap of a 10 ms timer in the second after it (the card's work on the
+// change, and the page's rendering), and with the card the longest of its own callbacks from the
+// operation on to the end of that second or, when the card lets new rows in a slice at a time, to
+// the last slice (a timer, an animation frame or a mutation observer of the card's: its own tasks,
+// and its share of the page's task; the style and layout that the engine does for a frame after a
+// callback are not in it, those that the card forces in one are). The next operation starts once
+// the card has let every row in. Times are wall-clock, taken in the page. It is not a test: it
+// asserts nothing.
 //
 //   node bench/list-operations.mjs [rows,...] [chromium|webkit] [path to bare_webkit_window]
 import { spawn } from 'node:child_process';
@@ -33,11 +38,37 @@ const STAND_IN = `window.tarvik = { invoke(name) {
 } };
 window.__ISOLATE_SCRAPER = true; window.__commentaryGameId = ${GAME}; window.__commentarySlotId = 0;`;
 
+// Put before the card's script: times every callback that the card's timers, animation frames and
+// mutation observers run, keeping the longest in window.__cardLongest. The benchmark's own waits use
+// the timer as it was (window.__benchTimeout).
+const CALLBACK_TIMES = `(${function timeCallbacks() {
+  window.__cardLongest = 0;
+  window.__benchTimeout = window.setTimeout.bind(window);
+  const timed = (fn) => (typeof fn !== 'function' ? fn : function timedCallback(...args) {
+    const started = performance.now();
+    try {
+      return fn.apply(this, args);
+    } finally {
+      window.__cardLongest = Math.max(window.__cardLongest, performance.now() - started);
+    }
+  });
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+    const own = window[name].bind(window);
+    window[name] = (fn, ...rest) => own(timed(fn), ...rest);
+  }
+  const OwnObserver = window.MutationObserver;
+  window.MutationObserver = class extends OwnObserver {
+    constructor(callback) {
+      super(timed(callback));
+    }
+  };
+}})();`;
+
 // Runs in the page after its load: waits until the card (if any) has every row in and has measured
 // them, then times the operations and posts the figures.
 const MEASURE = `(${function measure(card) {
   const list = () => document.querySelector('#box_commentaries ul');
-  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const wait = (ms) => new Promise((resolve) => (window.__benchTimeout || setTimeout)(resolve, ms));
   let byKey = false;
   const operations = {
     reverse() {
@@ -78,18 +109,21 @@ const MEASURE = `(${function measure(card) {
     }
     const intake = performance.now() - started;
     const startGap = await longestGap(3000);
-    const figures = { intake, startGap, operations: {} };
+    const figures = { intake, startGap, startLongest: window.__cardLongest || 0, operations: {} };
     for (const [name, operation] of Object.entries(operations)) {
       const runs = [];
       for (let run = 0; run < RUNS; run++) {
         await wait(500);
+        window.__cardLongest = 0;
         const t0 = performance.now();
         operation();
         await null;
         const t1 = performance.now();
         void document.body.offsetHeight;
         const t2 = performance.now();
-        runs.push({ operation: t1 - t0, laidOut: t2 - t0, gapAfter: await longestGap(1000) });
+        const gapAfter = await longestGap(1000);
+        while (document.querySelector('li[data-iso-wait]')) await wait(50);
+        runs.push({ operation: t1 - t0, laidOut: t2 - t0, gapAfter, cardLongest: window.__cardLongest || 0 });
       }
       figures.operations[name] = runs;
     }
@@ -137,7 +171,7 @@ async function startPageServer(demo) {
     }
     const withCard = url.searchParams.get('card') === '1';
     const rows = Number(url.searchParams.get('rows'));
-    const scripts = `<script>${STAND_IN}</script>${withCard ? '<script src="/card.js"></script>' : ''}`
+    const scripts = `<script>${STAND_IN}</script>${withCard ? `<script>${CALLBACK_TIMES}</script><script src="/card.js"></script>` : ''}`
       + `<script>addEventListener('load', () => ${MEASURE}(${withCard}));</script>`;
     const page = fixture.replace(/<head>/, '<head>' + scripts)
       .replace(/(<ul class="commentaries">)[\s\S]*?(<\/ul>)/, (_, open, close) => open + rowsHtml(rows) + close);
@@ -194,11 +228,12 @@ const ms = (v) => (v >= 100 ? v.toFixed(0) : v.toFixed(1));
 
 function print(engine, rows, card, figures) {
   console.log(`[bench] ${engine}, ${rows} rows, ${card ? 'with the card' : 'without the card'}: `
-    + `${card ? `rows in after ${ms(figures.intake)} ms, ` : ''}longest 10 ms timer gap in the 3 s after ${ms(figures.startGap)} ms`);
+    + `${card ? `rows in after ${ms(figures.intake)} ms, ` : ''}longest 10 ms timer gap in the 3 s after ${ms(figures.startGap)} ms`
+    + `${card ? `, the card's longest callback from its start to then ${ms(figures.startLongest)} ms` : ''}`);
   for (const [name, runs] of Object.entries(figures.operations)) {
     const part = (key) => `${ms(median(runs.map((r) => r[key])))} (${runs.map((r) => ms(r[key])).join(', ')})`;
     console.log(`[bench]   ${name}: operation ${part('operation')} ms; laid out ${part('laidOut')} ms;`
-      + ` longest gap in the second after ${part('gapAfter')} ms`);
+      + ` longest gap in the second after ${part('gapAfter')} ms${card ? `; the card's longest callback ${part('cardLongest')} ms` : ''}`);
   }
 }
 

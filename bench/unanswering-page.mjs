@@ -7,11 +7,12 @@
 // own mutation observer takes away, at once, the hiding that the card gives its inner frame (which
 // the card puts back at once, and so on while the two take turns). One pair of windows per cause,
 // each pair in a web process of its own; then the top-frame loop again, with the busy window closed
-// 2 s into its loop. For each, over a time (20 s by default) from the busy window's open, prints the
+// 2 s into its loop, and once more closed as soon as the page, just before its loop, sent this
+// script a beacon (a close before the watch next asks the process). For each, over a time (20 s by default) from the busy window's open, prints the
 // age of the normal page's latest delivery as the program holds it (median, p99, max: the max is
 // about how long its deliveries stopped), the time from the busy window's open to each diagnostic
 // line of the program about a web process that did not answer, and the round trip of a command
-// called every 50 ms; for the close, how long after the close the normal page delivered a fresh row
+// called every 50 ms; for the closes, how long after the close the normal page delivered a fresh row
 // again. Uses the fixed ports of the real-window tests: run it in a network namespace of its own,
 // or under their lock. Runs on an X display inside a session keyring (scripts/run-benchmarks.sh
 // arranges both).
@@ -33,6 +34,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const later = (body) => `setTimeout(() => { ${body} }, ${BUSY_AFTER_MS});`;
 const LOOP = later('for (;;) {}');
+const LOOP_AFTER_BEACON = later("navigator.sendBeacon('/looping'); for (;;) {}");
+// When the page that sends a beacon before its loop sent it.
+let loopingAt = null;
 const MICROTASKS = later('(function next() { Promise.resolve().then(next); })();');
 // Undoes every style change of its frame at once, from the page's own script world.
 const FIGHT = `const frame = document.querySelector('iframe');
@@ -44,7 +48,8 @@ const CAUSES = [
   { name: 'an endless loop in an inner frame', path: '/loop-frame' },
   { name: 'an endless chain of microtasks', path: '/microtasks' },
   { name: 'a page that takes away the card\'s hiding of its frame at once', path: '/fight' },
-  { name: 'an endless loop in the top frame, its window closed 2 s into the loop', path: '/loop-top', close: true },
+  { name: 'an endless loop in the top frame, its window closed 2 s into the loop', path: '/loop-top', close: 'later' },
+  { name: 'an endless loop in the top frame, its window closed as the loop begins', path: '/loop-top-beacon', close: 'at once' },
 ];
 
 function servePages() {
@@ -52,6 +57,7 @@ function servePages() {
   const pages = {
     '/normal': scoreboard('Normal', 'Page', NORMAL_SCRIPT),
     '/loop-top': scoreboard('Busy', 'Page', LOOP),
+    '/loop-top-beacon': scoreboard('Busy', 'Page', LOOP_AFTER_BEACON),
     '/loop-frame': scoreboard('Busy', 'Page', '', '<iframe src="/inner-loop" width="300" height="200"></iframe>'),
     '/inner-loop': `<!doctype html><p>Inner frame</p><script>${LOOP}</script>`,
     '/microtasks': scoreboard('Busy', 'Page', MICROTASKS),
@@ -59,7 +65,13 @@ function servePages() {
     '/inner': '<!doctype html><p>Inner frame</p>',
   };
   const server = createServer((req, res) => {
-    const page = pages[new URL(req.url, 'http://x').pathname];
+    const where = new URL(req.url, 'http://x').pathname;
+    if (where === '/looping') {
+      loopingAt = Date.now();
+      res.writeHead(204);
+      return res.end();
+    }
+    const page = pages[where];
     res.writeHead(page ? 200 : 404, { 'Content-Type': 'text/html; charset=utf-8' });
     res.end(page ?? '');
   });
@@ -95,6 +107,7 @@ try {
     const roundTrips = [];
     const lines = [];
     let closedAt = null;
+    loopingAt = null;
     let freshAfterClose = null;
     while (Date.now() - began < SECONDS * 1000) {
       const sent = performance.now();
@@ -107,7 +120,8 @@ try {
       for (const line of running.stderr().slice(linesBefore).split('\n').filter((l) => l.startsWith('[window]'))) {
         if (!lines.some((l) => l.line === line)) lines.push({ line, at: Date.now() - began });
       }
-      if (cause.close && !closedAt && Date.now() - began > BUSY_AFTER_MS + CLOSE_AFTER_MS) {
+      const closeDue = cause.close === 'at once' ? loopingAt !== null : Date.now() - began > BUSY_AFTER_MS + CLOSE_AFTER_MS;
+      if (cause.close && !closedAt && closeDue) {
         closedAt = Date.now();
         await inlet.call('main', 'close_game_window', { gameId: busy.id });
       }
@@ -117,7 +131,8 @@ try {
     console.log(`  the normal page's latest delivery, age as the program holds it: ${spread(ages)} (target: max at most 5000 ms)`);
     if (cause.close) {
       console.log(`  its first fresh delivery after the busy window closed: ` +
-        `${freshAfterClose === null ? 'none' : `${freshAfterClose} ms`} after the close (target: at most 1000 ms)`);
+        `${freshAfterClose === null ? 'none' : `${freshAfterClose} ms`} after the close (target: at most 1000 ms)` +
+        (cause.close === 'at once' ? `; the close was sent ${closedAt - loopingAt} ms after the page's beacon` : ''));
     }
     for (const { line, at } of lines) console.log(`  at ${(at / 1000).toFixed(1)} s: ${line}`);
     if (lines.length === 0) console.log('  no web process ended');

@@ -60,10 +60,14 @@ const OPTION_VALUES = {
 const NUMBER_OPTIONS = ['poll', 'busyafter', ...VARIANT_NUMBERS];
 
 // The script of a page that never ends a task once `afterMs` have passed: a loop, or a chain of
-// microtasks that never leaves the event loop a turn.
-function busyScript(kind, afterMs) {
-  const body = kind === 'microtasks' ? '(function next() { Promise.resolve().then(next); })();' : 'for (;;) {}';
-  return `<script>setTimeout(function () { ${body} }, ${Number(afterMs)});</script>`;
+// microtasks that never leaves the event loop a turn. Just before, in the same task, it sends a
+// beacon to the service's BUSY_BEACON_PATH (`?id=<game>&where=top|frame|microtasks`), which the
+// service logs: a test knows from it that the page holds its web process from then on.
+export const BUSY_BEACON_PATH = '/fixture/busy';
+function busyScript(ctx, match, where, afterMs) {
+  const body = where === 'microtasks' ? '(function next() { Promise.resolve().then(next); })();' : 'for (;;) {}';
+  const beacon = `${ctx.baseUrl}${BUSY_BEACON_PATH}?id=${match?.id}&where=${where}`;
+  return `<script>setTimeout(function () { navigator.sendBeacon(${JSON.stringify(beacon)}); ${body} }, ${Number(afterMs)});</script>`;
 }
 
 /** Page options: defaults < catalogue < control API < query parameters. Unknown values are ignored. */
@@ -286,7 +290,7 @@ ${decoySidebar(ctx, match)}
 </main>
 </div>
 ${decoyFooter()}
-${scripts}${opts.busy === 'top' || opts.busy === 'microtasks' ? `\n${busyScript(opts.busy, opts.busyafter)}` : ''}
+${scripts}${opts.busy === 'top' || opts.busy === 'microtasks' ? `\n${busyScript(ctx, match, opts.busy, opts.busyafter)}` : ''}
 </body>
 </html>
 `;
@@ -329,7 +333,7 @@ export function streamFrame(ctx, match, xframe, busyAfter) {
   <div id="box_commentaries"><ul>${[...match.rows].reverse().slice(0, 5).map(r => rowHtml(r, match, PAGE_DEFAULTS, ctx.baseUrl)).join('')}</ul></div>
 </div>` : '';
   return `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Live Stream</title><style>body{margin:0;background:#000;color:#ccc;font:13px sans-serif}.player{height:120px;display:flex;align-items:center;justify-content:center}</style></head>
-<body class="frame stream"><div class="player"><span class="icon-play"></span><span class="stream-data">Live stream not available in your region.</span></div>${sb}${/^\d+$/.test(busyAfter ?? '') ? busyScript('loop', busyAfter) : ''}</body></html>`;
+<body class="frame stream"><div class="player"><span class="icon-play"></span><span class="stream-data">Live stream not available in your region.</span></div>${sb}${/^\d+$/.test(busyAfter ?? '') ? busyScript(ctx, match, 'frame', busyAfter) : ''}</body></html>`;
 }
 
 export function notFoundPage() {

@@ -81,14 +81,22 @@ test('commentary container layouts and the page without a scoreboard', async () 
     ['stats=sparse', h => h.includes('data-translate-title="stats.attacks"') && h.includes('<div class="stat" data-stat="expectedGoals"></div>')],
     ['static=1', h => !h.includes('scoreboard.js')],
     ['frames=0', h => !h.includes('<iframe')],
-    ['busy=top&busyafter=2500', h => h.includes('<script>setTimeout(function () { for (;;) {} }, 2500);</script>')],
-    ['busy=microtasks', h => h.includes('Promise.resolve().then(next); })(); }, 4000);</script>')],
+    ['busy=top&busyafter=2500', h => h.includes(`<script>setTimeout(function () { navigator.sendBeacon("${t.demo.baseUrl}/fixture/busy?id=1005&where=top"); for (;;) {} }, 2500);</script>`)],
+    ['busy=microtasks', h => h.includes('/fixture/busy?id=1005&where=microtasks"); (function next() { Promise.resolve().then(next); })(); }, 4000);</script>')],
     ['busy=frame&busyafter=2500', h => h.includes('/fixture/frames/stream?id=1005&amp;xframe=decoy&amp;busyafter=2500"') && !h.includes('for (;;)')],
-    ['busy=top&busyafter=soon', h => h.includes('{ for (;;) {} }, 4000);')],
+    ['busy=top&busyafter=soon', h => h.includes('for (;;) {} }, 4000);')],
   ];
   for (const [q, check] of cases) assert.ok(check(await (await fetch(`${pageUrl(gid)}?${q}`)).text()), q);
+  const frame = await (await fetch(`${t.demo.crossOriginUrl}/fixture/frames/stream?id=1005&xframe=decoy&busyafter=2500`)).text();
+  assert.ok(frame.includes(`navigator.sendBeacon("${t.demo.baseUrl}/fixture/busy?id=1005&where=frame"); for (;;) {} }, 2500);`), 'the busy inner frame');
   await t.control('page', { game: 1005, layout: 'content' });
   assert.ok((await (await fetch(pageUrl(gid))).text()).includes('class="commentary-content"'), 'option set through the control API');
+});
+
+test('a busy page\'s beacon is answered and logged', async () => {
+  const reply = await fetch(`${t.demo.baseUrl}/fixture/busy?id=1005&where=frame`, { method: 'POST', body: '' });
+  assert.equal(reply.status, 204);
+  assert.deepEqual(t.demo.ctx.requests.filter(r => r.path === '/fixture/busy').map(r => r.query), ['?id=1005&where=frame']);
 });
 
 test('event icons are served as SVG and PNG', async () => {

@@ -14,6 +14,10 @@
 // overlay window under the given label: how a test shows the commentary window, which no part of
 // the program opens.
 //
+// A line {"id": N, "peers": "<window label>"} answers the labels of the windows whose pages run in
+// that window's web process, itself included, as the program grouped them: how a test knows that
+// two game windows share a process before one of them stops answering.
+//
 // TARVIK_PROBE_MOMENTUM_REVEAL_MS, when set, replaces the time after which the program shows a
 // momentum dashboard that is still hidden: a test that sets it long knows that a dashboard which
 // shows was shown by its page's report.
@@ -76,12 +80,21 @@ void open_overlay_window(Inlet& inlet, const tarvik::Json& id, const tarvik::Jso
   write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", nullptr}});
 }
 
+// Answers the labels of the windows that share the web process of the window `label`.
+void answer_web_process_peers(Inlet& inlet, const tarvik::Json& id, const tarvik::Json& label) {
+  if (!label.is_string()) return answer_error(id, "'peers' needs a window label");
+  auto window = inlet.app->platform.find_window(label.get<std::string>());
+  if (!window) return answer_error(id, "no window '" + label.get<std::string>() + "'");
+  write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", window->web_process_peers()}});
+}
+
 // Runs one input line on the event-loop thread, where bridge calls arrive in the program.
 void run_line(Inlet& inlet, const std::string& line) {
   auto request = tarvik::Json::parse(line, nullptr, false);
   if (!request.is_object()) return answer_error(nullptr, "the line is not a JSON object");
   tarvik::Json id = request.value("id", tarvik::Json(nullptr));
   if (request.contains("open")) return open_overlay_window(inlet, id, request["open"]);
+  if (request.contains("peers")) return answer_web_process_peers(inlet, id, request["peers"]);
   if (!request.contains("as") || !request["as"].is_string() || !request.contains("command") ||
       !request["command"].is_string())
     return answer_error(id, "the line needs 'as' and 'command' texts");

@@ -158,6 +158,11 @@ export class CommandInlet {
     return this.send(`opening ${pagePath} as '${label}'`, { open: { label, path: pagePath, title, width, height, x, y } });
   }
 
+  // The labels of the windows whose pages share the web process of the window `label`, itself included.
+  webProcessPeers(label) {
+    return this.send(`the web process peers of '${label}'`, { peers: label });
+  }
+
   // `timeoutMs` replaces the time limit for a command that may take longer.
   call(as, command, args = {}, { timeoutMs } = {}) {
     return this.send(`the command ${command} (as '${as}')`, { as, command, args }, timeoutMs);

@@ -114,20 +114,34 @@ TEST_F(WebProcessWatchTest, AHeldSharedProcessIsEndedThenThePageThatHoldsItAlone
 
 TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
   const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(1);
+  // Which questions of the first round the process answered before it stopped.
+  enum class Answered { None, Closing, Both };
+  const char* ended_soon_after =
+      "[window] the web process that game 1003 shared did not answer after its window closed: ended; the pages "
+      "of game 1001 load again\n";
   struct Case {
     const char* name;
-    milliseconds closed_after;  // from the last round the process answered
+    Answered answered;
+    milliseconds closed_after;  // from the first round
     bool answers_after_close;
+    bool other_loading;
     int ends;
     const char* line;
   } cases[] = {
-      {"held for a while: ended at the close", milliseconds(1000), false, 1,
+      {"held for a while: ended at the close", Answered::None, milliseconds(1000), false, false, 1,
        "[window] game 1003 closed while its web process had not answered for 1.0 s: ended; the pages of game 1001 "
        "load again\n"},
-      {"held for a moment, then not answering: ended soon after", milliseconds(0), false, 1,
-       "[window] the web process that game 1003 shared did not answer after its window closed: ended; the pages "
-       "of game 1001 load again\n"},
-      {"held for a moment, then answering: goes on", milliseconds(0), true, 0, ""},
+      {"held for a moment, then not answering: ended soon after", Answered::None, milliseconds(0), false, false, 1,
+       ended_soon_after},
+      {"held for a moment, then answering: goes on", Answered::None, milliseconds(0), true, false, 0, ""},
+      {"held since after the closing page's answer, the other's question waiting: ended soon after", Answered::Closing,
+       milliseconds(100), false, false, 1, ended_soon_after},
+      {"held since after both answers, closed before the next round: ended soon after", Answered::Both,
+       milliseconds(100), false, false, 1, ended_soon_after},
+      {"answering, closed between rounds: goes on", Answered::Both, milliseconds(100), true, false, 0, ""},
+      // A loading page may hold the process for seconds: the loading limit applies, not the close's.
+      {"held for a while by a loading page: goes on", Answered::None, milliseconds(1000), false, true, 0, ""},
+      {"held since both answers, another page loading: goes on", Answered::Both, milliseconds(100), false, true, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +153,11 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
     other->web_process_sharers = {"game-1003"};
     watch.watch("game-1003", "game 1003");
     watch.watch("game-1001", "game 1001");
-    watch.check(platform, t0);  // asked; the process answers nothing from now on
+    watch.page_loading("game-1001", c.other_loading);
+    watch.check(platform, t0);  // asked; the process answers what c.answered says, then nothing
+    if (c.answered != Answered::None) closing->answer_web_process();
+    if (c.answered == Answered::Both) other->answer_web_process();
+    platform.run_posted();
     for (auto at = WebProcessWatch::kAskEvery; at <= c.closed_after; at += WebProcessWatch::kAskEvery)
       watch.check(platform, t0 + at);
     testing::StderrCapture capture;

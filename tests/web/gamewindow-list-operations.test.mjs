@@ -14,6 +14,8 @@
 // was out of the list is.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { autoWidthTarget } from '../../web/lib/card-size.mjs';
+import { WIDEST_UNWRAPPED } from './card-list-width.mjs';
 import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
@@ -163,6 +165,134 @@ describe('rows the page moves in its list', { skip: !haveBrowser && 'no chromium
         assert.equal(icon, want.icon, 'the icon the card paints on the top row');
         assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card li [data-iso-icon]').length), ROWS_MOVED,
           'every row keeps its icon');
+      } finally {
+        await gw.close();
+      }
+    });
+  }
+});
+
+// A list of ROWS_ANEW rows, each with a corner's icon and a text that starts with `name`, and one
+// longer row at `long` with `words` more words, put in place of the page's list.
+const ROWS_ANEW = 2000;
+const ANEW_LIST = ({ rows, name, long, words }) => {
+  const list = document.querySelector('#box_commentaries ul');
+  let html = '';
+  for (let n = 0; n < rows; n++) {
+    const text = n === long ? `A longer comment ${long} down the list${' and more'.repeat(words)}` : `${name} ${n}`;
+    html += `<li class="commentary-item"><span class="time">${n}'</span><span class="comment_icon" `
+      + `style="background-image: url(&quot;/fixture-assets/icons/msg_corner.svg&quot;);"></span>`
+      + `<span class="comment_data">${text}</span></li>`;
+  }
+  list.innerHTML = html;
+};
+
+// Spies that note, for each of the page's tasks from now on (timers and animation frames), the rows
+// with a box when it ends, whether the list's scroll area stands at its end then, and how many times
+// the rows' texts were read in it; installed before the card starts, so that its tick is one of them.
+const TASK_SPIES = () => {
+  window.__tasks = [];
+  let current = null;
+  window.__rowsShown = () => {
+    let shown = 0;
+    for (const row of document.querySelectorAll('#__iso_card #box_commentaries li')) if (row.getClientRects().length > 0) shown += 1;
+    return shown;
+  };
+  const atEnd = () => {
+    const area = document.querySelector('#__iso_card #box_commentaries');
+    return !area || area.scrollHeight - area.clientHeight - area.scrollTop <= 1;
+  };
+  const own = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+  Object.defineProperty(Node.prototype, 'textContent', {
+    configurable: true,
+    get() {
+      if (current && this.classList && this.classList.contains('comment_data')) current.reads += 1;
+      return own.get.call(this);
+    },
+    set(value) {
+      own.set.call(this, value);
+    },
+  });
+  const asTask = (fn) => (...args) => {
+    current = { reads: 0, shown: 0, atEnd: true };
+    try {
+      return typeof fn === 'function' ? fn(...args) : undefined;
+    } finally {
+      current.shown = window.__rowsShown();
+      current.atEnd = atEnd();
+      window.__tasks.push(current);
+      current = null;
+    }
+  };
+  const timeout = window.setTimeout;
+  window.setTimeout = (fn, ...rest) => timeout(asTask(fn), ...rest);
+  const interval = window.setInterval;
+  window.setInterval = (fn, ...rest) => interval(asTask(fn), ...rest);
+  const frame = window.requestAnimationFrame;
+  window.requestAnimationFrame = (fn) => frame(asTask(fn));
+};
+
+// What the card shows of its list: the rows with a box, the rows still held back, the rows with the
+// program's icon, the line limit's rule and the last width it asked the window for.
+async function shownList(gw) {
+  const seen = await gw.page.evaluate(() => ({
+    rows: document.querySelectorAll('#__iso_card #box_commentaries li').length,
+    shown: [...document.querySelectorAll('#__iso_card #box_commentaries li')].filter((r) => r.getClientRects().length > 0).length,
+    waiting: document.querySelectorAll('#__iso_card li[data-iso-wait]').length,
+    icons: document.querySelectorAll('#__iso_card li [data-iso-icon="msg_corner"]').length,
+    limit: document.getElementById('__iso_limit').textContent,
+  }));
+  seen.width = (await gw.calls('set_overlay_window_size')).map((c) => c.args.width).at(-1);
+  return seen;
+}
+
+describe('a long list that the page puts anew in the card', { skip: !haveBrowser && 'no chromium' }, () => {
+  const CASES = [
+    ['replaced by copies of its rows', () => {
+      const list = document.querySelector('#box_commentaries ul');
+      list.replaceChildren(...[...list.children].map((row) => row.cloneNode(true)));
+    }, { newTexts: false }],
+    ['drawn anew with its longer row elsewhere', `(${ANEW_LIST})({ rows: ${ROWS_ANEW}, name: "Corner kick", long: 1500, words: 2 })`, { newTexts: true }],
+  ];
+  for (const [name, change, want] of CASES) {
+    test(`${name}: the rows come in and are read over several tasks, and end as one pass shows them`, async () => {
+      const gw = await openGameWindow({ query: 'static=1&tab=open' });
+      try {
+        await gw.page.evaluate(ANEW_LIST, { rows: ROWS_ANEW, name: 'Corner', long: 300, words: 1 });
+        await gw.page.evaluate(TASK_SPIES);
+        await gw.run(600);
+        for (let i = 0; i < 3; i++) await gw.run(900);
+        const before = await shownList(gw);
+        assert.equal(before.shown, ROWS_ANEW, 'every row is in the card before the change');
+        assert.ok(before.width > 360, `the longer row widens the window: ${before.width}`);
+        await gw.page.evaluate(() => {
+          document.querySelector('#box_commentaries').style.setProperty('overflow-anchor', 'none');
+          window.__tasks = [];
+        });
+        await gw.page.evaluate(change);
+        // The list keeps its newest row last (the rows' times grow down the list): its last rows show
+        // right after the page's change, the list is never empty, and its area stays at its end, also
+        // where the engine does not keep the view on what it showed while rows come in above it (as
+        // WebKitGTK does not).
+        const rightAfter = await gw.page.evaluate(() => ({ shown: window.__rowsShown(),
+          last: document.querySelector('#__iso_card #box_commentaries li:last-child').getClientRects().length > 0 }));
+        assert.ok(rightAfter.shown > 0 && rightAfter.shown < ROWS_ANEW && rightAfter.last,
+          `right after the change a slice of rows shows, the newest among them: ${JSON.stringify(rightAfter)}`);
+        for (let i = 0; i < 3; i++) await gw.run(900);
+        const tasks = await gw.page.evaluate(() => window.__tasks);
+        const reads = tasks.map((t) => t.reads);
+        const coming = tasks.map((t) => t.shown).filter((n) => n < ROWS_ANEW);
+        assert.ok(coming.length >= 3 && coming[0] < ROWS_ANEW / 2,
+          `the new rows come into the card's layout over several tasks: ${tasks.slice(0, 12).map((t) => t.shown)}`);
+        const intake = tasks.slice(0, tasks.findIndex((t) => t.shown === ROWS_ANEW) + 1);
+        assert.deepEqual(intake.filter((t) => !t.atEnd).map((t) => t.shown), [], 'the rows shown when the area left its end');
+        assert.ok(Math.max(...reads) <= ROWS_ANEW / 4, `no task reads more than a quarter of the rows' texts: ${reads.filter(Boolean)}`);
+        if (want.newTexts) assert.ok(reads.reduce((a, b) => a + b, 0) >= ROWS_ANEW, `every new text is read: ${reads.filter(Boolean)}`);
+        const after = await shownList(gw);
+        const widest = (await gw.page.evaluate(WIDEST_UNWRAPPED)).width;
+        assert.deepEqual(after, { ...before, width: autoWidthTarget(widest, 360) ?? before.width },
+          'every row shown with its icon, the same line limit, the window as wide as the widest row asks');
+        if (!want.newTexts) assert.equal(after.width, before.width, 'copies leave the window\'s width');
       } finally {
         await gw.close();
       }

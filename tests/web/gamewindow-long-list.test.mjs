@@ -6,6 +6,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { teamSidePaddings } from '../../web/lib/event-recognition.mjs';
+import { WIDEST_UNWRAPPED } from './card-list-width.mjs';
 import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
@@ -49,28 +50,14 @@ const LONG_LIST = ({ rows, deep }) => {
   });
 };
 
-// Every row's unwrapped width as the test measures it, one row at a time, with the room around the
-// rows: the widest (what the window's width is fitted to) and the index of its row.
-const WIDEST_UNWRAPPED = () => {
-  const container = document.querySelector('#__iso_card #box_commentaries');
-  const rows = [...container.querySelectorAll('li')];
-  const gutter = container.clientWidth - rows[0].offsetWidth;
-  let widest = 0;
-  let at = -1;
-  rows.forEach((row, index) => {
-    row.style.setProperty('white-space', 'nowrap', 'important');
-    if (row.scrollWidth > widest) [widest, at] = [row.scrollWidth, index];
-    row.style.removeProperty('white-space');
-  });
-  return { width: widest + gutter, at };
-};
-
 describe('the card on a long commentary list', { skip: !haveBrowser && 'no chromium' }, () => {
   test('the rows come into the card a slice at a time and all of them are shown', async () => {
     const gw = await openGameWindow({ viewport: { width: 360, height: 640 } });
     try {
       await gw.page.evaluate(LONG_LIST, { rows: ROWS, deep: DEEP_ROW });
-      // The rows with a box at the end of each task from the card's start on.
+      // The rows with a box at the end of each task from the card's start on; and, at the end of the
+      // first task that shows rows, whether the list's last row (its newest: the times grow down the
+      // list) shows and the line limit is set.
       await gw.page.evaluate(() => {
         window.__shownAfterTask = [];
         const note = () => {
@@ -78,6 +65,11 @@ describe('the card on a long commentary list', { skip: !haveBrowser && 'no chrom
           if (rows.length === 0) return;
           let shown = 0;
           for (const row of rows) if (row.getClientRects().length > 0) shown += 1;
+          if (shown > 0 && !window.__firstShown) {
+            const limit = document.getElementById('__iso_limit');
+            window.__firstShown = { newest: rows[rows.length - 1].getClientRects().length > 0,
+              limited: Boolean(limit && limit.textContent.includes('max-height')) };
+          }
           window.__shownAfterTask.push(shown);
         };
         const timeout = window.setTimeout;
@@ -97,6 +89,8 @@ describe('the card on a long commentary list', { skip: !haveBrowser && 'no chrom
       assert.ok(shown.filter((n) => n > 0 && n < ROWS).length >= 3, `rows came in over several tasks: ${shown.slice(0, 12)}`);
       assert.equal(shown.at(-1), ROWS, 'every row is shown in the end');
       assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#__iso_card li[data-iso-wait]').length), 0);
+      assert.deepEqual(await gw.page.evaluate(() => window.__firstShown), { newest: true, limited: true },
+        'the first rows in are the newest, and the line limit is set from them');
     } finally {
       await gw.close();
     }

@@ -126,17 +126,35 @@ void WebProcessWatch::closing(platform::Platform& platform, const std::string& l
   if (it == windows_.end() || !window) return;
   const Watched watched = it->second;
   windows_.erase(it);
-  if (!watched.asked_at) return;
   std::vector<std::string> others = window->web_process_peers();
   others.erase(std::remove(others.begin(), others.end(), label), others.end());
-  if (now - *watched.asked_at >= kAfterClose) {
+  // A page that shares the process and is loading may hold it for seconds by itself: the close then
+  // tells nothing about who holds it, and the loading limit of the regular rounds applies.
+  const bool other_loading = std::any_of(others.begin(), others.end(), [this](const std::string& other) {
+    auto peer = windows_.find(other);
+    return peer != windows_.end() && peer->second.loading;
+  });
+  if (other_loading) return;
+  // Since when the process has held a question of this window or of a page that shares it. The
+  // process may have answered this window's last question and stopped before the next round asked
+  // again: the question of another of its pages, asked after it in the same round, then waits.
+  std::optional<Clock::time_point> held_since = watched.asked_at;
+  for (const auto& other : others) {
+    auto peer = windows_.find(other);
+    if (peer != windows_.end() && peer->second.asked_at && (!held_since || *peer->second.asked_at < *held_since))
+      held_since = peer->second.asked_at;
+  }
+  if (held_since && now - *held_since >= kAfterClose) {
     diag::line("[window] " + watched.name + " closed while its web process had not answered for " +
-               seconds_text(now - *watched.asked_at) + ": ended" +
+               seconds_text(now - *held_since) + ": ended" +
                (others.empty() ? std::string() : "; the pages of " + names_of(others) + " load again"));
     forget_questions(others);
     log_if_error(window->end_web_process(false), "[window] end the web process");
     return;
   }
+  // Whether or not a question waits, the process may have stopped since it last answered: the
+  // pages that share it are asked now, before the closing page is taken down in that process, and
+  // must answer within kAfterClose.
   for (const auto& other : others) {
     auto peer = windows_.find(other);
     if (peer == windows_.end()) continue;
@@ -173,6 +191,10 @@ void web_process_page_loading(App& app, const std::string& label, bool loading) 
 
 void web_process_window_closing(App& app, const std::string& label) {
   app.state.get<WebProcessWatch>().closing(app.platform, label, WebProcessWatch::Clock::now());
+  // The pages that shared the closing window's process are checked as soon as they must have
+  // answered, not at the next of the regular rounds.
+  run_after(app, WebProcessWatch::kAfterClose + std::chrono::milliseconds(1),
+            [&app] { app.state.get<WebProcessWatch>().check(app.platform, WebProcessWatch::Clock::now()); });
 }
 
 }  // namespace tarvik

@@ -35,9 +35,10 @@ class WebProcessWatch {
   // reads it, in long tasks. The heaviest page above held its process for up to 3.2 s as it loaded
   // on a loaded machine, and a page with two such lists (top frame and inner frame) longer.
   static constexpr std::chrono::milliseconds kNotAnsweringWhileLoading{6000};
-  // How long the web process of a window that closes with its question waiting may take to answer
-  // before it is ended, so that a page that was busy when its window closed frees the pages that
-  // share its process at once. A page that was only briefly busy costs those pages a reload.
+  // How long the web process of a window that closes may take to answer the other pages' questions
+  // (asked at the close, before the closing page is taken down, or waiting since before it) before
+  // it is ended, so that a page that was busy when its window closed frees the pages that share its
+  // process at once. A page that was busy for longer only at that moment costs those pages a reload.
   static constexpr std::chrono::milliseconds kAfterClose{300};
 
   // Watches the window `label`, whose page diagnostics call `name` ("game 1003").
@@ -50,8 +51,9 @@ class WebProcessWatch {
   // One round: ends the web processes that have not answered in time, then asks the process of every
   // watched window that has no question waiting.
   void check(platform::Platform& platform, Clock::time_point now);
-  // The watched window `label` is closing: a web process that its page has held for a while is ended
-  // at once; one that its page has held for a moment must answer within kAfterClose.
+  // The watched window `label` is closing: a web process that has held a question of its pages for a
+  // while is ended at once; otherwise the pages that share it must answer within kAfterClose. While
+  // one of those pages is loading, the regular rounds' limits apply.
   void closing(platform::Platform& platform, const std::string& label, Clock::time_point now);
 
  private:

@@ -9,7 +9,7 @@ import { cachedRowFacts } from './events.js';
 import {
   byId, canCommandWindow, clockElement, createElement, currentGameId, fire, setImportant, setTextIfChanged, trimmedText,
 } from './page.js';
-import { commentaryRows, newestLast, rowChangeReader, rowInList } from './rows.js';
+import { commentaryRows, newestLast, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 
 let lastPrediction = null;
 
@@ -55,7 +55,7 @@ function currentCandidates() {
   const changes = candidateChanges.take();
   let moved = changes.all;
   if (changes.all) CANDIDATES_BY_ROW.clear();
-  for (const row of changes.all ? commentaryRows() : changes.rows) {
+  for (const row of changes.all ? rowsInLayout() : changes.rows) {
     const [found] = rowInList(row) ? keptTimedCandidate(predictionRowOf(cachedRowFacts(row))) : [];
     const held = CANDIDATES_BY_ROW.get(row);
     if (!found) {

@@ -9,7 +9,7 @@ import {
   CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, createElement, ensureStyleElement, guarded,
   inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
-import { rowWaiting, takeInSlices } from './row-intake.js';
+import { rowWaiting, takeInSlices, whenRowsTaken } from './row-intake.js';
 import { commentaryRows, newestLast, newestRow } from './rows.js';
 import { applyStatIcons, applyStats } from './stats.js';
 
@@ -189,6 +189,10 @@ export function applyCommentLimit() {
   else setImportant(container, 'max-height', height + 'px');
   if (fromEnd) keepAtEnd(container, following, newestRow(container));
 }
+
+// Each slice of rows let into the card's layout sets the height again and keeps a list kept newest
+// last at its end (the rows that come in before the view's would move it), from the slice's layout.
+whenRowsTaken(() => guarded(applyCommentLimit));
 
 // The nth row with a box among the list's own rows (not those of a list inside a row), counted
 // from the list's start, or from its end when `fromEnd`; null when the list has fewer, undefined

@@ -9,14 +9,14 @@ import {
 } from '../../lib/event-recognition.mjs';
 import { takeOffDecorations } from './decorations.js';
 import { clearPageBackground } from './isolate.js';
-import { rowWaiting } from './row-intake.js';
+import { rowWaiting, whenRowsTaken } from './row-intake.js';
 import {
   byId, cardState, clearProperty, command, commentaryContainer, createElement, ensureStyleElement, guarded,
   importantStyle, pageApi, rowIconElement, rowTextElement, requestRender, rowTimeElement, setImportant, setTeamLayout,
   setTextIfChanged, teamNames, trimmedText,
 } from './page.js';
 import {
-  commentaryRows, listVersion, newestRow, ownListWrites, rowChangeReader, rowInList, rowMemo,
+  commentaryRows, listVersion, newestRow, ownListWrites, rowChangeReader, rowInList, rowMemo, rowsInLayout,
 } from './rows.js';
 
 const ISO_RADIUS = '8px';
@@ -315,7 +315,7 @@ function layOutTeamSides(measure) {
   setTeamLayout(layout);
   const every = changes.all || layout !== sidesLayout;
   sidesLayout = layout;
-  const changed = every ? rows : [...changes.rows].filter(rowInList);
+  const changed = every ? rowsInLayout() : [...changes.rows].filter(rowInList);
   if (changed.length === 0) return;
   ownListWrites(() => {
     for (const row of changed) {
@@ -400,7 +400,7 @@ export function applyIcons() {
   const changes = iconChanges.take();
   const every = changes.all || icons !== iconsApplied;
   iconsApplied = icons;
-  applyIconsToRows(every ? commentaryRows() : [...changes.rows].filter(rowInList));
+  applyIconsToRows(every ? rowsInLayout() : [...changes.rows].filter(rowInList));
 }
 
 // Image icons get the program's icon as their address. Background icons keep the style the page
@@ -443,6 +443,17 @@ function paintIcons(read) {
   }
 }
 
+// What the card shows from the rows, brought up to date with the rows that changed.
+function followListChange() {
+  guarded(takeOffDecorations);
+  guarded(applyEventBg);
+  guarded(applyIcons);
+  guarded(() => requestRender('stat icons'));
+  guarded(applyTeamSidesInFrame);
+  guarded(() => requestRender('sounds'));
+  guarded(() => requestRender('added time'));
+}
+
 // Every change of the commentary list is handled once, in the next animation frame.
 export function attachIconObserver() {
   const container = commentaryContainer();
@@ -453,13 +464,11 @@ export function attachIconObserver() {
     observerFramePending = true;
     requestAnimationFrame(() => {
       observerFramePending = false;
-      guarded(takeOffDecorations);
-      guarded(applyEventBg);
-      guarded(applyIcons);
-      guarded(() => requestRender('stat icons'));
-      guarded(applyTeamSidesInFrame);
-      guarded(() => requestRender('sounds'));
-      guarded(() => requestRender('added time'));
+      followListChange();
     });
   }).observe(container, { childList: true, subtree: true });
 }
+
+// Rows that the intake let into the card's layout are read in the slice's own task: they are new
+// to every part of the card, and the slice's rows are few.
+whenRowsTaken(followListChange);

@@ -5,6 +5,7 @@
 // second; the card's work per change follows what changed, not the list's length.
 import { newestLastByTimes } from '../../lib/commentary-time.mjs';
 import { commentaryContainer, commentaryList, rowTimeElement, trimmedText } from './page.js';
+import { intakeRunning, rowWaiting, takeAddedRows, whenRowsTaken } from './row-intake.js';
 
 // Changes of the commentary list: a counter that moves whenever the page or the card adds, removes
 // or rewrites rows, their texts or the attributes that what is read from a row depends on (classes,
@@ -26,10 +27,27 @@ const READERS = new Set();
 // A reader that has not read for this many changed rows reads the whole list the next time instead.
 const PENDING_LIMIT = 4096;
 
+// A row of the list that waits to come into the card's layout is passed on to the readers when the
+// intake lets it in (below), so that a list drawn anew is read a slice at a time too.
 function stampRow(row) {
   ROW_STAMPS.set(row, ++rowStampCount);
+  if (rowWaiting(row) && listWatch.container && listWatch.container.contains(row)) return;
+  noteRow(row);
+}
+
+function noteRow(row) {
   for (const reader of READERS) reader.note(row);
 }
+
+// The rows that a slice of the intake let in are new to the readers, and what the list memos hold
+// is worked out again. This listener is added before any part of the card adds its own (this module
+// is loaded before them), so that the readers know the rows when those run.
+whenRowsTaken((rows) => {
+  const container = listWatch.container;
+  if (!container) return;
+  listWatch.version += 1;
+  for (const row of rows) if (container.contains(row)) noteRow(row);
+});
 
 function allRowsChanged() {
   for (const reader of READERS) reader.reset();
@@ -63,11 +81,18 @@ function noteListChanges(records) {
   const added = new Set();
   const removed = new Set();
   for (const record of records) {
-    rowsHolding(record.target, stampRow);
     if (record.type !== 'childList') continue;
     for (const node of record.addedNodes) rowsIn(node, (r) => added.add(r));
     for (const node of record.removedNodes) rowsIn(node, (r) => removed.add(r));
   }
+  // The rows new to the list, held back from layout when many came at once, before any is stamped;
+  // those at the end where the list keeps its newest row first, as it was kept before the change.
+  if (added.size > 0) {
+    const container = listWatch.container;
+    const fresh = [...added].filter((row) => !removed.has(row) && container.contains(row));
+    takeAddedRows(heldOrder.last ? fresh.reverse() : fresh);
+  }
+  for (const record of records) rowsHolding(record.target, stampRow);
   if (added.size === 0 && removed.size === 0) return;
   // A row taken out and put back in the same records, and in the list now, only moved: what is read
   // from a row does not follow its place, and a change inside it while it was out has a record of its
@@ -85,7 +110,9 @@ function noteListChanges(records) {
 // rows put in the middle or into another element), after which the list is read again.
 function placedRows(rows, list, added, removed) {
   if (!list) return null;
-  for (const row of added) if (removed.has(row) || row.parentElement !== list || row.getElementsByTagName('li').length > 0) return null;
+  // A row's own rows are looked for with a static query: a live collection per added row would stay
+  // registered with the document until collected.
+  for (const row of added) if (removed.has(row) || row.parentElement !== list || row.querySelector('li') !== null) return null;
   let first = 0;
   let last = rows.length;
   while (first < last && removed.has(rows[first])) first += 1;
@@ -142,6 +169,13 @@ export function commentaryRows(container = commentaryContainer()) {
     listWatch.rows = Array.from(list.getElementsByTagName('li'));
   }
   return listWatch.rows;
+}
+
+// The rows of the list that are in the card's layout: what a reader reads when it reads every row.
+// The rows still waiting come to the readers as changes when the intake lets them in.
+export function rowsInLayout(container = commentaryContainer()) {
+  const rows = commentaryRows(container);
+  return intakeRunning() ? rows.filter((row) => !rowWaiting(row)) : rows;
 }
 
 // Which end of the list holds its newest row: the rows' times decide (newestLastByTimes); where

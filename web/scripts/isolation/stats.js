@@ -11,7 +11,7 @@ import {
   byId, createElement, currentGameId, fire, guarded, importantStyle, pageApi, requestRender, saveCache, scoreElement,
   setImportant, slotKey, teamNames, trimmedText,
 } from './page.js';
-import { commentaryRows, listMemo, newestLast, rowChangeReader, rowInList } from './rows.js';
+import { commentaryRows, listMemo, newestLast, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 import { applyAutoHeight } from './window-size.js';
 
 const statCountsMemo = listMemo();
@@ -48,7 +48,7 @@ function currentTally(names) {
   if (changes.all || tallyNames !== namesKey) {
     tallyNames = namesKey;
     tally.clear();
-    for (const row of commentaryRows()) tally.set(row, tallyEntryOf(row, names));
+    for (const row of rowsInLayout()) tally.set(row, tallyEntryOf(row, names));
   } else {
     for (const row of changes.rows) {
       if (rowInList(row)) tally.set(row, tallyEntryOf(row, names));

@@ -11,7 +11,7 @@ import {
   rowTimeElement, widthInputsChanged, windowLabel,
 } from './page.js';
 import { rowWaiting, whenRowsTaken } from './row-intake.js';
-import { commentaryRows, listMemo, ownListWrites, rowChangeReader, rowInList } from './rows.js';
+import { commentaryRows, listMemo, ownListWrites, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 
 let popoverRestoreHeight = null;
 
@@ -105,7 +105,7 @@ function unwrappedListWidth(container) {
   }
   // A row that held the widest width and changed or went makes the widest be looked for again.
   let widestGone = false;
-  for (const row of every ? rows : changes.rows) {
+  for (const row of every ? rowsInLayout(container) : changes.rows) {
     const before = ROW_WIDTHS.get(row);
     if (before !== undefined && before >= widestRow) widestGone = true;
     ROW_WIDTHS.delete(row);
