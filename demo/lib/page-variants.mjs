@@ -20,8 +20,9 @@
 //   relist=N      every N ms the page draws its whole commentary list again as new elements
 //   newest=last   the list holds its newest row last: oldest first, and new rows appended
 //   decor=1       the page decorates every row with a dot before it (an absolutely positioned
-//                 li::before at the row's left edge) and a rule under it (li::after), and the
-//                 row's text with a chevron after it
+//                 li::before at the row's left edge) and a rule under it (li::after), its time
+//                 with a glyph after it and a mark over its seconds (an element inside the
+//                 time), and the row's text with a chevron after it
 // The clock form `clock=endash` ("1st Half – 30:00") belongs to the fixture's clock option.
 import { escapeHtml as esc } from './http-util.mjs';
 

@@ -66,9 +66,9 @@ describe('the card on a long commentary list', { skip: !haveBrowser && 'no chrom
           let shown = 0;
           for (const row of rows) if (row.getClientRects().length > 0) shown += 1;
           if (shown > 0 && !window.__firstShown) {
-            const limit = document.getElementById('__iso_limit');
+            const container = document.querySelector('#__iso_card #box_commentaries');
             window.__firstShown = { newest: rows[rows.length - 1].getClientRects().length > 0,
-              limited: Boolean(limit && limit.textContent.includes('max-height')) };
+              limited: getComputedStyle(container).maxHeight !== 'none' };
           }
           window.__shownAfterTask.push(shown);
         };

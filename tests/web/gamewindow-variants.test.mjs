@@ -161,32 +161,95 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
   });
 
   test('the page\'s decorations of its rows do not reach the card', async () => {
-    // The page draws a dot over the left edge of each row, a rule under it and a chevron after its
-    // text: in the card the dot would cover the first digit of each time.
+    // The page draws a dot over the left edge of each row, a rule under it, a glyph after its
+    // time, a mark over the time's seconds (an element inside the time) and a chevron after its
+    // text: in the card the dot would cover the first digit of each time. Rows of a kind that comes
+    // after the card started and a style sheet that the page adds later decorate too.
+    const decorated = [['row', '::before'], ['row', '::after'], ['.time', '::after'], ['.time .seconds', '::before'],
+      ['.comment_data, .event_data', '::after'], ['.time .minute', '::after']];
+    const rowsInView = (gw) => gw.page.evaluate((parts) => [...document.querySelectorAll('#__iso_card #box_commentaries li')]
+      .slice(0, 8).map((li) => {
+        const time = li.querySelector('.time');
+        const r = time.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + 3, r.top + r.height / 2);
+        return {
+          id: li.getAttribute('data-id'),
+          decorations: parts.map(([sel, pseudo]) => {
+            const el = sel === 'row' ? li : li.querySelector(sel);
+            return el ? sel + pseudo + ' ' + getComputedStyle(el, pseudo).content : sel + ' missing';
+          }).filter((d) => !d.endsWith(' none')),
+          timeOnTop: time.contains(hit),
+        };
+      }), decorated);
     for (const teamSensitive of [false, true]) {
       const gw = await openGameWindow({ query: 'static=1&decor=1', cache: { commentary_team_sensitive: teamSensitive } });
       try {
         await gw.run(600);
         await gw.run(900);
-        // The rows in view (the list shows ten).
-        const rows = await gw.page.evaluate(() => [...document.querySelectorAll('#__iso_card #box_commentaries li')].slice(0, 8)
-          .map((li) => {
-            const time = li.querySelector('.time');
-            const text = li.querySelector('.comment_data, .event_data');
-            const r = time.getBoundingClientRect();
-            const hit = document.elementFromPoint(r.left + 3, r.top + r.height / 2);
-            return {
-              decorations: [getComputedStyle(li, '::before').content, getComputedStyle(li, '::after').content,
-                text ? getComputedStyle(text, '::after').content : 'none'],
-              timeOnTop: time.contains(hit),
-            };
-          }));
+        // The page's dot, rule and glyphs are there, where the card has not taken them off.
+        assert.deepEqual(await gw.page.evaluate(() => {
+          const li = document.createElement('li');
+          li.className = 'commentary-item';
+          li.innerHTML = '<span class="time"><span class="minute">1</span><span class="seconds">2</span></span>'
+            + '<span class="comment_data">x</span>';
+          document.body.appendChild(li);
+          const out = [[li, '::before'], [li.querySelector('.seconds'), '::before'], [li.querySelector('.time'), '::after']]
+            .map(([el, pseudo]) => getComputedStyle(el, pseudo).content !== 'none');
+          li.remove();
+          return out;
+        }), [true, true, true], 'the fixture decorates its rows');
+        // A row whose time is of a kind the list did not hold before, and a sheet that decorates
+        // the minutes, both after the card started.
+        await gw.page.evaluate(() => {
+          const list = document.querySelector('#box_commentaries ul');
+          const row = list.firstElementChild.cloneNode(true);
+          row.setAttribute('data-id', 'late-kind');
+          row.querySelector('.time').classList.add('late');
+          list.insertBefore(row, list.firstElementChild);
+          const sheet = document.createElement('style');
+          sheet.textContent = 'body.v-decor li.commentary-item .time .minute::after { content: "\'"; }';
+          document.head.appendChild(sheet);
+        });
+        await gw.run(900);
+        const rows = await rowsInView(gw);
         assert.equal(rows.length, 8);
-        assert.deepEqual(rows.filter((r) => r.decorations.some((d) => d !== 'none') || !r.timeOnTop), [],
+        assert.equal(rows[0].id, 'late-kind');
+        assert.deepEqual(rows.filter((r) => r.decorations.length > 0 || !r.timeOnTop), [],
           `team-sensitive ${teamSensitive}: rows with the page's decorations`);
       } finally {
         await gw.close();
       }
+    }
+  });
+
+  test('rows that each carry a class of their own have their decorations taken off without reading each row', async () => {
+    const ROWS = 1500;
+    const gw = await openGameWindow({ query: `static=1&decor=1&rows=${ROWS}` });
+    try {
+      // Before the card starts: an id in each row's class, and a count of the pseudo-elements' styles read.
+      await gw.page.evaluate(() => {
+        document.querySelectorAll('#box_commentaries li').forEach((li, n) => li.classList.add('comment-' + n));
+        window.__pseudoReads = 0;
+        const read = window.getComputedStyle;
+        window.getComputedStyle = function getComputedStyle(el, pseudo) {
+          if (pseudo) window.__pseudoReads += 1;
+          return read.call(window, el, pseudo);
+        };
+      });
+      await gw.run(600);
+      await gw.run(900);
+      const seen = await gw.page.evaluate(() => {
+        const rows = [...document.querySelectorAll('#__iso_card #box_commentaries li')];
+        const decorated = rows.slice(0, 8).flatMap((li) => [[li, '::before'], [li.querySelector('.time'), '::after'],
+          [li.querySelector('.time .seconds'), '::before'], [li.querySelector('.comment_data, .event_data'), '::after']])
+          .filter(([el, pseudo]) => el && getComputedStyle(el, pseudo).content !== 'none').length;
+        return { rows: rows.length, decorated, reads: window.__pseudoReads };
+      });
+      assert.ok(seen.rows >= ROWS, `${seen.rows} rows`);
+      assert.equal(seen.decorated, 0, 'decorations in the rows in view');
+      assert.ok(seen.reads < ROWS, `${seen.reads} pseudo-elements read for ${seen.rows} rows`);
+    } finally {
+      await gw.close();
     }
   });
 

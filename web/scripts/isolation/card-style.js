@@ -18,9 +18,11 @@ const ROW_IMAGE_SELECTOR = "#box_commentaries [class*='icon'] img,#box_commentar
 const ROW_ICON_SIZE_SELECTOR = ":where(#box_commentaries li [class*='icon']),:where(.commentary-content li [class*='icon'])";
 
 // The parts that the card lays out whose pseudo-element decorations it takes away: the commentary
-// container, its list, the rows and everything in them, the score and the clock.
-const DECORATED_PARTS = COMMENTARY.flatMap((c) => [c, c + ' ul', c + ' li', c + ' li *'])
+// container, its list, the rows, the score and the clock. The elements inside the rows get the rule
+// only for the kinds found to carry a decoration (decorations.js).
+const DECORATED_PARTS = COMMENTARY.flatMap((c) => [c, c + ' ul', c + ' li'])
   .concat(['.topScore', '.topScore *', CLOCK_SELECTOR, CLOCK_SELECTOR + ' *']);
+const NO_DECORATION = ['content:none', 'display:none'];
 
 // Every combination of the prefixes and the suffixes, as one selector list.
 function selectorList(prefixes, suffixes) {
@@ -85,7 +87,7 @@ export function cardStyleText() {
     // The page's decorations drawn with pseudo-elements (a dot before each row, a rule under it, a
     // glyph around the time or the text, a live dot before the clock) would lie over the rows as
     // the card lays them out: the card draws none of them.
-    cssRule(selectorList(DECORATED_PARTS, ['::before', '::after']), ['content:none', 'display:none']),
+    cssRule(selectorList(DECORATED_PARTS, ['::before', '::after']), NO_DECORATION),
     cssRule('.topScore', ['display:inline-block', 'color:#ffffff', 'font-weight:700', 'font-size:20px', 'line-height:1.2',
       'margin:0', 'text-align:left', 'background:transparent', 'width:auto', 'float:none']),
     cssRule(CLOCK_SELECTOR, ['display:inline-block', 'color:#ffca18', 'font-weight:600', 'font-size:14px', 'margin:0']),
@@ -104,4 +106,12 @@ export function cardStyleText() {
     cssRule('#stats_wrapper .img', ['width:15px', 'height:15px', 'background-size:contain', 'background-repeat:no-repeat',
       'background-position:center']),
   ].join('\n');
+}
+
+// The rule that takes the decorations off the kinds of elements inside the rows given as selectors
+// (tag and classes); empty for none.
+export function decorationRules(kinds) {
+  if (kinds.length === 0) return '';
+  const inRows = COMMENTARY.flatMap((c) => kinds.map((k) => c + ' li ' + k));
+  return cssRule(selectorList(inRows, ['::before', '::after']), NO_DECORATION);
 }

@@ -181,8 +181,12 @@ export function applyCommentLimit() {
   if (edge) height = fromEnd ? scrollAreaHeightFrom(container, edge) : scrollAreaHeightTo(container, edge);
   if (edge && !(height > 0)) return;
   setTextIfChanged(style, '#__iso_card #box_commentaries,#__iso_card .commentary-content{'
-    + (height === null ? '' : 'max-height:' + height + 'px !important;')
     + 'overflow-y:auto !important;overscroll-behavior:contain !important;}');
+  // The height goes on the container itself: a new text of a style sheet makes the engine take in
+  // every rule of the document again (3-10 ms of style with a long list), and on a list kept
+  // newest last the height changes with nearly every new row.
+  if (height === null) clearProperty(container, 'max-height');
+  else setImportant(container, 'max-height', height + 'px');
   if (fromEnd) keepAtEnd(container, following, newestRow(container));
 }
 

@@ -7,6 +7,7 @@ import { mediaDataUrlMap } from '../../lib/event-media.mjs';
 import {
   cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
 } from '../../lib/event-recognition.mjs';
+import { takeOffDecorations } from './decorations.js';
 import { clearPageBackground } from './isolate.js';
 import { rowWaiting, whenRowsTaken } from './row-intake.js';
 import {
@@ -444,6 +445,7 @@ function paintIcons(read) {
 
 // What the card shows from the rows, brought up to date with the rows that changed.
 function followListChange() {
+  guarded(takeOffDecorations);
   guarded(applyEventBg);
   guarded(applyIcons);
   guarded(() => requestRender('stat icons'));

@@ -7,6 +7,7 @@ import { applyAddedTime } from './added-time.js';
 import { applyCommentLimit, applyLatestScale, buildCard, updateCardWidth } from './card.js';
 import { addControls } from './controls.js';
 import { curtainDown, curtainUp } from './curtain.js';
+import { takeOffDecorations } from './decorations.js';
 import { applyEventBg } from './events.js';
 import { clickCommentaryTab, isolate, reportKeepMiss } from './isolate.js';
 import { guarded, subscribe } from './page.js';
@@ -25,7 +26,7 @@ const PAGE_STATE_DEFAULTS = [['__isoLines', 10], ['__isoBg', CARD_BASE_COLOUR], 
   ['__isoLatestScale', 1]];
 
 function tick() {
-  for (const step of [buildCard, clickCommentaryTab, applyEventBg, applyLatestScale, applyCommentLimit, applyAutoHeight, applyAutoWidth,
+  for (const step of [buildCard, takeOffDecorations, clickCommentaryTab, applyEventBg, applyLatestScale, applyCommentLimit, applyAutoHeight, applyAutoWidth,
     checkSound, checkRtSound, checkSuspendedSound, checkVarSound, applyAddedTime]) {
     guarded(step);
   }
@@ -49,6 +50,7 @@ function run() {
   }
   guarded(addControls);
   guarded(buildCard);
+  guarded(takeOffDecorations);
   guarded(applyEventBg);
   curtainDown();
   guarded(loadIsoSettings);

@@ -1,0 +1,79 @@
+// The page's decorations drawn with pseudo-elements inside its rows (a glyph after the time, a rule
+// under the text, a mark on a nested element) would lie over the rows as the card lays them out, so
+// the card takes them off. A rule taking `::before` and `::after` off every element of the rows
+// made the engine work out both pseudo-elements' style for each element on each restyle of a row:
+// about a third of the style of the rows a page moves. Instead each kind of element in the rows
+// (its tag and classes, in a row of its classes) is looked at once, and only the kinds that carry
+// a decoration get the card's rule. The rows themselves keep a rule of their own in the card's
+// style sheet (a decoration of the row may follow its place in the list).
+import { decorationRules } from './card-style.js';
+import { ensureStyleElement, setTextIfChanged } from './page.js';
+import { commentaryRows, rowChangeReader, rowInList } from './rows.js';
+
+const DECORATION_STYLE_ID = '__iso_decor';
+const changes = rowChangeReader();
+// Kinds of elements already looked at, and the selectors of those that carry a decoration.
+let kindsSeen = new Set();
+const decoratedSelectors = new Set();
+// The number of the document's style sheets when the kinds were looked at: a sheet that the page
+// adds may decorate a kind looked at before, so every kind is looked at again.
+let sheetsSeen = -1;
+// A page that gives its rows or their elements classes of their own (an id in a class) would make
+// each row a new kind, looked at one by one: past this many kinds every element inside the rows
+// gets the rule, as a rule for every element costs less than reading each one's pseudo-elements.
+const KIND_LIMIT = 400;
+const EVERY_ELEMENT = '*';
+
+function kindOf(row, el) {
+  return (row.getAttribute('class') || '') + '\n' + el.localName + '\n' + (el.getAttribute('class') || '');
+}
+
+// Whether the page draws a pseudo-element before or after the element.
+function carriesDecoration(el) {
+  for (const pseudo of ['::before', '::after']) {
+    const content = getComputedStyle(el, pseudo).content;
+    if (content && content !== 'none' && content !== 'normal') return true;
+  }
+  return false;
+}
+
+// The element's kind as a selector: its tag and classes.
+function kindSelector(el) {
+  const classes = (el.getAttribute('class') || '').split(/\s+/).filter((c) => c !== '');
+  return CSS.escape(el.localName) + classes.map((c) => '.' + CSS.escape(c)).join('');
+}
+
+// Looks at the kinds of elements in the rows that the list's changes added or rewrote (every row
+// when the list or the page's style sheets changed) that were not looked at before, and writes the
+// card's rule for those that carry a decoration.
+export function takeOffDecorations() {
+  const taken = changes.take();
+  const sheets = document.styleSheets.length;
+  const every = taken.all || sheets !== sheetsSeen;
+  if (sheets !== sheetsSeen) kindsSeen = new Set();
+  sheetsSeen = sheets;
+  if (decoratedSelectors.has(EVERY_ELEMENT)) return;
+  const rows = every ? commentaryRows() : [...taken.rows].filter(rowInList);
+  let found = false;
+  for (const row of rows) {
+    if (kindsSeen.size > KIND_LIMIT) break;
+    for (const el of row.querySelectorAll('*')) {
+      const kind = kindOf(row, el);
+      if (kindsSeen.has(kind)) continue;
+      kindsSeen.add(kind);
+      if (!carriesDecoration(el)) continue;
+      decoratedSelectors.add(kindSelector(el));
+      found = true;
+    }
+  }
+  if (kindsSeen.size > KIND_LIMIT) {
+    decoratedSelectors.clear();
+    decoratedSelectors.add(EVERY_ELEMENT);
+    found = true;
+  }
+  if (!found && !every) return;
+  const style = ensureStyleElement(DECORATION_STYLE_ID);
+  setTextIfChanged(style, decorationRules([...decoratedSelectors]));
+  // The card's own sheet, once added, is not a sheet of the page's.
+  sheetsSeen = document.styleSheets.length;
+}
