@@ -1,7 +1,7 @@
 // Real-window test: a game window whose page request is lost on the way. The demo service holds the
 // first request for the game's page without answering, as a request stuck in a proxy; the program
 // sees the window still blank (or, when the load had not even started by then, its page not
-// committed in time), loads the page again, and the card paints. That costs one more load of the
+// committed in time), loads the page again, and the card paints and delivers. That costs one more load of the
 // page and one diagnostic line that names the game. (A connection closed without an answer is
 // not such a case: the network stack sends the request again itself.) The commands are called as
 // the main window through the inlet of command_inlet_probe. Runs on an Xvfb screen inside
@@ -33,6 +33,11 @@ realWindowTest('a game page whose request is held unanswered is loaded again', {
     }), null);
     const id = await waitForWindow(title);
     await waitFor('the page to paint', async () => (await colourCount(await geometry(id))) >= 3);
+    // The window's scraper delivers only from the page itself, once it has loaded.
+    await waitFor('a delivery of the page\'s scoreboard', async () => {
+      const latest = await inlet.call('main', 'get_latest_commentary', { gameId: game.id });
+      return Boolean(latest && latest.clock !== '');
+    });
     const loads = loggedRequests(demo, game.g_id).length;
     assert.equal(loads, 2, `${loads} page loads`);
     const lines = running.stderr().slice(stderrBefore).split('\n').filter((l) => l.startsWith('[games]'));

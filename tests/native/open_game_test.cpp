@@ -267,7 +267,7 @@ TEST_F(OpenGameTest, AGamePageThatNeverCommitsIsNavigatedAgain) {
     auto window = game(31);
     return window ? std::count(window->operations.begin(), window->operations.end(), "navigate") : 0;
   };
-  EXPECT_TRUE(run_until([&] { return navigations() == 1 + GamePageLoad::kMostNavigationsAgain; }))
+  ASSERT_TRUE(run_until([&] { return navigations() == 1 + GamePageLoad::kMostNavigationsAgain; }))
       << navigations() << " navigations";
   EXPECT_EQ(game(31)->current_url, std::optional<std::string>(service.base_url() + "/live/31"));
   const auto text = capture.text();
