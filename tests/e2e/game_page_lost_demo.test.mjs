@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
-import { colourCount, geometry, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
+import { colourCount, geometry, screenshot, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
 import { control, loggedRequests, withSignedInProgram } from './demo_session.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -38,6 +38,7 @@ realWindowTest('a game page whose request is held unanswered is loaded again', {
       const latest = await inlet.call('main', 'get_latest_commentary', { gameId: game.id });
       return Boolean(latest && latest.clock !== '');
     });
+    await screenshot('game-page-loaded-again');
     const loads = loggedRequests(demo, game.g_id).length;
     assert.equal(loads, 2, `${loads} page loads`);
     const lines = running.stderr().slice(stderrBefore).split('\n').filter((l) => l.startsWith('[games]'));
