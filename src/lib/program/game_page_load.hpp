@@ -1,7 +1,8 @@
 #pragma once
 // The load of a game window's page. The window is built on "about:blank" and navigated to the game's
-// page at once. Now and then that navigation is lost: the webview goes on showing the game's address
-// as a pending load that neither commits nor fails, and the window stays blank for good. The watch
+// page at once. Now and then that navigation is lost: it neither commits nor fails (a request that
+// never gets its answer, a load the webview never starts while its address already shows the game's
+// page), and the window would stay blank for good. The watch
 // notes which of the window's loads committed or failed and, at checks after each navigation,
 // navigates the window again while the game's page has not committed: early when the window still
 // shows about:blank, and once a pending load has had a while to commit. A load that failed is
