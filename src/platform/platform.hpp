@@ -86,11 +86,19 @@ struct UserScript {
 };
 
 // One load of a page in a window's webview. `Started` is reported once the new document is
-// committed, so that a script evaluated then reaches the new page; `Finished` when it has loaded.
+// committed, so that a script evaluated then reaches the new page; `Finished` when it has loaded
+// (also after it failed); `Failed` when it failed, before or after it committed. A load that
+// another navigation replaced is not reported as failed.
 struct PageLoad {
-  enum class Kind { Started, Finished };
+  enum class Kind { Started, Finished, Failed };
   Kind kind = Kind::Started;
   std::string url;
+  // Failed: what went wrong, in words, and whether the failure is a lasting one that a new try would
+  // meet again (a policy refused the load, the address has a scheme or file no one serves). A host
+  // not reached, a connection that broke, a proxy that refused or a web process that went away may
+  // not fail again.
+  std::string error;
+  bool lasting = false;
 };
 
 // One entry of a window's menu bar; a click reports the entry's id.

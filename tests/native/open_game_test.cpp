@@ -9,6 +9,7 @@
 #include "settings_test_support.hpp"
 #include "commentary_bridge/commentary_state.hpp"
 #include "match_data/match_data_state.hpp"
+#include "program/game_page_load.hpp"
 
 namespace tarvik {
 namespace {
@@ -254,6 +255,26 @@ TEST_F(OpenGameTest, ADoubleClickLeavesOneWindowWithItsSlot) {
   }
   ASSERT_TRUE(game(21)->close().ok());
   EXPECT_EQ(games::find_game_slot(state.game_slots, 21), std::nullopt);
+}
+
+TEST_F(OpenGameTest, AGamePageThatNeverCommitsIsNavigatedAgain) {
+  // The fake webview never commits a page: each navigation's commit check finds the game page still
+  // pending and navigates the window again, until its navigations are spent.
+  services.open_game_delays.page_commit = std::chrono::milliseconds(0);
+  testing::StderrCapture capture;
+  ASSERT_TRUE(open(31).ok());
+  auto navigations = [&] {
+    auto window = game(31);
+    return window ? std::count(window->operations.begin(), window->operations.end(), "navigate") : 0;
+  };
+  ASSERT_TRUE(run_until([&] { return navigations() == 1 + GamePageLoad::kMostNavigationsAgain; }))
+      << navigations() << " navigations";
+  EXPECT_EQ(game(31)->current_url, std::optional<std::string>(service.base_url() + "/live/31"));
+  const auto text = capture.text();
+  EXPECT_NE(text.find("[games] the page of game 31 did not load within 0 s; loading it again\n"
+                      "[games] the page of game 31 did not load within 0 s; loading it again\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(OpenGameTest, BadGameAddresses) {

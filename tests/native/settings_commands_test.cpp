@@ -20,8 +20,6 @@ namespace {
 using testing::kLoginPage;
 using testing::kMainPage;
 constexpr const char* kBookmaker = "https://bookmaker.example/live/7";
-// Bound on the wait for the keyring worker; it is never reached unless something hangs.
-constexpr std::chrono::seconds kSettle{20};
 
 // A keyring that answers only once the test lets it, as one that asks the user first. It notes the
 // threads it was asked on and the passwords it stored, in order. Asked on the thread that created
@@ -288,7 +286,7 @@ TEST_F(SettingsCommandsTest, SetAppCacheChecksThenMergesAndTellsEveryWindowOnce)
     testing::StderrCapture err;
     auto answer = call("set_app_cache", Json{{"payload", c.payload}}, c.label,
                        c.url ? std::optional<std::string>(c.url) : std::nullopt);
-    ASSERT_TRUE(settle_password_stores(kSettle));
+    ASSERT_TRUE(settle_password_stores(testing::kPasswordStoreSettle));
     EXPECT_EQ(err.text(), c.line) << c.name;
     if (c.error) {
       EXPECT_EQ(answer.error(), *c.error) << c.name;
@@ -311,7 +309,7 @@ TEST_F(SettingsCommandsTest, SetAppCacheRemembersThePasswordInTheKeyring) {
   ASSERT_TRUE(call("set_app_cache", Json{{"payload", {{"saved_username", "ana"}, {"saved_password", "s3cret"}}}},
                    "login", kLoginPage)
                   .ok());
-  ASSERT_TRUE(settle_password_stores(kSettle));
+  ASSERT_TRUE(settle_password_stores(testing::kPasswordStoreSettle));
   EXPECT_EQ(home.keyring->passwords, (std::map<std::string, std::string>{{"ana", "s3cret"}}));
   EXPECT_EQ(home.read_settings()->find("s3cret"), std::string::npos);
   EXPECT_EQ(*call("get_saved_login", Json::object(), "login", kLoginPage),
@@ -338,7 +336,7 @@ TEST_F(SettingsCommandsTest, TheKeyringIsNeverWaitedForOnTheEventLoopNorUnderThe
   EXPECT_FALSE(settle_password_stores(std::chrono::milliseconds(0)));
 
   keyring->let_answer();
-  ASSERT_TRUE(settle_password_stores(kSettle));
+  ASSERT_TRUE(settle_password_stores(testing::kPasswordStoreSettle));
   // One store at a time, and of the passwords that waited only the newest.
   EXPECT_EQ(keyring->stored, (std::vector<std::string>{"first", "third"}));
   EXPECT_EQ(*call("get_saved_login", Json::object(), "login", kLoginPage),

@@ -30,9 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ConfigHome;
 
-// Bound on the wait for the keyring worker; it is never reached unless something hangs.
-constexpr std::chrono::seconds kSettle{20};
-
 class SettingsStoreTest : public testing::SettingsFixture {
  protected:
   unsigned mode_of(const fs::path& path) {
@@ -232,7 +229,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   update.saved_username = "ana@example.com";
   update.saved_password = "p\"ss\\w";
   ASSERT_TRUE(save_app_cache(app, std::move(update)).ok());
-  ASSERT_TRUE(settle_password_stores(kSettle));
+  ASSERT_TRUE(settle_password_stores(testing::kPasswordStoreSettle));
   EXPECT_EQ(home.keyring->password_of("ana@example.com"), "p\"ss\\w");
   EXPECT_EQ(home.stored().saved_username, "ana@example.com");
   EXPECT_FALSE(home.stored().saved_password.has_value());
@@ -243,7 +240,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   legacy.saved_password = "old secret";
   home.write_settings(app_cache_to_json_pretty(legacy));
   ASSERT_TRUE(save_stats_overlay_position(app, 1, 2, 3).ok());
-  ASSERT_TRUE(settle_password_stores(kSettle));
+  ASSERT_TRUE(settle_password_stores(testing::kPasswordStoreSettle));
   EXPECT_EQ(home.keyring->password_of(""), "old secret") << "an older file had no user name with it";
   EXPECT_FALSE(home.stored().saved_password.has_value());
 
@@ -253,7 +250,7 @@ TEST_F(SettingsStoreTest, ThePasswordGoesToTheKeyringNeverToTheFile) {
   home.write_settings(app_cache_to_json_pretty(legacy));
   testing::StderrCapture err;
   ASSERT_TRUE(save_stats_overlay_position(app, 1, 2, 3).ok());
-  ASSERT_TRUE(settle_password_stores(kSettle));
+  ASSERT_TRUE(settle_password_stores(testing::kPasswordStoreSettle));
   EXPECT_EQ(err.text(),
             "[settings] no keyring answered (The name org.freedesktop.secrets was not provided by any .service "
             "files); the saved password is not remembered\n");

@@ -2,6 +2,7 @@
 // Helpers for the settings tests: a private configuration home per test (XDG_CONFIG_HOME in a
 // fresh temporary folder), an in-memory keyring in place of the Secret Service, and access to the
 // settings file's bytes.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +16,9 @@
 #include "test_support.hpp"
 
 namespace tarvik::testing {
+
+// Bound on a test's wait for the keyring worker; it is never reached unless something hangs.
+inline constexpr std::chrono::seconds kPasswordStoreSettle{20};
 
 class MemoryKeyring final : public settings::PasswordKeyring {
  public:

@@ -6,12 +6,14 @@
 #include "commentary_bridge/commentary_commands.hpp"
 #include "commentary_bridge/scraper_script.hpp"
 #include "configuration/icon_pixels.hpp"
+#include "core/delayed_task.hpp"
 #include "core/gate.hpp"
 #include "core/script_loader.hpp"
 #include "core/web_process_watch.hpp"
 #include "core/window_identity.hpp"
 #include "games/game_stores.hpp"
 #include "games/game_window_plan.hpp"
+#include "program/game_page_load.hpp"
 #include "proxy_server/game_proxy_assignment.hpp"
 #include "proxy_server/proxy_info_reader.hpp"
 #include "service/service_requests.hpp"
@@ -59,15 +61,6 @@ ProxyStep proxy_step(ProgramServices& services, const Result<http::HttpReply>& r
       grant->started_now};
 }
 
-// A second navigation when the first one left the window blank.
-void navigate_if_blank(platform::Platform& platform, const std::string& label, const std::string& url) {
-  auto window = platform.find_window(label);
-  if (!window) return;
-  auto current = window->url();
-  if (!current || *current == "about:blank" || current->rfind("about:", 0) == 0)
-    log_if_error(window->navigate(url), "[games] navigate the game window");
-}
-
 // Closes an earlier window of the same game and waits until its close was handled, so that it
 // frees its slot and saves its geometry before the new window takes a slot.
 void close_earlier_window(App& app, const std::string& label) {
@@ -89,6 +82,7 @@ struct GameWindowPlan {
   bool always_on_top = true;
   std::optional<platform::ProxySettings> proxy;
   std::chrono::milliseconds renavigate_delay{0};
+  std::chrono::milliseconds page_commit_within{0};
 };
 
 Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
@@ -120,8 +114,20 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   // their pages keep well within one process's thread.
   options.windows_per_web_process = 8;
   options.scripts = game_window_scripts(plan.game_id, plan.slot);
+  // The game page's load is watched until it commits (see GamePageLoad); the checks run on timers
+  // and find the window again by label.
+  const std::string name = "game " + std::to_string(plan.game_id);
+  auto page =
+      std::make_shared<GamePageLoad>(plan.label, plan.game_url, name, plan.renavigate_delay, plan.page_commit_within);
+  page->check_later = [&app, weak = std::weak_ptr<GamePageLoad>(page)](std::chrono::milliseconds delay, int navigation,
+                                                                       GamePageLoad::Check which) {
+    run_after(app, delay, [&app, weak, navigation, which] {
+      if (auto watched = weak.lock()) watched->check(app.platform, navigation, which);
+    });
+  };
   // A page that is loading may hold its web process longer before the process counts as stuck.
-  options.on_page_load = [&app](platform::Window& window, const platform::PageLoad& load) {
+  options.on_page_load = [&app, page](platform::Window& window, const platform::PageLoad& load) {
+    page->observe(load);
     web_process_page_loading(app, window.label(), load.kind == platform::PageLoad::Kind::Started);
   };
   // The inner frames' scraper delivers through the window's own handler, for the window's game.
@@ -145,8 +151,8 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
           "[games] resize the game window");
       log_if_error(window->set_outer_position({saved->x, saved->y}), "[games] move the game window");
     }
-    log_if_error(window->navigate(plan.game_url), "[games] navigate the game window");
-    watch_web_process(app, plan.label, "game " + std::to_string(plan.game_id));
+    log_if_error(page->start(window), "[games] navigate the game window");
+    watch_web_process(app, plan.label, name);
     return {};
   });
   if (!built) {
@@ -154,12 +160,6 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
     games::release_game_slot(app.state.game_slots, plan.game_id, plan.slot);
     return built.take_error();
   }
-
-  auto timer = std::make_shared<boost::asio::steady_timer>(app.workers.io(), plan.renavigate_delay);
-  timer->async_wait(
-      [timer, &platform = app.platform, label = plan.label, url = plan.game_url](const boost::system::error_code& ec) {
-        if (!ec) platform.post([&platform, label, url] { navigate_if_blank(platform, label, url); });
-      });
   return Json(nullptr);
 }
 
@@ -174,6 +174,7 @@ void open_game_window(App& app, ProgramServices& services, const OpenGameArgs& a
   plan.title = games::game_title(a.home, a.away);
   plan.proxy = proxy;
   plan.renavigate_delay = services.open_game_delays.renavigate;
+  plan.page_commit_within = services.open_game_delays.page_commit;
 
   if (auto kept = app.state.app_state.server_url.with([&](auto& url) { url = a.server_base_url; }); !kept)
     return answer(kept.take_error());

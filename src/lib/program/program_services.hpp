@@ -34,11 +34,16 @@ class OpeningGames {
 
 // The pauses of `open_game`: a proxy started just now gets a moment to listen, the commentary
 // bridge a moment to settle before the window is built, and a window still blank a while after its
-// first navigation is navigated once more. Tests that open game windows shorten them.
+// first navigation, or whose page has not committed long after it, is navigated again. Tests that
+// open game windows shorten them.
 struct OpenGameDelays {
   std::chrono::milliseconds proxy_start{proxy::kProxyStartWait};
   std::chrono::milliseconds bridge_start{400};
   std::chrono::milliseconds renavigate{600};
+  // How long a navigation of a game window may go without committing its page before it is taken as
+  // lost and the window navigated again. The game page commits within a second or two of its
+  // navigation, also on a loaded machine.
+  std::chrono::milliseconds page_commit{10000};
 };
 
 struct ProgramServices {

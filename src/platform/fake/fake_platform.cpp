@@ -7,6 +7,7 @@ namespace tarvik::platform::fake {
 
 FakeWindow::FakeWindow(FakePlatform& platform, WindowOptions opts) : options(std::move(opts)), platform_(platform) {
   current_url = options.url;
+  committed_url_ = options.url;
   visible = options.visible;
   zoom = options.zoom;
   always_on_top = options.always_on_top;
@@ -138,8 +139,14 @@ Status FakeWindow::evaluate_private_script(const std::string& source) {
 }
 void FakeWindow::fire_page_load(platform::PageLoad::Kind kind, const std::string& url) {
   current_url = url;
+  if (kind == platform::PageLoad::Kind::Started) committed_url_ = url;
   if (kind == platform::PageLoad::Kind::Started) forget_listened_events();
   if (options.on_page_load) options.on_page_load(*this, platform::PageLoad{kind, url});
+}
+void FakeWindow::fire_page_load_failure(const std::string& url, const std::string& error, bool lasting) {
+  current_url = committed_url_;
+  if (options.on_page_load)
+    options.on_page_load(*this, platform::PageLoad{platform::PageLoad::Kind::Failed, url, error, lasting});
 }
 void FakeWindow::click_menu(const std::string& entry_id) {
   if (options.on_menu) options.on_menu(*this, entry_id);

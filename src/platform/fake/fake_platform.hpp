@@ -59,6 +59,9 @@ class FakeWindow final : public Window {
   void press_zoom_keys(double zoom);
   // What the page-load handler and the menu handler would be told by a real webview and menu bar.
   void fire_page_load(platform::PageLoad::Kind kind, const std::string& url);
+  // A load that failed: the window's URL goes back to the page it had committed, as a webview's
+  // does when a load fails before it commits.
+  void fire_page_load_failure(const std::string& url, const std::string& error, bool lasting);
   void click_menu(const std::string& entry_id);
   // A fake window has no page script to listen for events, so by default it takes every event, as
   // if its page listened to all of them (a test-side convenience). A test that looks at which
@@ -111,6 +114,8 @@ class FakeWindow final : public Window {
   void map_later();
   FakePlatform& platform_;
   std::weak_ptr<FakeWindow> self_;
+  // The page last committed: the one the window is built on, or the last load started.
+  std::string committed_url_;
 };
 
 class FakePlatform final : public Platform {

@@ -210,6 +210,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   redraw_whole_view_after_page_wait(GTK_WIDGET(view_));
   if (options.zoom_keys) {
     // Keys reach the toplevel before the webview; a wheel step reaches it only when the page left
@@ -670,6 +671,35 @@ void GtkWindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, 
   PageLoad load{event == WEBKIT_LOAD_COMMITTED ? PageLoad::Kind::Started : PageLoad::Kind::Finished, uri ? uri : ""};
   auto keep = window->shared_from_this();
   window->on_page_load_(*window, load);
+}
+
+namespace {
+
+// Whether a load failed for good: a policy refused it, or its address has a scheme or file that no
+// one serves. Other failures (a host not reached, a connection refused or broken, a proxy that
+// failed, the web process gone) may pass.
+bool lasting_failure(const GError* error) {
+  if (!error) return false;
+  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR) return true;
+  return error->domain == WEBKIT_NETWORK_ERROR && (error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL ||
+                                                   error->code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST);
+}
+
+}  // namespace
+
+// A load replaced by another navigation ends as cancelled, or as interrupted when the other one came
+// while its policy was being decided: that is no failure of the page.
+gboolean GtkWindowImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (window->destroyed_ || !window->on_page_load_) return FALSE;
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return FALSE;
+  PageLoad load{PageLoad::Kind::Failed, uri ? uri : "", error ? error->message : "unknown error",
+                lasting_failure(error)};
+  auto keep = window->shared_from_this();
+  window->on_page_load_(*window, load);
+  return FALSE;  // the webview shows its own page for the failure
 }
 
 void GtkWindowImpl::change_zoom(double zoom) {

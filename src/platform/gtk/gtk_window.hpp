@@ -77,6 +77,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
                                     gpointer self);
   static void on_frames_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_menu_activate(GtkMenuItem* item, gpointer self);
   static gboolean on_menu_bar_release(GtkWidget* bar, GdkEventButton* event, gpointer);

@@ -1,0 +1,104 @@
+#include "program/game_page_load.hpp"
+
+#include "base/diagnostics.hpp"
+
+namespace tarvik {
+namespace {
+
+bool is_about_page(const std::string& url) { return url.rfind("about:", 0) == 0; }
+
+// "10 s", "0.6 s": a span in seconds to a tenth.
+std::string seconds_text(std::chrono::milliseconds span) {
+  const auto tenths = (span.count() + 50) / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
+}  // namespace
+
+GamePageLoad::GamePageLoad(std::string label, std::string url, std::string name,
+                           std::chrono::milliseconds blank_check_after, std::chrono::milliseconds commit_within)
+    : label_(std::move(label)),
+      url_(std::move(url)),
+      name_(std::move(name)),
+      blank_check_after_(blank_check_after),
+      commit_within_(commit_within) {}
+
+Status GamePageLoad::start(const platform::WindowPtr& window) {
+  window_ = window;
+  navigation_ = 1;
+  RETURN_IF_ERROR(window->navigate(url_));
+  if (check_later) {
+    check_later(blank_check_after_, navigation_, Check::StillBlank);
+    check_later(commit_within_, navigation_, Check::Committed);
+  }
+  return {};
+}
+
+void GamePageLoad::observe(const platform::PageLoad& load) {
+  if (is_about_page(load.url)) return;
+  if (load.kind == platform::PageLoad::Kind::Started) {
+    // After a failure the webview commits its own page about it, under the failed page's address.
+    if (failed_navigation_ != navigation_) committed_ = true;
+    return;
+  }
+  if (load.kind != platform::PageLoad::Kind::Failed) return;
+  failed_navigation_ = navigation_;
+  const bool again = !load.lasting && !committed_ && !settled_ && navigation_ <= kMostNavigationsAgain;
+  diag::line("[games] the page of " + name_ + " failed to load (" + load.error + ")" +
+             (again ? "; loading it again" : ""));
+  if (!again) {
+    settled_ = true;
+    return;
+  }
+  if (check_later) check_later(kAfterFailure, navigation_, Check::Failed);
+}
+
+void GamePageLoad::check(platform::Platform& platform, int navigation, Check which) {
+  if (navigation != navigation_ || committed_ || settled_) return;
+  auto shown = window(platform);
+  if (!shown) return;
+  // A load that failed has had its line, which said whether it is loaded again.
+  const bool failed = failed_navigation_ == navigation_;
+  switch (which) {
+    case Check::StillBlank: {
+      auto current = shown->url();
+      if (current && !is_about_page(*current)) return;
+      navigate_again(platform, failed
+                                   ? ""
+                                   : "[games] the window of " + name_ + " was still blank " +
+                                         seconds_text(blank_check_after_) + " after its navigation; loading it again");
+      return;
+    }
+    case Check::Committed:
+      navigate_again(platform, failed ? ""
+                                      : "[games] the page of " + name_ + " did not load within " +
+                                            seconds_text(commit_within_) + "; loading it again");
+      return;
+    case Check::Failed: navigate_again(platform, ""); return;
+  }
+}
+
+bool GamePageLoad::navigate_again(platform::Platform& platform, const std::string& why) {
+  auto shown = window(platform);
+  if (!shown) return false;
+  if (navigation_ > kMostNavigationsAgain) {
+    settled_ = true;
+    diag::line("[games] the page of " + name_ + " did not load after " + std::to_string(navigation_) +
+               " navigations; leaving the window as it is");
+    return false;
+  }
+  if (!why.empty()) diag::line(why);
+  ++navigation_;
+  if (!log_if_error(shown->navigate(url_), "[games] navigate the game window")) return false;
+  if (check_later) check_later(commit_within_, navigation_, Check::Committed);
+  return true;
+}
+
+platform::WindowPtr GamePageLoad::window(platform::Platform& platform) const {
+  auto watched = window_.lock();
+  if (!watched) return nullptr;
+  auto current = platform.find_window(label_);
+  return current == watched ? current : nullptr;
+}
+
+}  // namespace tarvik

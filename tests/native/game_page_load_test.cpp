@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/fake/fake_platform.hpp"
+#include "program/game_page_load.hpp"
+#include "test_support.hpp"
+
+namespace tarvik {
+namespace {
+
+using std::chrono::milliseconds;
+using Check = GamePageLoad::Check;
+using Kind = platform::PageLoad::Kind;
+
+constexpr const char* kGameLabel = "game-1011";
+constexpr const char* kGamePage = "http://127.0.0.1:8787/live/1011?rows=500";
+constexpr milliseconds kBlankCheck{600};
+constexpr milliseconds kCommitWithin{10000};
+
+// A game window built on about:blank whose page load is watched; the checks the watch asks for are
+// kept and run when the test says, as their timers would run them.
+class GamePageLoadTest : public ::testing::Test {
+ protected:
+  GamePageLoadTest() {
+    window = platform.add_window(kGameLabel, "about:blank");
+    window->options.on_page_load = [this](platform::Window&, const platform::PageLoad& load) { page.observe(load); };
+    page.check_later = [this](milliseconds delay, int navigation, Check which) {
+      scheduled.push_back({delay, navigation, which});
+    };
+    EXPECT_TRUE(page.start(window).ok());
+  }
+
+  struct Scheduled {
+    milliseconds delay;
+    int navigation;
+    Check which;
+  };
+
+  // Runs every check of kind `which` asked for so far; the checks they ask for wait for a later run.
+  void run_checks(Check which) {
+    std::vector<Scheduled> due;
+    std::erase_if(scheduled, [&](const Scheduled& s) {
+      if (s.which != which) return false;
+      due.push_back(s);
+      return true;
+    });
+    for (const auto& s : due) page.check(platform, s.navigation, s.which);
+  }
+
+  int navigations_of(const platform::fake::FakeWindow& w) const {
+    return static_cast<int>(std::count(w.operations.begin(), w.operations.end(), "navigate"));
+  }
+
+  platform::fake::FakePlatform platform;
+  GamePageLoad page{kGameLabel, kGamePage, "game 1011", kBlankCheck, kCommitWithin};
+  std::shared_ptr<platform::fake::FakeWindow> window;
+  std::vector<Scheduled> scheduled;
+};
+
+TEST_F(GamePageLoadTest, TheFirstNavigationIsCheckedEarlyForABlankWindowAndLaterForACommit) {
+  EXPECT_EQ(navigations_of(*window), 1);
+  EXPECT_EQ(window->current_url, std::optional<std::string>(kGamePage));
+  ASSERT_EQ(scheduled.size(), 2u);
+  EXPECT_EQ(scheduled[0].delay, kBlankCheck);
+  EXPECT_EQ(scheduled[0].which, Check::StillBlank);
+  EXPECT_EQ(scheduled[1].delay, kCommitWithin);
+  EXPECT_EQ(scheduled[1].which, Check::Committed);
+}
+
+// What the window's webview did after the first navigation, which check then ran, and what the
+// watch did: how many navigations the window has in all and the diagnostic line it wrote.
+TEST_F(GamePageLoadTest, WhatEachCheckDoes) {
+  struct Case {
+    const char* name;
+    std::function<void(platform::fake::FakeWindow&)> webview;
+    Check check;
+    int navigations;
+    const char* line;
+  } cases[] = {
+      {"pending, never committed: navigated again", [](auto&) {}, Check::Committed, 2,
+       "[games] the page of game 1011 did not load within 10 s; loading it again\n"},
+      {"about:blank and its start only: navigated again",
+       [](auto& w) {
+         w.fire_page_load(Kind::Started, "about:blank");
+         w.fire_page_load(Kind::Finished, "about:blank");
+       },
+       Check::Committed, 2, "[games] the page of game 1011 did not load within 10 s; loading it again\n"},
+      {"committed: left alone", [](auto& w) { w.fire_page_load(Kind::Started, kGamePage); }, Check::Committed, 1, ""},
+      {"committed and finished: left alone",
+       [](auto& w) {
+         w.fire_page_load(Kind::Started, kGamePage);
+         w.fire_page_load(Kind::Finished, kGamePage);
+       },
+       Check::Committed, 1, ""},
+      {"redirected elsewhere and committed: left alone",
+       [](auto& w) { w.fire_page_load(Kind::Started, "http://127.0.0.1:8787/live/1011/moved"); }, Check::Committed, 1,
+       ""},
+      {"pending at the early check: left alone", [](auto&) {}, Check::StillBlank, 1, ""},
+      {"still blank at the early check: navigated again", [](auto& w) { w.current_url = "about:blank"; },
+       Check::StillBlank, 2,
+       "[games] the window of game 1011 was still blank 0.6 s after its navigation; loading it again\n"},
+      {"no address at the early check: navigated again", [](auto& w) { w.current_url.reset(); }, Check::StillBlank, 2,
+       "[games] the window of game 1011 was still blank 0.6 s after its navigation; loading it again\n"},
+      {"committed, then blank at the early check: left alone",
+       [](auto& w) {
+         w.fire_page_load(Kind::Started, kGamePage);
+         w.current_url = "about:blank";
+       },
+       Check::StillBlank, 1, ""},
+      {"failed, not for good, its error page committed: navigated again",
+       [](auto& w) {
+         w.fire_page_load_failure(kGamePage, "Could not connect: Connection refused", false);
+         w.fire_page_load(Kind::Started, kGamePage);
+       },
+       Check::Failed, 2,
+       "[games] the page of game 1011 failed to load (Could not connect: Connection refused); "
+       "loading it again\n"},
+      {"failed, not for good, blank again: navigated again at the early check",
+       [](auto& w) { w.fire_page_load_failure(kGamePage, "Connection terminated unexpectedly", false); },
+       Check::StillBlank, 2,
+       "[games] the page of game 1011 failed to load (Connection terminated unexpectedly); loading it again\n"},
+      {"failed for good: not tried again",
+       [](auto& w) { w.fire_page_load_failure(kGamePage, "Unsupported URI scheme", true); }, Check::Committed, 1,
+       "[games] the page of game 1011 failed to load (Unsupported URI scheme)\n"},
+      {"failed after it committed: not tried again",
+       [](auto& w) {
+         w.fire_page_load(Kind::Started, kGamePage);
+         w.fire_page_load_failure(kGamePage, "Connection terminated unexpectedly", false);
+       },
+       Check::Failed, 1, "[games] the page of game 1011 failed to load (Connection terminated unexpectedly)\n"},
+      {"a failure of about:blank is not the page's",
+       [](auto& w) { w.fire_page_load_failure("about:blank", "x", false); }, Check::Failed, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::fake::FakePlatform fresh_platform;
+    auto w = fresh_platform.add_window(kGameLabel, "about:blank");
+    GamePageLoad watched{kGameLabel, kGamePage, "game 1011", kBlankCheck, kCommitWithin};
+    std::vector<Scheduled> asked;
+    watched.check_later = [&](milliseconds delay, int navigation, Check which) {
+      asked.push_back({delay, navigation, which});
+    };
+    w->options.on_page_load = [&](platform::Window&, const platform::PageLoad& load) { watched.observe(load); };
+    ASSERT_TRUE(watched.start(w).ok());
+    testing::StderrCapture capture;
+    c.webview(*w);
+    // Every check of the kind asked for after the first navigation runs, as its timer would.
+    for (const auto& s : std::vector<Scheduled>(asked))
+      if (s.which == c.check) watched.check(fresh_platform, s.navigation, s.which);
+    EXPECT_EQ(navigations_of(*w), c.navigations);
+    EXPECT_EQ(capture.text(), c.line);
+    if (c.navigations > 1) {
+      EXPECT_EQ(w->current_url, std::optional<std::string>(kGamePage));
+    }
+  }
+}
+
+TEST_F(GamePageLoadTest, AWindowClosedMeanwhileIsNotTouched) {
+  testing::StderrCapture capture;
+  window->current_url = "about:blank";
+  platform.close_window(*window);
+  ASSERT_TRUE(window->closed);
+  run_checks(Check::StillBlank);
+  run_checks(Check::Committed);
+  EXPECT_EQ(navigations_of(*window), 1);
+  EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(GamePageLoadTest, ANewWindowOfTheSameGameIsNotTouchedByTheOldOnesChecks) {
+  testing::StderrCapture capture;
+  platform.close_window(*window);
+  auto reopened = platform.add_window(kGameLabel, "about:blank");
+  run_checks(Check::StillBlank);
+  run_checks(Check::Committed);
+  EXPECT_EQ(navigations_of(*reopened), 0);
+  EXPECT_EQ(navigations_of(*window), 1);
+  EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(GamePageLoadTest, ANavigationThatNeverCommitsIsTriedABoundedNumberOfTimes) {
+  testing::StderrCapture capture;
+  // Each navigation again asks for a commit check of its own.
+  for (int round = 0; round < 5; ++round) run_checks(Check::Committed);
+  EXPECT_EQ(navigations_of(*window), 1 + GamePageLoad::kMostNavigationsAgain);
+  EXPECT_EQ(capture.text(),
+            "[games] the page of game 1011 did not load within 10 s; loading it again\n"
+            "[games] the page of game 1011 did not load within 10 s; loading it again\n"
+            "[games] the page of game 1011 did not load after 3 navigations; leaving the window as it is\n");
+  EXPECT_TRUE(
+      std::none_of(scheduled.begin(), scheduled.end(), [](const Scheduled& s) { return s.which == Check::Committed; }));
+}
+
+TEST_F(GamePageLoadTest, AChecksNavigationIsSpentOnceTheWindowIsNavigatedAgain) {
+  testing::StderrCapture capture;
+  // The early check finds the window blank and navigates again; the first navigation's commit check
+  // comes later, when the new navigation has had only part of its time: it does nothing.
+  window->current_url = "about:blank";
+  run_checks(Check::StillBlank);
+  ASSERT_EQ(navigations_of(*window), 2);
+  ASSERT_EQ(scheduled.size(), 2u);
+  page.check(platform, scheduled[0].navigation, scheduled[0].which);
+  EXPECT_EQ(navigations_of(*window), 2);
+  // The second navigation's own commit check still acts.
+  page.check(platform, scheduled[1].navigation, scheduled[1].which);
+  EXPECT_EQ(navigations_of(*window), 3);
+  EXPECT_EQ(capture.text(),
+            "[games] the window of game 1011 was still blank 0.6 s after its navigation; loading it again\n"
+            "[games] the page of game 1011 did not load within 10 s; loading it again\n");
+}
+
+TEST_F(GamePageLoadTest, ACommitOfTheNavigationAgainEndsTheChecks) {
+  testing::StderrCapture capture;
+  run_checks(Check::Committed);
+  ASSERT_EQ(navigations_of(*window), 2);
+  window->fire_page_load(Kind::Started, kGamePage);
+  run_checks(Check::Committed);
+  run_checks(Check::StillBlank);
+  EXPECT_EQ(navigations_of(*window), 2);
+  EXPECT_TRUE(page.committed());
+  EXPECT_EQ(capture.text(), "[games] the page of game 1011 did not load within 10 s; loading it again\n");
+}
+
+}  // namespace
+}  // namespace tarvik
