@@ -67,9 +67,8 @@ export function cardStyleText() {
     // row changes (a 3 MB list: about 300 ms of layout per change); the items of a flex column are
     // laid out again only when they changed themselves. Layout and style containment make the list
     // a boundary of layout: rows that come in, change or move lay out the list and what is inside it,
-    // not the card and the document around it again item by item (with 20,000 rows in WebKit the
-    // longest slice of a list drawn anew 205-213 -> 126-140 ms, the page's timers held 39-51 -> 7-12
-    // ms after a new row). No paint containment: a zoomed newest row may draw past the list's box.
+    // not the card and the document around it again item by item. No paint containment: a zoomed
+    // newest row may draw past the list's box.
     cssRule(COMMENTARY.map((c) => c + ' ul:not(' + c + ' li ul)').join(','),
       ['display:flex', 'flex-direction:column', 'contain:layout style']),
     // The row's own colour is the text colour too: some rows carry their text without a text element.
