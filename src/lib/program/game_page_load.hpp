@@ -49,8 +49,8 @@ class GamePageLoad {
   // later navigation has come is spent and does nothing.
   void check(platform::Platform& platform, int navigation, Check which);
 
+  // Whether the game page (not about:blank, not the webview's own page about a failure) has committed.
   bool committed() const { return committed_; }
-  int navigations() const { return navigation_; }
 
  private:
   // Navigates the window once more, unless its navigations are spent or it is gone; answers whether
