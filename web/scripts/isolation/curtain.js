@@ -2,6 +2,7 @@
 // element is made invisible and wholly transparent: an element of the page can make itself visible
 // again (its own visibility, or a transition or an animation of it), but nothing inside the root
 // can be more opaque than the root.
+import { whenRootExists } from '../root-element.js';
 import { byId, createElement, guarded, styleHost } from './page.js';
 
 const CURTAIN_MAX_MS = 4000;
@@ -9,17 +10,14 @@ const CURTAIN_MAX_MS = 4000;
 export function curtainUp() {
   guarded(() => {
     if (byId('__iso_curtain')) return;
-    const host = styleHost();
-    if (!host) {
-      // The script can run before the document has a root element: try again on the next tick.
-      window.__isoCurtainTries = (window.__isoCurtainTries || 0) + 1;
-      if (window.__isoCurtainTries < 100) setTimeout(curtainUp, 0);
-      return;
-    }
-    const style = createElement('style', '__iso_curtain');
-    style.textContent = 'html{visibility:hidden !important;opacity:0 !important;}';
-    host.appendChild(style);
-    setTimeout(curtainDown, CURTAIN_MAX_MS);
+    // The script can run before the document has a root element: the curtain then goes up the
+    // moment the root element is inserted, before the raw page can paint.
+    whenRootExists(() => guarded(() => {
+      const style = createElement('style', '__iso_curtain');
+      style.textContent = 'html{visibility:hidden !important;opacity:0 !important;}';
+      styleHost().appendChild(style);
+      setTimeout(curtainDown, CURTAIN_MAX_MS);
+    }));
   });
 }
 
