@@ -77,15 +77,29 @@ function escapeRegex(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+// How many times a window search is made again when a window went away while xdotool walked the
+// window tree.
+const SEARCH_ATTEMPTS = 20;
+
+// Ids of the windows whose name matches `pattern` and that are viewable. xdotool answers 1 when
+// nothing matches, and also when a window it was looking at was destroyed meanwhile: Xlib's error
+// handler ends it with "X Error" on standard error. That search says nothing of the windows asked
+// for, so it is made again.
+async function searchViewableWindows(pattern) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return (await tool('xdotool', ['search', '--onlyvisible', '--name', pattern])).split(/\s+/).filter(Boolean);
+    } catch (error) {
+      const windowWentAway = error.code === 1 && /X Error/.test(error.stderr ?? '');
+      if (error.code === 1 && !windowWentAway) return [];
+      if (!windowWentAway || attempt === SEARCH_ATTEMPTS) throw error;
+    }
+  }
+}
+
 // Ids of the viewable windows whose title is exactly `title`.
 export async function windowsTitled(title) {
-  let ids;
-  try {
-    ids = (await tool('xdotool', ['search', '--onlyvisible', '--name', `^${escapeRegex(title)}$`])).split(/\s+/).filter(Boolean);
-  } catch (error) {
-    if (error.code === 1) return [];  // xdotool answers 1 when nothing matches
-    throw error;
-  }
+  const ids = await searchViewableWindows(`^${escapeRegex(title)}$`);
   const exact = [];
   for (const id of ids) {
     try {

@@ -1,13 +1,42 @@
 // The real-window tests' own tools, without a display: what `waitFor` takes as done, that it ends at
 // its deadline also while a check hangs, that a command call fails when the program ends or does
-// not answer, and that a close request needs a window id.
+// not answer, that a close request needs a window id, and how a window search (against a stand-in
+// xdotool) takes a window that went away meanwhile.
 // Usage: node --test harness.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 
-import { closeRequest, waitFor } from './desktop_tools.mjs';
+import { closeRequest, waitFor, windowsTitled } from './desktop_tools.mjs';
 import { CommandInlet } from './demo_session.mjs';
+
+// Puts a stand-in `xdotool` first on PATH for the test: its searches answer, one after the other,
+// the given [exit code, standard output, standard error], the last one from then on; every window
+// is named `name`.
+function standInXdotool(t, name, searches) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'xdotool-'));
+  const answers = searches.map(([code, out, err], i) => `  ${i + 1}) printf '%s' '${out}'; printf '%s' '${err}' >&2; exit ${code};;`);
+  writeFileSync(path.join(dir, 'xdotool'), [
+    '#!/bin/sh',
+    `if [ "$1" = getwindowname ]; then echo '${name}'; exit 0; fi`,
+    `n=$(( $(cat "${dir}/count" 2>/dev/null || echo 0) + 1 )); echo $n > "${dir}/count"`,
+    `[ $n -gt ${searches.length} ] && n=${searches.length}`,
+    'case $n in',
+    ...answers,
+    'esac',
+    '',
+  ].join('\n'));
+  chmodSync(path.join(dir, 'xdotool'), 0o755);
+  const oldPath = process.env.PATH;
+  process.env.PATH = `${dir}:${oldPath}`;
+  t.after(() => {
+    process.env.PATH = oldPath;
+    rmSync(dir, { recursive: true, force: true });
+  });
+}
 
 // A check that answers the given values one after the other, the last one from then on.
 function answering(...values) {
@@ -85,4 +114,27 @@ test('a close request is sent only to a window id', async () => {
   }
   // A well-formed id reaches the tool (which does not exist here).
   await assert.rejects(closeRequest('/nonexistent/x11_close_request', '0x1a00007'), /ENOENT/);
+});
+
+test('a window search that met a window going away is made again; one that found nothing answers none', async (t) => {
+  const xError = 'X Error of failed request:  BadWindow (invalid Window parameter)';
+  const cases = [
+    ['nothing matches', [[1, '', '']], []],
+    ['a window went away during the search, twice', [[1, '', xError], [1, '', xError], [0, '4194311\n', '']], ['4194311']],
+    ['found at once', [[0, '4194311\n6291463\n', '']], ['4194311', '6291463']],
+  ];
+  for (const [name, searches, expected] of cases) {
+    await t.test(name, async (t2) => {
+      standInXdotool(t2, 'Match stats', searches);
+      assert.deepEqual(await windowsTitled('Match stats'), expected);
+    });
+  }
+  await t.test('a window going away at every search fails, naming the error', async (t2) => {
+    standInXdotool(t2, 'Match stats', [[1, '', xError]]);
+    await assert.rejects(windowsTitled('Match stats'), /BadWindow/);
+  });
+  await t.test('another failure of the tool is not taken for "none"', async (t2) => {
+    standInXdotool(t2, 'Match stats', [[2, '', 'Cannot open display']]);
+    await assert.rejects(windowsTitled('Match stats'), /open display/);
+  });
 });
