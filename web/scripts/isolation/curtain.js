@@ -7,18 +7,16 @@ import { byId, createElement, guarded, styleHost } from './page.js';
 
 const CURTAIN_MAX_MS = 4000;
 
+// The script can run before the document has a root element: the curtain then goes up the moment
+// the root element is inserted, before the raw page can paint.
 export function curtainUp() {
-  guarded(() => {
+  guarded(() => whenRootExists(() => guarded(() => {
     if (byId('__iso_curtain')) return;
-    // The script can run before the document has a root element: the curtain then goes up the
-    // moment the root element is inserted, before the raw page can paint.
-    whenRootExists(() => guarded(() => {
-      const style = createElement('style', '__iso_curtain');
-      style.textContent = 'html{visibility:hidden !important;opacity:0 !important;}';
-      styleHost().appendChild(style);
-      setTimeout(curtainDown, CURTAIN_MAX_MS);
-    }));
-  });
+    const style = createElement('style', '__iso_curtain');
+    style.textContent = 'html{visibility:hidden !important;opacity:0 !important;}';
+    styleHost().appendChild(style);
+    setTimeout(curtainDown, CURTAIN_MAX_MS);
+  })));
 }
 
 export function curtainDown() {
