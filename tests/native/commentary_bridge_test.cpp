@@ -398,8 +398,10 @@ TEST_F(CommentaryBridgeTest, SilentOrSlowPeersAreClosedWithoutAReply) {
   EXPECT_EQ(stored(9), Json(nullptr));
 }
 
-// A head is read until it ends, whatever writes it came in.
+// A head is read until it ends, whatever writes it came in. The bridge's deadlines are far beyond
+// the pause between the writes, also on a machine busy enough to hold this thread for seconds.
 TEST_F(CommentaryBridgeTest, AHeadInSeveralWritesIsReadWhole) {
+  restart_with_places(4, std::chrono::milliseconds(100));
   const std::string body = R"({"gameId":12})";
   const std::string request = "POST " + path_for(12) + " HTTP/1.1\r\nHost: " + host() +
                               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;

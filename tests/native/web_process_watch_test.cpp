@@ -175,6 +175,47 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
   }
 }
 
+// The program itself is held for 3 s (a machine too busy to run it) while the shared process's
+// questions wait: the late round ends nothing, and the next round judges with the answers that
+// waited in the program's queue delivered.
+TEST_F(WebProcessWatchTest, ARoundThatComesLateEndsNothing) {
+  struct Case {
+    const char* name;
+    bool answered_meanwhile;
+    const char* line;
+  } cases[] = {
+      {"the process answered while the program was held: goes on", true, ""},
+      {"the process did not answer: ended in the next round", false,
+       "[window] the web process of game 1001 and game 1003 has not answered for 3.2 s: ended; each page loads "
+       "again in a web process of its own\n"},
+  };
+  auto at = milliseconds(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::StderrCapture capture;
+    const int ends = busy->web_process_ends + other->web_process_ends;
+    rounds(at, at + milliseconds(1000), [](auto&) { return true; });
+    at += milliseconds(1000);
+    watch.check(platform, t0 + at);  // asks; then the program is held
+    at += milliseconds(3000);
+    watch.check(platform, t0 + at);
+    EXPECT_EQ(busy->web_process_ends + other->web_process_ends, ends) << "the late round";
+    alone->answer_web_process();
+    if (c.answered_meanwhile) {
+      busy->answer_web_process();
+      other->answer_web_process();
+    }
+    platform.run_posted();
+    at += WebProcessWatch::kAskEvery;
+    rounds(at, at + milliseconds(1000), [](auto&) { return true; });
+    at += milliseconds(1000);
+    EXPECT_EQ(busy->web_process_ends + other->web_process_ends - ends, c.answered_meanwhile ? 0 : 1);
+    EXPECT_EQ(capture.text(), c.line);
+    busy->web_process_sharers = {"game-1001"};
+    other->web_process_sharers = {"game-1003"};
+  }
+}
+
 TEST_F(WebProcessWatchTest, AnAnswerFromAnEndedProcessDoesNotCountForItsSuccessor) {
   // The shared process is ended in the round at 2.75 s, which asks the new processes at once; the
   // ended process's questions come back afterwards, unanswered.

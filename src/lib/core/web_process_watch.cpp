@@ -108,9 +108,11 @@ void WebProcessWatch::end_process(platform::Platform& platform, const std::strin
 void WebProcessWatch::check(platform::Platform& platform, Clock::time_point now) {
   for (auto it = windows_.begin(); it != windows_.end();)
     it = platform.find_window(it->first) ? std::next(it) : windows_.erase(it);
+  const bool late = last_round_ && now - *last_round_ >= kLateRound;
+  last_round_ = now;
   std::vector<std::string> overdue;
   for (const auto& [label, watched] : windows_)
-    if (due(platform, label, watched, now)) overdue.push_back(label);
+    if (!late && due(platform, label, watched, now)) overdue.push_back(label);
   // Each ended process forgets its windows' questions, so a process is ended once.
   for (const auto& label : overdue) {
     auto it = windows_.find(label);

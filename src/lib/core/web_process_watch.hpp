@@ -40,6 +40,10 @@ class WebProcessWatch {
   // it is ended, so that a page that was busy when its window closed frees the pages that share its
   // process at once. A page that was busy for longer only at that moment costs those pages a reload.
   static constexpr std::chrono::milliseconds kAfterClose{300};
+  // A round this long after the one before comes late: the program itself was held (a machine
+  // too busy to run it), and answers that came meanwhile may still wait, undelivered, in its queue.
+  // Such a round ends no process; the next one, on time, judges with those answers delivered.
+  static constexpr std::chrono::milliseconds kLateRound{2 * kAskEvery};
 
   // Watches the window `label`, whose page diagnostics call `name` ("game 1003").
   void watch(const std::string& label, std::string name);
@@ -48,8 +52,8 @@ class WebProcessWatch {
   bool rounds_running = false;
   // The page of the watched window `label` started loading, or finished.
   void page_loading(const std::string& label, bool loading);
-  // One round: ends the web processes that have not answered in time, then asks the process of every
-  // watched window that has no question waiting.
+  // One round: ends the web processes that have not answered in time (unless the round comes late),
+  // then asks the process of every watched window that has no question waiting.
   void check(platform::Platform& platform, Clock::time_point now);
   // The watched window `label` is closing: a web process that has held a question of its pages for a
   // while is ended at once; otherwise the pages that share it must answer within kAfterClose. While
@@ -80,6 +84,7 @@ class WebProcessWatch {
 
   std::map<std::string, Watched> windows_;
   uint64_t last_question_ = 0;
+  std::optional<Clock::time_point> last_round_;
 };
 
 // Watches the web process of the window `label` (see WebProcessWatch), asking every kAskEvery while
