@@ -253,6 +253,59 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     }
   });
 
+  test('the rows of a long list are looked at for decorations a slice at a time, each once', async () => {
+    // A list long enough to come into the card in slices, then drawn anew three times as long. The
+    // card's own style sheets, added as its parts come into use, make no row be read again.
+    const ROWS = 1500;
+    const gw = await openGameWindow({ query: `static=1&decor=1&rows=${ROWS}` });
+    try {
+      // Before the card starts: a count of the rows whose elements are listed, in all and per task.
+      await gw.page.evaluate(() => {
+        window.__rowReads = { all: 0, task: 0, perTask: [] };
+        const list = Element.prototype.querySelectorAll;
+        Element.prototype.querySelectorAll = function querySelectorAll(selector) {
+          if (this.localName === 'li' && selector === '*') {
+            window.__rowReads.all += 1;
+            window.__rowReads.task += 1;
+          }
+          return list.call(this, selector);
+        };
+        const asTask = (fn) => (...args) => {
+          window.__rowReads.task = 0;
+          try {
+            return fn(...args);
+          } finally {
+            if (window.__rowReads.task > 0) window.__rowReads.perTask.push(window.__rowReads.task);
+          }
+        };
+        for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+          const schedule = window[name];
+          window[name] = (fn, ...rest) => schedule(typeof fn === 'function' ? asTask(fn) : fn, ...rest);
+        }
+      });
+      const reads = () => gw.page.evaluate(() => {
+        const seen = { all: window.__rowReads.all, perTask: window.__rowReads.perTask };
+        window.__rowReads = { all: 0, task: 0, perTask: [] };
+        return seen;
+      });
+      for (const [ms, n] of [[600, 1], [900, 4]]) for (let i = 0; i < n; i++) await gw.run(ms);
+      const start = await reads();
+      assert.equal(start.all, ROWS, 'each row of the list read once');
+      assert.ok(Math.max(...start.perTask) <= ROWS / 3, `rows read per task: ${start.perTask}`);
+      await gw.page.evaluate(() => {
+        const list = document.querySelector('#box_commentaries ul');
+        const rows = [...list.children];
+        list.replaceChildren(...[...rows, ...rows, ...rows].map((row) => row.cloneNode(true)));
+      });
+      for (let i = 0; i < 4; i++) await gw.run(900);
+      const anew = await reads();
+      assert.equal(anew.all, 3 * ROWS, 'each row of the new list read once');
+      assert.ok(Math.max(...anew.perTask) <= ROWS / 3, `rows read per task: ${anew.perTask}`);
+    } finally {
+      await gw.close();
+    }
+  });
+
   test('an exception in a step of the card is told once in the console, and the other steps go on', async () => {
     const gw = await openGameWindow({ query: 'poll=1000', allowErrors: true });
     try {

@@ -7,16 +7,17 @@
 // a decoration get the card's rule. The rows themselves keep a rule of their own in the card's
 // style sheet (a decoration of the row may follow its place in the list).
 import { decorationRules } from './card-style.js';
-import { ensureStyleElement, setTextIfChanged } from './page.js';
-import { commentaryRows, rowChangeReader, rowInList } from './rows.js';
+import { ensureStyleElement, pageStyleSheetCount, setTextIfChanged } from './page.js';
+import { rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 
 const DECORATION_STYLE_ID = '__iso_decor';
 const changes = rowChangeReader();
 // Kinds of elements already looked at, and the selectors of those that carry a decoration.
 let kindsSeen = new Set();
 const decoratedSelectors = new Set();
-// The number of the document's style sheets when the kinds were looked at: a sheet that the page
-// adds may decorate a kind looked at before, so every kind is looked at again.
+// The number of the page's style sheets when the kinds were looked at: a sheet that the page adds
+// may decorate a kind looked at before, so every kind is looked at again. The card's own sheets,
+// added as its parts come into use, are not counted: each would have every row read again.
 let sheetsSeen = -1;
 // A page that gives its rows or their elements classes of their own (an id in a class) would make
 // each row a new kind, looked at one by one: past this many kinds every element inside the rows
@@ -43,17 +44,19 @@ function kindSelector(el) {
   return CSS.escape(el.localName) + classes.map((c) => '.' + CSS.escape(c)).join('');
 }
 
-// Looks at the kinds of elements in the rows that the list's changes added or rewrote (every row
-// when the list or the page's style sheets changed) that were not looked at before, and writes the
-// card's rule for those that carry a decoration.
+// Looks at the kinds of elements in the rows that the list's changes added or rewrote (every row in
+// the card's layout when the list or the page's style sheets changed) that were not looked at
+// before, and writes the card's rule for those that carry a decoration. Rows still waiting to be let
+// into the layout are not painted; they come to the reader as changes, a slice at a time, so that
+// no task reads the elements of every row of a long list.
 export function takeOffDecorations() {
   const taken = changes.take();
-  const sheets = document.styleSheets.length;
+  const sheets = pageStyleSheetCount();
   const every = taken.all || sheets !== sheetsSeen;
   if (sheets !== sheetsSeen) kindsSeen = new Set();
   sheetsSeen = sheets;
   if (decoratedSelectors.has(EVERY_ELEMENT)) return;
-  const rows = every ? commentaryRows() : [...taken.rows].filter(rowInList);
+  const rows = every ? rowsInLayout() : [...taken.rows].filter(rowInList);
   let found = false;
   for (const row of rows) {
     if (kindsSeen.size > KIND_LIMIT) break;
@@ -74,6 +77,4 @@ export function takeOffDecorations() {
   if (!found && !every) return;
   const style = ensureStyleElement(DECORATION_STYLE_ID);
   setTextIfChanged(style, decorationRules([...decoratedSelectors]));
-  // The card's own sheet, once added, is not a sheet of the page's.
-  sheetsSeen = document.styleSheets.length;
 }

@@ -12,8 +12,8 @@ import { clearPageBackground } from './isolate.js';
 import { rowWaiting, whenRowsTaken } from './row-intake.js';
 import {
   byId, cardState, clearProperty, command, commentaryContainer, createElement, ensureStyleElement, guarded,
-  importantStyle, pageApi, rowIconElement, rowTextElement, requestRender, rowTimeElement, setImportant, setTeamLayout,
-  setTextIfChanged, teamNames, trimmedText,
+  importantStyle, pageApi, pageStyleSheetCount, rowIconElement, rowTextElement, requestRender, rowTimeElement,
+  setImportant, setTeamLayout, setTextIfChanged, teamNames, trimmedText,
 } from './page.js';
 import {
   commentaryRows, listVersion, newestRow, ownListWrites, rowChangeReader, rowInList, rowMemo, rowsInLayout,
@@ -148,20 +148,13 @@ function rowIconKey(row) {
   return key;
 }
 
-// How many style sheets the page has, leaving out the card's own, counted once per change of the
-// list: a sheet that the page adds may paint its icons anew.
+// How many style sheets the page has, counted once per change of the list: a sheet that the page
+// adds may paint its icons anew.
 let sheetCount = { version: -1, count: 0 };
 
 function pageSheetCount() {
   const version = listVersion();
-  if (sheetCount.version !== version) {
-    let count = 0;
-    for (const sheet of document.styleSheets) {
-      const owner = sheet.ownerNode;
-      if (!(owner && owner.id && owner.id.startsWith('__iso'))) count += 1;
-    }
-    sheetCount = { version, count };
-  }
+  if (sheetCount.version !== version) sheetCount = { version, count: pageStyleSheetCount() };
   return sheetCount.count;
 }
 

@@ -123,6 +123,17 @@ export function ensureStyleElement(id) {
   return style;
 }
 
+// How many style sheets the page has, leaving out the card's own: the card adds its sheets as its
+// parts come into use, and those change nothing that the page's sheets draw.
+export function pageStyleSheetCount() {
+  let count = 0;
+  for (const sheet of document.styleSheets) {
+    const owner = sheet.ownerNode;
+    if (!(owner && owner.id && owner.id.startsWith('__iso'))) count += 1;
+  }
+  return count;
+}
+
 export function setTextIfChanged(node, text) {
   if (node && node.textContent !== text) node.textContent = text;
 }
