@@ -215,6 +215,9 @@ class Window {
   virtual void ask_web_process(std::function<void()> answered) = 0;
   // The labels of the windows whose pages share this window's web process, this one's included.
   virtual std::vector<std::string> web_process_peers() const = 0;
+  // Whether the window is loading a page: from the moment the load is asked for (also while a new
+  // web process starts for it, as after a crash) until the page has loaded or the load failed.
+  virtual bool loading_page() const = 0;
   // Ends the window's web process at once, and with it the pages of every window that shares it.
   // Each of those windows then loads its page again in a web process of its own, as after a crash;
   // this one does so only with `load_again` (without, it shows no page until it navigates).

@@ -70,7 +70,7 @@ TEST_F(WebProcessWatchTest, APageThatIsLoadingMayHoldItsProcessLonger) {
     SCOPED_TRACE(c.name);
     testing::StderrCapture capture;
     // Game 1001's page, in game 1003's process, is loading (or has loaded).
-    watch.page_loading("game-1001", c.loading);
+    other->loading = c.loading;
     const int ends = busy->web_process_ends + other->web_process_ends;
     rounds(at, at + c.held + milliseconds(1), [&](auto& w) { return &w == alone.get(); });
     EXPECT_EQ(busy->web_process_ends + other->web_process_ends - ends, c.ended ? 1 : 0);
@@ -153,7 +153,7 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
     other->web_process_sharers = {"game-1003"};
     watch.watch("game-1003", "game 1003");
     watch.watch("game-1001", "game 1001");
-    watch.page_loading("game-1001", c.other_loading);
+    other->loading = c.other_loading;
     watch.check(platform, t0);  // asked; the process answers what c.answered says, then nothing
     if (c.answered != Answered::None) closing->answer_web_process();
     if (c.answered == Answered::Both) other->answer_web_process();

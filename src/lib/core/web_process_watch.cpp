@@ -10,6 +10,14 @@
 namespace tarvik {
 namespace {
 
+// Whether the page of one of these windows is loading.
+bool any_loading(platform::Platform& platform, const std::vector<std::string>& labels) {
+  return std::any_of(labels.begin(), labels.end(), [&platform](const std::string& label) {
+    auto window = platform.find_window(label);
+    return window && window->loading_page();
+  });
+}
+
 std::string seconds_text(std::chrono::nanoseconds span) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(span).count());
@@ -40,21 +48,13 @@ void WebProcessWatch::answered(const std::string& label, uint64_t question) {
   it->second.closed_busy.reset();
 }
 
-void WebProcessWatch::page_loading(const std::string& label, bool loading) {
-  if (auto it = windows_.find(label); it != windows_.end()) it->second.loading = loading;
-}
-
 bool WebProcessWatch::due(platform::Platform& platform, const std::string& label, const Watched& watched,
                           Clock::time_point now) const {
   if (!watched.asked_at) return false;
   if (watched.closed_busy && now >= watched.closed_busy->second) return true;
-  auto limit = kNotAnswering;
-  if (auto window = platform.find_window(label)) {
-    for (const auto& peer : window->web_process_peers()) {
-      auto it = windows_.find(peer);
-      if (it != windows_.end() && it->second.loading) limit = kNotAnsweringWhileLoading;
-    }
-  }
+  auto window = platform.find_window(label);
+  const auto limit =
+      window && any_loading(platform, window->web_process_peers()) ? kNotAnsweringWhileLoading : kNotAnswering;
   return now - *watched.asked_at >= limit;
 }
 
@@ -132,11 +132,7 @@ void WebProcessWatch::closing(platform::Platform& platform, const std::string& l
   others.erase(std::remove(others.begin(), others.end(), label), others.end());
   // A page that shares the process and is loading may hold it for seconds by itself: the close then
   // tells nothing about who holds it, and the loading limit of the regular rounds applies.
-  const bool other_loading = std::any_of(others.begin(), others.end(), [this](const std::string& other) {
-    auto peer = windows_.find(other);
-    return peer != windows_.end() && peer->second.loading;
-  });
-  if (other_loading) return;
+  if (any_loading(platform, others)) return;
   // Since when the process has held a question of this window or of a page that shares it. The
   // process may have answered this window's last question and stopped before the next round asked
   // again: the question of another of its pages, asked after it in the same round, then waits.
@@ -185,10 +181,6 @@ void watch_web_process(App& app, const std::string& label, std::string name) {
   auto& watch = app.state.get<WebProcessWatch>();
   watch.watch(label, std::move(name));
   if (!watch.rounds_running) check_again_later(app);
-}
-
-void web_process_page_loading(App& app, const std::string& label, bool loading) {
-  app.state.get<WebProcessWatch>().page_loading(label, loading);
 }
 
 void web_process_window_closing(App& app, const std::string& label) {

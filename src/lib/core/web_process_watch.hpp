@@ -33,7 +33,10 @@ class WebProcessWatch {
   static constexpr std::chrono::milliseconds kNotAnswering{2600};
   // The same while a page of the process is loading: such a page builds its document, and the card
   // reads it, in long tasks. The heaviest page above held its process for up to 3.2 s as it loaded
-  // on a loaded machine, and a page with two such lists (top frame and inner frame) longer.
+  // on a loaded machine, and a page with two such lists (top frame and inner frame) longer. A load
+  // counts from the moment it is asked for: after a crash, or once the watch has ended a process,
+  // the pages load again in new web processes, which take seconds to start when several start at
+  // once on a busy machine, and answer nothing before.
   static constexpr std::chrono::milliseconds kNotAnsweringWhileLoading{6000};
   // How long the web process of a window that closes may take to answer the other pages' questions
   // (asked at the close, before the closing page is taken down, or waiting since before it) before
@@ -50,8 +53,6 @@ class WebProcessWatch {
   bool watching() const { return !windows_.empty(); }
   // Whether something runs the rounds now (set and cleared by whoever runs them).
   bool rounds_running = false;
-  // The page of the watched window `label` started loading, or finished.
-  void page_loading(const std::string& label, bool loading);
   // One round: ends the web processes that have not answered in time (unless the round comes late),
   // then asks the process of every watched window that has no question waiting.
   void check(platform::Platform& platform, Clock::time_point now);
@@ -70,7 +71,6 @@ class WebProcessWatch {
     // A window whose page shared this window's process closed with its question waiting: its page's
     // name, and when the process must have answered.
     std::optional<std::pair<std::string, Clock::time_point>> closed_busy;
-    bool loading = false;
   };
 
   void ask(platform::Platform& platform, const std::string& label, Watched& watched, Clock::time_point now);
@@ -90,8 +90,6 @@ class WebProcessWatch {
 // Watches the web process of the window `label` (see WebProcessWatch), asking every kAskEvery while
 // any window is watched. Event-loop thread.
 void watch_web_process(App& app, const std::string& label, std::string name);
-// Tells the watch that the page of the window `label` started loading, or finished. Event-loop thread.
-void web_process_page_loading(App& app, const std::string& label, bool loading);
 // Tells the watch that the window `label` is closing (a window it does not watch is left alone).
 // Event-loop thread.
 void web_process_window_closing(App& app, const std::string& label);

@@ -125,11 +125,7 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
       if (auto watched = weak.lock()) watched->check(app.platform, navigation, which);
     });
   };
-  // A page that is loading may hold its web process longer before the process counts as stuck.
-  options.on_page_load = [&app, page](platform::Window& window, const platform::PageLoad& load) {
-    page->observe(load);
-    web_process_page_loading(app, window.label(), load.kind == platform::PageLoad::Kind::Started);
-  };
+  options.on_page_load = [page](platform::Window&, const platform::PageLoad& load) { page->observe(load); };
   // The inner frames' scraper delivers through the window's own handler, for the window's game.
   options.on_frames_message = [&app, game_id = plan.game_id, label = plan.label](platform::Window&,
                                                                                  const std::string& message) {

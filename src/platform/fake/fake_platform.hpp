@@ -49,6 +49,7 @@ class FakeWindow final : public Window {
   Status set_icon_file(const std::filesystem::path& file) override;
   void ask_web_process(std::function<void()> answered) override;
   std::vector<std::string> web_process_peers() const override;
+  bool loading_page() const override { return loading; }
   Status end_web_process(bool load_again) override;
 
   // Plays the web process taking every question asked so far; answers how many there were.
@@ -101,6 +102,8 @@ class FakeWindow final : public Window {
   // How often the window's web process was ended, and its page (or a sharer's) loaded again.
   int web_process_ends = 0;
   int page_reloads = 0;
+  // Whether the window is loading a page.
+  bool loading = false;
   std::vector<std::string> operations;  // every call in order, by name
   // Operations (by name: "show", "hide", "focus", "close") that answer an error as a window that has
   // gone away would, without any effect; they are still recorded in `operations`.

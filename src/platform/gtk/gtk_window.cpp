@@ -526,6 +526,8 @@ void GtkWindowImpl::ask_web_process(std::function<void()> answered) {
 
 std::vector<std::string> GtkWindowImpl::web_process_peers() const { return platform_.web_process_group_of(label_); }
 
+bool GtkWindowImpl::loading_page() const { return !destroyed_ && view_ && webkit_web_view_is_loading(view_); }
+
 // Every window of the process leaves its group first: each loads its page again in a web process of
 // its own, as after a crash, so that a page that stops answering again ends only its own.
 Status GtkWindowImpl::end_web_process(bool load_again) {

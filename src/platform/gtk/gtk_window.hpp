@@ -55,6 +55,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Status set_icon_file(const std::filesystem::path& file) override;
   void ask_web_process(std::function<void()> answered) override;
   std::vector<std::string> web_process_peers() const override;
+  bool loading_page() const override;
   Status end_web_process(bool load_again) override;
 
   // Sets up signals and loads the first page; called once the shared pointer exists.
