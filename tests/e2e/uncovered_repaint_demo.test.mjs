@@ -4,8 +4,9 @@
 // window (frameless, transparent, kept on top) apart on the screen and the demo's matches standing
 // still, a plain window covers a part of each and moves away; the uncovered part must show what the page showed there before it was covered,
 // not the window's bare background. Then the settings window, inactive and holding no copy of its
-// page any more, is uncovered whole while the program's web processes are stopped, and in part
-// while they go on: it must show its whole page, not only the part uncovered last.
+// page any more, is uncovered whole while the program's web processes are stopped (all but those of
+// the game and commentary windows: the program ends a game window's process that stops answering),
+// and in part while they go on: it must show its whole page, not only the part uncovered last.
 // Runs on an Xvfb screen (tests/tools/with-display.sh, under openbox too) inside tests/tools/with-keyring.sh.
 // Usage: node uncovered_repaint_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir>
 //        <service base URL> <x11_cover_window>
@@ -140,10 +141,11 @@ function waitsOnFutex(pid) {
 }
 
 // The settings window (`settingsId`) of the program `group`, inactive and with no copy of its page,
-// is uncovered whole while the program's web processes are stopped: that draw waits for the page in
-// vain and shows nothing of it. Then a small part of it is uncovered, and the web processes go on
-// while that draw waits: the answer to the first draw comes in then, with the whole page.
-async function partialDrawAfterSlowPage({ group, mainId, settingsId }) {
+// is uncovered whole while the program's web processes other than `spared` are stopped: that draw
+// waits for the page in vain and shows nothing of it. Then a small part of it is uncovered, and the
+// web processes go on while that draw waits: the answer to the first draw comes in then, with the
+// whole page.
+async function partialDrawAfterSlowPage({ group, spared, mainId, settingsId }) {
   const win = await geometry(settingsId);
   const rect = partOf(win, 40, 120);
   const part = { x: win.x + 150, y: win.y + 500, width: 100, height: 60 };
@@ -157,7 +159,7 @@ async function partialDrawAfterSlowPage({ group, mainId, settingsId }) {
   try {
     await delay(PAGE_COPY_DROPPED_MS);
     await waitFor('the settings window uncovered whole without its page while its web processes are stopped', async () => {
-      stopped = webProcesses(group);
+      stopped = webProcesses(group).filter((pid) => !spared.includes(pid));
       assert.ok(stopped.length > 0, 'the program has web processes');
       for (const pid of stopped) process.kill(pid, 'SIGSTOP');
       await coverAndUncover(win);
@@ -196,10 +198,14 @@ test('the program\'s windows draw again what is uncovered', { timeout: 900000 },
     assert.ok(game, 'the demo has a game in play');
     await addWidestComment(demo, game.id);
     const commentaryPlace = { x: 1560, y: 40, width: 340, height: 900 };
+    const beforeGame = webProcesses(running.child.pid);
     const commentaryId = await openGameWithCommentaryWindow({ inlet, serviceBaseUrl, token, game,
       title: 'Tarvik Skelmar Commentary', place: commentaryPlace });
     const gameId = await waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
     await moveWindow(gameId, 1100, 40);
+    // The web processes that came with the game and commentary windows, before the settings window's.
+    const gameProcesses = webProcesses(running.child.pid).filter((pid) => !beforeGame.includes(pid));
+    assert.ok(gameProcesses.length > 0, 'the game window has a web process of its own');
     assert.equal(await inlet.call('main', 'open_overlay_settings_window'), null);
     const settingsId = await waitForWindow('Game Windows Settings');
     await moveWindow(settingsId, 640, 100);
@@ -229,7 +235,7 @@ test('the program\'s windows draw again what is uncovered', { timeout: 900000 },
     });
 
     await t.test('a window drawn in part after its page was slow to come shows the whole page', () =>
-      partialDrawAfterSlowPage({ group: running.child.pid, mainId, settingsId }));
+      partialDrawAfterSlowPage({ group: running.child.pid, spared: gameProcesses, mainId, settingsId }));
 
     await run(closeTool, [mainId]);
     assert.equal(await running.exited, 0, 'exit code after closing the main window');
