@@ -56,28 +56,38 @@ TEST_F(WebProcessWatchTest, AProcessHeldForLessThanTheLimitGoesOn) {
 TEST_F(WebProcessWatchTest, APageThatIsLoadingMayHoldItsProcessLonger) {
   struct Case {
     const char* name;
+    bool shared;  // game 1001's page, in game 1003's process; otherwise game 1002's, alone in its own
     bool loading;
     milliseconds held;
     bool ended;
   } cases[] = {
-      {"loaded, held past the limit", false, WebProcessWatch::kNotAnswering + milliseconds(250), true},
-      {"loading, held past the loaded page's limit", true, WebProcessWatch::kNotAnswering + milliseconds(250), false},
-      {"loading, held past the loading page's limit", true,
+      {"shared, loaded, held past the limit", true, false, WebProcessWatch::kNotAnswering + milliseconds(250), true},
+      {"shared, loading, held past the loaded page's limit", true, true,
+       WebProcessWatch::kNotAnswering + milliseconds(250), false},
+      {"shared, loading, held past the loading page's limit", true, true,
        WebProcessWatch::kNotAnsweringWhileLoading + milliseconds(250), true},
+      // A page loading alone holds up no other page: it is given longer before its window closes.
+      {"alone, loading, held past the shared loading page's limit", false, true,
+       WebProcessWatch::kNotAnsweringWhileLoading + milliseconds(250), false},
+      {"alone, loading, held past its own limit", false, true,
+       WebProcessWatch::kNotAnsweringWhileLoadingAlone + milliseconds(250), true},
   };
   auto at = milliseconds(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::StderrCapture capture;
-    // Game 1001's page, in game 1003's process, is loading (or has loaded).
-    other->loading = c.loading;
-    const int ends = busy->web_process_ends + other->web_process_ends;
-    rounds(at, at + c.held + milliseconds(1), [&](auto& w) { return &w == alone.get(); });
-    EXPECT_EQ(busy->web_process_ends + other->web_process_ends - ends, c.ended ? 1 : 0);
+    auto& held = c.shared ? other : alone;
+    held->loading = c.loading;
+    const int ends = held->web_process_ends + (c.shared ? busy->web_process_ends : 0);
+    rounds(at, at + c.held + milliseconds(1),
+           [&](auto& w) { return c.shared ? &w == alone.get() : &w != alone.get(); });
+    EXPECT_EQ(held->web_process_ends + (c.shared ? busy->web_process_ends : 0) - ends, c.ended ? 1 : 0);
+    EXPECT_EQ(held->closed, c.ended && !c.shared) << "a page ended alone closes its window";
     // The process answers again; a process that was ended stands for the windows' new ones.
     at += c.held + milliseconds(250);
     rounds(at, at + milliseconds(500), [](auto&) { return true; });
     at += milliseconds(500);
+    held->loading = false;
     busy->web_process_sharers = {"game-1001"};
     other->web_process_sharers = {"game-1003"};
   }

@@ -53,8 +53,10 @@ bool WebProcessWatch::due(platform::Platform& platform, const std::string& label
   if (!watched.asked_at) return false;
   if (watched.closed_busy && now >= watched.closed_busy->second) return true;
   auto window = platform.find_window(label);
-  const auto limit =
-      window && any_loading(platform, window->web_process_peers()) ? kNotAnsweringWhileLoading : kNotAnswering;
+  const auto peers = window ? window->web_process_peers() : std::vector<std::string>{};
+  auto limit = kNotAnswering;
+  if (any_loading(platform, peers))
+    limit = peers.size() > 1 ? kNotAnsweringWhileLoading : kNotAnsweringWhileLoadingAlone;
   return now - *watched.asked_at >= limit;
 }
 
