@@ -78,30 +78,50 @@ function rowsIn(node, each) {
 function noteListChanges(records) {
   if (records.length === 0) return;
   listWatch.version += 1;
+  const container = listWatch.container;
+  // The nodes put into and taken from the list, and the nodes changed. A page that reverses a list
+  // of 20,000 rows makes 40,000 records, all of the one list: each node and target is looked at once.
+  const addedNodes = new Set();
+  const removedNodes = new Set();
+  const targets = new Set();
+  for (let k = 0; k < records.length; k += 1) {
+    const record = records[k];
+    targets.add(record.target);
+    if (record.type !== 'childList') continue;
+    const putIn = record.addedNodes;
+    for (let i = 0; i < putIn.length; i += 1) addedNodes.add(putIn[i]);
+    const takenOut = record.removedNodes;
+    for (let i = 0; i < takenOut.length; i += 1) removedNodes.add(takenOut[i]);
+  }
+  // A row taken out and put back in the list only moved: what is read from a row does not follow its
+  // place, and a change inside it while it was out has a record of its own, which stamps it below
+  // (the watch follows a removed node until its records are taken). The rows inside it moved with it
+  // and are not looked for. So a page that sorts or reverses its list has its rows read again only
+  // for their order.
+  const movedRows = new Set();
   const added = new Set();
   const removed = new Set();
-  for (const record of records) {
-    if (record.type !== 'childList') continue;
-    for (const node of record.addedNodes) rowsIn(node, (r) => added.add(r));
-    for (const node of record.removedNodes) rowsIn(node, (r) => removed.add(r));
+  const addRow = (row) => added.add(row);
+  const removeRow = (row) => removed.add(row);
+  for (const node of addedNodes) {
+    if (node.nodeName === 'LI' && removedNodes.has(node) && container.contains(node)) movedRows.add(node);
+    else rowsIn(node, addRow);
   }
+  for (const node of removedNodes) if (!movedRows.has(node)) rowsIn(node, removeRow);
+  // Rows inside a node that moved without being a row themselves moved too.
+  const moved = (row) => movedRows.has(row) || (added.has(row) && removed.has(row) && container.contains(row));
   // The rows new to the list, held back from layout when many came at once, before any is stamped;
   // those at the end where the list keeps its newest row first, as it was kept before the change.
   if (added.size > 0) {
-    const container = listWatch.container;
-    const fresh = [...added].filter((row) => !removed.has(row) && container.contains(row));
+    const fresh = [];
+    for (const row of added) if (!removed.has(row) && container.contains(row)) fresh.push(row);
     takeAddedRows(heldOrder.last ? fresh.reverse() : fresh);
   }
-  for (const record of records) rowsHolding(record.target, stampRow);
-  if (added.size === 0 && removed.size === 0) return;
-  // A row taken out and put back in the same records, and in the list now, only moved: what is read
-  // from a row does not follow its place, and a change inside it while it was out has a record of its
-  // own, which stamped it above (the watch follows a removed node until its records are taken). So a
-  // page that sorts or reverses its list has its rows read again only for their order.
-  const moved = (row) => added.has(row) && removed.has(row) && listWatch.container.contains(row);
+  for (const target of targets) rowsHolding(target, stampRow);
+  if (added.size === 0 && removed.size === 0 && movedRows.size === 0) return;
   for (const row of added) if (!moved(row)) stampRow(row);
   for (const row of removed) if (!added.has(row)) stampRow(row);
-  if (listWatch.rows) listWatch.rows = placedRows(listWatch.rows, listWatch.list, added, removed);
+  if (listWatch.rows) listWatch.rows = movedRows.size > 0 ? null : placedRows(listWatch.rows, listWatch.list, added, removed);
 }
 
 // The rows after rows were added and taken away, when the change is one the records place without
