@@ -53,7 +53,9 @@ TEST_F(WebProcessWatchTest, AProcessHeldForLessThanTheLimitGoesOn) {
   EXPECT_EQ(capture.text(), "");
 }
 
-TEST_F(WebProcessWatchTest, APageThatIsLoadingMayHoldItsProcessLonger) {
+TEST_F(WebProcessWatchTest, APageThatIsLoadingOrAloneMayHoldItsProcessLonger) {
+  using W = WebProcessWatch;
+  const auto past = [](milliseconds limit) { return limit + milliseconds(250); };
   struct Case {
     const char* name;
     bool shared;  // game 1001's page, in game 1003's process; otherwise game 1002's, alone in its own
@@ -61,16 +63,15 @@ TEST_F(WebProcessWatchTest, APageThatIsLoadingMayHoldItsProcessLonger) {
     milliseconds held;
     bool ended;
   } cases[] = {
-      {"shared, loaded, held past the limit", true, false, WebProcessWatch::kNotAnswering + milliseconds(250), true},
-      {"shared, loading, held past the loaded page's limit", true, true,
-       WebProcessWatch::kNotAnswering + milliseconds(250), false},
-      {"shared, loading, held past the loading page's limit", true, true,
-       WebProcessWatch::kNotAnsweringWhileLoading + milliseconds(250), true},
-      // A page loading alone holds up no other page: it is given longer before its window closes.
-      {"alone, loading, held past the shared loading page's limit", false, true,
-       WebProcessWatch::kNotAnsweringWhileLoading + milliseconds(250), false},
-      {"alone, loading, held past its own limit", false, true,
-       WebProcessWatch::kNotAnsweringWhileLoadingAlone + milliseconds(250), true},
+      {"shared, loaded, held past the limit", true, false, past(W::kNotAnswering), true},
+      {"shared, loading, held past the loaded page's limit", true, true, past(W::kNotAnswering), false},
+      {"shared, loading, held past the loading page's limit", true, true, past(W::kNotAnsweringWhileLoading), true},
+      // A page alone holds up no other page: it is given longer before its window closes.
+      {"alone, loaded, held past the shared page's limit", false, false, past(W::kNotAnswering), false},
+      {"alone, loaded, held past its own limit", false, false, past(W::kNotAnsweringAlone), true},
+      {"alone, loading, held past the shared loading page's limit", false, true, past(W::kNotAnsweringWhileLoading),
+       false},
+      {"alone, loading, held past its own limit", false, true, past(W::kNotAnsweringWhileLoadingAlone), true},
   };
   auto at = milliseconds(0);
   for (const auto& c : cases) {
@@ -83,7 +84,12 @@ TEST_F(WebProcessWatchTest, APageThatIsLoadingMayHoldItsProcessLonger) {
            [&](auto& w) { return c.shared ? &w == alone.get() : &w != alone.get(); });
     EXPECT_EQ(held->web_process_ends + (c.shared ? busy->web_process_ends : 0) - ends, c.ended ? 1 : 0);
     EXPECT_EQ(held->closed, c.ended && !c.shared) << "a page ended alone closes its window";
-    // The process answers again; a process that was ended stands for the windows' new ones.
+    // The process answers again; a process that was ended stands for the windows' new ones, a
+    // window that was closed for a new one.
+    if (alone->closed) {
+      alone = platform.add_window("game-1002");
+      watch.watch("game-1002", "game 1002");
+    }
     at += c.held + milliseconds(250);
     rounds(at, at + milliseconds(500), [](auto&) { return true; });
     at += milliseconds(500);
@@ -106,19 +112,19 @@ TEST_F(WebProcessWatchTest, AHeldSharedProcessIsEndedThenThePageThatHoldsItAlone
   EXPECT_EQ(alone->web_process_ends, 0);
   // Loaded again, each in a process of its own: game 1003's page holds its own, game 1001's answers.
   const int busy_ends = busy->web_process_ends;
-  rounds(milliseconds(6000), milliseconds(12000), [&](auto& w) { return &w != busy.get(); });
+  rounds(milliseconds(6000), milliseconds(14000), [&](auto& w) { return &w != busy.get(); });
   EXPECT_EQ(busy->web_process_ends, busy_ends + 1);
   EXPECT_EQ(busy->page_reloads, 1) << "a page that held its process alone is not loaded again";
   EXPECT_TRUE(busy->closed);
   const int other_ends = other->web_process_ends;
-  rounds(milliseconds(12000), milliseconds(20000), [](auto&) { return true; });
+  rounds(milliseconds(14000), milliseconds(20000), [](auto&) { return true; });
   EXPECT_EQ(other->web_process_ends, other_ends);
   EXPECT_EQ(other->page_reloads, 1);
   EXPECT_EQ(alone->web_process_ends, 0);
   EXPECT_EQ(capture.text(),
             "[window] the web process of game 1001 and game 1003 has not answered for 2.8 s: ended; each page loads "
             "again in a web process of its own\n"
-            "[window] the page of game 1003 has not answered for 2.8 s: its web process was ended and its window "
+            "[window] the page of game 1003 has not answered for 6.0 s: its web process was ended and its window "
             "closed\n");
 }
 
@@ -231,11 +237,13 @@ TEST_F(WebProcessWatchTest, AnAnswerFromAnEndedProcessDoesNotCountForItsSuccesso
   // ended process's questions come back afterwards, unanswered.
   rounds(milliseconds(0), milliseconds(3000), [&](auto& w) { return &w == alone.get(); });
   ASSERT_EQ(other->page_reloads, 1);
-  // Game 1001's new process answers nothing: it is ended a full limit after that round, not later.
-  const auto limit_passed = milliseconds(2750) + WebProcessWatch::kNotAnswering + milliseconds(150);
-  rounds(milliseconds(3000), limit_passed, [&](auto& w) { return &w != other.get(); });
+  // Game 1001's new process, alone, answers nothing: it is ended in the first round a full limit
+  // after that round, not later.
+  auto due_round = milliseconds(2750);
+  while (due_round - milliseconds(2750) < WebProcessWatch::kNotAnsweringAlone) due_round += WebProcessWatch::kAskEvery;
+  rounds(milliseconds(3000), due_round, [&](auto& w) { return &w != other.get(); });
   EXPECT_FALSE(other->closed);
-  watch.check(platform, t0 + limit_passed);
+  watch.check(platform, t0 + due_round);
   EXPECT_TRUE(other->closed);
   EXPECT_FALSE(busy->closed);
 }

@@ -54,9 +54,9 @@ bool WebProcessWatch::due(platform::Platform& platform, const std::string& label
   if (watched.closed_busy && now >= watched.closed_busy->second) return true;
   auto window = platform.find_window(label);
   const auto peers = window ? window->web_process_peers() : std::vector<std::string>{};
-  auto limit = kNotAnswering;
-  if (any_loading(platform, peers))
-    limit = peers.size() > 1 ? kNotAnsweringWhileLoading : kNotAnsweringWhileLoadingAlone;
+  const bool loading = any_loading(platform, peers);
+  const auto limit = peers.size() > 1 ? (loading ? kNotAnsweringWhileLoading : kNotAnswering)
+                                      : (loading ? kNotAnsweringWhileLoadingAlone : kNotAnsweringAlone);
   return now - *watched.asked_at >= limit;
 }
 

@@ -38,10 +38,12 @@ class WebProcessWatch {
   // the pages load again in new web processes, which take seconds to start when several start at
   // once on a busy machine, and answer nothing before.
   static constexpr std::chrono::milliseconds kNotAnsweringWhileLoading{6000};
-  // The same for a page that is loading alone in its process: it holds up no other page, and ending
-  // its process closes its window, so it is given longer. Eight pages loading again at once in new
-  // processes after a crash, on a machine busy on every core, kept one of them from answering for
-  // up to 8.6 s; a page that runs an endless loop as it loads is closed after this long.
+  // A page alone in its process holds up no other page, and ending its process closes its window:
+  // it is given longer. The processes of eight pages loading again at once after a crash, on two
+  // cores that other work shared, kept the process of a ninth page, loaded and alone, from answering
+  // for 4.6 s; and one of the eight, loading alone, for up to 8.6 s on a machine busy on every core.
+  // A page that runs an endless loop alone is closed after this long, or the second as it loads.
+  static constexpr std::chrono::milliseconds kNotAnsweringAlone{6000};
   static constexpr std::chrono::milliseconds kNotAnsweringWhileLoadingAlone{15000};
   // How long the web process of a window that closes may take to answer the other pages' questions
   // (asked at the close, before the closing page is taken down, or waiting since before it) before
