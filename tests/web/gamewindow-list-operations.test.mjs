@@ -3,8 +3,11 @@
 // range per measured row made each row the page moved cost as much again per row measured).
 //
 // Each operation is timed as the main thread's CPU time of the task that runs it, with the card and
-// on the same page without it (its commentary shown, as the card shows it): the median of several
-// runs of each, compared as a ratio, so that the machine's speed and load cancel out. What is timed
+// on the same page without it (its commentary shown, as the card shows it): the least of several
+// runs of each, compared as a ratio, so that the machine's speed cancels out. Other work on the
+// machine only ever adds to a run's time (a busy core's caches, a collection that falls in the
+// task), and did so by up to half as much again on two shared cores: the medians of seven runs then
+// came to over twice the page alone's about once in five. What is timed
 // is the operation's own work and what the card does in the same task (its list observers), not the
 // style and layout of the moved rows: those follow from how the card lays its rows out, which its
 // benchmark weighs per new row. Before each run the card measures every row's width again (the
@@ -79,7 +82,6 @@ async function timedRun(gw, operation) {
   return await gw.cpu() - before;
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 describe('the page\'s own changes of a long list beside the card', { skip: !haveBrowser && 'no chromium' }, () => {
   test(`cost at most ${MOST_RATIO} times what they cost without the card, with ${ROWS} rows`, async () => {
@@ -95,9 +97,10 @@ describe('the page\'s own changes of a long list beside the card', { skip: !have
           times.without.push(await timedRun(without, operation));
           times.withCard.push(await timedRun(withCard, operation));
         }
-        const ratio = median(times.withCard) / median(times.without);
-        assert.ok(ratio <= MOST_RATIO, `${name}: ${median(times.withCard).toFixed(0)} ms with the card, `
-          + `${median(times.without).toFixed(0)} ms without: ${ratio.toFixed(2)} times`);
+        const least = { withCard: Math.min(...times.withCard), without: Math.min(...times.without) };
+        const ratio = least.withCard / least.without;
+        assert.ok(ratio <= MOST_RATIO, `${name}: ${least.withCard.toFixed(0)} ms with the card, `
+          + `${least.without.toFixed(0)} ms without: ${ratio.toFixed(2)} times`);
         if (process.env.LIST_TIMES) console.log(name, JSON.stringify(times, (k, v) => (typeof v === 'number' ? Math.round(v) : v)));
       }
     } finally {
