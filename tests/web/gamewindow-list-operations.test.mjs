@@ -82,7 +82,6 @@ async function timedRun(gw, operation) {
   return await gw.cpu() - before;
 }
 
-
 describe('the page\'s own changes of a long list beside the card', { skip: !haveBrowser && 'no chromium' }, () => {
   test(`cost at most ${MOST_RATIO} times what they cost without the card, with ${ROWS} rows`, async () => {
     const without = await listWindow(false);
