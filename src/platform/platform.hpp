@@ -92,6 +92,8 @@ struct UserScript {
 struct PageLoad {
   enum class Kind { Started, Finished, Failed };
   Kind kind = Kind::Started;
+  // Started, Finished: the address of the page that committed, also when another navigation has
+  // been asked for meanwhile and waits to start; Failed: the address that failed.
   std::string url;
   // Failed: what went wrong, in words, and whether the failure is a lasting one that a new try would
   // meet again (a policy refused the load, the address has a scheme or file no one serves). A host

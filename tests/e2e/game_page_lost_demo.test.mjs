@@ -1,11 +1,13 @@
 // Real-window test: a game window whose page request is lost on the way. The demo service holds the
 // first request for the game's page without answering, as a request stuck in a proxy; the program
 // sees the window still blank (or, when the load had not even started by then, its page not
-// committed in time), loads the page again, and the card paints and delivers. That costs one more load of the
-// page and one diagnostic line that names the game. (A connection closed without an answer is
-// not such a case: the network stack sends the request again itself.) The commands are called as
-// the main window through the inlet of command_inlet_probe. Runs on an Xvfb screen inside
-// tests/tools/with-keyring.sh.
+// committed in time), loads the page again, and the card paints and delivers. That costs one more
+// load of the page and one diagnostic line that names the game; two lines when the webview dropped
+// the first navigation before its request went out (it does so now and then with a navigation asked
+// for while its web process starts), so that the held request was the second navigation's. (A
+// connection closed without an answer is not such a case: the network stack sends the request again
+// itself.) The commands are called as the main window through the inlet of command_inlet_probe.
+// Runs on an Xvfb screen inside tests/tools/with-keyring.sh.
 // Usage: node game_page_lost_demo.test.mjs <command_inlet_probe> <resource dir> <service base URL>
 import assert from 'node:assert/strict';
 
@@ -42,8 +44,8 @@ realWindowTest('a game page whose request is held unanswered is loaded again', {
     const loads = loggedRequests(demo, game.g_id).length;
     assert.equal(loads, 2, `${loads} page loads`);
     const lines = running.stderr().slice(stderrBefore).split('\n').filter((l) => l.startsWith('[games]'));
-    assert.equal(lines.length, 1, `the program's lines about games: ${JSON.stringify(lines)}`);
-    assert.match(lines[0], loadedAgain(game.id));
+    assert.ok(lines.length === 1 || lines.length === 2, `the program's lines about games: ${JSON.stringify(lines)}`);
+    for (const line of lines) assert.match(line, loadedAgain(game.id));
     await inlet.call('main', 'close_game_window', { gameId: game.id });
     await waitForNoWindow(title);
   });

@@ -663,14 +663,29 @@ void GtkWindowImpl::on_menu_activate(GtkMenuItem* item, gpointer self) {
   window->on_menu_(*window, id);
 }
 
+namespace {
+
+// The address of the page that the webview committed last. The view's own address is not that: it
+// turns to a navigation's address as soon as the navigation is asked for, so a page that commits or
+// finishes while another navigation waits to start would be reported under the waiting one's
+// address. The back-forward list's current entry is the committed page.
+std::string committed_page_uri(WebKitWebView* view) {
+  WebKitBackForwardListItem* item =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+  const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
+}  // namespace
+
 void GtkWindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
   if (window->destroyed_ || (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED)) return;
   // The committed page is a new one: the listeners of the page before it are gone with it.
   if (event == WEBKIT_LOAD_COMMITTED) window->forget_listened_events();
   if (!window->on_page_load_) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  PageLoad load{event == WEBKIT_LOAD_COMMITTED ? PageLoad::Kind::Started : PageLoad::Kind::Finished, uri ? uri : ""};
+  PageLoad load{event == WEBKIT_LOAD_COMMITTED ? PageLoad::Kind::Started : PageLoad::Kind::Finished,
+                committed_page_uri(view)};
   auto keep = window->shared_from_this();
   window->on_page_load_(*window, load);
 }
