@@ -530,6 +530,47 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  // A list drawn anew with more rows than the card follows one by one: the card reads the new list
+  // whole, a slice at a time, and forgets the rows taken away.
+  test('a list of 5,000 rows drawn anew with other events: counts equal a fresh recount, every icon painted', async () => {
+    const ROWS = 5000;
+    const gw = await openGameWindow({ cache: { commentary_show_stats_by_slot: { 3: true } } });
+    const KEYS = ['msg_corner', 'msg_throwin', 'msg_goalkick'];
+    const first = Array.from({ length: ROWS }, (_, i) => [KEYS[i % 3], i % 2 ? 'Chelsea' : 'Arsenal']);
+    const anew = Array.from({ length: ROWS }, (_, i) => [KEYS[i % 7 === 0 ? 0 : 1 + (i % 2)], i % 5 ? 'Arsenal' : 'Chelsea']);
+    const allIn = async (what) => {
+      await until(async () => {
+        await gw.run(300);
+        return gw.page.evaluate(() => document.querySelector('#box_commentaries li[data-iso-wait]') === null);
+      }, what);
+      await gw.run(900);
+    };
+    try {
+      await gw.run(600);
+      await writeClassRows(gw, first);
+      await allIn('the first list in the card');
+      assert.deepEqual(await statGrid(gw), recount(first), 'the rows as first drawn');
+      // The page draws its list anew: new elements, with the page's own classes and texts.
+      await gw.page.evaluate(([rows, texts]) => {
+        const ul = document.querySelector('#box_commentaries ul');
+        ul.replaceChildren(...rows.map(([key, team], i) => {
+          const li = document.createElement('li');
+          li.className = 'commentary-item ev_' + key;
+          li.innerHTML = '<span class="time"></span><span class="comment_icon"></span><span class="comment_data"></span>';
+          li.children[0].textContent = (80 - (i % 80)) + "'";
+          li.children[2].textContent = texts[key] + ' ' + team;
+          return li;
+        }));
+      }, [anew, EVENT_TEXT]);
+      await allIn('the list drawn anew in the card');
+      assert.deepEqual(await statGrid(gw), recount(anew), 'the list drawn anew');
+      assert.equal(await gw.page.evaluate(() => document.querySelectorAll('#box_commentaries li [data-iso-icon]').length), ROWS,
+        'the card painted its icon on every new row');
+    } finally {
+      await gw.close();
+    }
+  });
+
   // A change inside a list of a row's own is a change of the row.
   test('a change inside a list nested in a row is read as a change of that row', async () => {
     const gw = await openGameWindow({ cache: { commentary_show_stats_by_slot: { 3: true } } });

@@ -107,7 +107,15 @@ function noteListChanges(records) {
     if (node.nodeName === 'LI' && removedNodes.has(node) && container.contains(node)) movedRows.add(node);
     else rowsIn(node, addRow);
   }
-  for (const node of removedNodes) if (!movedRows.has(node)) rowsIn(node, removeRow);
+  // A change that takes more elements out of the list than a reader keeps track of (a list drawn
+  // anew) makes every reader read the whole list again, and the rows it took away are not looked
+  // for one by one: 20,000 rows taken away cost tens of milliseconds in the page's own task. The
+  // list is read again.
+  let takenOut = 0;
+  for (const node of removedNodes) if (node.nodeType === Node.ELEMENT_NODE && !movedRows.has(node)) takenOut += 1;
+  const drawnAnew = takenOut > PENDING_LIMIT;
+  if (drawnAnew) allRowsChanged();
+  else for (const node of removedNodes) if (!movedRows.has(node)) rowsIn(node, removeRow);
   // Rows inside a node that moved without being a row themselves moved too.
   const moved = (row) => movedRows.has(row) || (added.has(row) && removed.has(row) && container.contains(row));
   // The rows new to the list, held back from layout when many came at once, before any is stamped;
@@ -118,6 +126,12 @@ function noteListChanges(records) {
     takeAddedRows(heldOrder.last ? fresh.reverse() : fresh);
   }
   for (const target of targets) rowsHolding(target, stampRow);
+  if (drawnAnew) {
+    // The readers read every row anyway: the new rows only get their stamps.
+    for (const row of added) ROW_STAMPS.set(row, ++rowStampCount);
+    listWatch.rows = null;
+    return;
+  }
   if (added.size === 0 && removed.size === 0 && movedRows.size === 0) return;
   for (const row of added) if (!moved(row)) stampRow(row);
   for (const row of removed) if (!added.has(row)) stampRow(row);
