@@ -108,9 +108,8 @@ function noteListChanges(records) {
     else rowsIn(node, addRow);
   }
   // A change that takes more elements out of the list than a reader keeps track of (a list drawn
-  // anew) makes every reader read the whole list again, and the rows it took away are not looked
-  // for one by one: 20,000 rows taken away cost tens of milliseconds in the page's own task. The
-  // list is read again.
+  // anew) has every reader read the whole list again at once, rather than being told of each row
+  // taken away: looking for 20,000 such rows cost tens of milliseconds in the page's own task.
   let takenOut = 0;
   for (const node of removedNodes) if (node.nodeType === Node.ELEMENT_NODE && !movedRows.has(node)) takenOut += 1;
   const drawnAnew = takenOut > PENDING_LIMIT;
@@ -127,7 +126,7 @@ function noteListChanges(records) {
   }
   for (const target of targets) rowsHolding(target, stampRow);
   if (drawnAnew) {
-    // The readers read every row anyway: the new rows only get their stamps.
+    // The readers read every row anyway: the new rows only get their stamps, and the list is read again.
     for (const row of added) ROW_STAMPS.set(row, ++rowStampCount);
     listWatch.rows = null;
     return;
