@@ -32,8 +32,9 @@ export const PAGE_DEFAULTS = {
   poll: '1000', // ms between the page's update polls
   locale: '',
   // a page that stops answering: `busyafter` ms after it loaded it runs an endless loop in its top
-  // frame, in its cross-origin inner frame, or as an endless chain of microtasks in its top frame
-  busy: 'none', // none | top | frame | microtasks
+  // frame, in its cross-origin inner frame, or as an endless chain of microtasks in its top frame;
+  // or a page that waits for its user: it opens a dialog in its top frame (or asks to print)
+  busy: 'none', // none | top | frame | microtasks | alert | confirm | prompt | print
   busyafter: '4000',
   fight: 'none', // none | observer | deferred | transition | animation | cycle: fight.js
   // variant pages of real sites (page-variants.mjs)
@@ -51,7 +52,7 @@ const OPTION_VALUES = {
   frames: ['1', '0'],
   xframe: ['decoy', 'scoreboard'],
   static: ['0', '1'],
-  busy: ['none', 'top', 'frame', 'microtasks'],
+  busy: ['none', 'top', 'frame', 'microtasks', 'alert', 'confirm', 'prompt', 'print'],
   fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle'],
   ...VARIANT_VALUES,
 };
@@ -63,10 +64,22 @@ const NUMBER_OPTIONS = ['poll', 'busyafter', ...VARIANT_NUMBERS];
 // microtasks that never leaves the event loop a turn. Just before, in the same task, it sends a
 // beacon to the service's BUSY_BEACON_PATH (`?id=<game>&where=top|frame|microtasks`), which the
 // service logs: a test knows from it that the page holds its web process from then on.
+// A page that opens a dialog sends its beacon once the dialog has returned, with what it returned
+// (`&answer=`, as text).
 export const BUSY_BEACON_PATH = '/fixture/busy';
+const DIALOG_CALLS = {
+  alert: "alert('Your session is about to expire')",
+  confirm: "confirm('Stay signed in?')",
+  prompt: "prompt('Your name?', 'guest')",
+  print: 'print()',
+};
 function busyScript(ctx, match, where, afterMs) {
-  const body = where === 'microtasks' ? '(function next() { Promise.resolve().then(next); })();' : 'for (;;) {}';
   const beacon = `${ctx.baseUrl}${BUSY_BEACON_PATH}?id=${match?.id}&where=${where}`;
+  if (DIALOG_CALLS[where]) {
+    return `<script>setTimeout(function () { var answer = ${DIALOG_CALLS[where]}; `
+      + `navigator.sendBeacon(${JSON.stringify(beacon)} + '&answer=' + encodeURIComponent(String(answer))); }, ${Number(afterMs)});</script>`;
+  }
+  const body = where === 'microtasks' ? '(function next() { Promise.resolve().then(next); })();' : 'for (;;) {}';
   return `<script>setTimeout(function () { navigator.sendBeacon(${JSON.stringify(beacon)}); ${body} }, ${Number(afterMs)});</script>`;
 }
 
@@ -290,7 +303,7 @@ ${decoySidebar(ctx, match)}
 </main>
 </div>
 ${decoyFooter()}
-${scripts}${opts.busy === 'top' || opts.busy === 'microtasks' ? `\n${busyScript(ctx, match, opts.busy, opts.busyafter)}` : ''}
+${scripts}${opts.busy !== 'none' && opts.busy !== 'frame' ? `\n${busyScript(ctx, match, opts.busy, opts.busyafter)}` : ''}
 </body>
 </html>
 `;

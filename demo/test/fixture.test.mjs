@@ -85,6 +85,7 @@ test('commentary container layouts and the page without a scoreboard', async () 
     ['busy=microtasks', h => h.includes('/fixture/busy?id=1005&where=microtasks"); (function next() { Promise.resolve().then(next); })(); }, 4000);</script>')],
     ['busy=frame&busyafter=2500', h => h.includes('/fixture/frames/stream?id=1005&amp;xframe=decoy&amp;busyafter=2500"') && !h.includes('for (;;)')],
     ['busy=top&busyafter=soon', h => h.includes('for (;;) {} }, 4000);')],
+    ['busy=confirm&busyafter=1500', h => h.includes("var answer = confirm('Stay signed in?'); ") && h.includes('&answer=') && h.includes('}, 1500);')],
   ];
   for (const [q, check] of cases) assert.ok(check(await (await fetch(`${pageUrl(gid)}?${q}`)).text()), q);
   const frame = await (await fetch(`${t.demo.crossOriginUrl}/fixture/frames/stream?id=1005&xframe=decoy&busyafter=2500`)).text();

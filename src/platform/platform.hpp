@@ -3,6 +3,7 @@
 // cursor, the event loop, links, paths. Two backends implement it: `gtk` (real windows) and
 // `fake` (a recording double for tests). Every Window and Platform call except `post`,
 // `is_event_loop_thread` and the path queries must be made on the event-loop thread.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -164,6 +165,12 @@ struct WindowOptions {
   int windows_per_web_process = 1;
 };
 
+// The CPU time that a web process's main thread has had so far, and which process that is.
+struct WebProcessRun {
+  int process = 0;
+  std::chrono::nanoseconds main_thread{0};
+};
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -217,6 +224,10 @@ class Window {
   virtual void ask_web_process(std::function<void()> answered) = 0;
   // The labels of the windows whose pages share this window's web process, this one's included.
   virtual std::vector<std::string> web_process_peers() const = 0;
+  // How much CPU time the main thread of the window's web process, which runs its pages' tasks, has
+  // had so far; none while that is not known (the process starting, ended, or not telling which it
+  // is). A process that loops spends it at whatever rate the machine grants; one that waits spends none.
+  virtual std::optional<WebProcessRun> web_process_run() const = 0;
   // Whether the window is loading a page: from the moment the load is asked for (also while a new
   // web process starts for it, as after a crash) until the page has loaded or the load failed.
   virtual bool loading_page() const = 0;
@@ -224,6 +235,9 @@ class Window {
   // Each of those windows then loads its page again in a web process of its own, as after a crash;
   // this one does so only with `load_again` (without, it shows no page until it navigates).
   virtual Status end_web_process(bool load_again) = 0;
+  // Shows `text` in the window in place of its page, with a button labelled `close_label` that
+  // raises the window's close request: for a window whose page was taken away.
+  virtual Status show_notice(const std::string& text, const std::string& close_label) = 0;
   // Sets the window's icons from RGBA pixels (8 bits per channel, rows from the top).
   virtual Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) = 0;
   // Sets the window's icons from an icon file (every picture in it).

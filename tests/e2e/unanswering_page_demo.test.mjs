@@ -4,8 +4,8 @@
 // in its cross-origin inner frame; just before the loop the page sends a beacon that the demo logs.
 // The program ends the process that stops answering: the other window's page loads again in a web
 // process of its own and delivers again; the looping page, alone in its new process, stops
-// answering again and has its process ended and its window closed, with a diagnostic line naming
-// its game; the other window goes on delivering. Closing a looping window frees the other. The
+// answering again and has its process ended, with a diagnostic line naming its game, and its window
+// says so in place of the page; the other window goes on delivering. Closing a looping window frees the other. The
 // program's commands answer throughout (each call has the inlet's time limit). How long the other
 // window's deliveries stop is measured by bench/unanswering-page.mjs, not here.
 // Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
@@ -13,7 +13,7 @@
 import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
-import { screenshot, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
+import { geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
 import { loggedRequests, withSignedInProgram } from './demo_session.mjs';
 import { BUSY_BEACON_PATH } from '../../demo/lib/fixture.mjs';
 
@@ -24,6 +24,8 @@ const BUSY_AFTER_MS = 4000;
 // How long each wait for a delivery, a line or the beacon may take: a page loading again in a new
 // web process on two busy cores takes seconds, not a minute.
 const WAIT_MS = 60000;
+// The background of what a window shows in place of a page that was stopped.
+const NOTICE_BACKGROUND = '#10203a';
 
 const CASES = [
   { busy: 'top', end: 'by the program' },
@@ -56,7 +58,7 @@ realWindowTest('a page that stops answering cannot freeze the game window that s
       await waitFor(`game ${calm.id}'s first delivery (${what})`, async () => await latest(calm) !== 'null', { timeoutMs: WAIT_MS });
       const linesBefore = running.stderr().length;
       const newLines = () => running.stderr().slice(linesBefore);
-      await open(busy, `?busy=${c.busy}&busyafter=${BUSY_AFTER_MS}`);
+      const busyWindow = await open(busy, `?busy=${c.busy}&busyafter=${BUSY_AFTER_MS}`);
       // The two windows share one web process: the loop holds the calm window's page too.
       assert.deepEqual((await inlet.webProcessPeers(`game-${calm.id}`)).sort(), [`game-${calm.id}`, `game-${busy.id}`].sort(),
         `games ${calm.id} and ${busy.id} share a web process (${what})`);
@@ -67,13 +69,13 @@ realWindowTest('a page that stops answering cannot freeze the game window that s
       if (c.end === 'by closing its window') {
         assert.equal(await inlet.call('main', 'close_game_window', { gameId: busy.id }), null);
         freed = await waitFor(`the diagnostic line of the process's end at the close (${what})`, () => newLines().match(new RegExp(
-          `\\[window\\] (game ${busy.id} closed while its web process had not answered for [\\d.]+ s: ended; the pages of game ${calm.id} load again|` +
+          `\\[window\\] (game ${busy.id} closed while its web process had not answered for [\\d.]+ s, running [\\d.]+ s of it: ended; the pages of game ${calm.id} load again|` +
           `the web process that game ${busy.id} shared did not answer after its window closed: ended; the pages of game ${calm.id} load again)`)),
         { timeoutMs: WAIT_MS, intervalMs: 50 });
         await waitForNoWindow(`Tarvik Skelmar - ${busy.ht} vs ${busy.at}`);
       } else {
         freed = await waitFor(`the diagnostic line of the shared process's end naming games ${calm.id} and ${busy.id} (${what})`, () => newLines().match(
-          new RegExp(`\\[window\\] the web process of game ${calm.id} and game ${busy.id} has not answered for [\\d.]+ s: ended; each page loads again`)),
+          new RegExp(`\\[window\\] the web process of game ${calm.id} and game ${busy.id} has not answered for [\\d.]+ s, running [\\d.]+ s of it: ended; each page loads again`)),
         { timeoutMs: WAIT_MS, intervalMs: 50 });
       }
       console.log(`${freed[0]} (${what})`);
@@ -81,11 +83,19 @@ realWindowTest('a page that stops answering cannot freeze the game window that s
       await newDelivery(`a new delivery of game ${calm.id} after the shared process ended (${what})`, calm, await latest(calm));
       if (c.end === 'by the program') {
         await waitFor(`the diagnostic line naming game ${busy.id} alone (${what})`, () => newLines().match(
-          new RegExp(`\\[window\\] the page of game ${busy.id} has not answered for [\\d.]+ s: its web process was ended and its window closed`)),
+          new RegExp(`\\[window\\] the page of game ${busy.id} has not answered for [\\d.]+ s, running [\\d.]+ s of it: its web process was ended and its window says so`)),
         { timeoutMs: WAIT_MS });
-        await waitForNoWindow(`Tarvik Skelmar - ${busy.ht} vs ${busy.at}`);
         await waitFor(`the beacon of game ${busy.id}'s page looping again alone (${what})`, () => beacons(busy).length === 2,
           { timeoutMs: WAIT_MS });
+        // The window stays, with the notice on its opaque background in place of the page.
+        const stopped = await geometry(busyWindow);
+        await waitFor(`game ${busy.id}'s window showing the notice (${what})`, async () => {
+          const area = await grab({ x: stopped.x + 4, y: stopped.y + 4, width: 8, height: 8 });
+          return isColour(area.at(0, 0), NOTICE_BACKGROUND);
+        }, { timeoutMs: WAIT_MS });
+        if (i === 0) await screenshot('unanswering-page-stopped-notice');
+        assert.equal(await inlet.call('main', 'close_game_window', { gameId: busy.id }), null);
+        await waitForNoWindow(`Tarvik Skelmar - ${busy.ht} vs ${busy.at}`);
       }
       // The calm window goes on delivering after the busy page is gone.
       await newDelivery(`game ${calm.id}'s delivery after the busy page is gone (${what})`, calm, await latest(calm));

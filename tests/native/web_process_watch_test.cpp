@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/web_process_watch.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "test_support.hpp"
@@ -9,52 +11,124 @@ namespace {
 
 using std::chrono::milliseconds;
 using Clock = WebProcessWatch::Clock;
+using W = WebProcessWatch;
+using platform::fake::FakeWindow;
+
+// What a window's web process does between two rounds of the watch.
+enum class Process {
+  Answers,  // takes every question, and runs a little
+  Loops,    // runs all the time it is granted and answers nothing: a whole round's time on a quiet machine
+  Starved,  // answers nothing, as it waits its turn on a busy machine: runs an eighth of a round
+  Waits,    // runs nothing and answers nothing: its page shows a dialog, or the process is stopped
+};
 
 // Two game windows whose pages share one web process, and a third in a process of its own.
 class WebProcessWatchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    busy = platform.add_window("game-1003");
-    other = platform.add_window("game-1001");
-    alone = platform.add_window("game-1002");
+  void SetUp() override { start(); }
+
+  // A new platform and watch with the three windows: each case of a table starts from here.
+  void start() {
+    fake.emplace();
+    watcher.emplace();
+    busy = platform().add_window("game-1003");
+    other = platform().add_window("game-1001");
+    alone = platform().add_window("game-1002");
     busy->web_process_sharers = {"game-1001"};
     other->web_process_sharers = {"game-1003"};
-    watch.watch("game-1003", "game 1003");
-    watch.watch("game-1001", "game 1001");
-    watch.watch("game-1002", "game 1002");
+    alone->process_run = platform::WebProcessRun{2, {}};
+    for (const auto& window : {busy, other, alone}) watch().watch(window->label(), name_of(*window), stopped);
   }
+  platform::fake::FakePlatform& platform() { return *fake; }
+  WebProcessWatch& watch() { return *watcher; }
 
-  // Runs the watch's rounds from `from` to `to`, one every kAskEvery; `answers` says, for each
-  // window, whether its web process answers the questions of that round.
-  void rounds(milliseconds from, milliseconds to, const std::function<bool(platform::fake::FakeWindow&)>& answers) {
-    for (auto at = from; at < to; at += WebProcessWatch::kAskEvery) {
-      watch.check(platform, t0 + at);
-      platform.run_posted();
-      for (const auto& window : {busy, other, alone})
-        if (!window->closed && answers(*window)) window->answer_web_process();
+  static std::string name_of(FakeWindow& window) { return "game " + window.label().substr(5); }
+
+  // Runs the watch's rounds from `from` to `to`, one every kAskEvery; `does` says what each window's
+  // web process does after each round. A process ended by the watch reports its successor at once.
+  void rounds(milliseconds from, milliseconds to, const std::function<Process(FakeWindow&)>& does) {
+    for (auto at = from; at < to; at += W::kAskEvery) {
+      watch().check(platform(), t0 + at);
+      platform().run_posted();
+      std::set<int> ran;
+      for (const auto& window : {busy, other, alone}) {
+        if (window->closed || window->notice) continue;
+        if (!window->process_run && successors_report)
+          window->process_run = platform::WebProcessRun{next_process++, {}};
+        const Process what = does(*window);
+        if (what == Process::Answers) window->answer_web_process();
+        if (!window->process_run || !ran.insert(window->process_run->process).second) continue;
+        window->run_web_process(what == Process::Loops     ? milliseconds(W::kAskEvery)
+                                : what == Process::Starved ? milliseconds(W::kAskEvery / 8)
+                                : what == Process::Answers ? milliseconds(20)
+                                                           : milliseconds(0));
+      }
     }
   }
+  // The same with one behaviour for the shared process's windows and one for the lone window's.
+  void rounds(milliseconds from, milliseconds to, Process shared, Process lone) {
+    rounds(from, to, [&](FakeWindow& w) { return &w == alone.get() ? lone : shared; });
+  }
+  int shared_ends() const { return busy->web_process_ends + other->web_process_ends; }
 
-  platform::fake::FakePlatform platform;
-  WebProcessWatch watch;
+  std::optional<platform::fake::FakePlatform> fake;
+  std::optional<WebProcessWatch> watcher;
+  StoppedPageNotice stopped{"This game's page stopped responding.", "Close"};
   Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(1);
-  std::shared_ptr<platform::fake::FakeWindow> busy, other, alone;
+  std::shared_ptr<FakeWindow> busy, other, alone;
+  int next_process = 10;
+  // Whether a process started after one ended tells which it is.
+  bool successors_report = true;
 };
 
-TEST_F(WebProcessWatchTest, AProcessHeldForLessThanTheLimitGoesOn) {
+TEST_F(WebProcessWatchTest, AProcessThatRunsLessThanTheLimitWithoutAnsweringGoesOn) {
   testing::StderrCapture capture;
-  // The shared process answers nothing for just under the limit, then everything again.
-  const auto held = WebProcessWatch::kNotAnswering - WebProcessWatch::kAskEvery;
-  rounds(milliseconds(0), milliseconds(1000), [](auto&) { return true; });
-  rounds(milliseconds(1000), milliseconds(1000) + held, [&](auto& w) { return &w == alone.get(); });
-  rounds(milliseconds(1000) + held, milliseconds(20000), [](auto&) { return true; });
-  EXPECT_EQ(busy->web_process_ends + other->web_process_ends + alone->web_process_ends, 0);
+  const auto held = W::kNotAnswering - W::kAskEvery;
+  rounds(milliseconds(0), milliseconds(1000), Process::Answers, Process::Answers);
+  rounds(milliseconds(1000), milliseconds(1000) + held, Process::Loops, Process::Answers);
+  rounds(milliseconds(1000) + held, milliseconds(20000), Process::Answers, Process::Answers);
+  EXPECT_EQ(shared_ends() + alone->web_process_ends, 0);
   EXPECT_GT(busy->operations.size(), 20u) << "asked in every round the answer came back";
   EXPECT_EQ(capture.text(), "");
 }
 
-TEST_F(WebProcessWatchTest, APageThatIsLoadingOrAloneMayHoldItsProcessLonger) {
-  using W = WebProcessWatch;
+// Only a process that runs without answering is stuck: one starved of CPU on a busy machine, or one
+// waiting (a page's dialog, a stopped process), is left alone however long it takes, as is one that
+// does not say which process it is.
+TEST_F(WebProcessWatchTest, AProcessIsEndedByWhatItRanNotByTheTimeThatPassed) {
+  const auto limit_round = [](milliseconds limit, milliseconds per_round) {
+    return (limit + per_round - milliseconds(1)) / per_round;
+  };
+  struct Case {
+    const char* name;
+    Process does;
+    bool reports = true;
+    // The rounds after which the shared process is ended (0: never within a minute).
+    int64_t ended_after;
+  } cases[] = {
+      {"a loop on a quiet machine", Process::Loops, true, limit_round(W::kNotAnswering, W::kAskEvery)},
+      {"a loop that gets an eighth of a core", Process::Starved, true, limit_round(W::kNotAnswering, W::kAskEvery / 8)},
+      {"a page waiting on a dialog", Process::Waits, true, 0},
+      {"a loop in a process that never said which it is", Process::Loops, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    if (!c.reports) busy->process_run = other->process_run = std::nullopt;
+    successors_report = c.reports;
+    int64_t ended_after = 0;
+    for (int64_t round = 1; round <= 240 && ended_after == 0; ++round) {
+      const auto at = W::kAskEvery * round;
+      rounds(at, at + W::kAskEvery, c.does, Process::Answers);
+      if (shared_ends() > 0) ended_after = round;
+    }
+    // The round that finds the limit reached is the one after the process reached it.
+    EXPECT_EQ(ended_after, c.ended_after == 0 ? 0 : c.ended_after + 1);
+    EXPECT_FALSE(busy->closed || other->closed || alone->closed);
+  }
+}
+
+TEST_F(WebProcessWatchTest, APageThatIsLoadingOrAloneMayRunLongerWithoutAnswering) {
   const auto past = [](milliseconds limit) { return limit + milliseconds(250); };
   struct Case {
     const char* name;
@@ -63,69 +137,63 @@ TEST_F(WebProcessWatchTest, APageThatIsLoadingOrAloneMayHoldItsProcessLonger) {
     milliseconds held;
     bool ended;
   } cases[] = {
-      {"shared, loaded, held past the limit", true, false, past(W::kNotAnswering), true},
-      {"shared, loading, held past the loaded page's limit", true, true, past(W::kNotAnswering), false},
-      {"shared, loading, held past the loading page's limit", true, true, past(W::kNotAnsweringWhileLoading), true},
-      // A page alone holds up no other page: it is given longer before its window closes.
-      {"alone, loaded, held past the shared page's limit", false, false, past(W::kNotAnswering), false},
-      {"alone, loaded, held past its own limit", false, false, past(W::kNotAnsweringAlone), true},
-      {"alone, loading, held past the shared loading page's limit", false, true, past(W::kNotAnsweringWhileLoading),
-       false},
-      {"alone, loading, held past its own limit", false, true, past(W::kNotAnsweringWhileLoadingAlone), true},
+      {"shared, loaded, past the limit", true, false, past(W::kNotAnswering), true},
+      {"shared, loading, past the loaded page's limit", true, true, past(W::kNotAnswering), false},
+      {"shared, loading, past the loading page's limit", true, true, past(W::kNotAnsweringWhileLoading), true},
+      // A page alone holds up no other page: it is given longer before it is stopped.
+      {"alone, loaded, past the shared page's limit", false, false, past(W::kNotAnswering), false},
+      {"alone, loaded, past its own limit", false, false, past(W::kNotAnsweringAlone), true},
+      {"alone, loading, past the shared loading page's limit", false, true, past(W::kNotAnsweringWhileLoading), false},
+      {"alone, loading, past its own limit", false, true, past(W::kNotAnsweringWhileLoadingAlone), true},
   };
-  auto at = milliseconds(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    start();
     testing::StderrCapture capture;
     auto& held = c.shared ? other : alone;
     held->loading = c.loading;
-    const int ends = held->web_process_ends + (c.shared ? busy->web_process_ends : 0);
-    rounds(at, at + c.held + milliseconds(1),
-           [&](auto& w) { return c.shared ? &w == alone.get() : &w != alone.get(); });
-    EXPECT_EQ(held->web_process_ends + (c.shared ? busy->web_process_ends : 0) - ends, c.ended ? 1 : 0);
-    EXPECT_EQ(held->closed, c.ended && !c.shared) << "a page ended alone closes its window";
-    // The process answers again; a process that was ended stands for the windows' new ones, a
-    // window that was closed for a new one.
-    if (alone->closed) {
-      alone = platform.add_window("game-1002");
-      watch.watch("game-1002", "game 1002");
-    }
-    at += c.held + milliseconds(250);
-    rounds(at, at + milliseconds(500), [](auto&) { return true; });
-    at += milliseconds(500);
-    held->loading = false;
-    busy->web_process_sharers = {"game-1001"};
-    other->web_process_sharers = {"game-1003"};
+    rounds(milliseconds(0), c.held + milliseconds(1),
+           [&](FakeWindow& w) { return (&w == alone.get()) == c.shared ? Process::Answers : Process::Loops; });
+    EXPECT_EQ(held->web_process_ends + (c.shared ? busy->web_process_ends : 0), c.ended ? 1 : 0);
+    EXPECT_EQ(held->notice.has_value(), c.ended && !c.shared) << "a page stopped alone says so in its window";
+    EXPECT_FALSE(held->closed);
   }
 }
 
-TEST_F(WebProcessWatchTest, AHeldSharedProcessIsEndedThenThePageThatHoldsItAloneIsEndedAndClosed) {
+TEST_F(WebProcessWatchTest, AStuckSharedProcessIsEndedThenThePageThatHoldsItAloneIsStoppedAndSaysSo) {
   testing::StderrCapture capture;
-  rounds(milliseconds(0), milliseconds(1000), [](auto&) { return true; });
-  // The page of game 1003 stops answering, and with it its process: game 1001's page too.
-  rounds(milliseconds(1000), milliseconds(6000), [&](auto& w) { return &w == alone.get(); });
-  EXPECT_EQ(busy->web_process_ends + other->web_process_ends, 1) << "the shared process is ended once";
+  rounds(milliseconds(0), milliseconds(1000), Process::Answers, Process::Answers);
+  // The page of game 1003 loops, and with it its process: game 1001's page answers nothing either.
+  rounds(milliseconds(1000), milliseconds(4000), Process::Loops, Process::Answers);
+  EXPECT_EQ(shared_ends(), 1) << "the shared process is ended once";
   EXPECT_EQ(busy->page_reloads, 1);
   EXPECT_EQ(other->page_reloads, 1);
   EXPECT_TRUE(busy->web_process_sharers.empty() && other->web_process_sharers.empty());
-  EXPECT_FALSE(busy->closed);
   EXPECT_EQ(alone->web_process_ends, 0);
-  // Loaded again, each in a process of its own: game 1003's page holds its own, game 1001's answers.
+  // Both pages load again, each in a process of its own, and count as loading until they have
+  // loaded: game 1003's page loops again as it loads, game 1001's loads and answers.
+  EXPECT_TRUE(busy->loading && other->loading);
+  other->loading = false;
   const int busy_ends = busy->web_process_ends;
-  rounds(milliseconds(6000), milliseconds(14000), [&](auto& w) { return &w != busy.get(); });
+  rounds(milliseconds(4000), milliseconds(4000) + W::kNotAnsweringWhileLoadingAlone,
+         [&](FakeWindow& w) { return &w == busy.get() ? Process::Loops : Process::Answers; });
+  EXPECT_EQ(busy->web_process_ends, busy_ends) << "a loading page alone may run this long";
+  rounds(milliseconds(4000) + W::kNotAnsweringWhileLoadingAlone, milliseconds(30000),
+         [&](FakeWindow& w) { return &w == busy.get() ? Process::Loops : Process::Answers; });
   EXPECT_EQ(busy->web_process_ends, busy_ends + 1);
   EXPECT_EQ(busy->page_reloads, 1) << "a page that held its process alone is not loaded again";
-  EXPECT_TRUE(busy->closed);
-  const int other_ends = other->web_process_ends;
-  rounds(milliseconds(14000), milliseconds(20000), [](auto&) { return true; });
-  EXPECT_EQ(other->web_process_ends, other_ends);
+  EXPECT_FALSE(busy->closed);
+  ASSERT_TRUE(busy->notice.has_value());
+  EXPECT_EQ(busy->notice->first, stopped.text);
+  EXPECT_EQ(busy->notice->second, stopped.close_label);
+  EXPECT_EQ(other->web_process_ends, 1);
   EXPECT_EQ(other->page_reloads, 1);
   EXPECT_EQ(alone->web_process_ends, 0);
   EXPECT_EQ(capture.text(),
-            "[window] the web process of game 1001 and game 1003 has not answered for 2.8 s: ended; each page loads "
-            "again in a web process of its own\n"
-            "[window] the page of game 1003 has not answered for 6.0 s: its web process was ended and its window "
-            "closed\n");
+            "[window] the web process of game 1001 and game 1003 has not answered for 2.8 s, running 2.8 s of it: "
+            "ended; each page loads again in a web process of its own\n"
+            "[window] the page of game 1003 has not answered for 15.3 s, running 15 s of it: its web process was "
+            "ended and its window says so\n");
 }
 
 TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
@@ -138,26 +206,30 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
   struct Case {
     const char* name;
     Answered answered;
-    milliseconds closed_after;  // from the first round
+    milliseconds ran_before_close;  // by the process since the first round, answering nothing
     bool answers_after_close;
     bool other_loading;
+    bool closing_loading;
     int ends;
     const char* line;
   } cases[] = {
-      {"held for a while: ended at the close", Answered::None, milliseconds(1000), false, false, 1,
-       "[window] game 1003 closed while its web process had not answered for 1.0 s: ended; the pages of game 1001 "
-       "load again\n"},
-      {"held for a moment, then not answering: ended soon after", Answered::None, milliseconds(0), false, false, 1,
-       ended_soon_after},
-      {"held for a moment, then answering: goes on", Answered::None, milliseconds(0), true, false, 0, ""},
-      {"held since after the closing page's answer, the other's question waiting: ended soon after", Answered::Closing,
-       milliseconds(100), false, false, 1, ended_soon_after},
-      {"held since after both answers, closed before the next round: ended soon after", Answered::Both,
-       milliseconds(100), false, false, 1, ended_soon_after},
-      {"answering, closed between rounds: goes on", Answered::Both, milliseconds(100), true, false, 0, ""},
-      // A loading page may hold the process for seconds: the loading limit applies, not the close's.
-      {"held for a while by a loading page: goes on", Answered::None, milliseconds(1000), false, true, 0, ""},
-      {"held since both answers, another page loading: goes on", Answered::Both, milliseconds(100), false, true, 0, ""},
+      {"ran a while: ended at the close", Answered::None, W::kAfterClose, false, false, false, 1,
+       "[window] game 1003 closed while its web process had not answered for 0.1 s, running 1.5 s of it: ended; "
+       "the pages of game 1001 load again\n"},
+      {"ran a moment, then goes on running: ended soon after", Answered::None, milliseconds(100), false, false, false,
+       1, ended_soon_after},
+      {"ran a moment, then answering: goes on", Answered::None, milliseconds(100), true, false, false, 0, ""},
+      {"running since after the closing page's answer, the other's question waiting: ended soon after",
+       Answered::Closing, milliseconds(100), false, false, false, 1, ended_soon_after},
+      {"running since after both answers, closed before the next round: ended soon after", Answered::Both,
+       milliseconds(100), false, false, false, 1, ended_soon_after},
+      {"answering, closed between rounds: goes on", Answered::Both, milliseconds(100), true, false, false, 0, ""},
+      // A loading page may hold the process for long: the loading limit applies, not the close's.
+      {"ran a while beside a loading page: goes on", Answered::None, W::kAfterClose, false, true, false, 0, ""},
+      {"running since both answers, another page loading: goes on", Answered::Both, milliseconds(100), false, true,
+       false, 0, ""},
+      {"ran a while, the closing page itself loading: goes on", Answered::None, W::kAfterClose, true, false, true, 0,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,23 +239,25 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
     auto other = platform.add_window("game-1001");
     closing->web_process_sharers = {"game-1001"};
     other->web_process_sharers = {"game-1003"};
-    watch.watch("game-1003", "game 1003");
-    watch.watch("game-1001", "game 1001");
+    watch.watch("game-1003", "game 1003", {"stopped", "Close"});
+    watch.watch("game-1001", "game 1001", {"stopped", "Close"});
     other->loading = c.other_loading;
-    watch.check(platform, t0);  // asked; the process answers what c.answered says, then nothing
+    closing->loading = c.closing_loading;
+    watch.check(platform, t0);  // asked; the process answers what c.answered says, then runs without answering
     if (c.answered != Answered::None) closing->answer_web_process();
     if (c.answered == Answered::Both) other->answer_web_process();
     platform.run_posted();
-    for (auto at = WebProcessWatch::kAskEvery; at <= c.closed_after; at += WebProcessWatch::kAskEvery)
-      watch.check(platform, t0 + at);
+    closing->run_web_process(c.ran_before_close);
     testing::StderrCapture capture;
-    watch.closing(platform, "game-1003", t0 + c.closed_after);
+    const auto closed_at = t0 + milliseconds(100);
+    watch.closing(platform, "game-1003", closed_at);
     ASSERT_TRUE(closing->close().ok());
     if (c.answers_after_close) other->answer_web_process();
-    // Until well before the limit of a process that no window closed on.
-    for (auto at = c.closed_after; at < c.closed_after + milliseconds(1000); at += milliseconds(50)) {
+    // The process runs on, for well under the limit of a process that no window closed on.
+    for (auto at = milliseconds(100); at < milliseconds(2000); at += W::kAskEvery) {
       watch.check(platform, t0 + at);
       platform.run_posted();
+      if (other->process_run) other->run_web_process(W::kAskEvery);
     }
     EXPECT_EQ(closing->web_process_ends + other->web_process_ends, c.ends);
     EXPECT_EQ(other->page_reloads, c.ends);
@@ -192,8 +266,8 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
 }
 
 // The program itself is held for 3 s (a machine too busy to run it) while the shared process's
-// questions wait: the late round ends nothing, and the next round judges with the answers that
-// waited in the program's queue delivered.
+// questions wait and the process runs: the late round ends nothing, and the next round judges with
+// the answers that waited in the program's queue delivered.
 TEST_F(WebProcessWatchTest, ARoundThatComesLateEndsNothing) {
   struct Case {
     const char* name;
@@ -202,50 +276,44 @@ TEST_F(WebProcessWatchTest, ARoundThatComesLateEndsNothing) {
   } cases[] = {
       {"the process answered while the program was held: goes on", true, ""},
       {"the process did not answer: ended in the next round", false,
-       "[window] the web process of game 1001 and game 1003 has not answered for 3.2 s: ended; each page loads "
-       "again in a web process of its own\n"},
+       "[window] the web process of game 1001 and game 1003 has not answered for 3.3 s, running 3 s of it: ended; "
+       "each page loads again in a web process of its own\n"},
   };
-  auto at = milliseconds(0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    start();
     testing::StderrCapture capture;
-    const int ends = busy->web_process_ends + other->web_process_ends;
-    rounds(at, at + milliseconds(1000), [](auto&) { return true; });
-    at += milliseconds(1000);
-    watch.check(platform, t0 + at);  // asks; then the program is held
-    at += milliseconds(3000);
-    watch.check(platform, t0 + at);
-    EXPECT_EQ(busy->web_process_ends + other->web_process_ends, ends) << "the late round";
+    rounds(milliseconds(0), milliseconds(1000), Process::Answers, Process::Answers);
+    watch().check(platform(), t0 + milliseconds(1000));  // asks; then the program is held
+    busy->run_web_process(milliseconds(3000));
+    watch().check(platform(), t0 + milliseconds(4000));
+    EXPECT_EQ(shared_ends(), 0) << "the late round";
     alone->answer_web_process();
     if (c.answered_meanwhile) {
       busy->answer_web_process();
       other->answer_web_process();
     }
-    platform.run_posted();
-    at += WebProcessWatch::kAskEvery;
-    rounds(at, at + milliseconds(1000), [](auto&) { return true; });
-    at += milliseconds(1000);
-    EXPECT_EQ(busy->web_process_ends + other->web_process_ends - ends, c.answered_meanwhile ? 0 : 1);
+    platform().run_posted();
+    rounds(milliseconds(4250), milliseconds(5250), Process::Answers, Process::Answers);
+    EXPECT_EQ(shared_ends(), c.answered_meanwhile ? 0 : 1);
     EXPECT_EQ(capture.text(), c.line);
-    busy->web_process_sharers = {"game-1001"};
-    other->web_process_sharers = {"game-1003"};
   }
 }
 
-TEST_F(WebProcessWatchTest, AnAnswerFromAnEndedProcessDoesNotCountForItsSuccessor) {
-  // The shared process is ended in the round at 2.75 s, which asks the new processes at once; the
-  // ended process's questions come back afterwards, unanswered.
-  rounds(milliseconds(0), milliseconds(3000), [&](auto& w) { return &w == alone.get(); });
+TEST_F(WebProcessWatchTest, WhatAnEndedProcessRanDoesNotCountForItsSuccessor) {
+  rounds(milliseconds(0), milliseconds(3000), Process::Loops, Process::Answers);
   ASSERT_EQ(other->page_reloads, 1);
-  // Game 1001's new process, alone, answers nothing: it is ended in the first round a full limit
-  // after that round, not later.
-  auto due_round = milliseconds(2750);
-  while (due_round - milliseconds(2750) < WebProcessWatch::kNotAnsweringAlone) due_round += WebProcessWatch::kAskEvery;
-  rounds(milliseconds(3000), due_round, [&](auto& w) { return &w != other.get(); });
-  EXPECT_FALSE(other->closed);
-  watch.check(platform, t0 + due_round);
-  EXPECT_TRUE(other->closed);
-  EXPECT_FALSE(busy->closed);
+  other->loading = busy->loading = false;
+  // Game 1001's page in its new process loops: it is stopped once the new process has run a full
+  // limit without answering, not before.
+  int64_t rounds_to_stop = 0;
+  for (auto at = milliseconds(3000); !other->notice && at < milliseconds(20000); at += W::kAskEvery) {
+    rounds(at, at + W::kAskEvery, [&](FakeWindow& w) { return &w == other.get() ? Process::Loops : Process::Answers; });
+    ++rounds_to_stop;
+  }
+  EXPECT_TRUE(other->notice.has_value());
+  EXPECT_EQ(rounds_to_stop, W::kNotAnsweringAlone / W::kAskEvery + 1);
+  EXPECT_FALSE(busy->notice.has_value());
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "core/web_process_watch.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 #include "base/diagnostics.hpp"
 #include "core/delayed_task.hpp"
+#include "core/seconds_text.hpp"
 
 namespace tarvik {
 namespace {
@@ -18,46 +18,74 @@ bool any_loading(platform::Platform& platform, const std::vector<std::string>& l
   });
 }
 
-std::string seconds_text(std::chrono::nanoseconds span) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(span).count());
-  return text;
+std::optional<platform::WebProcessRun> run_of(platform::Platform& platform, const std::string& label) {
+  auto window = platform.find_window(label);
+  return window ? window->web_process_run() : std::nullopt;
+}
+
+// The CPU time run between `since` and `now`, counted from `now` (and `since` set to it) when
+// `since` is not known yet or belongs to another process.
+std::optional<std::chrono::nanoseconds> run_since(std::optional<platform::WebProcessRun>& since,
+                                                  const std::optional<platform::WebProcessRun>& now) {
+  if (!now) return std::nullopt;
+  if (!since || since->process != now->process || since->main_thread > now->main_thread) since = now;
+  return now->main_thread - since->main_thread;
 }
 
 }  // namespace
 
-void WebProcessWatch::watch(const std::string& label, std::string name) {
+void WebProcessWatch::watch(const std::string& label, std::string name, StoppedPageNotice stopped) {
   auto& watched = windows_[label];
   watched = Watched{};
   watched.name = std::move(name);
+  watched.stopped = std::move(stopped);
+}
+
+bool WebProcessWatch::start_rounds() {
+  if (rounds_running_) return false;
+  rounds_running_ = true;
+  return true;
+}
+
+bool WebProcessWatch::rounds_go_on() {
+  rounds_running_ = watching();
+  return rounds_running_;
 }
 
 void WebProcessWatch::ask(platform::Platform& platform, const std::string& label, Watched& watched,
                           Clock::time_point now) {
   auto window = platform.find_window(label);
   if (!window) return;
-  watched.asked_at = now;
-  watched.question = ++last_question_;
-  window->ask_web_process([this, label, question = watched.question] { answered(label, question); });
+  watched.question = Question{++last_question_, now, window->web_process_run()};
+  window->ask_web_process([this, label, id = watched.question->id] { answered(label, id); });
 }
 
 void WebProcessWatch::answered(const std::string& label, uint64_t question) {
   auto it = windows_.find(label);
-  if (it == windows_.end() || it->second.question != question) return;
-  it->second.asked_at.reset();
+  if (it == windows_.end() || !it->second.question || it->second.question->id != question) return;
+  it->second.question.reset();
   it->second.closed_busy.reset();
 }
 
-bool WebProcessWatch::due(platform::Platform& platform, const std::string& label, const Watched& watched,
-                          Clock::time_point now) const {
-  if (!watched.asked_at) return false;
-  if (watched.closed_busy && now >= watched.closed_busy->second) return true;
+std::optional<std::chrono::nanoseconds> WebProcessWatch::silent_run(platform::Platform& platform,
+                                                                    const std::string& label, Watched& watched) {
+  if (!watched.question) return std::nullopt;
+  return run_since(watched.question->run_at_ask, run_of(platform, label));
+}
+
+bool WebProcessWatch::due(platform::Platform& platform, const std::string& label, Watched& watched) {
+  const auto silent = silent_run(platform, label, watched);
+  if (!silent) return false;
+  if (watched.closed_busy) {
+    const auto since_close = run_since(watched.closed_busy->run_at_close, run_of(platform, label));
+    if (since_close && *since_close >= kAfterClose) return true;
+  }
   auto window = platform.find_window(label);
   const auto peers = window ? window->web_process_peers() : std::vector<std::string>{};
   const bool loading = any_loading(platform, peers);
   const auto limit = peers.size() > 1 ? (loading ? kNotAnsweringWhileLoading : kNotAnswering)
                                       : (loading ? kNotAnsweringWhileLoadingAlone : kNotAnsweringAlone);
-  return now - *watched.asked_at >= limit;
+  return *silent >= limit;
 }
 
 std::string WebProcessWatch::names_of(const std::vector<std::string>& labels) const {
@@ -74,21 +102,22 @@ void WebProcessWatch::forget_questions(const std::vector<std::string>& labels) {
   for (const auto& label : labels) {
     auto it = windows_.find(label);
     if (it == windows_.end()) continue;
-    it->second.asked_at.reset();
+    it->second.question.reset();
     it->second.closed_busy.reset();
-    it->second.question = ++last_question_;
   }
 }
 
 void WebProcessWatch::end_process(platform::Platform& platform, const std::string& label, Clock::time_point now) {
   auto window = platform.find_window(label);
   auto it = windows_.find(label);
-  if (!window || it == windows_.end()) return;
+  if (!window || it == windows_.end() || !it->second.question) return;
   const Watched watched = it->second;
   const auto peers = window->web_process_peers();
-  const std::string waited = seconds_text(now - *watched.asked_at);
+  const auto silent = run_since(it->second.question->run_at_ask, window->web_process_run());
+  const std::string waited = seconds_text(now - watched.question->asked_at) + ", running " +
+                             seconds_text(silent.value_or(std::chrono::nanoseconds(0))) + " of it";
   if (watched.closed_busy) {
-    diag::line("[window] the web process that " + watched.closed_busy->first +
+    diag::line("[window] the web process that " + watched.closed_busy->page +
                " shared did not answer after its window closed: ended; the pages of " + names_of(peers) +
                " load again");
   } else if (peers.size() > 1) {
@@ -97,10 +126,11 @@ void WebProcessWatch::end_process(platform::Platform& platform, const std::strin
   } else {
     // Alone in its process, the page is the one that holds it: loaded again, it would hold it again.
     diag::line("[window] the page of " + watched.name + " has not answered for " + waited +
-               ": its web process was ended and its window closed");
+               ": its web process was ended and its window says so");
     windows_.erase(it);
     log_if_error(window->end_web_process(false), "[window] end the web process");
-    log_if_error(window->close(), "[window] close the window whose page stopped answering");
+    log_if_error(window->show_notice(watched.stopped.text, watched.stopped.close_label),
+                 "[window] show that the page was stopped");
     return;
   }
   forget_questions(peers);
@@ -113,40 +143,46 @@ void WebProcessWatch::check(platform::Platform& platform, Clock::time_point now)
   const bool late = last_round_ && now - *last_round_ >= kLateRound;
   last_round_ = now;
   std::vector<std::string> overdue;
-  for (const auto& [label, watched] : windows_)
-    if (!late && due(platform, label, watched, now)) overdue.push_back(label);
+  for (auto& [label, watched] : windows_)
+    if (due(platform, label, watched) && !late) overdue.push_back(label);
   // Each ended process forgets its windows' questions, so a process is ended once.
   for (const auto& label : overdue) {
     auto it = windows_.find(label);
-    if (it != windows_.end() && due(platform, label, it->second, now)) end_process(platform, label, now);
+    if (it != windows_.end() && due(platform, label, it->second)) end_process(platform, label, now);
   }
   for (auto& [label, watched] : windows_)
-    if (!watched.asked_at) ask(platform, label, watched, now);
+    if (!watched.question) ask(platform, label, watched, now);
 }
 
 void WebProcessWatch::closing(platform::Platform& platform, const std::string& label, Clock::time_point now) {
   auto it = windows_.find(label);
   auto window = platform.find_window(label);
   if (it == windows_.end() || !window) return;
-  const Watched watched = it->second;
+  Watched watched = it->second;
   windows_.erase(it);
   std::vector<std::string> others = window->web_process_peers();
-  others.erase(std::remove(others.begin(), others.end(), label), others.end());
-  // A page that shares the process and is loading may hold it for seconds by itself: the close then
-  // tells nothing about who holds it, and the loading limit of the regular rounds applies.
+  // A page of the process that is loading, the closing one included, may hold it for long by itself:
+  // the close then tells nothing about who holds it, and the loading limit of the regular rounds
+  // applies.
   if (any_loading(platform, others)) return;
-  // Since when the process has held a question of this window or of a page that shares it. The
-  // process may have answered this window's last question and stopped before the next round asked
-  // again: the question of another of its pages, asked after it in the same round, then waits.
-  std::optional<Clock::time_point> held_since = watched.asked_at;
-  for (const auto& other : others) {
-    auto peer = windows_.find(other);
-    if (peer != windows_.end() && peer->second.asked_at && (!held_since || *peer->second.asked_at < *held_since))
-      held_since = peer->second.asked_at;
-  }
-  if (held_since && now - *held_since >= kAfterClose) {
+  others.erase(std::remove(others.begin(), others.end(), label), others.end());
+  const auto run = window->web_process_run();
+  // How much the process has run since the oldest question of this window or of a page that shares
+  // it. The process may have answered this window's last question and stopped before the next round
+  // asked again: the question of another of its pages, asked after it in the same round, then waits.
+  std::optional<std::chrono::nanoseconds> silent;
+  std::optional<Clock::time_point> held_since;
+  auto weigh = [&](std::optional<Question>& question) {
+    if (!question) return;
+    if (!held_since || question->asked_at < *held_since) held_since = question->asked_at;
+    if (auto spent = run_since(question->run_at_ask, run); spent && (!silent || *spent > *silent)) silent = spent;
+  };
+  weigh(watched.question);
+  for (const auto& other : others)
+    if (auto peer = windows_.find(other); peer != windows_.end()) weigh(peer->second.question);
+  if (silent && *silent >= kAfterClose) {
     diag::line("[window] " + watched.name + " closed while its web process had not answered for " +
-               seconds_text(now - *held_since) + ": ended" +
+               seconds_text(now - *held_since) + ", running " + seconds_text(*silent) + " of it: ended" +
                (others.empty() ? std::string() : "; the pages of " + names_of(others) + " load again"));
     forget_questions(others);
     log_if_error(window->end_web_process(false), "[window] end the web process");
@@ -154,43 +190,35 @@ void WebProcessWatch::closing(platform::Platform& platform, const std::string& l
   }
   // Whether or not a question waits, the process may have stopped since it last answered: the
   // pages that share it are asked now, before the closing page is taken down in that process, and
-  // must answer within kAfterClose.
+  // must answer before it has run kAfterClose.
   for (const auto& other : others) {
     auto peer = windows_.find(other);
     if (peer == windows_.end()) continue;
-    if (!peer->second.asked_at) ask(platform, other, peer->second, now);
-    peer->second.closed_busy = std::make_pair(watched.name, now + kAfterClose);
+    if (!peer->second.question) ask(platform, other, peer->second, now);
+    peer->second.closed_busy = ClosedBusy{watched.name, run};
   }
 }
 
 namespace {
 
 void check_again_later(App& app) {
-  app.state.get<WebProcessWatch>().rounds_running = true;
   run_after(app, WebProcessWatch::kAskEvery, [&app] {
     auto& watch = app.state.get<WebProcessWatch>();
     watch.check(app.platform, WebProcessWatch::Clock::now());
-    if (watch.watching())
-      check_again_later(app);
-    else
-      watch.rounds_running = false;
+    if (watch.rounds_go_on()) check_again_later(app);
   });
 }
 
 }  // namespace
 
-void watch_web_process(App& app, const std::string& label, std::string name) {
+void watch_web_process(App& app, const std::string& label, std::string name, StoppedPageNotice stopped) {
   auto& watch = app.state.get<WebProcessWatch>();
-  watch.watch(label, std::move(name));
-  if (!watch.rounds_running) check_again_later(app);
+  watch.watch(label, std::move(name), std::move(stopped));
+  if (watch.start_rounds()) check_again_later(app);
 }
 
 void web_process_window_closing(App& app, const std::string& label) {
   app.state.get<WebProcessWatch>().closing(app.platform, label, WebProcessWatch::Clock::now());
-  // The pages that shared the closing window's process are checked as soon as they must have
-  // answered, not at the next of the regular rounds.
-  run_after(app, WebProcessWatch::kAfterClose + std::chrono::milliseconds(1),
-            [&app] { app.state.get<WebProcessWatch>().check(app.platform, WebProcessWatch::Clock::now()); });
 }
 
 }  // namespace tarvik

@@ -32,6 +32,15 @@ Result<std::string> compose_game_url(const std::string& server_base_url, const s
   return parsed.serialize();
 }
 
+StoppedPageTexts stopped_page_texts(const std::optional<std::string>& language) {
+  if (language == "pt")
+    return {"A página deste jogo deixou de responder e foi parada. Feche esta janela e abra o jogo de novo.", "Fechar"};
+  if (language == "es")
+    return {"La página de este partido dejó de responder y se detuvo. Cierra esta ventana y abre el partido de nuevo.",
+            "Cerrar"};
+  return {"This game's page stopped responding and was stopped. Close this window and open the game again.", "Close"};
+}
+
 std::string game_label(int64_t game_id) { return "game-" + std::to_string(game_id); }
 
 std::string game_title(const std::optional<std::string>& home, const std::optional<std::string>& away) {

@@ -23,6 +23,14 @@ std::string game_label(int64_t game_id);
 // "Tarvik Skelmar - {home} vs {away}", an em dash for a missing name.
 std::string game_title(const std::optional<std::string>& home, const std::optional<std::string>& away);
 
+// What a game window says once its page was stopped for good, and its close button, in the
+// program's language ("en", "pt" or "es"; English for any other).
+struct StoppedPageTexts {
+  const char* line;
+  const char* close;
+};
+StoppedPageTexts stopped_page_texts(const std::optional<std::string>& language);
+
 // Every trailing "/" removed.
 std::string without_trailing_slashes(std::string text);
 

@@ -1,17 +1,12 @@
 #include "program/game_page_load.hpp"
 
 #include "base/diagnostics.hpp"
+#include "core/seconds_text.hpp"
 
 namespace tarvik {
 namespace {
 
 bool is_about_page(const std::string& url) { return url.rfind("about:", 0) == 0; }
-
-// "10 s", "0.6 s": a span in seconds to a tenth.
-std::string seconds_text(std::chrono::milliseconds span) {
-  const auto tenths = (span.count() + 50) / 100;
-  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
-}
 
 }  // namespace
 

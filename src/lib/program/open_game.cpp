@@ -83,6 +83,7 @@ struct GameWindowPlan {
   std::optional<platform::ProxySettings> proxy;
   std::chrono::milliseconds renavigate_delay{0};
   std::chrono::milliseconds page_commit_within{0};
+  StoppedPageNotice stopped;
 };
 
 Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
@@ -148,7 +149,7 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
       log_if_error(window->set_outer_position({saved->x, saved->y}), "[games] move the game window");
     }
     log_if_error(page->start(window), "[games] navigate the game window");
-    watch_web_process(app, plan.label, name);
+    watch_web_process(app, plan.label, name, plan.stopped);
     return {};
   });
   if (!built) {
@@ -188,6 +189,8 @@ void open_game_window(App& app, ProgramServices& services, const OpenGameArgs& a
   plan.saved = games::saved_game_geometry(coords, slot_entry(settings.browser_widths, plan.slot),
                                           slot_entry(settings.browser_heights, plan.slot), plan.slot);
   plan.always_on_top = settings.overlay_always_on_top.value_or(true);
+  const auto stopped = games::stopped_page_texts(settings.language);
+  plan.stopped = StoppedPageNotice{stopped.line, stopped.close};
 
   // The loopback bridge serves outside writers that hold a game's token; the game window's own
   // frames deliver through its message handlers instead.

@@ -193,13 +193,31 @@ Status FakeWindow::end_web_process(bool load_again) {
     if (auto sharer = platform_.fake_window(label)) ended.push_back(sharer);
   for (const auto& window : ended) {
     window->web_process_sharers.clear();
-    if (window.get() != this || load_again) ++window->page_reloads;
+    window->process_run.reset();
+    if (window.get() != this || load_again) {
+      ++window->page_reloads;
+      window->loading = true;
+    }
   }
   // The questions left waiting end later, on a turn of the event loop, as a real webview's do.
   for (const auto& window : ended) {
     for (auto& answered : window->web_process_questions) platform_.post(std::move(answered));
     window->web_process_questions.clear();
   }
+  return {};
+}
+
+void FakeWindow::run_web_process(std::chrono::nanoseconds cpu) {
+  std::vector<FakeWindow*> sharing{this};
+  for (const auto& label : web_process_sharers)
+    if (auto sharer = platform_.fake_window(label)) sharing.push_back(sharer.get());
+  for (auto* window : sharing)
+    if (window->process_run) window->process_run->main_thread += cpu;
+}
+
+Status FakeWindow::show_notice(const std::string& text, const std::string& close_label) {
+  operations.push_back("show_notice");
+  notice = std::make_pair(text, close_label);
   return {};
 }
 

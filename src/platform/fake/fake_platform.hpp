@@ -51,9 +51,14 @@ class FakeWindow final : public Window {
   std::vector<std::string> web_process_peers() const override;
   bool loading_page() const override { return loading; }
   Status end_web_process(bool load_again) override;
+  std::optional<WebProcessRun> web_process_run() const override { return process_run; }
+  Status show_notice(const std::string& text, const std::string& close_label) override;
 
   // Plays the web process taking every question asked so far; answers how many there were.
   int answer_web_process();
+  // Plays the web process's main thread running `cpu` more, as seen from this window and from every
+  // window that shares the process.
+  void run_web_process(std::chrono::nanoseconds cpu);
 
   // Plays the user's zoom keys: the webview's zoom becomes `zoom` and the handler hears of it
   // (only for a window built with zoom_keys).
@@ -102,8 +107,14 @@ class FakeWindow final : public Window {
   // How often the window's web process was ended, and its page (or a sharer's) loaded again.
   int web_process_ends = 0;
   int page_reloads = 0;
-  // Whether the window is loading a page.
+  // Whether the window is loading a page: set when its page loads again after its web process
+  // ended, as a real webview's is, until a test says the page has loaded.
   bool loading = false;
+  // The window's web process as it reports itself: a window's process that ends reports nothing
+  // until a test gives it a new one (as a real process starting tells which it is).
+  std::optional<WebProcessRun> process_run = WebProcessRun{1, std::chrono::nanoseconds(0)};
+  // What the window shows in place of its page (text and close label), once it does.
+  std::optional<std::pair<std::string, std::string>> notice;
   std::vector<std::string> operations;  // every call in order, by name
   // Operations (by name: "show", "hide", "focus", "close") that answer an error as a window that has
   // gone away would, without any effect; they are still recorded in `operations`.

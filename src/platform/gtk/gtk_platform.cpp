@@ -155,6 +155,7 @@ WebKitWebContext* GtkPlatform::web_context(WebContextKind kind) {
   auto* ctx = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, nullptr));
   g_object_unref(manager);
   if (kind == WebContextKind::GameProxied) apply_proxy(manager_of(ctx), game_proxy_);
+  load_web_process_report(ctx);
   if (kind == WebContextKind::App) {
     webkit_web_context_register_uri_scheme(ctx, std::string(kAppScheme).c_str(), serve_app_scheme, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
@@ -163,6 +164,22 @@ WebKitWebContext* GtkPlatform::web_context(WebContextKind kind) {
   }
   contexts_[kind] = ctx;
   return ctx;
+}
+
+// The module that tells each webview which web process holds its page: without it no process's
+// CPU time is known, and a page that stops answering is never taken for stuck.
+void GtkPlatform::load_web_process_report(WebKitWebContext* ctx) {
+  static constexpr char kModule[] = "tarvik-web-process-report.so";
+  auto resources = resource_dir();
+  std::error_code ec;
+  if (resources && std::filesystem::is_regular_file(*resources / "web-process" / kModule, ec)) {
+    webkit_web_context_set_web_extensions_directory(ctx, (*resources / "web-process").c_str());
+    return;
+  }
+  if (web_process_report_missing_told_) return;
+  web_process_report_missing_told_ = true;
+  diag::line(std::string("[window] ") + kModule + " is missing from the resource directory: pages that stop " +
+             "answering are not ended; install the program again");
 }
 
 WindowPtr GtkPlatform::find_window(const std::string& label) {

@@ -66,10 +66,12 @@ class GtkPlatform final : public Platform {
   std::vector<std::string> web_process_group_of(const std::string& label) const;
 
  private:
+  void load_web_process_report(WebKitWebContext* ctx);
   const FrontEnd front_end_;
   Handlers handlers_;
   std::map<std::string, std::shared_ptr<GtkWindowImpl>> windows_;
   std::map<WebContextKind, WebKitWebContext*> contexts_;
+  bool web_process_report_missing_told_ = false;
   UserScripts user_scripts_;
   std::vector<GdkPixbuf*> icons_;
   std::optional<ProxySettings> game_proxy_;

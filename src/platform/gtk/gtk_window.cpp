@@ -9,9 +9,13 @@
 
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
+#include "platform/gtk/page_dialogs.hpp"
 #include "platform/gtk/page_wait_redraw.hpp"
+#include "platform/gtk/process_cpu_time.hpp"
 #include "platform/gtk/server_time.hpp"
+#include "platform/gtk/web_process_report.h"
 #include "platform/gtk/window_manager.hpp"
+#include "platform/gtk/window_notice.hpp"
 
 namespace tarvik::platform::gtk {
 namespace {
@@ -88,6 +92,7 @@ GtkWindowImpl::~GtkWindowImpl() {
   if (composited_handler_ != 0) g_signal_handler_disconnect(screen_, composited_handler_);
   if (compositing_script_) webkit_user_script_unref(compositing_script_);
   if (content_) g_object_unref(content_);
+  if (page_taken_out_) g_object_unref(page_taken_out_);
 }
 
 void GtkWindowImpl::start(const WindowOptions& options) {
@@ -197,6 +202,9 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   g_signal_connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
   if (options.windows_per_web_process > 1)
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_gone), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
+  answer_page_dialogs(view_, label_);
   if (!options.drop_navigation) {
     g_signal_connect(view_, "drag-motion", G_CALLBACK(on_outside_drag_motion), nullptr);
     g_signal_connect(view_, "drag-drop", G_CALLBACK(on_outside_drag_drop), nullptr);
@@ -539,8 +547,33 @@ Status GtkWindowImpl::end_web_process(bool load_again) {
     platform_.leave_web_process_group(label);
   }
   webkit_web_view_terminate_web_process(view_);
-  for (const auto& window : peers)
+  for (const auto& window : peers) {
+    window->web_process_id_ = 0;
     if (window.get() != this || load_again) webkit_web_view_reload(window->view_);
+  }
+  return {};
+}
+
+std::optional<WebProcessRun> GtkWindowImpl::web_process_run() const {
+  if (destroyed_ || web_process_id_ == 0) return std::nullopt;
+  auto cpu = main_thread_cpu_time(web_process_id_);
+  if (!cpu) return std::nullopt;
+  return WebProcessRun{web_process_id_, *cpu};
+}
+
+// The page (with the menu bar, if any) leaves the window, which holds it until it goes; the notice
+// takes its place.
+Status GtkWindowImpl::show_notice(const std::string& text, const std::string& close_label) {
+  RETURN_IF_ERROR(alive());
+  if (notice_) return {};
+  if (GtkWidget* page = gtk_bin_get_child(GTK_BIN(window_))) {
+    page_taken_out_ = GTK_WIDGET(g_object_ref(page));
+    gtk_container_remove(GTK_CONTAINER(window_), page);
+  }
+  notice_ = build_window_notice(text, close_label, [weak = weak_from_this()] {
+    if (auto window = weak.lock(); window && !window->destroyed_) window->handle_close_request();
+  });
+  gtk_container_add(GTK_CONTAINER(window_), notice_);
   return {};
 }
 
@@ -600,6 +633,21 @@ void GtkWindowImpl::on_web_process_terminated(WebKitWebView* view, WebKitWebProc
              (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "went over its memory limit") +
              "; loading its page again");
   webkit_web_view_reload(view);
+}
+
+// Whatever ended it, the process is no longer the page's: the next one reports itself.
+void GtkWindowImpl::on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+  static_cast<GtkWindowImpl*>(self)->web_process_id_ = 0;
+}
+
+// Only the program's module in the web process sends messages to the webview: a page's scripts
+// cannot.
+gboolean GtkWindowImpl::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), TARVIK_WEB_PROCESS_REPORT) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_INT32))
+    static_cast<GtkWindowImpl*>(self)->web_process_id_ = g_variant_get_int32(parameters);
+  return TRUE;
 }
 
 void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {

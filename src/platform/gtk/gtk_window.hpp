@@ -57,6 +57,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   std::vector<std::string> web_process_peers() const override;
   bool loading_page() const override;
   Status end_web_process(bool load_again) override;
+  std::optional<WebProcessRun> web_process_run() const override;
+  Status show_notice(const std::string& text, const std::string& close_label) override;
 
   // Sets up signals and loads the first page; called once the shared pointer exists.
   void start(const WindowOptions& options);
@@ -80,6 +82,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_web_process_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   static void on_menu_activate(GtkMenuItem* item, gpointer self);
   static gboolean on_menu_bar_release(GtkWidget* bar, GdkEventButton* event, gpointer);
   static gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer self);
@@ -115,6 +119,12 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   };
   std::optional<HeldPress> held_press_;
   bool destroyed_ = false;
+  // The web process that holds the window's page, as its module last reported it (0: not known).
+  int web_process_id_ = 0;
+  // The page taken out of the window while the window shows a notice in its place (held until the
+  // window goes), and that notice.
+  GtkWidget* page_taken_out_ = nullptr;
+  GtkWidget* notice_ = nullptr;
   // A transparent window follows its screen's compositing: see paint_transparent_areas.
   GdkScreen* screen_ = nullptr;
   gulong composited_handler_ = 0;
