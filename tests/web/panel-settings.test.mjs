@@ -3,7 +3,7 @@
 // section order, the app language and the zoom.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { gameRow, sharePanelEnv } from './panel-harness.mjs';
+import { deferred, gameRow, sharePanelEnv } from './panel-harness.mjs';
 
 describe('games panel: the settings tab', () => {
   let env;
@@ -275,6 +275,146 @@ describe('games panel: the settings tab', () => {
     payload = await nextSave(panel, () => page.locator('#settingSectionOrder li[data-key=clock]')
       .dragTo(page.locator('#settingSectionOrder li[data-key=stats]'), { targetPosition: { x: 20, y: 25 } }));
     assert.equal(payload.overlay_section_order, 'comments,score,teams,odds,stats,clock');
+  });
+
+  // A stand-in for the settings file as the program keeps it: a write replaces each key it carries
+  // (the two per-slot maps entry by entry) and skips nulls; after a write that succeeded the program
+  // tells every window that listens, the main window too, with `overlay-settings-changed`.
+  const PER_SLOT_MAPS = new Set(['commentary_show_odds_by_slot', 'commentary_show_stats_by_slot']);
+  function storedSettings(initial) {
+    const record = structuredClone(initial);
+    const write = (payload) => {
+      for (const [key, value] of Object.entries(payload)) {
+        if (value === null) continue;
+        record[key] = PER_SLOT_MAPS.has(key) ? { ...record[key], ...value } : structuredClone(value);
+      }
+    };
+    return { record, write, answers: { get_app_cache: () => structuredClone(record), set_app_cache: (args) => write(args.payload) } };
+  }
+  // The program's announcement of a write, and the reads the page makes on it answered.
+  async function announce(panel) {
+    await panel.deliver('overlay-settings-changed', null);
+    await panel.settle();
+  }
+  async function openStored(store) {
+    const panel = await env.openPanel({ answers: { ...answers, ...store.answers } });
+    await panel.page.locator('#gamesList .row').first().waitFor();
+    await panel.page.click('.tab[data-tab=settings]');
+    return panel;
+  }
+  const fillField = (page, selector, value) => page.fill(selector, value).then(() => page.press(selector, 'Tab'));
+
+  test('a value another window writes is shown, and a later save of the tab leaves it alone', async () => {
+    const cases = [
+      // [what the tab sets first, or null; what a game window's settings popover writes alone;
+      //  the control that shows that key, or null; what it shows then]
+      [['#settingOverlayLines', '6'], { overlay_lines: 8 }, '#settingOverlayLines', '8'],
+      [['#settingLatestScale', '120'], { overlay_latest_scale: 1.4 }, '#settingLatestScale', '140'],
+      [null, { iso_bg_opacity: 0.4 }, null, null],
+      [null, { iso_auto_height: true }, null, null],
+      [null, { iso_auto_width: true }, null, null],
+      [null, { commentary_show_stats_by_slot: { 3: true } }, null, null],
+    ];
+    for (const [tabSets, popoverWrites, control, shown] of cases) {
+      const what = JSON.stringify(popoverWrites);
+      const store = storedSettings({ commentary_show_stats_by_slot: { 1: false } });
+      const panel = await openStored(store);
+      const { page } = panel;
+      if (tabSets) {
+        await nextSave(panel, () => fillField(page, ...tabSets));
+        await announce(panel);
+      }
+      store.write(popoverWrites);
+      await announce(panel);
+      if (control) assert.equal(await page.inputValue(control), shown, `the tab shows ${what}`);
+      const last = await nextSave(panel, () => page.uncheck('#settingShowClock'));
+      assert.equal(last.overlay_show_clock, false, what);
+      for (const key of Object.keys(popoverWrites)) assert.equal(key in last, false, `the tab writes no ${key} after ${what}`);
+      for (const [key, value] of Object.entries(popoverWrites)) {
+        assert.deepEqual(store.record[key], PER_SLOT_MAPS.has(key) ? { 1: false, ...value } : value, `${key} stays as written`);
+      }
+      await panel.settle();
+    }
+  });
+
+  test('a colour typed key by key keeps its text while each save is read back', async () => {
+    const cases = [
+      // [the text field, the stored key, the stored value at the end]
+      ['.ev-row[data-key=msg_goal] input[type=text]', 'event_colors', { msg_goal: '#123456' }],
+      ['#settingTeamsColorHex', 'overlay_teams_color', '#123456'],
+    ];
+    for (const [field, key, want] of cases) {
+      const store = storedSettings({});
+      const panel = await openStored(store);
+      const { page } = panel;
+      await page.fill(field, '');
+      await announce(panel);
+      for (const key of '#123456') {
+        await page.keyboard.type(key);
+        await panel.settle();
+        await announce(panel);
+      }
+      assert.equal(await page.inputValue(field), '#123456', field);
+      if (typeof want === 'string') assert.equal(store.record[key], want, field);
+      else assert.equal(store.record[key].msg_goal, want.msg_goal, field);
+    }
+  });
+
+  test('while the stored settings are unknown no map is written whole; once they are read the change is merged into them', async () => {
+    const stored = {
+      event_colors: { msg_corner: '#111111', goal: '#00ff00' }, sound_selections: { rt: 'event 5' },
+      commentary_stats_hidden: { penalties: true }, overlay_lines: 7,
+    };
+    const cases = [
+      // [how the first read goes, what the user does, the map that must not be written whole, what it holds at the end]
+      ['fails', (page) => page.fill('.ev-row[data-key=msg_goal] input[type=text]', '#123456'),
+        'event_colors', { msg_corner: '#111111', goal: '#00ff00', msg_goal: '#123456' }],
+      ['answers late', (page) => page.fill('.ev-row[data-key=msg_goal] input[type=text]', '#123456'),
+        'event_colors', { msg_corner: '#111111', goal: '#00ff00', msg_goal: '#123456' }],
+      ['fails', (page) => page.selectOption('.ev-row[data-key=msg_goal] select', 'event 12'),
+        'sound_selections', { rt: 'event 5', msg_goal: 'event 12' }],
+      ['answers late', (page) => page.uncheck('input[data-stat=corners]'),
+        'commentary_stats_hidden', { penalties: true, corners: true }],
+    ];
+    for (const [firstRead, act, map, want] of cases) {
+      const what = `${firstRead}: ${map}`;
+      const store = storedSettings(stored);
+      const late = deferred();
+      let readable = firstRead !== 'fails';
+      let reads = 0;
+      const panel = await env.openPanel({
+        answers: {
+          ...answers, ...store.answers,
+          get_app_cache: () => {
+            reads += 1;
+            if (!readable) throw 'poisoned lock: another task failed inside';
+            if (reads === 1) return late.promise.then(() => structuredClone(store.record));
+            return structuredClone(store.record);
+          },
+        },
+      });
+      const { page } = panel;
+      await page.click('.tab[data-tab=settings]');
+      await act(page);
+      if (firstRead === 'fails') await panel.settle();
+      else await page.evaluate(() => 0);
+      for (const save of saves(panel)) assert.equal(map in save, false, `${what}: no ${map} written while the settings are unknown`);
+      assert.deepEqual(store.record[map], stored[map], what);
+      assert.equal(await page.isVisible('#settingsHeldStatus'), true, `${what}: the tab says that a change waits`);
+      // the settings become known: the late answer comes, or another window's write is announced
+      if (firstRead === 'answers late') {
+        late.resolve();
+      } else {
+        readable = true;
+        await panel.deliver('overlay-settings-changed', null);
+      }
+      await panel.waitForCalls(() => saves(panel).some((save) => map in save), `${what}: the held write`);
+      await panel.settle();
+      assert.deepEqual(store.record[map], want, what);
+      assert.equal(store.record.overlay_lines, 7, `${what}: the other stored values stay`);
+      assert.equal(await page.inputValue('#settingOverlayLines'), '7', `${what}: the tab shows the stored values`);
+      assert.equal(await page.isVisible('#settingsHeldStatus'), false, `${what}: nothing waits any more`);
+    }
   });
 
   test('switching the app language renames the page at once', async () => {

@@ -102,6 +102,9 @@ export const PANEL_SETTINGS_TEXTS = Object.freeze([
   ['nextGoalColor', 'Next goal', 'Próximo golo', 'Próximo gol'],
   ['settingsNotSaved', 'The settings could not be saved.', 'Não foi possível guardar as configurações.',
     'No se pudieron guardar los ajustes.'],
+  ['settingsWaitForRead', 'The stored settings could not be read yet: this change is saved once they are.',
+    'Ainda não foi possível ler as configurações guardadas: esta alteração é guardada quando forem lidas.',
+    'Aún no se pudieron leer los ajustes guardados: este cambio se guarda cuando se lean.'],
 ].map((row) => Object.freeze(row)));
 
 // One language's table: frame texts, event names and settings labels.

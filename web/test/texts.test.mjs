@@ -10,7 +10,7 @@ test('three tables with the same keys', () => {
   const keys = (lang) => Object.keys(TRANSLATIONS[lang]).sort();
   assert.deepEqual(keys('pt'), keys('en'));
   assert.deepEqual(keys('es'), keys('en'));
-  assert.equal(PANEL_SETTINGS_TEXTS.length, 72);
+  assert.equal(PANEL_SETTINGS_TEXTS.length, 73);
   assert.ok(['en', 'pt', 'es'].every((l) => Object.values(TRANSLATIONS[l]).every((t) => typeof t === 'string' && t !== '')));
 });
 

@@ -9,22 +9,21 @@ import { setupFrame, setupZoom } from './frame.js';
 import { loadGames, openGame, renderGames, showListMessage } from './games-list.js';
 import { renderFavorites, renderLeagues, setupLeaguesAndFavorites, toggleFavorite } from './leagues-ui.js';
 import { setViewIcon, setupListViews, tickDrawnClocks } from './list-view.js';
-import { restoreSettings, saveOverlaySettings, setupSettings } from './settings-ui.js';
+import { readSettings, saveOverlaySettings, setupSettings } from './settings-ui.js';
 import {
   CLOCK_TICK_MS, POLL_INTERVAL_MS, byId, callCommand, errorText, hasBridge, page, readStorage, restoreLeaguePrefs,
   setAllGames, setFolderView, setFolderViewFav, setToken, subscribe,
 } from './state.js';
 import { setupUpdateButton } from './update-button.js';
 
-function restoreFromSettings(cache) {
-  const c = cache && typeof cache === 'object' ? cache : {};
+// What the stored settings give outside the settings tab (which reads them itself).
+function restoreFromSettings(c) {
   if (typeof c.main_zoom === 'number' && Number.isFinite(c.main_zoom)) window.__mainZoom = c.main_zoom;
   const storedLeagues = c.selected_leagues && typeof c.selected_leagues === 'object' && !Array.isArray(c.selected_leagues);
   restoreLeaguePrefs(
     storedLeagues ? leagueSelectionFromSettings(c.selected_leagues) : page.selectedLeagues,
     Array.isArray(c.favorite_games) ? c.favorite_games.slice() : page.favoriteGames,
   );
-  restoreSettings(c);
 }
 
 function showNotLoggedIn() {
@@ -39,11 +38,9 @@ async function init() {
   setViewIcon(byId('favViewToggle'), page.folderViewFav);
 
   if (hasBridge()) {
-    try {
-      restoreFromSettings(await callCommand('get_app_cache', {}));
-    } catch {
-      // the controls keep what was restored before the failure
-    }
+    // a failed read leaves the page as it was built; the tab reads again on the next announced change
+    const cache = await readSettings();
+    if (cache !== null) restoreFromSettings(cache);
   }
   if (!hasBridge()) {
     renderGames();

@@ -1,5 +1,6 @@
-// The settings tab: builds its lists, restores the controls from the stored
-// settings, and on every change writes the values that the user has set.
+// The settings tab: builds its lists, shows the stored settings in the controls (read at start and
+// again whenever some window announces a change), and on every change writes the values that the
+// user has changed since they were read.
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { latestSaveTracker } from '../../lib/latest-save.mjs';
 import {
@@ -9,8 +10,9 @@ import {
   ODDS_PREF_CONTROLS, OVERLAY_CHECK_SETTINGS, OVERLAY_NUMBER_SETTINGS, PANEL_LANGUAGE_OPTIONS, STAT_VISIBILITY,
   colourFieldValue, colourWellValue, overlaySettingsPayload, restoredPanelSettings, timezoneOptions,
 } from '../../lib/panel-settings.mjs';
-import { userSetPayload, userSetStart } from '../../lib/user-set-settings.mjs';
-import { buildEvSndColorList, setEventColour } from './event-list.js';
+import { isPlainObject } from '../../lib/own.mjs';
+import { userSetPayload, userSetRead, userSetStart } from '../../lib/user-set-settings.mjs';
+import { buildEvSndColorList, setEventColour, typedAsColour } from './event-list.js';
 import { applySectionOrderToList, buildSectionOrderList, readSectionOrder } from './section-order.js';
 import { byId, callCommand, el, hasBridge, page, requestRender, setSelectedTimezone, tarvikApi } from './state.js';
 import { applyAppLanguage } from './texts.js';
@@ -77,6 +79,7 @@ function markColourField(field) {
 
 function setColourRow(id, text) {
   const hex = byId(id + 'Hex');
+  if (typedAsColour(hex, text)) return;
   hex.value = text;
   const wellValue = colourWellValue(text);
   if (wellValue !== null) byId(id).value = wellValue;
@@ -161,10 +164,18 @@ const trackSave = latestSaveTracker((failed) => {
   byId('settingsSaveStatus').hidden = !failed;
 });
 
-// The payload of the controls as the stored settings left them (before they arrive: as the page
-// built them), and what the user has set since.
+// The payload of the controls as the stored settings last read left them (before they arrive: as
+// the page built them), and what the user has changed since; the stored settings are unknown until
+// a read answers.
 let baselinePayload = null;
-let userSet = userSetStart({});
+let userSet = userSetStart(null);
+// Whether a change waits for the stored settings to be known (a map is never written without them).
+let heldWrite = false;
+
+function showHeldWrite(held) {
+  heldWrite = held;
+  byId('settingsHeldStatus').hidden = !held;
+}
 
 // Tells other windows that the settings changed; only after a save that succeeded.
 function announceSettingsChange() {
@@ -178,18 +189,20 @@ function saveSettingsPayload(payload) {
   trackSave(() => callCommand('set_app_cache', { payload })).then(announceSettingsChange, logFailure('panel', 'saving the settings'));
 }
 
-// The values the user has set, from the whole payload of the controls now.
-function userSetSettingsPayload(form) {
+// Writes the values the user has changed, from the whole payload of the controls now. A change
+// that must wait for the stored settings is kept, said so, and the settings are read again.
+function saveUserSet(form) {
   const set = userSetPayload(overlaySettingsPayload(form), baselinePayload, userSet);
   userSet = set.state;
-  return set.payload;
+  if (Object.keys(set.payload).length > 0) saveSettingsPayload(set.payload);
+  showHeldWrite(set.held);
+  if (set.held) readSettings();
 }
 
 export function saveOverlaySettings() {
   const form = readSettingsForm();
   if (hasBridge()) {
-    const payload = userSetSettingsPayload(form);
-    if (Object.keys(payload).length > 0) saveSettingsPayload(payload);
+    saveUserSet(form);
     callCommand('set_overlay_always_on_top', { alwaysOnTop: byId('settingOverlayAlwaysOnTop').checked }).catch(logFailure('panel', 'set_overlay_always_on_top'));
   }
   const zone = form.timezone || 'UTC';
@@ -202,12 +215,15 @@ export function saveOverlaySettings() {
   if (lang !== page.appLanguage) applyAppLanguage(lang);
 }
 
-// Puts the stored settings into the controls; writes nothing back.
-export function restoreSettings(cache) {
+// Puts the stored settings `cache` (all of them, or those that changed) into the controls, but for
+// the map entries that `kept` names (map key -> set of entry names); writes nothing back.
+function restoreSettings(cache, kept) {
   const r = restoredPanelSettings(cache);
+  const restored = (map, name) => !kept[map].has(name);
   if (r.overlayLines !== undefined) byId('settingOverlayLines').value = String(r.overlayLines);
-  for (const [key, colour] of Object.entries(r.eventColours)) setEventColour(key, colour);
+  for (const [key, colour] of Object.entries(r.eventColours)) if (restored('event_colors', key)) setEventColour(key, colour);
   for (const [key, sound] of Object.entries(r.soundSelections)) {
+    if (!restored('sound_selections', key)) continue;
     const select = document.querySelector('#evSndColorList .ev-row[data-key="' + key + '"] select');
     if (select) select.value = sound;
   }
@@ -218,10 +234,15 @@ export function restoreSettings(cache) {
   if (r.latestScale !== undefined) byId('settingLatestScale').value = String(r.latestScale);
   sliderLabel('settingMasterVolume');
   sliderLabel('settingEventBgOpacity');
-  applySectionOrderToList(r.sectionOrder.join(','));
-  for (const box of document.querySelectorAll('.stat-vis')) box.checked = r.statsShown[box.dataset.stat] !== false;
+  // a key absent from `cache` leaves the order and the statistics as they are
+  if (Object.prototype.hasOwnProperty.call(cache, 'overlay_section_order')) applySectionOrderToList(r.sectionOrder.join(','));
+  if (Object.prototype.hasOwnProperty.call(cache, 'commentary_stats_hidden')) {
+    for (const box of document.querySelectorAll('.stat-vis')) {
+      if (restored('commentary_stats_hidden', box.dataset.stat)) box.checked = r.statsShown[box.dataset.stat] !== false;
+    }
+  }
   for (const [key, id, kind] of ODDS_PREF_CONTROLS) {
-    if (!Object.prototype.hasOwnProperty.call(r.odds, key)) continue;
+    if (!Object.prototype.hasOwnProperty.call(r.odds, key) || !restored('commentary_odds_preferences', key)) continue;
     if (kind === 'boolean') byId(id).checked = r.odds[key];
     else byId(id).value = String(r.odds[key]);
   }
@@ -235,8 +256,54 @@ export function restoreSettings(cache) {
   }
   if (r.timezone !== undefined) setSelectedTimezone(r.timezone);
   syncTimezoneSelect();
+}
+
+// A read of the stored settings: the controls show what changed (what the user changed and is not
+// stored yet stays as the user left it), and a change that waited for the settings is written.
+function showStoredSettings(cache) {
+  const read = userSetRead(userSet, cache, overlaySettingsPayload(readSettingsForm()));
+  userSet = read.state;
+  restoreSettings(read.restore, userSet.entries);
   baselinePayload = overlaySettingsPayload(readSettingsForm());
-  userSet = userSetStart(cache);
+  if (heldWrite) saveUserSet(readSettingsForm());
+}
+
+async function readSettingsOnce() {
+  let cache;
+  try {
+    cache = await callCommand('get_app_cache', {});
+  } catch (err) {
+    logFailure('panel', 'reading the settings')(err);
+    return null;
+  }
+  if (!isPlainObject(cache)) {
+    logFailure('panel', 'reading the settings')('not a settings record');
+    return null;
+  }
+  showStoredSettings(cache);
+  return cache;
+}
+
+// Reads the stored settings into the tab, one read at a time: a read asked for while one runs is
+// made after it, since that one may have been answered before the change. Answers the settings
+// record of the last read, null when it failed.
+let reading = null;
+let readAgain = false;
+export function readSettings() {
+  if (reading !== null) {
+    readAgain = true;
+    return reading;
+  }
+  reading = (async () => {
+    let cache;
+    do {
+      readAgain = false;
+      cache = await readSettingsOnce();
+    } while (readAgain);
+    reading = null;
+    return cache;
+  })();
+  return reading;
 }
 
 export function setupSettings() {
@@ -248,6 +315,12 @@ export function setupSettings() {
   buildStatVisibility();
   buildColourControls();
   baselinePayload = overlaySettingsPayload(readSettingsForm());
+  // the program announces every write of the settings, by any window
+  const api = tarvikApi();
+  if (api && api.event && typeof api.event.listen === 'function') {
+    Promise.resolve(api.event.listen('overlay-settings-changed', () => readSettings()))
+      .catch(logFailure('panel', 'listening to overlay-settings-changed'));
+  }
 
   for (const id of ['settingCommentaryLanguage', 'settingAppLanguage', 'settingTimezone', 'settingOverlayLines']) {
     byId(id).addEventListener('change', saveOverlaySettings);
