@@ -29,31 +29,62 @@ const RUNS = 7;
 // one live object per row measured made the same operations cost ten and more times as much.
 const MOST_RATIO = 2;
 
-// The page's list replaced by ROWS short rows, short enough that the card measures every one of them
-// for the window's width.
-const FILL_LIST = (rows) => {
+// The page's list replaced by `rows` rows: row n at the time n', with a corner's icon when `icon`, and
+// the text `${names[n % names.length]} ${n}`, or at row `long` a longer text with `words` more words.
+const WRITE_LIST = ({ rows, icon = false, names, long = -1, words = 0 }) => {
   const list = document.querySelector('#box_commentaries ul');
+  const iconStyle = icon ? ' style="background-image: url(&quot;/fixture-assets/icons/msg_corner.svg&quot;);"' : '';
   let html = '';
   for (let n = 0; n < rows; n++) {
-    html += `<li class="commentary-item"><span class="time">${n}'</span>`
-      + `<span class="comment_icon"></span><span class="comment_data">${n % 2 ? 'Row' : 'Comment'} ${n}</span></li>`;
+    const text = n === long ? `A longer comment ${long} down the list${' and more'.repeat(words)}` : `${names[n % names.length]} ${n}`;
+    html += `<li class="commentary-item"><span class="time">${n}'</span><span class="comment_icon"${iconStyle}></span>`
+      + `<span class="comment_data">${text}</span></li>`;
   }
   list.innerHTML = html;
 };
 
-// The page's own operations on its list, each laid out before its task ends.
-const OPERATIONS = [
-  ['reverse', () => {
-    const list = document.querySelector('#box_commentaries ul');
-    for (const row of [...list.children].reverse()) list.appendChild(row);
-    void document.body.offsetHeight;
-  }],
-  ['replace with copies', () => {
-    const list = document.querySelector('#box_commentaries ul');
-    list.replaceChildren(...[...list.children].map((row) => row.cloneNode(true)));
-    void document.body.offsetHeight;
-  }],
-];
+// The lists the tests write with WRITE_LIST.
+const ROWS_MOVED = 300;
+const ROWS_ANEW = 2000;
+const LISTS = {
+  // Short rows, short enough that the card measures every one of them for the window's width.
+  short: { rows: ROWS, names: ['Comment', 'Row'] },
+  // Corners, each with its icon.
+  corners: { rows: ROWS_MOVED, icon: true, names: ['Corner for Chelsea'] },
+  // Corners with one longer row, and the same list drawn anew with its longer row elsewhere.
+  longer: { rows: ROWS_ANEW, icon: true, names: ['Corner'], long: 300, words: 1 },
+  longerElsewhere: { rows: ROWS_ANEW, icon: true, names: ['Corner kick'], long: 1500, words: 2 },
+};
+
+// The page's own changes of its list.
+const REVERSE = () => {
+  const list = document.querySelector('#box_commentaries ul');
+  for (const row of [...list.children].reverse()) list.appendChild(row);
+};
+const REPLACE_WITH_COPIES = () => {
+  const list = document.querySelector('#box_commentaries ul');
+  list.replaceChildren(...[...list.children].map((row) => row.cloneNode(true)));
+};
+
+// The page's own operations on its list timed below, each laid out before its task ends.
+const OPERATIONS = [['reverse', REVERSE], ['replace with copies', REPLACE_WITH_COPIES]]
+  .map(([name, change]) => [name, `(${change})(), void document.body.offsetHeight`]);
+
+// A spy that counts the reads of the rows' texts in window.__textReads.
+const TEXT_READS_SPY = () => {
+  window.__textReads = 0;
+  const own = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+  Object.defineProperty(Node.prototype, 'textContent', {
+    configurable: true,
+    get() {
+      if (this.classList && this.classList.contains('comment_data')) window.__textReads += 1;
+      return own.get.call(this);
+    },
+    set(value) {
+      own.set.call(this, value);
+    },
+  });
+};
 
 // A window on the page with its list of ROWS rows in place, with or without the card, and the main
 // thread's CPU time so far in ms, less its style recalculation and layout.
@@ -65,7 +96,7 @@ async function listWindow(card) {
     const metrics = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
     return (metrics.TaskDuration - metrics.RecalcStyleDuration - metrics.LayoutDuration) * 1000;
   };
-  await gw.page.evaluate(FILL_LIST, ROWS);
+  await gw.page.evaluate(WRITE_LIST, LISTS.short);
   await gw.run(600);
   for (let i = 0; i < 4; i++) await gw.run(900);
   return gw;
@@ -109,38 +140,9 @@ describe('the page\'s own changes of a long list beside the card', { skip: !have
   });
 });
 
-// The page's list replaced by `rows` rows, each with a corner's icon; a spy that counts the reads of
-// the rows' texts.
-const ICON_LIST = (rows) => {
-  const list = document.querySelector('#box_commentaries ul');
-  let html = '';
-  for (let n = 0; n < rows; n++) {
-    html += `<li class="commentary-item"><span class="time">${n}'</span><span class="comment_icon" `
-      + `style="background-image: url(&quot;/fixture-assets/icons/msg_corner.svg&quot;);"></span>`
-      + `<span class="comment_data">Corner for Chelsea ${n}</span></li>`;
-  }
-  list.innerHTML = html;
-  window.__textReads = 0;
-  const own = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
-  Object.defineProperty(Node.prototype, 'textContent', {
-    configurable: true,
-    get() {
-      if (this.classList && this.classList.contains('comment_data')) window.__textReads += 1;
-      return own.get.call(this);
-    },
-    set(value) {
-      own.set.call(this, value);
-    },
-  });
-};
-
 describe('rows the page moves in its list', { skip: !haveBrowser && 'no chromium' }, () => {
-  const ROWS_MOVED = 300;
   const CASES = [
-    ['the page reverses its list: no row is read again', () => {
-      const list = document.querySelector('#box_commentaries ul');
-      for (const row of [...list.children].reverse()) list.appendChild(row);
-    }, { mostReads: 10, icon: 'msg_corner' }],
+    ['the page reverses its list: no row is read again', REVERSE, { mostReads: 10, icon: 'msg_corner' }],
     ['the page takes its last row out, makes it a goal and puts it on top: that row is read again', () => {
       const list = document.querySelector('#box_commentaries ul');
       const row = list.lastElementChild;
@@ -154,7 +156,8 @@ describe('rows the page moves in its list', { skip: !haveBrowser && 'no chromium
     test(name, async () => {
       const gw = await openGameWindow({ query: 'static=1&tab=open' });
       try {
-        await gw.page.evaluate(ICON_LIST, ROWS_MOVED);
+        await gw.page.evaluate(WRITE_LIST, LISTS.corners);
+        await gw.page.evaluate(TEXT_READS_SPY);
         await gw.run(600);
         for (let i = 0; i < 2; i++) await gw.run(900);
         const before = await gw.page.evaluate(() => window.__textReads);
@@ -174,27 +177,12 @@ describe('rows the page moves in its list', { skip: !haveBrowser && 'no chromium
   }
 });
 
-// A list of ROWS_ANEW rows, each with a corner's icon and a text that starts with `name`, and one
-// longer row at `long` with `words` more words, put in place of the page's list.
-const ROWS_ANEW = 2000;
-const ANEW_LIST = ({ rows, name, long, words }) => {
-  const list = document.querySelector('#box_commentaries ul');
-  let html = '';
-  for (let n = 0; n < rows; n++) {
-    const text = n === long ? `A longer comment ${long} down the list${' and more'.repeat(words)}` : `${name} ${n}`;
-    html += `<li class="commentary-item"><span class="time">${n}'</span><span class="comment_icon" `
-      + `style="background-image: url(&quot;/fixture-assets/icons/msg_corner.svg&quot;);"></span>`
-      + `<span class="comment_data">${text}</span></li>`;
-  }
-  list.innerHTML = html;
-};
-
 // Spies that note, for each of the page's tasks from now on (timers and animation frames), the rows
 // with a box when it ends, whether the list's scroll area stands at its end then, and how many times
-// the rows' texts were read in it; installed before the card starts, so that its tick is one of them.
+// the rows' texts were read in it (by TEXT_READS_SPY's count, installed first); installed before the
+// card starts, so that its tick is one of them.
 const TASK_SPIES = () => {
   window.__tasks = [];
-  let current = null;
   window.__rowsShown = () => {
     let shown = 0;
     for (const row of document.querySelectorAll('#__iso_card #box_commentaries li')) if (row.getClientRects().length > 0) shown += 1;
@@ -204,26 +192,12 @@ const TASK_SPIES = () => {
     const area = document.querySelector('#__iso_card #box_commentaries');
     return !area || area.scrollHeight - area.clientHeight - area.scrollTop <= 1;
   };
-  const own = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
-  Object.defineProperty(Node.prototype, 'textContent', {
-    configurable: true,
-    get() {
-      if (current && this.classList && this.classList.contains('comment_data')) current.reads += 1;
-      return own.get.call(this);
-    },
-    set(value) {
-      own.set.call(this, value);
-    },
-  });
   const asTask = (fn) => (...args) => {
-    current = { reads: 0, shown: 0, atEnd: true };
+    const readsBefore = window.__textReads;
     try {
       return typeof fn === 'function' ? fn(...args) : undefined;
     } finally {
-      current.shown = window.__rowsShown();
-      current.atEnd = atEnd();
-      window.__tasks.push(current);
-      current = null;
+      window.__tasks.push({ reads: window.__textReads - readsBefore, shown: window.__rowsShown(), atEnd: atEnd() });
     }
   };
   const timeout = window.setTimeout;
@@ -250,17 +224,15 @@ async function shownList(gw) {
 
 describe('a long list that the page puts anew in the card', { skip: !haveBrowser && 'no chromium' }, () => {
   const CASES = [
-    ['replaced by copies of its rows', () => {
-      const list = document.querySelector('#box_commentaries ul');
-      list.replaceChildren(...[...list.children].map((row) => row.cloneNode(true)));
-    }, { newTexts: false }],
-    ['drawn anew with its longer row elsewhere', `(${ANEW_LIST})({ rows: ${ROWS_ANEW}, name: "Corner kick", long: 1500, words: 2 })`, { newTexts: true }],
+    ['replaced by copies of its rows', REPLACE_WITH_COPIES, { newTexts: false }],
+    ['drawn anew with its longer row elsewhere', `(${WRITE_LIST})(${JSON.stringify(LISTS.longerElsewhere)})`, { newTexts: true }],
   ];
   for (const [name, change, want] of CASES) {
     test(`${name}: the rows come in and are read over several tasks, and end as one pass shows them`, async () => {
       const gw = await openGameWindow({ query: 'static=1&tab=open' });
       try {
-        await gw.page.evaluate(ANEW_LIST, { rows: ROWS_ANEW, name: 'Corner', long: 300, words: 1 });
+        await gw.page.evaluate(WRITE_LIST, LISTS.longer);
+        await gw.page.evaluate(TEXT_READS_SPY);
         await gw.page.evaluate(TASK_SPIES);
         await gw.run(600);
         for (let i = 0; i < 3; i++) await gw.run(900);

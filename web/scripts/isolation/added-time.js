@@ -6,10 +6,11 @@ import {
   predictionTimedCandidates, predictionTotalLabel,
 } from '../../lib/added-time.mjs';
 import { cachedRowFacts } from './events.js';
+import { newestLast } from './list-order.js';
 import {
   byId, canCommandWindow, clockElement, createElement, currentGameId, fire, setImportant, setTextIfChanged, trimmedText,
 } from './page.js';
-import { commentaryRows, newestLast, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
+import { commentaryRows, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 
 let lastPrediction = null;
 

@@ -5,12 +5,14 @@ import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
 import { hidePagePart, isCardElement, releasePagePart, showPagePart } from './hidden-parts.js';
 import { followsEnd, keepAtEnd } from './list-end.js';
+import { newestLast, newestRow } from './list-order.js';
 import {
   CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, createElement, ensureStyleElement, guarded,
   inCardPart, requestRender, setImportant, setTextIfChanged,
 } from './page.js';
 import { rowWaiting, takeInSlices, whenRowsTaken } from './row-intake.js';
-import { commentaryRows, newestLast, newestRow } from './rows.js';
+import { ownRowOf } from './row-order.js';
+import { commentaryRows } from './rows.js';
 import { applyStatIcons, applyStats } from './stats.js';
 
 // Puts each present node at the next position among the parent's children when it is not
@@ -205,8 +207,7 @@ function nthShownRow(container, n, fromEnd) {
   for (let i = 0; i < rows.length; i += 1) {
     const row = rows[fromEnd ? rows.length - 1 - i : i];
     if (rowWaiting(row)) return undefined;
-    const outer = row.parentElement.closest('li');
-    if ((outer && list.contains(outer)) || row.getClientRects().length === 0) continue;
+    if (ownRowOf(row, list) !== row || row.getClientRects().length === 0) continue;
     count += 1;
     if (count >= n) return row;
   }

@@ -9,15 +9,14 @@ import {
 } from '../../lib/event-recognition.mjs';
 import { takeOffDecorations } from './decorations.js';
 import { clearPageBackground } from './isolate.js';
+import { newestRow } from './list-order.js';
 import { rowWaiting, whenRowsTaken } from './row-intake.js';
 import {
   byId, cardState, clearProperty, command, commentaryContainer, createElement, ensureStyleElement, guarded,
   importantStyle, pageApi, pageStyleSheetCount, rowIconElement, rowTextElement, requestRender, rowTimeElement,
   setImportant, setTeamLayout, setTextIfChanged, teamNames, trimmedText,
 } from './page.js';
-import {
-  commentaryRows, listVersion, newestRow, ownListWrites, rowChangeReader, rowInList, rowMemo, rowsInLayout,
-} from './rows.js';
+import { commentaryRows, listVersion, ownListWrites, rowChangeReader, rowInList, rowMemo, rowsInLayout } from './rows.js';
 
 const ISO_RADIUS = '8px';
 // Per element: the text nodes that team-sensitive mode cut (text node -> {page: the page's text,

@@ -12,8 +12,8 @@
 // empty, and the others in slices. Fewer rows come in at once; once every row is in, the list is
 // laid out and read as if it had come in whole. The rule stays: taking it away would make the
 // engine style the whole document again.
-import { newestLastByTimes } from '../../lib/commentary-time.mjs';
-import { ensureStyleElement, guarded, rowTimeElement, setTextIfChanged, trimmedText } from './page.js';
+import { ensureStyleElement, guarded, setTextIfChanged } from './page.js';
+import { newestLastByRowTimes } from './row-order.js';
 
 const ROW_WAIT_ATTRIBUTE = 'data-iso-wait';
 // Up to this many rows come in whole; more, this many rows a task.
@@ -34,7 +34,7 @@ const LISTENERS = new Set();
 export function takeInSlices(root) {
   const rows = [...root.getElementsByTagName('li')];
   if (rows.length <= INTAKE_WHOLE_ROWS) return;
-  holdBack(newestLastByTimes(rows.length, (i) => trimmedText(rowTimeElement(rows[i]))) ? rows.reverse() : rows);
+  holdBack(newestLastByRowTimes(rows) ? rows.reverse() : rows);
 }
 
 // Rows that the page put into the list in one change, the end of the list that shows first: past

@@ -2,10 +2,12 @@
 // date from the list's mutation records rather than read again after each change, and the rows
 // that changed since a part of the card last asked (added, rewritten or taken away), so that each
 // part reads only those. A page may keep a list of thousands of rows that it changes ten times a
-// second; the card's work per change follows what changed, not the list's length.
-import { newestLastByTimes } from '../../lib/commentary-time.mjs';
-import { commentaryContainer, commentaryList, rowTimeElement, trimmedText } from './page.js';
+// second; the card's work per change follows what changed, not the list's length. Rows that the
+// page adds go to the intake (row-intake.js), and come to the readers when it lets them into the
+// card's layout. Which end of the list holds the newest row is list-order.js's to tell.
+import { commentaryContainer, commentaryList } from './page.js';
 import { intakeRunning, rowWaiting, takeAddedRows, whenRowsTaken } from './row-intake.js';
+import { rowAround } from './row-order.js';
 
 // Changes of the commentary list: a counter that moves whenever the page or the card adds, removes
 // or rewrites rows, their texts or the attributes that what is read from a row depends on (classes,
@@ -39,6 +41,17 @@ function noteRow(row) {
   for (const reader of READERS) reader.note(row);
 }
 
+// The order in which the rows that the page adds go to the intake: the end of the list that shows
+// first. The list's order (list-order.js), which reads the rows from here, sets it; list order
+// until then.
+let showingEndFirst = (rows) => rows;
+
+// `order(rows)` answers the rows new to the list, given in list order, in the order they are to
+// come into the card's layout; it may reorder the array it is given.
+export function orderAddedRowsBy(order) {
+  showingEndFirst = order;
+}
+
 // The rows that a slice of the intake let in are new to the readers, and what the list memos hold
 // is worked out again. This listener is added before any part of the card adds its own (this module
 // is loaded before them), so that the readers know the rows when those run.
@@ -58,11 +71,8 @@ function allRowsChanged() {
 // inside the watched container count.
 function rowsHolding(node, each) {
   const container = listWatch.container;
-  let el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
-  for (el = el ? el.closest('li') : null; el && container && container.contains(el); el = el.parentElement.closest('li')) {
-    each(el);
-    if (!el.parentElement) return;
-  }
+  const start = node.nodeType === Node.ELEMENT_NODE && node.matches('li') ? node : rowAround(node);
+  for (let row = start; row && container && container.contains(row); row = rowAround(row)) each(row);
 }
 
 // Calls `each` with every row of a node added to or taken from the list: the node itself when it is
@@ -118,11 +128,11 @@ function noteListChanges(records) {
   // Rows inside a node that moved without being a row themselves moved too.
   const moved = (row) => movedRows.has(row) || (added.has(row) && removed.has(row) && container.contains(row));
   // The rows new to the list, held back from layout when many came at once, before any is stamped;
-  // those at the end where the list keeps its newest row first, as it was kept before the change.
+  // those at the end that shows first (orderAddedRowsBy).
   if (added.size > 0) {
     const fresh = [];
     for (const row of added) if (!removed.has(row) && container.contains(row)) fresh.push(row);
-    takeAddedRows(heldOrder.last ? fresh.reverse() : fresh);
+    takeAddedRows(showingEndFirst(fresh));
   }
   for (const target of targets) rowsHolding(target, stampRow);
   if (drawnAnew) {
@@ -187,6 +197,16 @@ export function listVersion(container = commentaryContainer()) {
   return listWatch.version;
 }
 
+// The list's change counter as it stands, without taking the changes that wait (listVersion does).
+export function watchedVersion() {
+  return listWatch.version;
+}
+
+// The end of the list where the page last put new rows ('first' or 'last'), or null.
+export function addedAtEnd() {
+  return listWatch.addedAt;
+}
+
 // Every row of the list, newest first on a page that writes its newest row on top. The answer is
 // shared, so callers do not change it; it is read from the list only when the watch cannot follow
 // the change from its records.
@@ -209,35 +229,6 @@ export function commentaryRows(container = commentaryContainer()) {
 export function rowsInLayout(container = commentaryContainer()) {
   const rows = commentaryRows(container);
   return intakeRunning() ? rows.filter((row) => !rowWaiting(row)) : rows;
-}
-
-// Which end of the list holds its newest row: the rows' times decide (newestLastByTimes); where
-// they do not tell, the end where the page last put new rows; else the top. Read again after each
-// change of the list.
-let heldOrder = { rows: null, version: -1, last: false };
-
-// True when the list keeps its newest row last (oldest first).
-export function newestLast(container = commentaryContainer()) {
-  const rows = commentaryRows(container);
-  if (heldOrder.rows === rows && heldOrder.version === listWatch.version) return heldOrder.last;
-  const byTimes = newestLastByTimes(rows.length, (i) => trimmedText(rowTimeElement(rows[i])));
-  const last = byTimes === null ? listWatch.addedAt === 'last' : byTimes;
-  heldOrder = { rows, version: listWatch.version, last };
-  return last;
-}
-
-// The list's newest row, or null for an empty list: the first row, or on a list kept newest last
-// the last of the list's own rows (not a row of a list inside it).
-export function newestRow(container = commentaryContainer()) {
-  const rows = commentaryRows(container);
-  if (rows.length === 0) return null;
-  if (!newestLast(container)) return rows[0];
-  const list = commentaryList(container) || container;
-  let row = rows[rows.length - 1];
-  for (let outer = row.parentElement.closest('li'); outer && list.contains(outer); outer = outer.parentElement.closest('li')) {
-    row = outer;
-  }
-  return row;
 }
 
 // Whether a row is in the list the card reads now.

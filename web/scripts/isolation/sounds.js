@@ -9,8 +9,8 @@ import { dataUrlParts, isSilentSoundChoice, mediaDataUrlMap } from '../../lib/ev
 import { soundKeyOf } from '../../lib/event-recognition.mjs';
 import { ownValue } from '../../lib/own.mjs';
 import { cachedRowFacts, rowSide } from './events.js';
+import { newestRow } from './list-order.js';
 import { command, guarded, pageApi } from './page.js';
-import { newestRow } from './rows.js';
 
 const SOUND_SEEN = new Map();
 const SOUND_BLOBS = new Map();

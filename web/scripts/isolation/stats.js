@@ -7,11 +7,12 @@ import {
 } from '../../lib/live-stats.mjs';
 import { createStatTally } from '../../lib/stat-tally.mjs';
 import { cachedRowFacts } from './events.js';
+import { newestLast } from './list-order.js';
 import {
   byId, createElement, currentGameId, fire, guarded, importantStyle, pageApi, requestRender, saveCache, scoreElement,
   setImportant, slotKey, teamNames, trimmedText,
 } from './page.js';
-import { commentaryRows, listMemo, newestLast, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
+import { commentaryRows, listMemo, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 import { applyAutoHeight } from './window-size.js';
 
 const statCountsMemo = listMemo();
