@@ -1,7 +1,8 @@
 // Real-window test: game windows share web processes, eight to a process, so nine game windows run
 // in two web processes beside the main window's. When a shared process crashes, each of its
 // windows loads its page again (its scraper delivers again, with the match clock moved on), and the
-// window in the other process goes on undisturbed.
+// window in the other process goes on undisturbed. The program ends no web process meanwhile: pages
+// that start or load again on a busy machine are slow, not stuck.
 // Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh.
 // Usage: node game_window_processes.test.mjs <command_inlet_probe> <resource dir> <service base URL>
 import assert from 'node:assert/strict';
@@ -58,5 +59,8 @@ realWindowTest('nine game windows run in two web processes; a crashed one\'s win
     assert.ok(after.includes(alone), 'the ninth window\'s process goes on');
     assert.ok(!after.includes(shared));
     assert.ok(after.length > 2, `new web processes for the reloaded windows: ${after}`);
+    // Pages that start or load again, however busy the machine, are not taken for stuck.
+    assert.deepEqual(running.stderr().split('\n').filter((l) => /\[window\] .*(has not answered|did not answer)/.test(l)), [],
+      'no web process ended by the program');
   });
 });

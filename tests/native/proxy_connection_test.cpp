@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -375,13 +376,30 @@ TEST(ProxyConnection, AQuietTunnelIsClosedAndABusyOneIsNot) {
   limits.tunnel_idle_time = 1s;
   RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"}, limits);
 
-  auto busy = PeerSocket::connect_to(proxy.port());
-  busy.send(proxy.connect_request("bookmaker.example:443"));
-  ASSERT_EQ(busy.read_exactly(kAgreed.size()), kAgreed);
-  // Messages every 50 ms for twice the idle time keep the tunnel open (a busy machine may hold
-  // this thread back for most of a second without closing it).
+  auto open_tunnel = [&] {
+    auto tunnel = PeerSocket::connect_to(proxy.port());
+    tunnel.send(proxy.connect_request("bookmaker.example:443"));
+    EXPECT_EQ(tunnel.read_exactly(kAgreed.size()), kAgreed);
+    return tunnel;
+  };
+  // Messages every 50 ms for twice the idle time keep the tunnel open. A machine busy enough to
+  // hold this thread back for the whole idle time between two messages makes the tunnel quiet
+  // indeed: then, and only then, it may have been closed, and the test goes on in a new one.
+  std::optional<PeerSocket> busy;
+  busy.emplace(open_tunnel());
+  auto last_answer = std::chrono::steady_clock::now();
   for (int i = 0; i < 40; ++i) {
-    ASSERT_EQ(round_trip(busy, "m" + std::to_string(i)), "m" + std::to_string(i));
+    const auto sent_at = std::chrono::steady_clock::now();
+    const std::string message = "m" + std::to_string(i);
+    const std::string answer = round_trip(*busy, message);
+    if (answer.empty() && sent_at - last_answer >= limits.tunnel_idle_time) {
+      busy.reset();
+      busy.emplace(open_tunnel());
+    } else {
+      ASSERT_EQ(answer, message) << "closed after a quiet time of "
+                                 << std::chrono::duration<double>(sent_at - last_answer).count() << " s";
+    }
+    last_answer = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(50ms);
   }
 

@@ -42,14 +42,15 @@ class WebProcessWatch {
   //
   // How much a web process may run without answering before it is ended. The heaviest pages that
   // must go on (a 3 MB commentary list changed ten times a second while its tab is clicked twenty
-  // times a second, beside the card) hold their web process, once loaded, for at most 1.3 s at a
-  // time (docs/performance.md); a process that has run twice that without answering is taken as one
-  // that will not. On a quiet machine a loop runs as fast as the time passes: the other pages'
-  // deliveries stop for less than 5 s, the page loaded again included.
+  // times a second, beside the card) hold their web process, once loaded, for well under a second
+  // at a time (docs/performance.md, "The commentary storm"); a process that has run 2.6 s without
+  // answering is taken as one that will not. On a quiet machine a loop runs as fast as the time
+  // passes: the other pages' deliveries stop for less than 5 s, the page loaded again included.
   static constexpr std::chrono::milliseconds kNotAnswering{2600};
   // The same while a page of the process is loading: such a page builds its document, and the card
-  // reads it, in long tasks. The heaviest page above held its process for up to 3.2 s as it loaded
-  // on a loaded machine, and a page with two such lists (top frame and inner frame) longer.
+  // reads it, in long tasks. The heaviest page above held its process for up to 3.2 s of wall time
+  // as it loaded its list on a loaded machine, and a page with two such lists (top frame and inner
+  // frame) longer.
   static constexpr std::chrono::milliseconds kNotAnsweringWhileLoading{6000};
   // A page alone in its process holds up no other page, and ending its process takes the page away:
   // it is given longer, so that a slow page alone is never taken for stuck.
@@ -58,7 +59,7 @@ class WebProcessWatch {
   // How much the web process of a window that closes may run without answering the other pages'
   // questions (asked at the close, before the closing page is taken down, or waiting since before
   // it) before it is ended, so that a page that was stuck when its window closed frees the pages
-  // that share its process sooner than the regular limit. It is no less than the longest task of
+  // that share its process sooner than the regular limit. It is well above the longest task of
   // the heaviest loaded pages above; while any page of the process is loading, the closing one
   // included, the regular limits apply.
   static constexpr std::chrono::milliseconds kAfterClose{1500};
