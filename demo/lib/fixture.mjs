@@ -35,7 +35,8 @@ export const PAGE_DEFAULTS = {
   // frame, in its cross-origin inner frame, or as an endless chain of microtasks in its top frame
   busy: 'none', // none | top | frame | microtasks
   busyafter: '4000',
-  fight: 'none', // none | observer | deferred | transition | animation | cycle: fight.js
+  fight: 'none', // none | observer | deferred | transition | animation | cycle | strip-burst | strip-cycle | strip-observer
+  // | prefix-id | root | root-strip: fight.js
   // variant pages of real sites (page-variants.mjs)
   ...VARIANT_DEFAULTS,
 };
@@ -52,7 +53,8 @@ const OPTION_VALUES = {
   xframe: ['decoy', 'scoreboard'],
   static: ['0', '1'],
   busy: ['none', 'top', 'frame', 'microtasks'],
-  fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle'],
+  fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle', 'strip-burst', 'strip-cycle', 'strip-observer',
+    'prefix-id', 'root', 'root-strip'],
   ...VARIANT_VALUES,
 };
 
