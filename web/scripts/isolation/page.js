@@ -3,7 +3,7 @@
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { cardEventColourTable } from '../../lib/event-keys.mjs';
 import { createPageStore } from '../../lib/page-store.mjs';
-import { cardMade } from '../card-nodes.js';
+import { cardMade, isCardNode } from '../card-nodes.js';
 
 // The card's state, owned here: the parts read it through `cardState` (which cannot be written)
 // and change it only through the updates below.
@@ -127,14 +127,12 @@ export function ensureStyleElement(id) {
   return style;
 }
 
-// How many style sheets the page has, leaving out the card's own: the card adds its sheets as its
-// parts come into use, and those change nothing that the page's sheets draw.
+// How many style sheets the page has, leaving out the card's own (the odds bar's among them), known
+// by identity as the card's hidden parts know them: the card adds its sheets as its parts come into
+// use, and those change nothing that the page's sheets draw.
 export function pageStyleSheetCount() {
   let count = 0;
-  for (const sheet of document.styleSheets) {
-    const owner = sheet.ownerNode;
-    if (!(owner && owner.id && owner.id.startsWith('__iso'))) count += 1;
-  }
+  for (const sheet of document.styleSheets) if (!isCardNode(sheet.ownerNode)) count += 1;
   return count;
 }
 
