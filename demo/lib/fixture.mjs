@@ -36,7 +36,8 @@ export const PAGE_DEFAULTS = {
   // or a page that waits for its user: it opens a dialog in its top frame (or asks to print)
   busy: 'none', // none | top | frame | microtasks | alert | confirm | prompt | print
   busyafter: '4000',
-  fight: 'none', // none | observer | deferred | transition | animation | cycle: fight.js
+  fight: 'none', // none | observer | deferred | transition | animation | cycle | strip-burst | strip-cycle | strip-observer
+  // | prefix-id | root | root-strip: fight.js
   // variant pages of real sites (page-variants.mjs)
   ...VARIANT_DEFAULTS,
 };
@@ -53,7 +54,8 @@ const OPTION_VALUES = {
   xframe: ['decoy', 'scoreboard'],
   static: ['0', '1'],
   busy: ['none', 'top', 'frame', 'microtasks', 'alert', 'confirm', 'prompt', 'print'],
-  fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle'],
+  fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle', 'strip-burst', 'strip-cycle', 'strip-observer',
+    'prefix-id', 'root', 'root-strip'],
   ...VARIANT_VALUES,
 };
 

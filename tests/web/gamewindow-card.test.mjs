@@ -168,49 +168,61 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
     ['writes its style attribute', "el.setAttribute('style', 'display: inline-block !important');"],
   ];
 
-  test('a part the card hid stays hidden whatever the page does to its style, before anything is drawn again', async () => {
-    const gw = await openGameWindow();
-    try {
-      await gw.page.evaluate(() => {
-        const frame = document.createElement('iframe');
-        frame.id = 'page-frame';
-        frame.style.cssText = 'width: 300px; height: 200px';
-        document.body.appendChild(frame);
-      });
-      await gw.run(600 + 900);
-      await gw.page.evaluate(() => {
-        const late = document.createElement('iframe');
-        late.id = 'late-frame';
-        document.body.appendChild(late);
-        const banner = document.createElement('div');
-        banner.id = 'late-banner';
-        banner.textContent = 'A banner the page adds later';
-        document.body.appendChild(banner);
-      });
-      await gw.run(900);
-      // Inner frames and other elements, hidden at isolation (a page element inside the body) and
-      // by the sweep of the body's children (added after the card was built).
-      const targets = ['#page-frame', '.site-header', '#late-frame', '#late-banner'];
-      for (const [what, change] of STYLE_CHANGES) {
-        for (const selector of targets) {
-          // The page's change, then what the engine would draw once the page's task is over: a
-          // mutation observer's answer comes at the end of that task, before any drawing.
-          const seen = await gw.page.evaluate(async ([sel, code]) => {
-            const el = document.querySelector(sel);
-            new Function('el', code)(el);
-            await null;
-            return { hiding: el.style.getPropertyValue('display') + ' ' + el.style.getPropertyPriority('display'),
-              boxes: el.getClientRects().length };
-          }, [selector, change]);
-          assert.deepEqual(seen, { hiding: 'none important', boxes: 0 }, `the page ${what}: ${selector} shows`);
+  // The bodies the card hides parts in: one where the card's own shadow root leaves the page's
+  // children out (the hiding style need not come back), and one that the page gave a shadow root of
+  // its own before the card came, where the style is what hides them and is put back at once.
+  const BODIES = [
+    ['a body the card gates', '', false],
+    ['a body with a shadow root of the page\'s own', "document.body.attachShadow({ mode: 'open' }).innerHTML = '<slot></slot>';", true],
+  ];
+
+  for (const [body, ownRoot, styleHides] of BODIES) {
+    test(`a part the card hid stays hidden whatever the page does to its style, before anything is drawn again, in ${body}`, async () => {
+      const gw = await openGameWindow();
+      try {
+        await gw.page.evaluate((code) => {
+          new Function(code)();
+          const frame = document.createElement('iframe');
+          frame.id = 'page-frame';
+          frame.style.cssText = 'width: 300px; height: 200px';
+          document.body.appendChild(frame);
+        }, ownRoot);
+        await gw.run(600 + 900);
+        await gw.page.evaluate(() => {
+          const late = document.createElement('iframe');
+          late.id = 'late-frame';
+          document.body.appendChild(late);
+          const banner = document.createElement('div');
+          banner.id = 'late-banner';
+          banner.textContent = 'A banner the page adds later';
+          document.body.appendChild(banner);
+        });
+        await gw.run(900);
+        // Inner frames and other elements, hidden at isolation (a page element inside the body) and
+        // by the sweep of the body's children (added after the card was built).
+        const targets = ['#page-frame', '.site-header', '#late-frame', '#late-banner'];
+        for (const [what, change] of STYLE_CHANGES) {
+          for (const selector of targets) {
+            // The page's change, then what the engine would draw once the page's task is over: a
+            // mutation observer's answer comes at the end of that task, before any drawing.
+            const seen = await gw.page.evaluate(async ([sel, code]) => {
+              const el = document.querySelector(sel);
+              new Function('el', code)(el);
+              await null;
+              return { hiding: el.style.getPropertyValue('display') + ' ' + el.style.getPropertyPriority('display'),
+                boxes: el.getClientRects().length };
+            }, [selector, change]);
+            assert.equal(seen.boxes, 0, `the page ${what}: ${selector} shows`);
+            if (styleHides) assert.equal(seen.hiding, 'none important', `the page ${what}: ${selector} lost its hiding`);
+          }
         }
+        const card = await gw.page.evaluate(() => [...document.getElementById('__iso_card').children].map((c) => c.id));
+        assert.deepEqual(card.slice(0, 3), ['box_commentaries', '__iso_scorerow', '__iso_teamrow'], 'the card still stands');
+      } finally {
+        await gw.close();
       }
-      const card = await gw.page.evaluate(() => [...document.getElementById('__iso_card').children].map((c) => c.id));
-      assert.deepEqual(card.slice(0, 3), ['box_commentaries', '__iso_scorerow', '__iso_teamrow'], 'the card still stands');
-    } finally {
-      await gw.close();
-    }
-  });
+    });
+  }
 
   test('the card holds together while the page changes: new body children, parts rendered elsewhere', async () => {
     const gw = await openGameWindow();

@@ -3,7 +3,7 @@
 import { sectionOrderValues } from '../../lib/section-order.mjs';
 import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
-import { hidePagePart, isCardElement, releasePagePart, showPagePart } from './hidden-parts.js';
+import { hidePageChildren, putInBody, releasePagePart, showPagePart } from './hidden-parts.js';
 import { followsEnd, keepAtEnd } from './list-end.js';
 import { newestLast, newestRow } from './list-order.js';
 import {
@@ -119,7 +119,7 @@ export function buildCard() {
   placeChildren(clockRow, [parts.clock]);
   placeChildren(teamRow, [parts.home, parts.score, vs, parts.away]);
   placeChildren(card, [commentary, clockRow, teamRow, oddsBar, stats]);
-  if (card.parentElement !== body) body.appendChild(card);
+  if (card.parentElement !== body) putInBody(card);
   guarded(() => watchPartsLeaving([card, clockRow, teamRow]));
 
   guarded(applyStats);
@@ -130,7 +130,7 @@ export function buildCard() {
   guarded(applyAddedTime);
   guarded(attachIconObserver);
   guarded(applySectionOrder);
-  sweepBody(card, stats);
+  hidePageChildren();
 }
 
 // A site that draws a part again takes the old one out of the card and puts the new one in its
@@ -151,14 +151,6 @@ function watchPartsLeaving(holders) {
         guarded(buildCard);
       });
     }).observe(holder, { childList: true });
-  }
-}
-
-// Every other child of body is hidden, also those the page adds later.
-function sweepBody(card, stats) {
-  for (const child of document.body.children) {
-    if (child === card || child === stats || isCardElement(child)) continue;
-    hidePagePart(child);
   }
 }
 

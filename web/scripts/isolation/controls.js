@@ -1,6 +1,7 @@
 // The card's title bar: a strip along the top edge that drags the window and shows its buttons
 // under the mouse. The window is frameless, so these are its only window controls.
 import { logFailure } from '../../lib/diagnostics.mjs';
+import { putInBody } from './hidden-parts.js';
 import {
   byId, canCommandWindow, createElement, fire, guarded, importantStyle, pageApi, setImportant, windowLabel,
 } from './page.js';
@@ -27,7 +28,7 @@ export function addControls() {
       ['gap', '4px'], ['padding', '0 6px'], ['box-sizing', 'border-box'], ['margin', '0'], ['background', 'transparent'],
       ['box-shadow', 'none'], ['border-radius', '8px 8px 0 0'], ['transition', 'background .15s, box-shadow .15s'],
     ]));
-    body.appendChild(bar);
+    putInBody(bar);
   }
   if (!WIRED.has(bar)) {
     WIRED.add(bar);

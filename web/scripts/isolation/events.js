@@ -8,6 +8,7 @@ import {
   cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
 } from '../../lib/event-recognition.mjs';
 import { takeOffDecorations } from './decorations.js';
+import { putInBody } from './hidden-parts.js';
 import { clearPageBackground } from './isolate.js';
 import { newestRow } from './list-order.js';
 import { rowWaiting, whenRowsTaken } from './row-intake.js';
@@ -333,7 +334,7 @@ export function applyEventBg() {
   if (!backdrop) {
     backdrop = createElement('div', '__iso_bg', importantStyle([['position', 'fixed'], ['inset', '0'], ['z-index', '-1'],
       ['pointer-events', 'none'], ['border-radius', ISO_RADIUS], ['margin', '0'], ['padding', '0']]));
-    body.insertBefore(backdrop, body.firstChild);
+    putInBody(backdrop, body.firstChild);
   }
   const newest = newestRow();
   const base = window.__isoBg || CARD_BASE_COLOUR;

@@ -1,36 +1,40 @@
-// The page's elements that the card does not show, hidden and kept hidden in two ways.
+// The page's elements that the card does not show, hidden and kept hidden.
 //
-// The body gets a closed shadow root of the card's own, holding one slot for the body's children
-// that carry no slot name. Each hidden child of the body carries a slot name that no slot has, so
-// it takes no part in the rendering: it has no box, and neither has anything inside it, whatever
-// its style says - the page's inline style, its rules, transitions and animations cannot show it
-// (a transition of display or visibility outweighs even a declaration with priority important). A
-// child that the page adds to the body is given that name before the engine draws again (a
-// mutation observer's answer comes first), so that it is never drawn either.
+// The body gets a closed shadow root of the card's own, holding one slot that the card fills by
+// hand: with the card's own children of the body, known by identity (card-nodes.js), and nothing
+// else. Every other child of the body takes no part in the rendering: it has no box, and neither
+// has anything inside it, whatever the page does to it - its style, inline or from its rules,
+// transitions and animations (a transition of display or visibility outweighs even a declaration
+// with priority important), its `slot` attribute (a slot filled by hand reads none), its id or its
+// class. So no child of the body that the page adds is ever drawn, and nothing the page changes on
+// one later needs an answer.
+//
+// An element that the page puts into the root element beside the head and the body is taken into
+// the body, where the slot leaves it out: the root element can have no shadow root, and nothing else
+// hides an element against its own style.
 //
 // Each hidden element also gets `display: none` with priority important in its own style, which
 // hides it where the body cannot have the card's shadow root (the page gave its body one of its
-// own). An inner frame without a box is neither drawn, nor laid out again when the window's size
-// changes, nor slowed down by the engine as a frame out of sight is (a frame kept with a box
-// outside the window has its timers run about once a second, which holds back what the scraper in
-// it delivers).
+// own), and an element of the page deeper down. An inner frame without a box is neither drawn, nor
+// laid out again when the window's size changes, nor slowed down by the engine as a frame out of
+// sight is (a frame kept with a box outside the window has its timers run about once a second,
+// which holds back what the scraper in it delivers).
 //
-// When the page changes the style or the slot name of a hidden element, the hiding is put back at
-// once, at most twice per element in one task and twenty times in one second: a page whose own
-// observer takes the hiding away again as soon as it is back would otherwise hold the engine in the
-// two observers' answers to each other for ever, and nothing else of the page, nor of any page in
-// the same web process, would run again (one that answers from a task of its own, as busy as tasks
-// come). Past the bound the element stays as the page left it, which shows nothing while the body's
-// slot leaves it out: only the slot name, which no style reaches, decides that.
-import { guarded, setImportant } from './page.js';
+// Where that style is what hides the element, a change the page makes to it is put back at once,
+// at most twice per element in one task and twenty times in one second; so is an element that the
+// page puts back into the root element. A page whose own observer takes the hiding away again as
+// soon as it is back would otherwise hold the engine in the two observers' answers to each other
+// for ever, and nothing else of the page, nor of any page in the same web process, would run again
+// (one that answers from a task of its own, as busy as tasks come). Past the bound the element
+// stays as the page left it until the card's next sweep.
+import { isCardNode } from '../card-nodes.js';
+import { UNTOUCHED_TAGS, guarded, setImportant } from './page.js';
 
 // The elements hidden here; an element that the card takes into its own view leaves the set.
 const hiddenParts = new WeakSet();
 let styleWatch = null;
 
-// The slot name of the body's hidden children; the card's shadow root has no slot of that name.
-const HIDDEN_SLOT = '__iso_hidden';
-// The card's shadow root on the body: { body, held } for the body it was made for; held is false
+// The card's shadow root on the body: { body, slot } for the body it was made for; slot is null
 // where the page's body has a shadow root of its own.
 let gate = null;
 
@@ -45,43 +49,78 @@ const REHIDE_SECOND_LIMIT = 20;
 const SECOND_MS = 1000;
 const recentRehides = new WeakMap();
 
-// True when the element is one of the card's own children of the body, which the body shows.
-export function isCardElement(el) {
-  const id = el.id || '';
-  return id.startsWith('__iso') || id === '__odds_bar';
-}
-
-// The card's shadow root on the current body, made once per body; its answer to the body's new
-// children hides those of the page.
+// The card's shadow root on the current body, made once per body; true when the body has it. Its
+// answers to the body's and the root element's new children hide those of the page.
 function gateBody() {
   const body = document.body;
-  if (!body || (gate && gate.body === body)) return gate !== null && gate.held;
-  gate = { body, held: false };
+  if (!body || (gate && gate.body === body)) return gate !== null && gate.slot !== null;
+  gate = { body, slot: null };
+  let slot = null;
   try {
-    body.attachShadow({ mode: 'closed' }).appendChild(document.createElement('slot'));
+    slot = document.createElement('slot');
+    body.attachShadow({ mode: 'closed', slotAssignment: 'manual' }).appendChild(slot);
   } catch (error) {
     return false;
   }
-  gate.held = true;
+  gate.slot = slot;
+  showCardChildren();
   new MutationObserver(hideNewChildren).observe(body, { childList: true });
+  new MutationObserver(takeInRootChildren).observe(document.documentElement, { childList: true });
   return true;
 }
 
+// The body's slot shows the card's own children of the body, and them alone.
+function showCardChildren() {
+  if (!gate || !gate.slot) return;
+  const own = [];
+  for (const child of gate.body.children) if (isCardNode(child)) own.push(child);
+  gate.slot.assign(...own);
+}
+
+// Puts one of the card's own elements into the body (before `before`, else at its end), shown at
+// once: what is measured right after finds it laid out.
+export function putInBody(el, before = null) {
+  document.body.insertBefore(el, before);
+  showCardChildren();
+}
+
 function hideNewChildren(records) {
+  let cardAdded = false;
   for (const record of records) {
     for (const node of record.addedNodes) {
-      if (node.nodeType === Node.ELEMENT_NODE && node.parentNode === gate.body && !isCardElement(node)) {
-        guarded(() => hidePagePart(node));
-      }
+      if (node.nodeType !== Node.ELEMENT_NODE || node.parentNode !== gate.body) continue;
+      if (isCardNode(node)) cardAdded = true;
+      else guarded(() => hidePagePart(node));
+    }
+  }
+  if (cardAdded) guarded(showCardChildren);
+}
+
+// Whether an element in the root element is one that can be drawn there and is not the card's.
+function strayInRoot(el) {
+  return el.nodeType === Node.ELEMENT_NODE && el.parentNode === document.documentElement && el !== document.body
+    && !UNTOUCHED_TAGS.includes(el.tagName) && !isCardNode(el);
+}
+
+function takeInRootChildren(records) {
+  for (const record of records) {
+    for (const node of record.addedNodes) {
+      if (!strayInRoot(node)) continue;
+      if (!hiddenParts.has(node)) guarded(() => hidePagePart(node));
+      else if (mayRehide(node)) guarded(() => hide(node));
     }
   }
 }
 
 function hide(el) {
   setImportant(el, 'display', 'none');
-  if (el.parentNode === document.body && gateBody() && el.getAttribute('slot') !== HIDDEN_SLOT) {
-    el.setAttribute('slot', HIDDEN_SLOT);
-  }
+  if (el.parentNode === document.body) gateBody();
+  else if (strayInRoot(el) && gateBody()) document.body.appendChild(el);
+}
+
+// Whether the slot of the card's shadow root leaves the element out, whatever its style.
+function leftOut(el) {
+  return gate !== null && gate.slot !== null && el.parentNode === gate.body && !isCardNode(el);
 }
 
 // Whether the element's hiding may be put back once more in this task.
@@ -111,33 +150,40 @@ function mayRehide(el) {
   return true;
 }
 
-// Hides the element again when the page changed its style or its slot name; putting the hiding
-// back is itself such a change, which the next answer finds already in place.
+// Hides the element again when the page changed its style and that style is what hides it;
+// putting the hiding back is itself such a change, which the next answer finds already in place.
 function restoreHidden(records) {
   for (const record of records) {
     const el = record.target;
-    if (hiddenParts.has(el) && mayRehide(el)) guarded(() => hide(el));
+    if (hiddenParts.has(el) && !leftOut(el) && mayRehide(el)) guarded(() => hide(el));
   }
 }
 
 function watchStyle(el) {
   styleWatch ??= new MutationObserver(restoreHidden);
-  styleWatch.observe(el, { attributes: true, attributeFilter: ['style', 'slot'] });
+  styleWatch.observe(el, { attributes: true, attributeFilter: ['style'] });
 }
 
 // Hides one of the page's elements and keeps it hidden from then on.
 export function hidePagePart(el) {
+  if (hiddenParts.has(el) && leftOut(el)) return;
   hide(el);
   if (hiddenParts.has(el)) return;
   hiddenParts.add(el);
   watchStyle(el);
 }
 
+// Hides every child of the body that is not the card's own, and every element that the page put
+// into the root element beside the head and the body.
+export function hidePageChildren() {
+  for (const child of document.body.children) if (!isCardNode(child)) hidePagePart(child);
+  for (const child of [...document.documentElement.children]) if (strayInRoot(child)) hidePagePart(child);
+}
+
 // An element that the card takes into its own view: no longer kept hidden here (the card decides
 // from now on whether it shows).
 export function releasePagePart(el) {
   hiddenParts.delete(el);
-  if (el.getAttribute && el.getAttribute('slot') === HIDDEN_SLOT) el.removeAttribute('slot');
 }
 
 // An element that the card shows: no longer kept hidden, and its hiding taken away.

@@ -5,7 +5,7 @@ import { linkLeavesPage } from '../../lib/tab-link.mjs';
 import { cardStyleText } from './card-style.js';
 import { hidePagePart, showPagePart } from './hidden-parts.js';
 import {
-  CLOCK_SELECTOR, byId, commentaryContainer, commentaryList, createElement, fire, guarded, pageApi, styleHost,
+  CLOCK_SELECTOR, UNTOUCHED_TAGS, byId, commentaryContainer, commentaryList, createElement, fire, guarded, pageApi, styleHost,
 } from './page.js';
 
 // The nodes that survive, in order; the last two are the program's own odds bar and statistics
@@ -14,7 +14,6 @@ import {
 const KEEP = ['#box_commentaries', '.commentary-content', '.teamNameWrapperA', '.teamNameWrapperB', '.topScore',
   CLOCK_SELECTOR, '#stats_wrapper', 'a._commentary', '#__odds_bar', '#__stats_toggle'];
 const PROGRAM_KEEP = ['#__odds_bar', '#__stats_toggle'];
-const UNTOUCHED_TAGS = ['HTML', 'HEAD', 'SCRIPT', 'STYLE', 'META', 'TITLE', 'LINK'];
 const FONT_STYLESHEET = 'https://fonts.googleapis.com/css2?family=Exo+2:wght@400;500;600;700&display=swap';
 // The clicks made on each tab link: how many, and when the last one was.
 const TAB_CLICKS = new WeakMap();

@@ -3,6 +3,7 @@
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { cardEventColourTable } from '../../lib/event-keys.mjs';
 import { createPageStore } from '../../lib/page-store.mjs';
+import { cardMade, isCardNode } from '../card-nodes.js';
 
 // The card's state, owned here: the parts read it through `cardState` (which cannot be written)
 // and change it only through the updates below.
@@ -101,6 +102,9 @@ function reportSwallowed(step, error) {
   }
 }
 
+// The elements that draw nothing of their own, which the card leaves as they are wherever they are.
+export const UNTOUCHED_TAGS = Object.freeze(['HTML', 'HEAD', 'SCRIPT', 'STYLE', 'META', 'TITLE', 'LINK']);
+
 export function byId(id) {
   return document.getElementById(id);
 }
@@ -116,21 +120,19 @@ export function ensureStyleElement(id) {
   if (!style) {
     const host = styleHost();
     if (!host) return null;
-    style = document.createElement('style');
+    style = cardMade(document.createElement('style'));
     style.id = id;
     host.appendChild(style);
   }
   return style;
 }
 
-// How many style sheets the page has, leaving out the card's own: the card adds its sheets as its
-// parts come into use, and those change nothing that the page's sheets draw.
+// How many style sheets the page has, leaving out the card's own (the odds bar's among them), known
+// by identity as the card's hidden parts know them: the card adds its sheets as its parts come into
+// use, and those change nothing that the page's sheets draw.
 export function pageStyleSheetCount() {
   let count = 0;
-  for (const sheet of document.styleSheets) {
-    const owner = sheet.ownerNode;
-    if (!(owner && owner.id && owner.id.startsWith('__iso'))) count += 1;
-  }
+  for (const sheet of document.styleSheets) if (!isCardNode(sheet.ownerNode)) count += 1;
   return count;
 }
 
@@ -155,9 +157,9 @@ export function importantStyle(pairs) {
   return pairs.map(([property, value]) => property + ':' + value + ' !important;').join('');
 }
 
-// A new element with an id and inline style text.
+// A new element of the card's own, with an id and inline style text.
 export function createElement(tag, id, cssText) {
-  const el = document.createElement(tag);
+  const el = cardMade(document.createElement(tag));
   if (id) el.id = id;
   if (cssText) el.style.cssText = cssText;
   return el;

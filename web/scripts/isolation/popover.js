@@ -7,6 +7,7 @@ import {
 import { CARD_FONT } from './card-style.js';
 import { applyCommentLimit, applyLatestScale } from './card.js';
 import { applyEventBg } from './events.js';
+import { putInBody } from './hidden-parts.js';
 import { byId, createElement, guarded, importantStyle, popOpen, saveCache, setTextIfChanged } from './page.js';
 import { applyAutoHeight, growForPop, shrinkAfterPop } from './window-size.js';
 
@@ -85,7 +86,7 @@ function settingsPop() {
     if (on) window.__isoUserW = false;
     saveCache('iso_auto_width', on);
   }));
-  document.body.appendChild(pop);
+  putInBody(pop);
   return pop;
 }
 

@@ -4,6 +4,7 @@
 // announced stoppage time, the held suspension and the VAR flag for the card's label and sounds.
 import { isFirstHalf } from '../../lib/commentary-time.mjs';
 import { buildOddsBar } from '../../lib/odds.mjs';
+import { cardMade } from '../card-nodes.js';
 
 let previousPrices = new Map();
 let lastSuspendedAt = 0;
@@ -27,7 +28,7 @@ function oddsStyleOnce() {
   if (document.getElementById('__odds_style')) return;
   const host = document.head || document.documentElement;
   if (!host) return;
-  const style = document.createElement('style');
+  const style = cardMade(document.createElement('style'));
   style.id = '__odds_style';
   style.textContent = ODDS_STYLE_TEXT;
   host.appendChild(style);
@@ -37,7 +38,7 @@ function oddsStyleOnce() {
 function oddsBarElement() {
   let bar = document.getElementById('__odds_bar');
   if (!bar && document.body) {
-    bar = document.createElement('div');
+    bar = cardMade(document.createElement('div'));
     bar.id = '__odds_bar';
     bar.style.cssText = "width:100%;margin-top:10px;background:transparent;color:#e8e8ed;font-weight:600;font-size:15px;"
       + "font-family:'Exo 2',sans-serif;padding:0;flex-direction:column;gap:5px;align-items:flex-start;";
@@ -85,7 +86,7 @@ function drawSuspensionBorder(border) {
   }
   if (!frame) {
     if (!document.body) return;
-    frame = document.createElement('div');
+    frame = cardMade(document.createElement('div'));
     frame.id = '__iso_susp_frame';
     document.body.appendChild(frame);
   }
