@@ -203,6 +203,20 @@ export async function openGameWindow(options = {}) {
         volume: p.volume,
       }))));
     },
+    // The page's memory after two forced full collections (script objects and DOM nodes): the DOM
+    // nodes and the script listeners of the window's renderer, the script heap's used bytes and those
+    // of the engine's own heap (the DOM).
+    async collectedMemory() {
+      const session = await context.newCDPSession(page);
+      try {
+        for (let i = 0; i < 2; i++) await session.send('HeapProfiler.collectGarbage');
+        const { nodes, jsEventListeners } = await session.send('Memory.getDOMCounters');
+        const { usedSize, embedderHeapUsedSize } = await session.send('Runtime.getHeapUsage');
+        return { nodes, listeners: jsEventListeners, scriptBytes: usedSize, domBytes: embedderHeapUsedSize };
+      } finally {
+        await session.detach();
+      }
+    },
     async close() {
       await context.close();
     },

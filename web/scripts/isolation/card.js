@@ -36,7 +36,9 @@ function findOrCreate(id, tag, parent) {
   return el;
 }
 
-// Where the card took each part from: the page's own parent of it at that moment.
+// Where the card took each part from: the page's own parent of it at that moment, held weakly. A
+// page that mounts its view anew puts that parent away with everything in it; the card only asks
+// whether the page still has it, and a parent that nothing else holds is no longer in the page.
 const PART_ORIGINS = new WeakMap();
 // The parts of the card and the selectors that find them, in the order the page description gives.
 const CARD_PARTS = [
@@ -69,9 +71,10 @@ function firstMatch(root, selectors, outside = null) {
 function currentPart(selectors, card) {
   const inCard = inCardPart(card, selectors);
   if (!inCard) return { node: firstMatch(document, selectors), stale: null };
-  const origin = PART_ORIGINS.get(inCard);
-  if (!origin) return { node: inCard, stale: null };
-  const renewed = firstMatch(origin.isConnected ? origin : document, selectors, card);
+  const held = PART_ORIGINS.get(inCard);
+  if (!held) return { node: inCard, stale: null };
+  const origin = held.deref();
+  const renewed = firstMatch(origin && origin.isConnected ? origin : document, selectors, card);
   return renewed ? { node: renewed, stale: inCard } : { node: inCard, stale: null };
 }
 
@@ -82,7 +85,7 @@ function currentPart(selectors, card) {
 // (its button), so its hiding is left to that and not cleared and written again on every tick.
 function adoptPart(node, card, name) {
   if (!card.contains(node)) {
-    PART_ORIGINS.set(node, node.parentElement);
+    if (node.parentElement) PART_ORIGINS.set(node, new WeakRef(node.parentElement));
     if (name === 'commentary') takeInSlices(node);
   }
   if (!node.classList.contains('__iso_top')) node.classList.add('__iso_top');

@@ -9,29 +9,45 @@ import { rowInList } from './rows.js';
 
 // The area followed; the row that was its last at the previous tick; whether the area follows its
 // end; whether the user scrolled since the previous tick; whether a pointer is pressed on it (the
-// scroll bar being dragged).
+// scroll bar being dragged). The area and the row are held weakly: a page that mounts its list anew
+// puts them away, and the watch only tells whether an area or a row is still the one it follows.
 let endWatch = { container: null, row: null, following: true, moved: false, pressed: false };
 const WATCHED = new WeakSet();
+const PASSIVE = { passive: true };
+let pointerReleaseWatched = false;
+
+function followed() {
+  return endWatch.container ? endWatch.container.deref() : undefined;
+}
 
 function noteUserScroll(container, pressed) {
-  if (endWatch.container !== container) return;
+  if (followed() !== container) return;
   endWatch.moved = true;
   if (pressed !== undefined) endWatch.pressed = pressed;
 }
 
+// A pointer is let go anywhere in the window: one listener for the document, added once, notes it
+// for the area followed at that moment. It is made outside watchUserScroll, whose closures share one
+// scope that holds the area they were made for: the window would hold the first area followed.
+function pointerReleased() {
+  const container = followed();
+  if (endWatch.pressed && container) noteUserScroll(container, false);
+}
+
+// The listeners on the area hold only the area itself.
 function watchUserScroll(container) {
-  endWatch = { container, row: null, following: true, moved: false, pressed: false };
+  endWatch = { container: new WeakRef(container), row: null, following: true, moved: false, pressed: false };
+  if (!pointerReleaseWatched) {
+    pointerReleaseWatched = true;
+    window.addEventListener('pointerup', pointerReleased, PASSIVE);
+  }
   if (WATCHED.has(container)) return;
   WATCHED.add(container);
-  const options = { passive: true };
-  for (const type of ['wheel', 'touchmove', 'keydown']) container.addEventListener(type, () => noteUserScroll(container), options);
-  container.addEventListener('pointerdown', () => noteUserScroll(container, true), options);
+  for (const type of ['wheel', 'touchmove', 'keydown']) container.addEventListener(type, () => noteUserScroll(container), PASSIVE);
+  container.addEventListener('pointerdown', () => noteUserScroll(container, true), PASSIVE);
   container.addEventListener('scroll', () => {
     if (endWatch.pressed) noteUserScroll(container);
-  }, options);
-  window.addEventListener('pointerup', () => {
-    if (endWatch.pressed) noteUserScroll(container, false);
-  }, options);
+  }, PASSIVE);
 }
 
 // Whether the area is to be kept at its end. After the user scrolled: when the area stands at its
@@ -39,14 +55,14 @@ function watchUserScroll(container) {
 // whole: rows the page put after it since do not count against the user). Otherwise as before.
 // Reads the layout only: called before the card writes anything in the tick.
 export function followsEnd(container) {
-  if (endWatch.container !== container) {
+  if (followed() !== container) {
     watchUserScroll(container);
     return true;
   }
   if (!endWatch.moved) return endWatch.following;
   endWatch.moved = endWatch.pressed;
   if (container.scrollHeight - container.clientHeight - container.scrollTop <= 1) return true;
-  const row = endWatch.row;
+  const row = endWatch.row ? endWatch.row.deref() : undefined;
   if (!row || !rowInList(row) || row.getClientRects().length === 0) return false;
   const bottom = container.getBoundingClientRect().top + container.clientTop + container.clientHeight;
   return row.getBoundingClientRect().bottom <= bottom + 0.5;
@@ -55,6 +71,6 @@ export function followsEnd(container) {
 // Scrolls the area to its end when it follows it, and remembers its last row for the next tick.
 export function keepAtEnd(container, following, lastRow) {
   if (following) container.scrollTop = container.scrollHeight;
-  endWatch.row = lastRow;
+  endWatch.row = lastRow ? new WeakRef(lastRow) : null;
   endWatch.following = following;
 }

@@ -240,19 +240,35 @@ export function applyAutoHeight() {
   if (step.resize !== null) setWindowSize(windowWidthOrDefault(window.innerWidth), step.resize);
 }
 
-// The unwrapped width, worked out again only after the list, the settings, the window's size, the
-// fonts or the layout of team-sensitive mode changed, or a further slice of rows is to be measured.
+// The unwrapped width, worked out again only after the list (a new container too), the settings, the
+// window's size, the fonts or the layout of team-sensitive mode changed, or a further slice of rows
+// is to be measured.
 const unwrappedWidthMemo = listMemo();
 
 function autoWidthWanted() {
   return window.__isoAutoWidth !== false && !window.__isoUserW && canCommandWindow();
 }
 
+// While the automatic width is off (by the setting, or once the user set the width by hand), the
+// widths of the rows measured last are let go, and the list's changes are not kept for them: the
+// page may put that list away meanwhile. Switched on again, the widths of every row are read anew,
+// most of them from their facts.
+function forgetRowWidths() {
+  if (ROW_WIDTHS.size === 0 && unmeasured.size === 0) return;
+  ROW_WIDTHS.clear();
+  unmeasured = new Map();
+  widestRow = 0;
+  widthChanges.reset();
+}
+
 export function applyAutoWidth() {
-  if (!autoWidthWanted()) return;
+  if (!autoWidthWanted()) {
+    forgetRowWidths();
+    return;
+  }
   const container = commentaryContainer();
   if (!container || !(commentaryList(container) || container).querySelector('li')) return;
-  const unwrapped = unwrappedWidthMemo([container, cardState.widthInputsVersion, cardState.teamLayout, measuredSlices],
+  const unwrapped = unwrappedWidthMemo([cardState.widthInputsVersion, cardState.teamLayout, measuredSlices],
     () => unwrappedListWidth(container));
   const target = autoWidthTarget(unwrapped, window.innerWidth);
   if (target === null || !(window.innerHeight > 0)) return;
