@@ -5,8 +5,8 @@
 // still, a plain window covers a part of each and moves away; the uncovered part must show what the page showed there before it was covered,
 // not the window's bare background. Then the settings window, inactive and holding no copy of its
 // page any more, is uncovered whole while the program's web processes are stopped (all but those of
-// the game and commentary windows: the program ends a game window's process that stops answering),
-// and in part while they go on: it must show its whole page, not only the part uncovered last.
+// the game and commentary windows), and in part while they go on: it must show its whole page, not
+// only the part uncovered last.
 // Runs on an Xvfb screen (tests/tools/with-display.sh, under openbox too) inside tests/tools/with-keyring.sh.
 // Usage: node uncovered_repaint_demo.test.mjs <command_inlet_probe> <x11_close_request> <resource dir>
 //        <service base URL> <x11_cover_window>

@@ -214,7 +214,7 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
     const char* line;
   } cases[] = {
       {"ran a while: ended at the close", Answered::None, W::kAfterClose, false, false, false, 1,
-       "[window] game 1003 closed while its web process had not answered for 0.1 s, running 1.5 s of it: ended; "
+       "[window] game 1003 closed while its web process had not answered for 0.1 s, running 0.3 s of it: ended; "
        "the pages of game 1001 load again\n"},
       {"ran a moment, then goes on running: ended soon after", Answered::None, milliseconds(100), false, false, false,
        1, ended_soon_after},

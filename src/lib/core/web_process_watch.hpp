@@ -59,10 +59,10 @@ class WebProcessWatch {
   // How much the web process of a window that closes may run without answering the other pages'
   // questions (asked at the close, before the closing page is taken down, or waiting since before
   // it) before it is ended, so that a page that was stuck when its window closed frees the pages
-  // that share its process sooner than the regular limit. It is well above the longest task of
-  // the heaviest loaded pages above; while any page of the process is loading, the closing one
-  // included, the regular limits apply.
-  static constexpr std::chrono::milliseconds kAfterClose{1500};
+  // that share its process within a second. The heaviest loaded pages above run their tasks for
+  // under 0.1 s; while any page of the process is loading, the closing one included, the regular
+  // limits apply.
+  static constexpr std::chrono::milliseconds kAfterClose{300};
   // A round this long after the one before comes late: the program itself was held (a machine
   // too busy to run it), and answers that came meanwhile may still wait, undelivered, in its queue.
   // Such a round ends no process; the next one, on time, judges with those answers delivered.
