@@ -372,7 +372,9 @@ TEST(ProxyConnection, TheTunnelEndsAsSoonAsTheClientStopsSending) {
 TEST(ProxyConnection, AQuietTunnelIsClosedAndABusyOneIsNot) {
   Recorder recorder;
   ScriptedServer upstream(agree_and_echo(recorder));
-  auto limits = test_limits();
+  // The program's own limits but for the idle time: the test's short head and answer limits would
+  // make a tunnel on a loaded machine fail to open, which is not what this test looks at.
+  proxy::ProxyLimits limits;
   limits.tunnel_idle_time = 1s;
   RunningProxy proxy(UpstreamProxy{"127.0.0.1", upstream.port(), "u", "p"}, limits);
 
