@@ -304,12 +304,26 @@ export async function bothFieldsFilled(win) {
          (await pixelsOfColour(win, PASSWORD_TEXT, COLOURS.typed)) > 20;
 }
 
-// Opens `game` in its game window through the command inlet; answers the window's id once it is shown.
-export async function openGameWindow({ inlet, serviceBaseUrl, token, game }) {
+// Opens `game` in its game window through the command inlet, its page's address with `query` added
+// (page options of the demo's fixture); answers the window's id once it is shown.
+export async function openGameWindow({ inlet, serviceBaseUrl, token, game, query = '' }) {
   assert.equal(await inlet.call('main', 'open_game', {
-    serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
+    serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id + query, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
   }), null);
   return waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
+}
+
+// The latest commentary delivery of `game` that the program holds, as JSON text ("null": none yet).
+export async function latestDelivery(inlet, game) {
+  return JSON.stringify(await inlet.call('main', 'get_latest_commentary', { gameId: game.id }));
+}
+
+// Waits for a delivery of `game` other than `seen` (the latest one when the wait began).
+export function waitForNewDelivery(what, inlet, game, seen, { timeoutMs }) {
+  return waitFor(what, async () => {
+    const now = await latestDelivery(inlet, game);
+    return now !== 'null' && now !== seen;
+  }, { timeoutMs });
 }
 
 // A comment longer than the card's widest form holds on one line.

@@ -13,8 +13,10 @@
 import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
-import { geometry, grab, isColour, screenshot, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
-import { loggedRequests, withSignedInProgram } from './demo_session.mjs';
+import { geometry, grab, isColour, screenshot, waitFor, waitForNoWindow } from './desktop_tools.mjs';
+import {
+  latestDelivery, loggedRequests, waitForNewDelivery, openGameWindow, withSignedInProgram,
+} from './demo_session.mjs';
 import { BUSY_BEACON_PATH } from '../../demo/lib/fixture.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
@@ -37,18 +39,9 @@ realWindowTest('a page that stops answering cannot freeze the game window that s
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const live = list.games.filter((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/'));
     assert.ok(live.length >= CASES.length * 2, 'enough live games on the demo');
-    const open = async (game, query) => {
-      assert.equal(await inlet.call('main', 'open_game', {
-        serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id + query, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
-      }), null);
-      return waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
-    };
-    const latest = async (game) => JSON.stringify(await inlet.call('main', 'get_latest_commentary', { gameId: game.id }));
-    // A delivery of `game` other than `seen` (the latest one when the wait began).
-    const newDelivery = (what, game, seen) => waitFor(what, async () => {
-      const now = await latest(game);
-      return now !== 'null' && now !== seen;
-    }, { timeoutMs: WAIT_MS });
+    const open = (game, query) => openGameWindow({ inlet, serviceBaseUrl, token, game, query });
+    const latest = (game) => latestDelivery(inlet, game);
+    const newDelivery = (what, game, seen) => waitForNewDelivery(what, inlet, game, seen, { timeoutMs: WAIT_MS });
     const beacons = (game) => loggedRequests(demo, BUSY_BEACON_PATH).filter((r) => new URLSearchParams(r.query).get('id') === String(game.id));
 
     for (const [i, c] of CASES.entries()) {

@@ -14,7 +14,9 @@ import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
 import { screenshot, waitFor, waitForNoWindow, waitForWindow } from './desktop_tools.mjs';
-import { loggedRequests, withSignedInProgram } from './demo_session.mjs';
+import {
+  latestDelivery, loggedRequests, waitForNewDelivery, openGameWindow, withSignedInProgram,
+} from './demo_session.mjs';
 import { webProcesses } from './program_process.mjs';
 import { BUSY_BEACON_PATH } from '../../demo/lib/fixture.mjs';
 
@@ -41,17 +43,9 @@ realWindowTest('a page that waits on a dialog or a stopped web process is not ta
     assert.ok(live.length >= DIALOGS.length + 1, 'enough live games on the demo');
     const [calm, ...others] = live;
     const mainProcesses = webProcesses(running.child.pid);
-    const open = async (game, query) => {
-      assert.equal(await inlet.call('main', 'open_game', {
-        serverBaseUrl: serviceBaseUrl, token, gameUrl: game.g_id + query, gameId: game.id, ht: game.ht, at: game.at, piId: game.pi_id,
-      }), null);
-      return waitForWindow(`Tarvik Skelmar - ${game.ht} vs ${game.at}`);
-    };
-    const latest = async (game) => JSON.stringify(await inlet.call('main', 'get_latest_commentary', { gameId: game.id }));
-    const newDelivery = (what, game, seen) => waitFor(what, async () => {
-      const now = await latest(game);
-      return now !== 'null' && now !== seen;
-    }, { timeoutMs: WAIT_MS });
+    const open = (game, query) => openGameWindow({ inlet, serviceBaseUrl, token, game, query });
+    const latest = (game) => latestDelivery(inlet, game);
+    const newDelivery = (what, game, seen) => waitForNewDelivery(what, inlet, game, seen, { timeoutMs: WAIT_MS });
     const beacons = (game) => loggedRequests(demo, BUSY_BEACON_PATH)
       .map((r) => new URLSearchParams(r.query)).filter((q) => q.get('id') === String(game.id));
 
