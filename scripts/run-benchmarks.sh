@@ -33,6 +33,9 @@ node bench/gamewindow-tick.mjs
 # the page's own changes of a long commentary list with the card and without it, in headless
 # Chromium and in a bare WebKitGTK window (each on a screen of its own)
 node bench/list-operations.mjs 2000,20000
+# the memory of a game window whose page mounts its commentary list anew every 500 ms, each way
+# of mounting anew, after forced collections, in headless Chromium over 10 minutes of its clock
+node bench/remounted-list-memory.mjs 10
 # memory with 1, 8 and 32 game windows against a bare WebKitGTK program; it uses the demo service's
 # and the program's fixed ports, so it runs under the lock the real-window tests share
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/game-windows-memory.mjs \
@@ -68,3 +71,7 @@ flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/frame-del
 # the frame; the same fixed ports, the same lock
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/fighting-page.mjs \
   "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"
+# the same in the program: the PSS of the game window's web process over 10 minutes, with the card
+# and with the card's script left off the page; the same fixed ports, the same lock
+flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/remounted-list-program.mjs \
+  "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}" 10
