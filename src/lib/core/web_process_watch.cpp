@@ -67,17 +67,13 @@ void WebProcessWatch::answered(const std::string& label, uint64_t question) {
   it->second.closed_busy.reset();
 }
 
-std::optional<std::chrono::nanoseconds> WebProcessWatch::silent_run(platform::Platform& platform,
-                                                                    const std::string& label, Watched& watched) {
-  if (!watched.question) return std::nullopt;
-  return run_since(watched.question->run_at_ask, run_of(platform, label));
-}
-
 bool WebProcessWatch::due(platform::Platform& platform, const std::string& label, Watched& watched) {
-  const auto silent = silent_run(platform, label, watched);
+  if (!watched.question) return false;
+  const auto run = run_of(platform, label);
+  const auto silent = run_since(watched.question->run_at_ask, run);
   if (!silent) return false;
   if (watched.closed_busy) {
-    const auto since_close = run_since(watched.closed_busy->run_at_close, run_of(platform, label));
+    const auto since_close = run_since(watched.closed_busy->run_at_close, run);
     if (since_close && *since_close >= kAfterClose) return true;
   }
   auto window = platform.find_window(label);

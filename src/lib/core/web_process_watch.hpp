@@ -107,10 +107,8 @@ class WebProcessWatch {
 
   void ask(platform::Platform& platform, const std::string& label, Watched& watched, Clock::time_point now);
   void answered(const std::string& label, uint64_t question);
-  // The CPU time the process of `label` has run since the waiting question (counted from the first
-  // known run, which this notes), or none while nothing is known.
-  std::optional<std::chrono::nanoseconds> silent_run(platform::Platform& platform, const std::string& label,
-                                                     Watched& watched);
+  // Whether the process of `label` has run past its limit without answering the waiting question
+  // (its run read once; a run first known now is noted as where the count starts).
   bool due(platform::Platform& platform, const std::string& label, Watched& watched);
   void end_process(platform::Platform& platform, const std::string& label, Clock::time_point now);
   // The names of the pages of these windows, watched or not, in words.
