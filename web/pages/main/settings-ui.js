@@ -361,7 +361,8 @@ async function writeChanges() {
 // The tab's reads and saves of the settings run one at a time, so that no save of the tab comes
 // between a read and the write made from it, and a read answers after every earlier save. A read
 // asked for while one runs is made after it (that one may have been answered before the change);
-// changes made while a save runs are written by the next one.
+// changes made while a save runs are written by the next one. Saves go first, so that other
+// windows writing on and on cannot keep the user's changes waiting.
 let readWanted = false;
 let readAnswers = [];
 let saveWanted = false;
@@ -372,17 +373,21 @@ async function runOperations() {
   operating = true;
   try {
     while (readWanted || saveWanted) {
-      if (readWanted) {
-        readWanted = false;
-        const answers = readAnswers;
-        readAnswers = [];
-        const cache = await readStoredSettings();
-        for (const answer of answers) answer(cache);
-        if (cache !== null && heldWrite) saveWanted = true;
-      } else {
+      if (saveWanted) {
         saveWanted = false;
         await writeChanges();
+        continue;
       }
+      readWanted = false;
+      const answers = readAnswers;
+      readAnswers = [];
+      let cache = null;
+      try {
+        cache = await readStoredSettings();
+      } finally {
+        for (const answer of answers) answer(cache);
+      }
+      if (cache !== null && heldWrite) saveWanted = true;
     }
   } finally {
     operating = false;
