@@ -7,6 +7,8 @@
 //   const env = await startPanelEnv({ demo: true });
 //   const panel = await env.openPanel({ settings: {...}, storage: {...} });
 //   ... panel.page, panel.calls('set_app_cache'), await panel.waitForCall('open_game') ...
+//   const store = settingsStore({ overlay_lines: 7 });  // the settings file, its writes announced
+//   const other = await env.openPanel({ store });
 //   await env.close();
 import http from 'node:http';
 import { after, afterEach, before } from 'node:test';
@@ -184,6 +186,61 @@ export async function startPanelEnv({ demo: withDemo = false, demoOptions = {} }
   };
 }
 
+// A stand-in for the settings file as the program keeps it. Each key of a write replaces the stored
+// one, but for the two per-slot maps, which merge entry by entry; a null, an empty time zone and a
+// language other than en, pt or es leave what is stored. After every write the program tells each
+// window that listens with `overlay-settings-changed` and a null payload; a page's own announcement
+// reaches every listening window too, the page's own included. `holdReads()` keeps the answers to
+// `get_app_cache` back until the function it answers is called; each held read answers the record
+// as it stands then. `reads` counts the reads asked for.
+const PER_SLOT_MAPS = new Set(['commentary_show_odds_by_slot', 'commentary_show_stats_by_slot']);
+export function settingsStore(initial = {}) {
+  const record = structuredClone(initial);
+  const listeners = new Set();
+  let gate = null;
+  const keeps = (key, value) => value === null || (key === 'selected_timezone' && value === '')
+    || ((key === 'language' || key === 'commentary_language') && !['en', 'pt', 'es'].includes(value));
+  const store = {
+    record,
+    reads: 0,
+    heldReads: 0,
+    /** Writes as the program does and announces the write; resolves once every window was told. */
+    write(payload) {
+      for (const [key, value] of Object.entries(payload)) {
+        if (keeps(key, value)) continue;
+        record[key] = PER_SLOT_MAPS.has(key) ? { ...record[key], ...value } : structuredClone(value);
+      }
+      return store.announce(null);
+    },
+    /** Tells every window that listens, as the program does; resolves once each was told. */
+    announce: (payload) => Promise.all(Array.from(listeners, (tell) => tell(payload))),
+    async read() {
+      store.reads += 1;
+      while (gate !== null) {
+        store.heldReads += 1;
+        try {
+          await gate.promise;
+        } finally {
+          store.heldReads -= 1;
+        }
+      }
+      return structuredClone(record);
+    },
+    holdReads() {
+      if (gate === null) gate = deferred();
+      const held = gate;
+      return () => {
+        if (gate === held) gate = null;
+        held.resolve();
+      };
+    },
+    listen(tell) {
+      listeners.add(tell);
+    },
+  };
+  return store;
+}
+
 // One panel in its own browser context. `answers`: command name -> value or
 // function(args, calls) giving the answer (a thrown text is the command's
 // error); `settings`: the get_app_cache answer; `storage`: local storage
@@ -191,8 +248,12 @@ export async function startPanelEnv({ demo: withDemo = false, demoOptions = {} }
 // (true: its time runs from now; 'paused': it stands at PAUSED_CLOCK_START from
 // the page's first script on and moves only by page.clock.runFor and the like);
 // `pageScript`: a script run before the page's own, which may set
-// window.__tarvikLocalAnswers (command name -> function) to answer inside the page.
-async function preparePanel({ context, baseUrl, demo, login, answers = {}, settings = {}, storage = null, clock = false, token, pageScript = null }) {
+// window.__tarvikLocalAnswers (command name -> function) to answer inside the page; `store`: a
+// settingsStore that answers `get_app_cache` and `set_app_cache` (in place of `settings`) and
+// announces each write to the page after its answer, as it does the page's own announcements.
+async function preparePanel({
+  context, baseUrl, demo, login, answers = {}, settings = {}, storage = null, clock = false, token, pageScript = null, store = null,
+}) {
   const calls = [];
   const errors = [];
   const waiters = new Set();
@@ -211,8 +272,25 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
       const games = body.map(coreGameRow);
       return { games, total: games.length, limit: 1000, offset: 0 };
     },
+    ...(store ? { get_app_cache: () => store.read(), set_app_cache: (args) => { store.write(args.payload); } } : {}),
     ...answers,
   }));
+  // Events delivered to the page after the answer of the call that caused them, as the program
+  // posts them; settle() waits for them.
+  const deliveries = new Set();
+  let page = null;
+  const tell = (event, payload) => {
+    const delivery = new Promise((resolve) => setImmediate(resolve))
+      .then(() => page.evaluate(([e, p]) => window.__tarvikDeliver(e, p), [event, payload]))
+      .catch(() => {})
+      .finally(() => {
+        deliveries.delete(delivery);
+        for (const w of waiters) w();
+      });
+    deliveries.add(delivery);
+    return delivery;
+  };
+  if (store) store.listen((payload) => tell('overlay-settings-changed', payload));
 
   await context.route('**/*', (route) => {
     const host = new URL(route.request().url()).hostname;
@@ -224,6 +302,7 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
     calls.push(call);
     for (const w of waiters) w();
     try {
+      if (store && message.kind === 'emit' && message.name === 'overlay-settings-changed') store.announce(message.args);
       if (message.kind !== 'invoke') return { ok: true, value: null };
       const answer = table.has(message.name) ? table.get(message.name) : null;
       try {
@@ -238,7 +317,7 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
   });
   await context.addInitScript(PAGE_API_STANDIN);
   if (pageScript) await context.addInitScript(pageScript);
-  const page = await context.newPage();
+  page = await context.newPage();
   page.on('pageerror', (err) => errors.push(err));
   if (clock === 'paused') await page.clock.pauseAt(PAUSED_CLOCK_START);
   else if (clock) await page.clock.install();
@@ -295,13 +374,19 @@ async function preparePanel({ context, baseUrl, demo, login, answers = {}, setti
      * the answers before its next task: what the page does next, it does on its own time.
      */
     async settle() {
-      await page.evaluate(() => 0);
+      // reads the store holds back are left waiting
+      const busy = () => calls.filter((c) => !c.answered).length > (store ? store.heldReads : 0) || deliveries.size > 0;
       const deadline = Date.now() + 60000;
-      while (calls.some((c) => !c.answered)) {
-        if (Date.now() > deadline) throw new Error('timed out waiting for the answers of the calls made');
-        await new Promise((resolve) => setTimeout(resolve, 10));
+      for (;;) {
+        await page.evaluate(() => 0);
+        const made = calls.length;
+        while (busy()) {
+          if (Date.now() > deadline) throw new Error('timed out waiting for the answers of the calls made');
+          await new Promise((resolve) => setTimeout(resolve, 10));
+        }
+        await page.evaluate(() => 0);
+        if (calls.length === made && !busy()) return;
       }
-      await page.evaluate(() => 0);
     },
   };
 }

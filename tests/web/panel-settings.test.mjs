@@ -1,9 +1,10 @@
-// The settings tab in Chromium: every change writes the values the user has
-// set, the restore from the stored settings, colours and themes, the event list,
+// The settings tab in Chromium: every change writes what the user changed,
+// the restore from the stored settings, colours and themes, the event list,
 // section order, the app language and the zoom.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { deferred, gameRow, sharePanelEnv } from './panel-harness.mjs';
+import { isDeepStrictEqual } from 'node:util';
+import { deferred, gameRow, settingsStore, sharePanelEnv } from './panel-harness.mjs';
 
 describe('games panel: the settings tab', () => {
   let env;
@@ -11,8 +12,9 @@ describe('games panel: the settings tab', () => {
 
   const answers = { fetch_games: () => ({ games: [gameRow({ id: 1, ht: 'Home' })], total: 1, limit: 1000, offset: 0 }) };
 
+  // The settings file holds `settings`, and the program announces each write.
   async function openSettings(settings = {}) {
-    const panel = await env.openPanel({ answers, settings });
+    const panel = await env.openPanel({ answers, store: settingsStore(settings) });
     await panel.page.locator('#gamesList .row').first().waitFor();
     await panel.page.click('.tab[data-tab=settings]');
     return panel;
@@ -25,6 +27,8 @@ describe('games panel: the settings tab', () => {
     const before = saves(panel).length;
     await act();
     await panel.waitForCalls(() => saves(panel).length > before, 'a settings save');
+    // a change made while an earlier save runs is written by the save after it
+    await panel.settle();
     return saves(panel).at(-1);
   }
 
@@ -53,12 +57,10 @@ describe('games panel: the settings tab', () => {
       [() => page.selectOption('#settingIconType', 'png'), 'icon_type', 'png'],
       [() => page.selectOption('#settingCommentaryLanguage', 'es'), 'commentary_language', 'es'],
     ];
-    const setKeys = new Set();
     for (const [act, key, want] of cases) {
       const payload = await nextSave(panel, act);
       assert.deepEqual(payload[key], want, `${key} after ${act}`);
-      setKeys.add(key);
-      assert.deepEqual(Object.keys(payload).sort(), [...setKeys].sort(), 'every key set so far, and no other');
+      assert.deepEqual(Object.keys(payload), [key], 'the key set, and no other: what an earlier save wrote is not written again');
     }
     assert.equal(await page.textContent('#settingEventBgOpacityLabel'), '35%');
     assert.equal(await page.textContent('#settingMasterVolumeLabel'), '0%');
@@ -113,7 +115,7 @@ describe('games panel: the settings tab', () => {
       [{}, [['settingOverlayLines', '6']], [{ overlay_lines: 6 }]],
       [{ overlay_odds_match_color: '#123456', overlay_commentary_size: 20, event_colors: { msg_goal: '#00ff00', throw_in: '#abcdef' } },
         [['settingOverlayLines', '6'], ['.ev-row[data-key=msg_corner] input[type=text]', '#ff00aa']],
-        [{ overlay_lines: 6 }, { overlay_lines: 6, event_colors: { msg_goal: '#00ff00', throw_in: '#abcdef', msg_corner: '#ff00aa' } }]],
+        [{ overlay_lines: 6 }, { event_colors: { msg_goal: '#00ff00', throw_in: '#abcdef', msg_corner: '#ff00aa' } }]],
     ];
     for (const [stored, acts, want] of cases) {
       const panel = await openSettings(stored);
@@ -277,27 +279,13 @@ describe('games panel: the settings tab', () => {
     assert.equal(payload.overlay_section_order, 'comments,score,teams,odds,stats,clock');
   });
 
-  // A stand-in for the settings file as the program keeps it: a write replaces each key it carries
-  // (the two per-slot maps entry by entry) and skips nulls; after a write that succeeded the program
-  // tells every window that listens, the main window too, with `overlay-settings-changed`.
-  const PER_SLOT_MAPS = new Set(['commentary_show_odds_by_slot', 'commentary_show_stats_by_slot']);
-  function storedSettings(initial) {
-    const record = structuredClone(initial);
-    const write = (payload) => {
-      for (const [key, value] of Object.entries(payload)) {
-        if (value === null) continue;
-        record[key] = PER_SLOT_MAPS.has(key) ? { ...record[key], ...value } : structuredClone(value);
-      }
-    };
-    return { record, write, answers: { get_app_cache: () => structuredClone(record), set_app_cache: (args) => write(args.payload) } };
-  }
-  // The program's announcement of a write, and the reads the page makes on it answered.
+  // A second announcement of the settings written, and the reads the page makes on it answered.
   async function announce(panel) {
     await panel.deliver('overlay-settings-changed', null);
     await panel.settle();
   }
   async function openStored(store) {
-    const panel = await env.openPanel({ answers: { ...answers, ...store.answers } });
+    const panel = await env.openPanel({ answers, store });
     await panel.page.locator('#gamesList .row').first().waitFor();
     await panel.page.click('.tab[data-tab=settings]');
     return panel;
@@ -317,21 +305,21 @@ describe('games panel: the settings tab', () => {
     ];
     for (const [tabSets, popoverWrites, control, shown] of cases) {
       const what = JSON.stringify(popoverWrites);
-      const store = storedSettings({ commentary_show_stats_by_slot: { 1: false } });
+      const store = settingsStore({ commentary_show_stats_by_slot: { 1: false } });
       const panel = await openStored(store);
       const { page } = panel;
       if (tabSets) {
         await nextSave(panel, () => fillField(page, ...tabSets));
-        await announce(panel);
+        await panel.settle();
       }
-      store.write(popoverWrites);
-      await announce(panel);
+      await store.write(popoverWrites);
+      await panel.settle();
       if (control) assert.equal(await page.inputValue(control), shown, `the tab shows ${what}`);
       const last = await nextSave(panel, () => page.uncheck('#settingShowClock'));
       assert.equal(last.overlay_show_clock, false, what);
       for (const key of Object.keys(popoverWrites)) assert.equal(key in last, false, `the tab writes no ${key} after ${what}`);
       for (const [key, value] of Object.entries(popoverWrites)) {
-        assert.deepEqual(store.record[key], PER_SLOT_MAPS.has(key) ? { 1: false, ...value } : value, `${key} stays as written`);
+        assert.deepEqual(store.record[key], key === 'commentary_show_stats_by_slot' ? { 1: false, ...value } : value, `${key} stays as written`);
       }
       await panel.settle();
     }
@@ -344,7 +332,7 @@ describe('games panel: the settings tab', () => {
       ['#settingTeamsColorHex', 'overlay_teams_color', '#123456'],
     ];
     for (const [field, key, want] of cases) {
-      const store = storedSettings({});
+      const store = settingsStore({});
       const panel = await openStored(store);
       const { page } = panel;
       await page.fill(field, '');
@@ -358,6 +346,75 @@ describe('games panel: the settings tab', () => {
       if (typeof want === 'string') assert.equal(store.record[key], want, field);
       else assert.equal(store.record[key].msg_goal, want.msg_goal, field);
     }
+  });
+
+  test('what the user typed and what other windows wrote both survive, however reads and writes interleave', async () => {
+    const lines = '#settingOverlayLines';
+    const goalHex = '.ev-row[data-key=msg_goal] input[type=text]';
+    const prefs = { odds_mode: 'raw', under_count: 3, wh_match_odds: true };
+    const cases = [
+      // [what happens, the settings stored at the start, the steps in order, what the settings file
+      //  holds at the end (those keys), what the controls show at the end, the reads the tab made]
+      // Steps: ['type', field, text] leaves the field focused and the text uncommitted; ['commit',
+      // field] presses Tab; ['set', field, text] does both; ['uncheck', box]; ['elsewhere', write]
+      // is another window's write, announced; ['shows', control, value]; ['hold'] keeps the tab's
+      // reads unanswered until ['release'].
+      ['a save of the tab alone is read back once', { overlay_lines: 10 },
+        [['set', lines, '6']], { overlay_lines: 6 }, { [lines]: '6' }, 1],
+      ['lines typed while the read of an earlier save comes in', { overlay_lines: 10 },
+        [['hold'], ['uncheck', '#settingShowClock'], ['type', lines, '25'], ['release'], ['commit', lines]],
+        { overlay_lines: 25, overlay_show_clock: false }, { [lines]: '25' }, 2],
+      ['the commentary size typed while the read of an earlier save comes in', { overlay_commentary_size: 13 },
+        [['hold'], ['uncheck', '#settingShowClock'], ['type', '#settingCommentarySize', '20'], ['release'], ['commit', '#settingCommentarySize']],
+        { overlay_commentary_size: 20 }, { '#settingCommentarySize': '20' }, 2],
+      ['an odds preference typed while the read of an earlier save comes in', { commentary_odds_preferences: prefs },
+        [['hold'], ['uncheck', '#settingShowClock'], ['type', '#settingUnderCount', '5'], ['release'], ['commit', '#settingUnderCount']],
+        { commentary_odds_preferences: { ...prefs, under_count: 5 } }, { '#settingUnderCount': '5' }, 3],
+      ['lines typed while a popover writes another key', { overlay_lines: 10 },
+        [['type', lines, '25'], ['elsewhere', { overlay_latest_scale: 1.4 }], ['commit', lines]],
+        { overlay_lines: 25, overlay_latest_scale: 1.4 }, { [lines]: '25', '#settingLatestScale': '140' }, 2],
+      ['lines typed while a popover writes the lines', { overlay_lines: 10 },
+        [['type', lines, '25'], ['elsewhere', { overlay_lines: 8 }], ['shows', lines, '25'], ['commit', lines]],
+        { overlay_lines: 25 }, { [lines]: '25' }, 2],
+      ['a popover writes between the save of the lines and its read-back', { overlay_lines: 10 },
+        [['hold'], ['set', lines, '6'], ['elsewhere', { overlay_lines: 8 }], ['release'], ['uncheck', '#settingShowClock']],
+        { overlay_lines: 8, overlay_show_clock: false }, { [lines]: '8' }, 3],
+      ['an event colour written elsewhere since the last read, then another colour set', { event_colors: { msg_goal: '#111111', msg_corner: '#222222' } },
+        [['hold'], ['elsewhere', { event_colors: { msg_goal: '#111111', msg_corner: '#333333' } }], ['type', goalHex, '#abcdef'], ['release']],
+        { event_colors: { msg_goal: '#abcdef', msg_corner: '#333333' } },
+        { [goalHex]: '#abcdef', '.ev-row[data-key=msg_corner] input[type=text]': '#333333' }, 3],
+      ['the odds mode written by the overlay settings since the last read, then another preference set', { commentary_odds_preferences: prefs },
+        [['hold'], ['elsewhere', { commentary_odds_preferences: { ...prefs, odds_mode: 'fair' } }], ['uncheck', '#settingOddsWh'], ['release']],
+        { commentary_odds_preferences: { ...prefs, odds_mode: 'fair', wh_match_odds: false } }, { '#settingOddsMode': 'fair' }, 3],
+    ];
+    // every case runs, and the faults of all of them are told at the end
+    const faults = [];
+    const check = (actual, expected, what) => {
+      if (!isDeepStrictEqual(actual, expected)) faults.push(`${what}: ${JSON.stringify(actual)}, not ${JSON.stringify(expected)}`);
+    };
+    for (const [what, stored, steps, want, shown, reads] of cases) {
+      const store = settingsStore(stored);
+      const panel = await openStored(store);
+      const { page } = panel;
+      await panel.settle();
+      const readsBefore = store.reads;
+      let release = null;
+      for (const [step, target, value] of steps) {
+        if (step === 'hold') release = store.holdReads();
+        else if (step === 'release') release();
+        else if (step === 'type') await page.fill(target, value);
+        else if (step === 'commit') await page.press(target, 'Tab');
+        else if (step === 'set') await fillField(page, target, value);
+        else if (step === 'uncheck') await page.uncheck(target);
+        else if (step === 'elsewhere') await store.write(target);
+        else if (step === 'shows') check(await page.inputValue(target), value, `${what}: ${target} while typed in`);
+        await panel.settle();
+      }
+      for (const [key, value] of Object.entries(want)) check(store.record[key], value, `${what}: ${key} stored`);
+      for (const [control, value] of Object.entries(shown)) check(await page.inputValue(control), value, `${what}: ${control} shows`);
+      check(store.reads - readsBefore, reads, `${what}: the reads`);
+    }
+    assert.deepEqual(faults, []);
   });
 
   test('while the stored settings are unknown no map is written whole; once they are read the change is merged into them', async () => {
@@ -378,18 +435,19 @@ describe('games panel: the settings tab', () => {
     ];
     for (const [firstRead, act, map, want] of cases) {
       const what = `${firstRead}: ${map}`;
-      const store = storedSettings(stored);
+      const store = settingsStore(stored);
       const late = deferred();
       let readable = firstRead !== 'fails';
       let reads = 0;
       const panel = await env.openPanel({
+        store,
         answers: {
-          ...answers, ...store.answers,
+          ...answers,
           get_app_cache: () => {
             reads += 1;
             if (!readable) throw 'poisoned lock: another task failed inside';
-            if (reads === 1) return late.promise.then(() => structuredClone(store.record));
-            return structuredClone(store.record);
+            if (reads === 1) return late.promise.then(() => store.read());
+            return store.read();
           },
         },
       });

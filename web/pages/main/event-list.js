@@ -48,20 +48,12 @@ function eventRow(key) {
   return document.querySelector('#evSndColorList .ev-row[data-key="' + key + '"]');
 }
 
-// Whether a colour text field the user is typing in already reads as `text`: its text is then left
-// as typed, so that the settings read back after each keystroke's save never rewrite it.
-export function typedAsColour(field, text) {
-  const typed = colourWellValue(field.value);
-  return document.activeElement === field && typed !== null && typed === colourWellValue(text);
-}
-
 export function setEventColour(key, colour) {
   const row = eventRow(key);
   if (!row) return;
   const hex = row.querySelector('input[type=text]');
   const well = row.querySelector('input[type=color]');
   if (!hex || !well) return;
-  if (typedAsColour(hex, colour)) return;
   hex.value = colour;
   const wellValue = colourWellValue(colour);
   if (wellValue !== null) well.value = wellValue;
