@@ -163,6 +163,11 @@ export class CommandInlet {
     return this.send(`the web process peers of '${label}'`, { peers: label });
   }
 
+  // The id of the web process that runs the page of the window `label`, or null while not known.
+  webProcessOf(label) {
+    return this.send(`the web process of '${label}'`, { process: label });
+  }
+
   // `timeoutMs` replaces the time limit for a command that may take longer.
   call(as, command, args = {}, { timeoutMs } = {}) {
     return this.send(`the command ${command} (as '${as}')`, { as, command, args }, timeoutMs);

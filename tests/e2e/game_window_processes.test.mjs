@@ -43,8 +43,16 @@ realWindowTest('nine game windows run in two web processes; a crashed one\'s win
     const gameProcesses = webProcesses(running.child.pid).filter((pid) => !mainProcesses.includes(pid));
     assert.equal(gameProcesses.length, 2, `web processes of the game windows: ${gameProcesses}`);
 
-    // The first game process holds the first eight windows: it ends as a crash would end it.
-    const [shared, alone] = gameProcesses;
+    // The process that holds eight windows, found by the pages it holds, ends as a crash would end it.
+    const holders = await waitFor('the web process of every game window', async () => {
+      const found = [];
+      for (let i = 0; i < WINDOWS; i++) found.push(await inlet.webProcessOf(`game-${FIRST_GAME_ID + i}`));
+      return found.every((pid) => pid !== null) && found;
+    });
+    const windowsOf = (pid) => holders.filter((holder) => holder === pid).length;
+    const shared = gameProcesses.find((pid) => windowsOf(pid) === WINDOWS - 1);
+    const alone = gameProcesses.find((pid) => windowsOf(pid) === 1);
+    assert.ok(shared && alone, `the game windows' web processes ${holders} are the two processes ${gameProcesses}, holding eight and one`);
     process.kill(shared, 'SIGKILL');
     await waitFor('the crash reported for the eight windows', () =>
       (running.stderr().match(/\[window\] the web process of 'game-\d+' crashed; loading its page again/g) || []).length === 8);
