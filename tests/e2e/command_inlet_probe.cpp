@@ -22,6 +22,10 @@
 // window's page, as the process told it, or null while it has not: how a test finds a process by
 // the pages it holds.
 //
+// A line {"id": N, "watch": "longest"} answers the most that the pages of a web process held it, and
+// that it ran, before it answered the program's question, in milliseconds, while none of its pages
+// was loading and while one was: {"loaded": {"held_ms", "ran_ms"}, "loading": {...}}.
+//
 // TARVIK_PROBE_MOMENTUM_REVEAL_MS, when set, replaces the time after which the program shows a
 // momentum dashboard that is still hidden: a test that sets it long knows that a dashboard which
 // shows was shown by its page's report.
@@ -34,6 +38,7 @@
 #include <string>
 
 #include "app/run_program.hpp"
+#include "core/web_process_watch.hpp"
 #include "base/web_url.hpp"
 #include "momentum/momentum_window.hpp"
 
@@ -101,6 +106,20 @@ void answer_web_process_id(Inlet& inlet, const tarvik::Json& id, const tarvik::J
   write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", run ? tarvik::Json(run->process) : tarvik::Json()}});
 }
 
+// Answers the web-process watch's longest answered questions.
+void answer_watch_longest(Inlet& inlet, const tarvik::Json& id) {
+  const auto& watch = inlet.app->state.get<tarvik::WebProcessWatch>();
+  const auto figures = [&watch](bool loading) {
+    const auto& longest = watch.longest_answered(loading);
+    const auto ms = [](std::chrono::nanoseconds time) {
+      return std::chrono::duration<double, std::milli>(time).count();
+    };
+    return tarvik::Json{{"held_ms", ms(longest.held)}, {"ran_ms", ms(longest.ran)}};
+  };
+  write_answer(
+      tarvik::Json{{"id", id}, {"ok", true}, {"value", {{"loaded", figures(false)}, {"loading", figures(true)}}}});
+}
+
 // Runs one input line on the event-loop thread, where bridge calls arrive in the program.
 void run_line(Inlet& inlet, const std::string& line) {
   auto request = tarvik::Json::parse(line, nullptr, false);
@@ -109,6 +128,7 @@ void run_line(Inlet& inlet, const std::string& line) {
   if (request.contains("open")) return open_overlay_window(inlet, id, request["open"]);
   if (request.contains("peers")) return answer_web_process_peers(inlet, id, request["peers"]);
   if (request.contains("process")) return answer_web_process_id(inlet, id, request["process"]);
+  if (request.contains("watch")) return answer_watch_longest(inlet, id);
   if (!request.contains("as") || !request["as"].is_string() || !request.contains("command") ||
       !request["command"].is_string())
     return answer_error(id, "the line needs 'as' and 'command' texts");

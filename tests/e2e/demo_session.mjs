@@ -168,6 +168,12 @@ export class CommandInlet {
     return this.send(`the web process of '${label}'`, { process: label });
   }
 
+  // The most that the pages of a web process held it, and that it ran, before it answered the
+  // program's question: { loaded: { held_ms, ran_ms }, loading: { held_ms, ran_ms } }.
+  watchLongest() {
+    return this.send('the web-process watch\'s longest answered questions', { watch: 'longest' });
+  }
+
   // `timeoutMs` replaces the time limit for a command that may take longer.
   call(as, command, args = {}, { timeoutMs } = {}) {
     return this.send(`the command ${command} (as '${as}')`, { as, command, args }, timeoutMs);

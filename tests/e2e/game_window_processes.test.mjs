@@ -40,19 +40,24 @@ realWindowTest('nine game windows run in two web processes; a crashed one\'s win
     }
     await waitForWindow(`Tarvik Skelmar - Home ${WINDOWS} vs Away`);
     await waitFor('every game window\'s first delivery', async () => (await deliveredClocks(inlet)).every((c) => c !== ''));
-    const gameProcesses = webProcesses(running.child.pid).filter((pid) => !mainProcesses.includes(pid));
-    assert.equal(gameProcesses.length, 2, `web processes of the game windows: ${gameProcesses}`);
-
-    // The process that holds eight windows, found by the pages it holds, ends as a crash would end it.
+    // The web processes that hold the game windows' pages, as each process told its windows: two, one
+    // holding eight windows and one the ninth. (A list of the program's web processes may also hold
+    // one that a page is leaving or that the engine keeps ready, on a busy machine for a while.)
     const holders = await waitFor('the web process of every game window', async () => {
       const found = [];
       for (let i = 0; i < WINDOWS; i++) found.push(await inlet.webProcessOf(`game-${FIRST_GAME_ID + i}`));
       return found.every((pid) => pid !== null) && found;
     });
+    const gameProcesses = [...new Set(holders)];
     const windowsOf = (pid) => holders.filter((holder) => holder === pid).length;
+    assert.deepEqual(gameProcesses.map(windowsOf).sort(), [1, WINDOWS - 1], `the game windows' web processes: ${holders}`);
+    const listed = webProcesses(running.child.pid);
+    assert.ok(gameProcesses.every((pid) => listed.includes(pid) && !mainProcesses.includes(pid)),
+      `the game windows' web processes ${gameProcesses} run beside the main window's ${mainProcesses}`);
+
+    // The process that holds eight windows, found by the pages it holds, ends as a crash would end it.
     const shared = gameProcesses.find((pid) => windowsOf(pid) === WINDOWS - 1);
     const alone = gameProcesses.find((pid) => windowsOf(pid) === 1);
-    assert.ok(shared && alone, `the game windows' web processes ${holders} are the two processes ${gameProcesses}, holding eight and one`);
     process.kill(shared, 'SIGKILL');
     await waitFor('the crash reported for the eight windows', () =>
       (running.stderr().match(/\[window\] the web process of 'game-\d+' crashed; loading its page again/g) || []).length === 8);
@@ -67,6 +72,9 @@ realWindowTest('nine game windows run in two web processes; a crashed one\'s win
     assert.ok(after.includes(alone), 'the ninth window\'s process goes on');
     assert.ok(!after.includes(shared));
     assert.ok(after.length > 2, `new web processes for the reloaded windows: ${after}`);
+    const longest = await inlet.watchLongest();
+    console.log(`the most a game web process was held before it answered: ${longest.loaded.held_ms.toFixed(0)} ms with no page loading, ` +
+      `${longest.loading.held_ms.toFixed(0)} ms with one loading (it ran ${longest.loaded.ran_ms.toFixed(0)} and ${longest.loading.ran_ms.toFixed(0)} ms)`);
     // Pages that start or load again, however busy the machine, are not taken for stuck.
     assert.deepEqual(running.stderr().split('\n').filter((l) => /\[window\] .*(has not answered|did not answer)/.test(l)), [],
       'no web process ended by the program');

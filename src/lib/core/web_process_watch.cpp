@@ -64,21 +64,31 @@ void WebProcessWatch::ask(platform::Platform& platform, const std::string& label
 void WebProcessWatch::answered(const std::string& label, uint64_t question) {
   auto it = windows_.find(label);
   if (it == windows_.end() || !it->second.question || it->second.question->id != question) return;
+  const auto& answered = *it->second.question;
+  auto& longest = answered.loading ? longest_loading_ : longest_loaded_;
+  longest.held = std::max(longest.held, answered.held);
+  longest.ran = std::max(longest.ran, answered.ran);
   it->second.question.reset();
   it->second.after_close.reset();
 }
 
 void WebProcessWatch::count_runs(platform::Platform& platform, Clock::time_point now, bool late,
                                  std::map<std::string, Run>& runs) {
+  std::map<std::string, bool> loading;
   for (auto& [label, watched] : windows_) {
     if (!runs.count(label)) {
       auto window = platform.find_window(label);
       const Run run = window ? window->web_process_run() : std::nullopt;
-      if (window)
-        for (const auto& peer : window->web_process_peers()) runs[peer] = run;
+      const auto peers = window ? window->web_process_peers() : std::vector<std::string>{};
+      const bool any = any_loading(platform, peers);
+      for (const auto& peer : peers) {
+        runs[peer] = run;
+        loading[peer] = any;
+      }
       runs[label] = run;
     }
     const Run& run = runs[label];
+    if (watched.question && loading[label]) watched.question->loading = true;
     if (!run) continue;
     // A close's count starts from the first reading of the process that then holds the page.
     if (watched.after_close && !same_process(watched.after_close->run_at_close, run))

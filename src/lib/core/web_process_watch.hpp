@@ -88,6 +88,15 @@ class WebProcessWatch {
   // regular rounds' limits apply.
   void closing(platform::Platform& platform, const std::string& label, Clock::time_point now);
 
+  // The most that the pages of a web process held it, and that it ran, before it answered a question,
+  // as counted at the rounds: while none of its pages was loading, and while one was. What
+  // benchmarks read to weigh the limits above.
+  struct Longest {
+    std::chrono::nanoseconds held{0};
+    std::chrono::nanoseconds ran{0};
+  };
+  const Longest& longest_answered(bool loading) const { return loading ? longest_loading_ : longest_loaded_; }
+
  private:
   using Run = std::optional<platform::WebProcessRun>;
   // A question waiting for the process's answer.
@@ -101,6 +110,8 @@ class WebProcessWatch {
     // Since the question: the CPU time the main thread ran, and the time the pages held it.
     std::chrono::nanoseconds ran{0};
     std::chrono::nanoseconds held{0};
+    // Whether a page of the process was loading at a round since the question.
+    bool loading = false;
   };
   // A page that shared this window's process closed while the process may have been stuck: this
   // window's page must answer before the process has run kAfterClose from the close.
@@ -135,6 +146,7 @@ class WebProcessWatch {
   uint64_t last_question_ = 0;
   std::optional<Clock::time_point> last_round_;
   bool rounds_running_ = false;
+  Longest longest_loaded_, longest_loading_;
 };
 
 // Watches the web process of the window `label` (see WebProcessWatch), asking every kAskEvery while
