@@ -42,17 +42,20 @@ class WebProcessWatch {
   // a page alone, the CPU time its main thread ran.
   //
   // How long the pages of a shared web process may hold it without answering before it is ended.
-  // The longest task of the heaviest pages that must go on (a 3 MB commentary list changed ten times a
-  // second while its tab is clicked twenty times a second, beside the card), once loaded, runs
-  // LONGEST_LOADED of CPU time (docs/performance.md, "Web process watch"); a process held 2.6 s without
-  // answering is taken as one that will not answer. On a quiet machine a loop or a wait holds it as
-  // fast as the time passes: the other pages' deliveries stop for less than 5 s, the page loaded
-  // again included. A page that holds its process longer by one task that then ends costs every
-  // page of the process a load, which is less than what a loop or a wait without end would cost.
+  // The heaviest pages that must go on (a 3 MB commentary list changed ten times a second while its
+  // tab is clicked twenty times a second, beside the card), once loaded, ran at most 1.5 s of CPU time
+  // before their process answered (the list in the top frame and an inner frame; 0.3 s with the list
+  // in the top frame only), and nine game windows opening at once on two busy cores held theirs at
+  // most 0.3 s (docs/performance.md, "Web process watch"). A process held 2.6 s without answering is
+  // taken as one that will not answer. On a quiet machine a loop or a wait holds it as fast as the
+  // time passes: the other pages' deliveries stop for less than 5 s, the page loaded again included.
+  // A page that holds its process longer by one task that then ends costs every page of the process
+  // a load, which a higher limit would trade for longer stops behind every loop and every wait.
   static constexpr std::chrono::milliseconds kNotAnswering{2600};
   // The same while a page of the process is loading: such a page builds its document, and the card
-  // reads it, in long tasks. The longest task of the heaviest page above as it loads its list runs
-  // LONGEST_LOADING of CPU time, and a page with two such lists (top frame and inner frame) longer.
+  // reads it, in long tasks. The heaviest page above, as it loaded its list, held its process at most
+  // 2.1 s before it answered (1.3 s of it running), and nine game windows loading at once at most
+  // 0.8 s.
   static constexpr std::chrono::milliseconds kNotAnsweringWhileLoading{6000};
   // A page alone in its process holds up no other page, and ending its process takes the page away:
   // it is given longer, so that a slow page alone is never taken for stuck.
@@ -61,9 +64,8 @@ class WebProcessWatch {
   // How much CPU time the web process of a window that closes may run without answering the other
   // pages' questions (asked at the close, before the closing page is taken down, or waiting since
   // before it) before it is ended, so that a page that was stuck when its window closed frees the
-  // pages that share its process within a second. The longest task of the heaviest loaded page
-  // above runs LONGEST_LOADED of CPU time; while any page of the process is loading, the closing
-  // one included, the regular limits apply.
+  // pages that share its process within a second. While any page of the process is loading, the
+  // closing one included, the regular limits apply.
   static constexpr std::chrono::milliseconds kAfterClose{300};
   // A round (or a close) this long after the round before comes late: the program itself was held (a
   // machine too busy to run it), and answers that came meanwhile may still wait, undelivered, in its
