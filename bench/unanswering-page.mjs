@@ -117,7 +117,8 @@ try {
   console.log(`a page that stops answering ${BUSY_AFTER_MS / 1000} s after it loaded, beside a game window on a normal page in ` +
     `the same web process, ${SECONDS} s from the busy window's open:`);
   for (const [i, cause] of CAUSES.entries()) {
-    const [normal, busy] = games.slice(i * 2, i * 2 + 2);
+    // Games of their own for each cause (more causes than the demo has live games), on a live game's odds.
+    const [normal, busy] = [0, 1].map((n) => ({ id: 800000 + i * 2 + n, pi_id: games[0].pi_id }));
     await open(normal, '/normal', 'Normal');
     for (let n = 0; n < 600 && !normalPageFigures(await latest(normal)); n++) await sleep(100);
     const linesBefore = running.stderr().length;

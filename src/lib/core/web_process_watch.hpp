@@ -45,8 +45,8 @@ class WebProcessWatch {
   // The heaviest pages that must go on (a 3 MB commentary list changed ten times a second while its
   // tab is clicked twenty times a second, beside the card), once loaded, ran at most 1.5 s of CPU time
   // before their process answered (the list in the top frame and an inner frame; 0.3 s with the list
-  // in the top frame only), and nine game windows opening at once on two busy cores held theirs at
-  // most 0.3 s (docs/performance.md, "Web process watch"). A process held 2.6 s without answering is
+  // in the top frame only), and nine game windows opening at once on busy cores held theirs at
+  // most 0.45 s (docs/performance.md, "Web process watch"). A process held 2.6 s without answering is
   // taken as one that will not answer. On a quiet machine a loop or a wait holds it as fast as the
   // time passes: the other pages' deliveries stop for less than 5 s, the page loaded again included.
   // A page that holds its process longer by one task that then ends costs every page of the process
