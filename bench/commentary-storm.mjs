@@ -24,7 +24,7 @@ import { readFileSync, rmSync } from 'node:fs';
 import { waitForWindow } from '../tests/e2e/desktop_tools.mjs';
 import { resourcesWithCardOff } from './card-off-resources.mjs';
 import { NORMAL_SCRIPT, normalPageFigures, scoreboard } from './delivery-pages.mjs';
-import { p99, spread, webCpuSeconds } from './measures.mjs';
+import { p99, spread, watchLongestText, webCpuSeconds } from './measures.mjs';
 import { webProcesses } from './processes.mjs';
 import {
   CommandInlet, signInAsDemoUser, startDemoOnBuildAddress, startProgram, stopProgram,
@@ -140,6 +140,8 @@ async function storm(pageBase, stormPath, resources) {
     console.log(`  the same before the storm: ${spread(calmAges)}`);
     console.log(`  the longest the shared web process kept the normal page's 20 ms timer waiting: ${held} ms; ` +
       `from the storm's tenth second on ${settledHeld} ms (before the storm ${heldBefore} ms)`);
+    console.log('  the most the web processes were held, and ran, before they answered the program\'s question: ' +
+      `${watchLongestText(await inlet.watchLongest())} (the limits: held 2.6 s, 6 s while a page loads)`);
     const ended = running.stderr().match(/\[window\] .*(has not answered|had not answered|did not answer).*/g) ?? [];
     console.log(`  web processes ended for not answering: ${ended.length} (target: none)${ended.map((l) => `\n    ${l}`).join('')}`);
     console.log(`  the storm page's delivery kept: ${stormKept ? `${JSON.stringify(stormKept).length} bytes` : 'none (longer than any real page makes)'}`);

@@ -36,3 +36,12 @@ export function spread(values, unit = 'ms') {
   return `median ${text(quantile(sorted, 0.5))}, p99 ${text(quantile(sorted, 0.99))}, max ${text(sorted.at(-1))} ` +
     `(${sorted.length} samples)`;
 }
+
+// The web-process watch's longest answered questions (CommandInlet.watchLongest), in words: how long
+// the pages of a web process held it, and how much it ran, before it answered, with no page loading
+// and with one loading.
+export function watchLongestText(longest) {
+  const seconds = (ms) => (ms / 1000).toFixed(2);
+  return ['loaded', 'loading'].map((when) => `${when === 'loaded' ? 'no page loading' : 'a page loading'}: held ` +
+    `${seconds(longest[when].held_ms)} s, ran ${seconds(longest[when].ran_ms)} s`).join('; ');
+}

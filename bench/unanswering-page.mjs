@@ -5,7 +5,9 @@
 // it was written, four times a second. The busy page, 3 s after it loaded, runs an endless loop in
 // its top frame, or in an inner frame, or an endless chain of microtasks, or fights the card: its
 // own mutation observer takes away, at once, the hiding that the card gives its inner frame (which
-// the card puts back at once, and so on while the two take turns). One pair of windows per cause,
+// the card puts back at once, and so on while the two take turns), or waits on synchronous requests,
+// one after another, that this script never answers, in its top frame or in an inner frame of
+// another origin, or runs one task of 3 s and then behaves. One pair of windows per cause,
 // each pair in a web process of its own; then the top-frame loop again, with the busy window closed
 // 2 s into its loop, and once more closed as soon as the page, just before its loop, sent this
 // script a beacon (a close before the watch next asks the process). For each, over a time (20 s by default) from the busy window's open, prints the
@@ -38,6 +40,11 @@ const LOOP_AFTER_BEACON = later("navigator.sendBeacon('/looping'); for (;;) {}")
 // When the page that sends a beacon before its loop sent it.
 let loopingAt = null;
 const MICROTASKS = later('(function next() { Promise.resolve().then(next); })();');
+// Synchronous requests, one after another, to the frame's own server, which never answers them.
+const WAIT = later("for (;;) { const request = new XMLHttpRequest(); request.open('GET', '/unanswered', false); "
+  + 'try { request.send(); } catch {} }');
+// One task of 3 s, then the page behaves.
+const TASK = later('const end = performance.now() + 3000; while (performance.now() < end) {}');
 // Undoes every style change of its frame at once, from the page's own script world.
 const FIGHT = `const frame = document.querySelector('iframe');
 new MutationObserver(() => { if (frame.style.display) frame.style.removeProperty('display'); })
@@ -48,6 +55,9 @@ const CAUSES = [
   { name: 'an endless loop in an inner frame', path: '/loop-frame' },
   { name: 'an endless chain of microtasks', path: '/microtasks' },
   { name: 'a page that takes away the card\'s hiding of its frame at once', path: '/fight' },
+  { name: 'a page waiting on synchronous requests never answered, in the top frame', path: '/wait-top' },
+  { name: 'the same in an inner frame of another origin', path: '/wait-frame' },
+  { name: 'a page that runs one task of 3 s, then behaves', path: '/task' },
   { name: 'an endless loop in the top frame, its window closed 2 s into the loop', path: '/loop-top', close: 'later' },
   { name: 'an endless loop in the top frame, its window closed as the loop begins', path: '/loop-top-beacon', close: 'at once' },
 ];
@@ -63,9 +73,19 @@ function servePages() {
     '/microtasks': scoreboard('Busy', 'Page', MICROTASKS),
     '/fight': scoreboard('Busy', 'Page', FIGHT, frame),
     '/inner': '<!doctype html><p>Inner frame</p>',
+    '/wait-top': scoreboard('Busy', 'Page', WAIT),
+    '/task': scoreboard('Busy', 'Page', TASK),
+    '/inner-wait': `<!doctype html><p>Inner frame</p><script>${WAIT}</script>`,
   };
   const server = createServer((req, res) => {
     const where = new URL(req.url, 'http://x').pathname;
+    // Held open, never answered, until the server closes.
+    if (where === '/unanswered') return;
+    if (where === '/wait-frame') {
+      // The inner frame comes from the server's other name: another origin than the page's.
+      pages[where] ??= scoreboard('Busy', 'Page', '',
+        `<iframe src="http://localhost:${server.address().port}/inner-wait" width="300" height="200"></iframe>`);
+    }
     if (where === '/looping') {
       loopingAt = Date.now();
       res.writeHead(204);
@@ -97,7 +117,8 @@ try {
   console.log(`a page that stops answering ${BUSY_AFTER_MS / 1000} s after it loaded, beside a game window on a normal page in ` +
     `the same web process, ${SECONDS} s from the busy window's open:`);
   for (const [i, cause] of CAUSES.entries()) {
-    const [normal, busy] = games.slice(i * 2, i * 2 + 2);
+    // Games of their own for each cause (more causes than the demo has live games), on a live game's odds.
+    const [normal, busy] = [0, 1].map((n) => ({ id: 800000 + i * 2 + n, pi_id: games[0].pi_id }));
     await open(normal, '/normal', 'Normal');
     for (let n = 0; n < 600 && !normalPageFigures(await latest(normal)); n++) await sleep(100);
     const linesBefore = running.stderr().length;
@@ -144,6 +165,7 @@ try {
   }
 } finally {
   await stopProgram(running);
+  pages.closeAllConnections();
   pages.close();
   await demo.close();
 }

@@ -18,11 +18,12 @@ import { handleControl } from './lib/control.mjs';
 import { widgetsPage, widgetData, findByMatchId } from './lib/widgets.mjs';
 import {
   pageOptions, renderScoreboardPage, pollState, betslipFrame, streamFrame, notFoundPage, fixtureIndex, fixtureAsset,
-  BUSY_BEACON_PATH,
+  BUSY_BEACON_PATH, UNANSWERED_PATH,
 } from './lib/fixture.mjs';
 
 const LOGGED_PREFIXES = [
   '/api/', '/sso/', '/betting/', '/forgot-password', '/download', '/updates/', '/sportradar/', '/widgets-demo', BUSY_BEACON_PATH,
+  UNANSWERED_PATH,
 ];
 
 function listen(server, port, host) {
@@ -165,6 +166,7 @@ async function handle(ctx, req, res) {
     return sendJson(res, 200, pollState(ctx, match, opts, since, op));
   }
 
+  if (path === UNANSWERED_PATH) return holdUnanswered(ctx, req, res);
   // A busy fixture page's beacon: logged above, answered with nothing.
   if (path === BUSY_BEACON_PATH) {
     res.writeHead(204, { 'Content-Length': 0 });
@@ -200,11 +202,23 @@ async function handle(ctx, req, res) {
   return sendJson(res, 404, { error: 'Not found' });
 }
 
+// A waiting fixture page's request: logged, held open and never answered (until the service resets or
+// closes, or the client goes away).
+function holdUnanswered(ctx, req, res) {
+  const held = { req, res };
+  ctx.hung.add(held);
+  res.on('close', () => ctx.hung.delete(held));
+}
+
 function handleCross(ctx, req, res) {
   const url = new URL(req.url, 'http://demo.invalid');
   if (url.pathname === '/fixture/frames/stream') {
     return sendHtml(res, 200, streamFrame(ctx, ctx.world.find(url.searchParams.get('id')), url.searchParams.get('xframe'),
-      url.searchParams.get('busyafter')));
+      url.searchParams.get('busyafter'), url.searchParams.get('busy')));
+  }
+  if (url.pathname === UNANSWERED_PATH) {
+    logRequest(ctx, req, url, Buffer.alloc(0));
+    return holdUnanswered(ctx, req, res);
   }
   if (url.pathname.startsWith('/fixture-assets/')) {
     const a = fixtureAsset(url.pathname);

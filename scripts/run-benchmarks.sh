@@ -51,7 +51,8 @@ flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentar
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/commentary-storm.mjs \
   "$PWD/build/tests/e2e/command_inlet_probe" "$PWD/build/resources" "${TARVIK_DEMO_URL:-http://127.0.0.1:8787}"
 # a page that stops answering (an endless loop in its top frame or an inner frame, an endless chain
-# of microtasks, a fight with the card over its frame's style) beside a game window on a normal page
+# of microtasks, a fight with the card over its frame's style, synchronous requests never answered in
+# its top frame or an inner frame, one task of 3 s) beside a game window on a normal page
 # in the same web process, 20 s each: the normal page's delivery age and the program's lines about
 # the web process it ended; the same fixed ports, the same lock
 flock /tmp/tarvik-e2e.lock bash tests/tools/with-keyring.sh node bench/unanswering-page.mjs \

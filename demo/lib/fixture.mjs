@@ -33,8 +33,10 @@ export const PAGE_DEFAULTS = {
   locale: '',
   // a page that stops answering: `busyafter` ms after it loaded it runs an endless loop in its top
   // frame, in its cross-origin inner frame, or as an endless chain of microtasks in its top frame;
-  // or a page that waits for its user: it opens a dialog in its top frame (or asks to print)
-  busy: 'none', // none | top | frame | microtasks | alert | confirm | prompt | print
+  // or it waits, again and again, on a synchronous request to its own server that never answers,
+  // in its top frame or in its cross-origin inner frame; or a page that waits for its user: it
+  // opens a dialog in its top frame (or asks to print)
+  busy: 'none', // none | top | frame | microtasks | request | frame-request | alert | confirm | prompt | print
   busyafter: '4000',
   fight: 'none', // none | observer | deferred | transition | animation | cycle | strip-burst | strip-cycle | strip-observer
   // | prefix-id | root | root-strip: fight.js
@@ -53,7 +55,7 @@ const OPTION_VALUES = {
   frames: ['1', '0'],
   xframe: ['decoy', 'scoreboard'],
   static: ['0', '1'],
-  busy: ['none', 'top', 'frame', 'microtasks', 'alert', 'confirm', 'prompt', 'print'],
+  busy: ['none', 'top', 'frame', 'microtasks', 'request', 'frame-request', 'alert', 'confirm', 'prompt', 'print'],
   fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle', 'strip-burst', 'strip-cycle', 'strip-observer',
     'prefix-id', 'root', 'root-strip'],
   ...VARIANT_VALUES,
@@ -69,6 +71,11 @@ const NUMBER_OPTIONS = ['poll', 'busyafter', ...VARIANT_NUMBERS];
 // A page that opens a dialog sends its beacon once the dialog has returned, with what it returned
 // (`&answer=`, as text).
 export const BUSY_BEACON_PATH = '/fixture/busy';
+// Where a waiting page sends its synchronous requests (`?id=<game>&where=request|frame-request`), on
+// the server of its frame: the service logs each and never answers it.
+export const UNANSWERED_PATH = '/fixture/unanswered';
+// Frames of the page whose script runs in its cross-origin inner frame.
+const FRAME_BUSY = ['frame', 'frame-request'];
 const DIALOG_CALLS = {
   alert: "alert('Your session is about to expire')",
   confirm: "confirm('Stay signed in?')",
@@ -81,7 +88,11 @@ function busyScript(ctx, match, where, afterMs) {
     return `<script>setTimeout(function () { var answer = ${DIALOG_CALLS[where]}; `
       + `navigator.sendBeacon(${JSON.stringify(beacon)} + '&answer=' + encodeURIComponent(String(answer))); }, ${Number(afterMs)});</script>`;
   }
-  const body = where === 'microtasks' ? '(function next() { Promise.resolve().then(next); })();' : 'for (;;) {}';
+  const unanswered = `${UNANSWERED_PATH}?id=${match?.id}&where=${where}`;
+  const body = where === 'microtasks' ? '(function next() { Promise.resolve().then(next); })();'
+    : where.endsWith('request') ? `for (;;) { var request = new XMLHttpRequest(); request.open('GET', ${JSON.stringify(unanswered)}, false); `
+      + 'try { request.send(); } catch (e) {} }'
+      : 'for (;;) {}';
   return `<script>setTimeout(function () { navigator.sendBeacon(${JSON.stringify(beacon)}); ${body} }, ${Number(afterMs)});</script>`;
 }
 
@@ -279,7 +290,7 @@ export function renderScoreboardPage(ctx, match, opts) {
   const frames = opts.frames === '0' ? '' : `
 <div class="frames">
   <iframe id="betslip-frame" title="Bet slip" src="/fixture/frames/betslip?id=${match.id}" width="300" height="160"></iframe>
-  <iframe id="stream-frame" title="Live stream" src="${esc(ctx.crossOriginUrl)}/fixture/frames/stream?id=${match.id}&amp;xframe=${esc(opts.xframe)}${opts.busy === 'frame' ? `&amp;busyafter=${opts.busyafter}` : ''}" width="300" height="160"></iframe>
+  <iframe id="stream-frame" title="Live stream" src="${esc(ctx.crossOriginUrl)}/fixture/frames/stream?id=${match.id}&amp;xframe=${esc(opts.xframe)}${FRAME_BUSY.includes(opts.busy) ? `${opts.busy === 'frame' ? '' : `&amp;busy=${opts.busy}`}&amp;busyafter=${opts.busyafter}` : ''}" width="300" height="160"></iframe>
 </div>`;
   const scripts = opts.static === '1' ? '' : `
 <script>window.__SB_CONFIG = ${JSON.stringify(config).replace(/</g, '\\u003c')};</script>
@@ -305,7 +316,7 @@ ${decoySidebar(ctx, match)}
 </main>
 </div>
 ${decoyFooter()}
-${scripts}${opts.busy !== 'none' && opts.busy !== 'frame' ? `\n${busyScript(ctx, match, opts.busy, opts.busyafter)}` : ''}
+${scripts}${opts.busy !== 'none' && !FRAME_BUSY.includes(opts.busy) ? `\n${busyScript(ctx, match, opts.busy, opts.busyafter)}` : ''}
 </body>
 </html>
 `;
@@ -339,8 +350,11 @@ export function betslipFrame(match) {
 <ul class="betslip-tips"><li><span class="time">Tip</span> Build a multiple with Bet Builder.</li></ul></body></html>`;
 }
 
-/** The cross-origin stream frame; with `busyAfter` (ms) it stops answering that long after it loaded. */
-export function streamFrame(ctx, match, xframe, busyAfter) {
+/**
+ * The cross-origin stream frame; with `busyAfter` (ms) it stops answering that long after it loaded:
+ * it loops, or with `busy` 'frame-request' waits on requests that are never answered.
+ */
+export function streamFrame(ctx, match, xframe, busyAfter, busy) {
   const sb = xframe === 'scoreboard' && match ? `
 <div class="mini-scoreboard">
   <div class="teamNameWrapperA">${esc(match.def.home)}</div><div class="topScore">${esc(scoreText(match))}</div><div class="teamNameWrapperB">${esc(match.def.away)}</div>
@@ -348,7 +362,7 @@ export function streamFrame(ctx, match, xframe, busyAfter) {
   <div id="box_commentaries"><ul>${[...match.rows].reverse().slice(0, 5).map(r => rowHtml(r, match, PAGE_DEFAULTS, ctx.baseUrl)).join('')}</ul></div>
 </div>` : '';
   return `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Live Stream</title><style>body{margin:0;background:#000;color:#ccc;font:13px sans-serif}.player{height:120px;display:flex;align-items:center;justify-content:center}</style></head>
-<body class="frame stream"><div class="player"><span class="icon-play"></span><span class="stream-data">Live stream not available in your region.</span></div>${sb}${/^\d+$/.test(busyAfter ?? '') ? busyScript(ctx, match, 'frame', busyAfter) : ''}</body></html>`;
+<body class="frame stream"><div class="player"><span class="icon-play"></span><span class="stream-data">Live stream not available in your region.</span></div>${sb}${/^\d+$/.test(busyAfter ?? '') ? busyScript(ctx, match, busy === 'frame-request' ? busy : 'frame', busyAfter) : ''}</body></html>`;
 }
 
 export function notFoundPage() {

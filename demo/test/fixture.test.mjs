@@ -1,7 +1,7 @@
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { startDemo } from '../test-harness.mjs';
+import { startDemo, until } from '../test-harness.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
 const haveBrowser = existsSync(CHROMIUM);
@@ -85,11 +85,17 @@ test('commentary container layouts and the page without a scoreboard', async () 
     ['busy=microtasks', h => h.includes('/fixture/busy?id=1005&where=microtasks"); (function next() { Promise.resolve().then(next); })(); }, 4000);</script>')],
     ['busy=frame&busyafter=2500', h => h.includes('/fixture/frames/stream?id=1005&amp;xframe=decoy&amp;busyafter=2500"') && !h.includes('for (;;)')],
     ['busy=top&busyafter=soon', h => h.includes('for (;;) {} }, 4000);')],
+    ['busy=request&busyafter=2500', h => h.includes('/fixture/busy?id=1005&where=request"); for (;;) { var request = new XMLHttpRequest(); '
+      + 'request.open(\'GET\', "/fixture/unanswered?id=1005&where=request", false); try { request.send(); } catch (e) {} } }, 2500);</script>')],
+    ['busy=frame-request&busyafter=2500', h => h.includes('/fixture/frames/stream?id=1005&amp;xframe=decoy&amp;busy=frame-request&amp;busyafter=2500"')
+      && !h.includes('XMLHttpRequest')],
     ['busy=confirm&busyafter=1500', h => h.includes("var answer = confirm('Stay signed in?'); ") && h.includes('&answer=') && h.includes('}, 1500);')],
   ];
   for (const [q, check] of cases) assert.ok(check(await (await fetch(`${pageUrl(gid)}?${q}`)).text()), q);
   const frame = await (await fetch(`${t.demo.crossOriginUrl}/fixture/frames/stream?id=1005&xframe=decoy&busyafter=2500`)).text();
   assert.ok(frame.includes(`navigator.sendBeacon("${t.demo.baseUrl}/fixture/busy?id=1005&where=frame"); for (;;) {} }, 2500);`), 'the busy inner frame');
+  const waiting = await (await fetch(`${t.demo.crossOriginUrl}/fixture/frames/stream?id=1005&xframe=decoy&busy=frame-request&busyafter=2500`)).text();
+  assert.ok(waiting.includes('"/fixture/unanswered?id=1005&where=frame-request", false)'), 'the waiting inner frame');
   await t.control('page', { game: 1005, layout: 'content' });
   assert.ok((await (await fetch(pageUrl(gid))).text()).includes('class="commentary-content"'), 'option set through the control API');
 });
@@ -98,6 +104,19 @@ test('a busy page\'s beacon is answered and logged', async () => {
   const reply = await fetch(`${t.demo.baseUrl}/fixture/busy?id=1005&where=frame`, { method: 'POST', body: '' });
   assert.equal(reply.status, 204);
   assert.deepEqual(t.demo.ctx.requests.filter(r => r.path === '/fixture/busy').map(r => r.query), ['?id=1005&where=frame']);
+});
+
+test('a waiting page\'s request is logged on either origin and never answered', async () => {
+  for (const [base, where] of [[t.demo.baseUrl, 'request'], [t.demo.crossOriginUrl, 'frame-request']]) {
+    const abort = new AbortController();
+    const reply = fetch(`${base}/fixture/unanswered?id=1005&where=${where}`, { signal: abort.signal }).then(() => 'answered', () => 'given up');
+    await until(() => t.demo.ctx.requests.some(r => r.path === '/fixture/unanswered' && r.query === `?id=1005&where=${where}`), 5000,
+      `the logged request of ${where}`);
+    assert.equal(t.demo.ctx.hung.size, 1, `${where}: held open`);
+    abort.abort();
+    assert.equal(await reply, 'given up', where);
+    await until(() => t.demo.ctx.hung.size === 0, 5000, `${where}: let go once its client went away`);
+  }
 });
 
 test('event icons are served as SVG and PNG', async () => {

@@ -165,10 +165,19 @@ struct WindowOptions {
   int windows_per_web_process = 1;
 };
 
-// The CPU time that a web process's main thread has had so far, and which process that is.
+// What a web process's main thread, which runs its pages' tasks, has done so far, and which process
+// that is.
 struct WebProcessRun {
   int process = 0;
+  // The CPU time it has had.
   std::chrono::nanoseconds main_thread{0};
+  // How long the threads that a question to the process and its answer pass through (every thread of
+  // the web process and of the program) have waited, in all, for a CPU: the time the machine, not the
+  // page, held them. None when it cannot be read.
+  std::optional<std::chrono::nanoseconds> waited_for_cpu;
+  // Whether the main thread is held by something other than its pages as it is read: stopped (by a
+  // signal or a debugger) or waiting for the disk.
+  bool held_elsewhere = false;
 };
 
 class Window {
@@ -224,9 +233,9 @@ class Window {
   virtual void ask_web_process(std::function<void()> answered) = 0;
   // The labels of the windows whose pages share this window's web process, this one's included.
   virtual std::vector<std::string> web_process_peers() const = 0;
-  // How much CPU time the main thread of the window's web process, which runs its pages' tasks, has
-  // had so far; none while that is not known (the process starting, ended, or not telling which it
-  // is). A process that loops spends it at whatever rate the machine grants; one that waits spends none.
+  // What the main thread of the window's web process, which runs its pages' tasks, has done so far;
+  // none while that is not known (the process starting, ended, or not telling which it is). A process
+  // that loops spends CPU time at whatever rate the machine grants; one that waits spends none.
   virtual std::optional<WebProcessRun> web_process_run() const = 0;
   // Whether the window is loading a page: from the moment the load is asked for (also while a new
   // web process starts for it, as after a crash) until the page has loaded or the load failed.

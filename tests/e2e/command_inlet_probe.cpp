@@ -18,6 +18,14 @@
 // that window's web process, itself included, as the program grouped them: how a test knows that
 // two game windows share a process before one of them stops answering.
 //
+// A line {"id": N, "process": "<window label>"} answers the id of the web process that runs that
+// window's page, as the process told it, or null while it has not: how a test finds a process by
+// the pages it holds.
+//
+// A line {"id": N, "watch": "longest"} answers the most that the pages of a web process held it, and
+// that it ran, before it answered the program's question, in milliseconds, while none of its pages
+// was loading and while one was: {"loaded": {"held_ms", "ran_ms"}, "loading": {...}}.
+//
 // TARVIK_PROBE_MOMENTUM_REVEAL_MS, when set, replaces the time after which the program shows a
 // momentum dashboard that is still hidden: a test that sets it long knows that a dashboard which
 // shows was shown by its page's report.
@@ -30,6 +38,7 @@
 #include <string>
 
 #include "app/run_program.hpp"
+#include "core/web_process_watch.hpp"
 #include "base/web_url.hpp"
 #include "momentum/momentum_window.hpp"
 
@@ -88,6 +97,29 @@ void answer_web_process_peers(Inlet& inlet, const tarvik::Json& id, const tarvik
   write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", window->web_process_peers()}});
 }
 
+// Answers the id of the web process that runs the page of the window `label`, or null.
+void answer_web_process_id(Inlet& inlet, const tarvik::Json& id, const tarvik::Json& label) {
+  if (!label.is_string()) return answer_error(id, "'process' needs a window label");
+  auto window = inlet.app->platform.find_window(label.get<std::string>());
+  if (!window) return answer_error(id, "no window '" + label.get<std::string>() + "'");
+  const auto run = window->web_process_run();
+  write_answer(tarvik::Json{{"id", id}, {"ok", true}, {"value", run ? tarvik::Json(run->process) : tarvik::Json()}});
+}
+
+// Answers the web-process watch's longest answered questions.
+void answer_watch_longest(Inlet& inlet, const tarvik::Json& id) {
+  const auto& watch = inlet.app->state.get<tarvik::WebProcessWatch>();
+  const auto figures = [&watch](bool loading) {
+    const auto& longest = watch.longest_answered(loading);
+    const auto ms = [](std::chrono::nanoseconds time) {
+      return std::chrono::duration<double, std::milli>(time).count();
+    };
+    return tarvik::Json{{"held_ms", ms(longest.held)}, {"ran_ms", ms(longest.ran)}};
+  };
+  write_answer(
+      tarvik::Json{{"id", id}, {"ok", true}, {"value", {{"loaded", figures(false)}, {"loading", figures(true)}}}});
+}
+
 // Runs one input line on the event-loop thread, where bridge calls arrive in the program.
 void run_line(Inlet& inlet, const std::string& line) {
   auto request = tarvik::Json::parse(line, nullptr, false);
@@ -95,6 +127,8 @@ void run_line(Inlet& inlet, const std::string& line) {
   tarvik::Json id = request.value("id", tarvik::Json(nullptr));
   if (request.contains("open")) return open_overlay_window(inlet, id, request["open"]);
   if (request.contains("peers")) return answer_web_process_peers(inlet, id, request["peers"]);
+  if (request.contains("process")) return answer_web_process_id(inlet, id, request["process"]);
+  if (request.contains("watch")) return answer_watch_longest(inlet, id);
   if (!request.contains("as") || !request["as"].is_string() || !request.contains("command") ||
       !request["command"].is_string())
     return answer_error(id, "the line needs 'as' and 'command' texts");

@@ -163,6 +163,17 @@ export class CommandInlet {
     return this.send(`the web process peers of '${label}'`, { peers: label });
   }
 
+  // The id of the web process that runs the page of the window `label`, or null while not known.
+  webProcessOf(label) {
+    return this.send(`the web process of '${label}'`, { process: label });
+  }
+
+  // The most that the pages of a web process held it, and that it ran, before it answered the
+  // program's question: { loaded: { held_ms, ran_ms }, loading: { held_ms, ran_ms } }.
+  watchLongest() {
+    return this.send('the web-process watch\'s longest answered questions', { watch: 'longest' });
+  }
+
   // `timeoutMs` replaces the time limit for a command that may take longer.
   call(as, command, args = {}, { timeoutMs } = {}) {
     return this.send(`the command ${command} (as '${as}')`, { as, command, args }, timeoutMs);

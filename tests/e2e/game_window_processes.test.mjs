@@ -40,14 +40,32 @@ realWindowTest('nine game windows run in two web processes; a crashed one\'s win
     }
     await waitForWindow(`Tarvik Skelmar - Home ${WINDOWS} vs Away`);
     await waitFor('every game window\'s first delivery', async () => (await deliveredClocks(inlet)).every((c) => c !== ''));
-    const gameProcesses = webProcesses(running.child.pid).filter((pid) => !mainProcesses.includes(pid));
-    assert.equal(gameProcesses.length, 2, `web processes of the game windows: ${gameProcesses}`);
-
-    // The first game process holds the first eight windows: it ends as a crash would end it.
-    const [shared, alone] = gameProcesses;
+    // The web processes that hold the game windows' pages, as each process told its windows: the first
+    // eight windows share one, the ninth has another. A window that the program navigated again (its
+    // page still blank, or not loaded, a while after its navigation, as on a machine busy on every
+    // core) may have been moved by the engine to a process of its own: it is left out of that count.
+    // (A list of the program's web processes may also hold one that a page is leaving or that the
+    // engine keeps ready, on a busy machine for a while: the windows' own reports tell which hold them.)
+    const holders = await waitFor('the web process of every game window', async () => {
+      const found = [];
+      for (let i = 0; i < WINDOWS; i++) found.push(await inlet.webProcessOf(`game-${FIRST_GAME_ID + i}`));
+      return found.every((pid) => pid !== null) && found;
+    });
+    const navigatedAgain = new Set([...running.stderr().matchAll(/\[games\] the (?:window|page) of game (\d+) (?:was still blank|did not load)/g)]
+      .map((m) => Number(m[1]) - FIRST_GAME_ID));
+    const windowsOf = (pid) => holders.filter((holder) => holder === pid).length;
+    // The process that holds the most windows, found by the pages it holds, ends as a crash would end it.
+    const shared = holders.reduce((most, pid) => (windowsOf(pid) > windowsOf(most) ? pid : most));
+    const alone = holders[WINDOWS - 1];
+    assert.ok(holders.every((pid, i) => i === WINDOWS - 1 || navigatedAgain.has(i) || pid === shared) && alone !== shared,
+      `the first eight game windows share a web process, the ninth has another: ${holders} (navigated again: ${[...navigatedAgain]})`);
+    const listed = webProcesses(running.child.pid);
+    assert.ok(holders.every((pid) => listed.includes(pid) && !mainProcesses.includes(pid)),
+      `the game windows' web processes ${holders} run beside the main window's ${mainProcesses}`);
+    const crashed = windowsOf(shared);
     process.kill(shared, 'SIGKILL');
-    await waitFor('the crash reported for the eight windows', () =>
-      (running.stderr().match(/\[window\] the web process of 'game-\d+' crashed; loading its page again/g) || []).length === 8);
+    await waitFor(`the crash reported for the ${crashed} windows of the shared process`, () =>
+      (running.stderr().match(/\[window\] the web process of 'game-\d+' crashed; loading its page again/g) || []).length === crashed);
     // The crashed pages deliver nothing more: a later delivery comes from a page loaded again.
     const before = await deliveredClocks(inlet);
     await waitFor('a delivery of every game after the crash', async () => {
@@ -56,9 +74,12 @@ realWindowTest('nine game windows run in two web processes; a crashed one\'s win
     });
     await screenshot('game-windows-after-crash');
     const after = webProcesses(running.child.pid);
-    assert.ok(after.includes(alone), 'the ninth window\'s process goes on');
+    assert.ok(holders.every((pid) => pid === shared || after.includes(pid)), 'the other windows\' processes go on');
     assert.ok(!after.includes(shared));
     assert.ok(after.length > 2, `new web processes for the reloaded windows: ${after}`);
+    const longest = await inlet.watchLongest();
+    console.log(`the most a game web process was held before it answered: ${longest.loaded.held_ms.toFixed(0)} ms with no page loading, ` +
+      `${longest.loading.held_ms.toFixed(0)} ms with one loading (it ran ${longest.loaded.ran_ms.toFixed(0)} and ${longest.loading.ran_ms.toFixed(0)} ms)`);
     // Pages that start or load again, however busy the machine, are not taken for stuck.
     assert.deepEqual(running.stderr().split('\n').filter((l) => /\[window\] .*(has not answered|did not answer)/.test(l)), [],
       'no web process ended by the program');

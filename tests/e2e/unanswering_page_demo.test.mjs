@@ -68,7 +68,7 @@ realWindowTest('a page that stops answering cannot freeze the game window that s
         await waitForNoWindow(`Tarvik Skelmar - ${busy.ht} vs ${busy.at}`);
       } else {
         freed = await waitFor(`the diagnostic line of the shared process's end naming games ${calm.id} and ${busy.id} (${what})`, () => newLines().match(
-          new RegExp(`\\[window\\] the web process of game ${calm.id} and game ${busy.id} has not answered for [\\d.]+ s, running [\\d.]+ s of it: ended; each page loads again`)),
+          new RegExp(`\\[window\\] the web process of game ${calm.id} and game ${busy.id} has not answered for [\\d.]+ s, held by its pages [\\d.]+ s of it, running [\\d.]+ s: ended; each page loads again`)),
         { timeoutMs: WAIT_MS, intervalMs: 50 });
       }
       console.log(`${freed[0]} (${what})`);

@@ -559,46 +559,60 @@ TEST_F(CommentaryBridgeTest, AWriterWithATokenTakesThePlaceOfAYoungOneWithout) {
 // follows its connection late, as a busy writer's may.
 TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
   const commentary::BridgeLimits limits;
-  restart(limits);
+  // The bridge weighs a late head when it arrives while the system still holds the silent connection.
+  // A late writer holds its head back until a writer judged on its empty start would have been
+  // pushed out (until the churn has ended more connections than there are places after its
+  // connection), and at most kHeadHeld on its own clock, against a bridge that holds silent
+  // connections six times as long: a test thread that a busy machine keeps waiting seconds past its
+  // hold still sends its head while the bridge promises to weigh it.
+  constexpr auto kHeadHeld = std::chrono::milliseconds(500);
+  commentary::BridgeLimits late_limits;
+  late_limits.silent_hold = std::chrono::seconds(3);
   const std::string body = R"({"gameId":21})";
-  const std::string request = "POST " + path_for(21) + " HTTP/1.1\r\nHost: " + host() +
-                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  const auto request = [&] {
+    return "POST " + path_for(21) + " HTTP/1.1\r\nHost: " + host() +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
   constexpr int kPeers = 200;
   constexpr int kDeliveries = 300;
   constexpr int kLateDeliveries = 20;
-  // A late writer holds its head back until a writer judged on its empty start would have been
-  // pushed out: until the churn has ended more connections than there are places after its
-  // connection. The wait's deadline lies well inside the time the system holds a silent connection,
-  // so that the head, however slow the churn, still comes when the bridge promises to weigh it.
-  const auto hold_ends = std::chrono::duration_cast<std::chrono::milliseconds>(limits.silent_hold) * 3 / 5;
   const int64_t ended_while_late = static_cast<int64_t>(limits.max_connections) + 8;
   for (const auto kind : {::bench::ChurnKind::Idle, ::bench::ChurnKind::SlowHead, ::bench::ChurnKind::SlowBody}) {
     const char* const churning = ::bench::churn_name(kind);
-    ::bench::ChurningPeers churn(port, kind, kPeers, 21);
     // Answers how many of `count` deliveries were answered, each late one's head held back as above.
-    const auto deliver = [&](int count, bool late) {
+    const auto deliver = [&](::bench::ChurningPeers& churn, int count, bool late) {
       int answered = 0;
       for (int i = 0; i < count; ++i) {
         auto writer = PeerSocket::connect_to(port);
         if (late) {
-          const auto due = std::chrono::steady_clock::now() + hold_ends;
+          const auto due = std::chrono::steady_clock::now() + kHeadHeld;
           const int64_t target = churn.ended() + ended_while_late;
           while (churn.ended() < target && std::chrono::steady_clock::now() < due)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (writer.send(request) && writer.read_to_end() == kAccepted) ++answered;
+        if (writer.send(request()) && writer.read_to_end() == kAccepted) ++answered;
       }
       return answered;
     };
     // The bridge is full and pushes the peers out as they come.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (churn.ended() < 2 * kPeers && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(churn.ended(), 2 * kPeers) << churning << ": the bridge did not end the churning connections";
-    const int answered = deliver(kDeliveries, false);
-    EXPECT_GE(answered * 1000, kDeliveries * 999)
-        << churning << ": " << answered << " of " << kDeliveries << " deliveries answered";
-    const int late_answered = deliver(kLateDeliveries, true);
+    const auto churn_going = [&](::bench::ChurningPeers& churn) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (churn.ended() < 2 * kPeers && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return churn.ended() >= 2 * kPeers;
+    };
+    restart(limits);
+    {
+      ::bench::ChurningPeers churn(port, kind, kPeers, 21);
+      ASSERT_TRUE(churn_going(churn)) << churning << ": the bridge did not end the churning connections";
+      const int answered = deliver(churn, kDeliveries, false);
+      EXPECT_GE(answered * 1000, kDeliveries * 999)
+          << churning << ": " << answered << " of " << kDeliveries << " deliveries answered";
+    }
+    restart(late_limits);
+    ::bench::ChurningPeers churn(port, kind, kPeers, 21);
+    ASSERT_TRUE(churn_going(churn)) << churning << ": the bridge did not end the churning connections (late heads)";
+    const int late_answered = deliver(churn, kLateDeliveries, true);
     EXPECT_EQ(late_answered, kLateDeliveries)
         << churning << ": " << late_answered << " of " << kLateDeliveries << " deliveries with a late head answered";
   }

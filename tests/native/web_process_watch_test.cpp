@@ -18,8 +18,10 @@ using platform::fake::FakeWindow;
 enum class Process {
   Answers,  // takes every question, and runs a little
   Loops,    // runs all the time it is granted and answers nothing: a whole round's time on a quiet machine
-  Starved,  // answers nothing, as it waits its turn on a busy machine: runs an eighth of a round
-  Waits,    // runs nothing and answers nothing: its page shows a dialog, or the process is stopped
+  Starved,  // answers nothing, as it waits its turn on a busy machine: runs an eighth of a round, waits for a
+            // CPU the rest
+  Waits,    // runs nothing and answers nothing: its page waits on a request that is never answered
+  Stopped,  // runs nothing and answers nothing: stopped by a signal, or waiting for the disk
 };
 
 // Two game windows whose pages share one web process, and a third in a process of its own.
@@ -36,7 +38,7 @@ class WebProcessWatchTest : public ::testing::Test {
     alone = platform().add_window("game-1002");
     busy->web_process_sharers = {"game-1001"};
     other->web_process_sharers = {"game-1003"};
-    alone->process_run = platform::WebProcessRun{2, {}};
+    alone->process_run = platform::WebProcessRun{2, {}, std::chrono::nanoseconds(0)};
     for (const auto& window : {busy, other, alone}) watch().watch(window->label(), name_of(*window), stopped);
   }
   platform::fake::FakePlatform& platform() { return *fake; }
@@ -54,14 +56,20 @@ class WebProcessWatchTest : public ::testing::Test {
       for (const auto& window : {busy, other, alone}) {
         if (window->closed || window->notice) continue;
         if (!window->process_run && successors_report)
-          window->process_run = platform::WebProcessRun{next_process++, {}};
+          window->process_run = platform::WebProcessRun{next_process++, {}, std::chrono::nanoseconds(0)};
         const Process what = does(*window);
         if (what == Process::Answers) window->answer_web_process();
         if (!window->process_run || !ran.insert(window->process_run->process).second) continue;
-        window->run_web_process(what == Process::Loops     ? milliseconds(W::kAskEvery)
-                                : what == Process::Starved ? milliseconds(W::kAskEvery / 8)
-                                : what == Process::Answers ? milliseconds(20)
-                                                           : milliseconds(0));
+        window->process_run->held_elsewhere = what == Process::Stopped;
+        for (const auto& sharer : window->web_process_sharers)
+          if (auto peer = platform().fake_window(sharer); peer && peer->process_run)
+            peer->process_run->held_elsewhere = what == Process::Stopped;
+        window->run_web_process(
+            what == Process::Loops     ? milliseconds(W::kAskEvery)
+            : what == Process::Starved ? milliseconds(W::kAskEvery / 8)
+            : what == Process::Answers ? milliseconds(20)
+                                       : milliseconds(0),
+            what == Process::Starved ? milliseconds(W::kAskEvery - W::kAskEvery / 8) : milliseconds(0));
       }
     }
   }
@@ -92,35 +100,45 @@ TEST_F(WebProcessWatchTest, AProcessThatRunsLessThanTheLimitWithoutAnsweringGoes
   EXPECT_EQ(capture.text(), "");
 }
 
-// Only a process that runs without answering is stuck: one starved of CPU on a busy machine, or one
-// waiting (a page's dialog, a stopped process), is left alone however long it takes, as is one that
-// does not say which process it is.
-TEST_F(WebProcessWatchTest, AProcessIsEndedByWhatItRanNotByTheTimeThatPassed) {
+// A shared process is stuck when its pages hold it: running, or waiting on what they asked for. One
+// starved of CPU on a busy machine, stopped, or waiting for the disk is left alone however long it
+// takes, as is one that does not say which process it is; and a page alone that waits on its own
+// server holds up no other page.
+TEST_F(WebProcessWatchTest, AProcessIsEndedByWhatHeldItNotByTheTimeThatPassed) {
   const auto limit_round = [](milliseconds limit, milliseconds per_round) {
     return (limit + per_round - milliseconds(1)) / per_round;
   };
   struct Case {
     const char* name;
     Process does;
+    bool alone = false;  // what the lone window's process does, rather than the shared one's
     bool reports = true;
-    // The rounds after which the shared process is ended (0: never within a minute).
+    bool waits_readable = true;  // whether its threads' waits for a CPU can be read
+    // The rounds after which the process is ended (0: never within a minute).
     int64_t ended_after;
   } cases[] = {
-      {"a loop on a quiet machine", Process::Loops, true, limit_round(W::kNotAnswering, W::kAskEvery)},
-      {"a loop that gets an eighth of a core", Process::Starved, true, limit_round(W::kNotAnswering, W::kAskEvery / 8)},
-      {"a page waiting on a dialog", Process::Waits, true, 0},
-      {"a loop in a process that never said which it is", Process::Loops, false, 0},
+      {"a loop on a quiet machine", Process::Loops, false, true, true, limit_round(W::kNotAnswering, W::kAskEvery)},
+      {"a loop that gets an eighth of a core", Process::Starved, false, true, true,
+       limit_round(W::kNotAnswering, W::kAskEvery / 8)},
+      {"a page waiting on a request never answered", Process::Waits, false, true, true,
+       limit_round(W::kNotAnswering, W::kAskEvery)},
+      {"a page waiting, where the waits for a CPU cannot be read", Process::Waits, false, true, false, 0},
+      {"a process stopped, or waiting for the disk", Process::Stopped, false, true, true, 0},
+      {"a loop in a process that never said which it is", Process::Loops, false, false, true, 0},
+      {"a page alone waiting on a request never answered", Process::Waits, true, true, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start();
     if (!c.reports) busy->process_run = other->process_run = std::nullopt;
+    if (!c.waits_readable) busy->process_run->waited_for_cpu = other->process_run->waited_for_cpu = std::nullopt;
     successors_report = c.reports;
+    const auto ends = [&] { return c.alone ? alone->web_process_ends : shared_ends(); };
     int64_t ended_after = 0;
     for (int64_t round = 1; round <= 240 && ended_after == 0; ++round) {
       const auto at = W::kAskEvery * round;
-      rounds(at, at + W::kAskEvery, c.does, Process::Answers);
-      if (shared_ends() > 0) ended_after = round;
+      rounds(at, at + W::kAskEvery, c.alone ? Process::Answers : c.does, c.alone ? c.does : Process::Answers);
+      if (ends() > 0) ended_after = round;
     }
     // The round that finds the limit reached is the one after the process reached it.
     EXPECT_EQ(ended_after, c.ended_after == 0 ? 0 : c.ended_after + 1);
@@ -189,11 +207,12 @@ TEST_F(WebProcessWatchTest, AStuckSharedProcessIsEndedThenThePageThatHoldsItAlon
   EXPECT_EQ(other->web_process_ends, 1);
   EXPECT_EQ(other->page_reloads, 1);
   EXPECT_EQ(alone->web_process_ends, 0);
-  EXPECT_EQ(capture.text(),
-            "[window] the web process of game 1001 and game 1003 has not answered for 2.8 s, running 2.8 s of it: "
-            "ended; each page loads again in a web process of its own\n"
-            "[window] the page of game 1003 has not answered for 15.3 s, running 15 s of it: its web process was "
-            "ended and its window says so\n");
+  EXPECT_EQ(
+      capture.text(),
+      "[window] the web process of game 1001 and game 1003 has not answered for 2.8 s, held by its pages 2.8 s of "
+      "it, running 2.8 s: ended; each page loads again in a web process of its own\n"
+      "[window] the page of game 1003 has not answered for 15.3 s, running 15 s of it: its web process was "
+      "ended and its window says so\n");
 }
 
 TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
@@ -212,6 +231,9 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
     bool closing_loading;
     int ends;
     const char* line;
+    // The program itself held for 3 s before the close (a machine too busy to run it): the answers the
+    // process gave meanwhile wait in the program's queue, behind the close.
+    bool closed_late = false;
   } cases[] = {
       {"ran a while: ended at the close", Answered::None, W::kAfterClose, false, false, false, 1,
        "[window] game 1003 closed while its web process had not answered for 0.1 s, running 0.3 s of it: ended; "
@@ -230,6 +252,10 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
        false, 0, ""},
       {"ran a while, the closing page itself loading: goes on", Answered::None, W::kAfterClose, true, false, true, 0,
        ""},
+      {"ran a while and answered, closed late before the answer was delivered: goes on", Answered::None, W::kAfterClose,
+       true, false, false, 0, "", true},
+      {"ran a while, closed late, then goes on running: ended soon after", Answered::None, W::kAfterClose, false, false,
+       false, 1, ended_soon_after, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,12 +275,12 @@ TEST(WebProcessWatch, ClosingAWindowWhosePageHoldsTheProcessFreesTheOthers) {
     platform.run_posted();
     closing->run_web_process(c.ran_before_close);
     testing::StderrCapture capture;
-    const auto closed_at = t0 + milliseconds(100);
-    watch.closing(platform, "game-1003", closed_at);
+    const auto closed_after = c.closed_late ? milliseconds(3000) : milliseconds(100);
+    watch.closing(platform, "game-1003", t0 + closed_after);
     ASSERT_TRUE(closing->close().ok());
     if (c.answers_after_close) other->answer_web_process();
     // The process runs on, for well under the limit of a process that no window closed on.
-    for (auto at = milliseconds(100); at < milliseconds(2000); at += W::kAskEvery) {
+    for (auto at = closed_after; at < closed_after + milliseconds(1900); at += W::kAskEvery) {
       watch.check(platform, t0 + at);
       platform.run_posted();
       if (other->process_run) other->run_web_process(W::kAskEvery);
@@ -276,8 +302,8 @@ TEST_F(WebProcessWatchTest, ARoundThatComesLateEndsNothing) {
   } cases[] = {
       {"the process answered while the program was held: goes on", true, ""},
       {"the process did not answer: ended in the next round", false,
-       "[window] the web process of game 1001 and game 1003 has not answered for 3.3 s, running 3 s of it: ended; "
-       "each page loads again in a web process of its own\n"},
+       "[window] the web process of game 1001 and game 1003 has not answered for 3.3 s, held by its pages 3.3 s of it, "
+       "running 3 s: ended; each page loads again in a web process of its own\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,7 +32,7 @@ Result<std::string> compose_game_url(const std::string& server_base_url, const s
   return parsed.serialize();
 }
 
-StoppedPageTexts stopped_page_texts(const std::optional<std::string>& language) {
+StoppedPageNotice stopped_page_notice(const std::optional<std::string>& language) {
   if (language == "pt")
     return {"A página deste jogo deixou de responder e foi parada. Feche esta janela e abra o jogo de novo.", "Fechar"};
   if (language == "es")

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "core/stopped_page_notice.hpp"
 
 namespace tarvik::games {
 
@@ -25,11 +26,7 @@ std::string game_title(const std::optional<std::string>& home, const std::option
 
 // What a game window says once its page was stopped for good, and its close button, in the
 // program's language ("en", "pt" or "es"; English for any other).
-struct StoppedPageTexts {
-  const char* line;
-  const char* close;
-};
-StoppedPageTexts stopped_page_texts(const std::optional<std::string>& language);
+StoppedPageNotice stopped_page_notice(const std::optional<std::string>& language);
 
 // Every trailing "/" removed.
 std::string without_trailing_slashes(std::string text);

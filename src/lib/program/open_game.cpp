@@ -189,8 +189,7 @@ void open_game_window(App& app, ProgramServices& services, const OpenGameArgs& a
   plan.saved = games::saved_game_geometry(coords, slot_entry(settings.browser_widths, plan.slot),
                                           slot_entry(settings.browser_heights, plan.slot), plan.slot);
   plan.always_on_top = settings.overlay_always_on_top.value_or(true);
-  const auto stopped = games::stopped_page_texts(settings.language);
-  plan.stopped = StoppedPageNotice{stopped.line, stopped.close};
+  plan.stopped = games::stopped_page_notice(settings.language);
 
   // The loopback bridge serves outside writers that hold a game's token; the game window's own
   // frames deliver through its message handlers instead.

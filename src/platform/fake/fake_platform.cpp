@@ -207,12 +207,15 @@ Status FakeWindow::end_web_process(bool load_again) {
   return {};
 }
 
-void FakeWindow::run_web_process(std::chrono::nanoseconds cpu) {
+void FakeWindow::run_web_process(std::chrono::nanoseconds cpu, std::chrono::nanoseconds waited_for_cpu) {
   std::vector<FakeWindow*> sharing{this};
   for (const auto& label : web_process_sharers)
     if (auto sharer = platform_.fake_window(label)) sharing.push_back(sharer.get());
-  for (auto* window : sharing)
-    if (window->process_run) window->process_run->main_thread += cpu;
+  for (auto* window : sharing) {
+    if (!window->process_run) continue;
+    window->process_run->main_thread += cpu;
+    if (window->process_run->waited_for_cpu) *window->process_run->waited_for_cpu += waited_for_cpu;
+  }
 }
 
 Status FakeWindow::show_notice(const std::string& text, const std::string& close_label) {

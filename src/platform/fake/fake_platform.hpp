@@ -56,9 +56,9 @@ class FakeWindow final : public Window {
 
   // Plays the web process taking every question asked so far; answers how many there were.
   int answer_web_process();
-  // Plays the web process's main thread running `cpu` more, as seen from this window and from every
-  // window that shares the process.
-  void run_web_process(std::chrono::nanoseconds cpu);
+  // Plays the web process's main thread running `cpu` more, and its threads waiting `waited_for_cpu`
+  // more for a CPU, as seen from this window and from every window that shares the process.
+  void run_web_process(std::chrono::nanoseconds cpu, std::chrono::nanoseconds waited_for_cpu = {});
 
   // Plays the user's zoom keys: the webview's zoom becomes `zoom` and the handler hears of it
   // (only for a window built with zoom_keys).
@@ -112,7 +112,7 @@ class FakeWindow final : public Window {
   bool loading = false;
   // The window's web process as it reports itself: a window's process that ends reports nothing
   // until a test gives it a new one (as a real process starting tells which it is).
-  std::optional<WebProcessRun> process_run = WebProcessRun{1, std::chrono::nanoseconds(0)};
+  std::optional<WebProcessRun> process_run = WebProcessRun{1, {}, std::chrono::nanoseconds(0)};
   // What the window shows in place of its page (text and close label), once it does.
   std::optional<std::pair<std::string, std::string>> notice;
   std::vector<std::string> operations;  // every call in order, by name

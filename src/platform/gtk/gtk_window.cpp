@@ -11,7 +11,7 @@
 #include "base/web_url.hpp"
 #include "platform/gtk/page_dialogs.hpp"
 #include "platform/gtk/page_wait_redraw.hpp"
-#include "platform/gtk/process_cpu_time.hpp"
+#include "platform/gtk/process_run.hpp"
 #include "platform/gtk/server_time.hpp"
 #include "platform/gtk/web_process_report.h"
 #include "platform/gtk/window_manager.hpp"
@@ -556,9 +556,7 @@ Status GtkWindowImpl::end_web_process(bool load_again) {
 
 std::optional<WebProcessRun> GtkWindowImpl::web_process_run() const {
   if (destroyed_ || web_process_id_ == 0) return std::nullopt;
-  auto cpu = main_thread_cpu_time(web_process_id_);
-  if (!cpu) return std::nullopt;
-  return WebProcessRun{web_process_id_, *cpu};
+  return read_process_run(web_process_id_);
 }
 
 // The page (with the menu bar, if any) leaves the window, which holds it until it goes; the notice
