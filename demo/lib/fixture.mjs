@@ -75,6 +75,8 @@ const NUMBER_OPTIONS = ['poll', 'busyafter', ...VARIANT_NUMBERS];
 // A page that opens a dialog sends its beacon once the dialog has returned, with what it returned
 // (`&answer=`, as text).
 export const BUSY_BEACON_PATH = '/fixture/busy';
+// Where a page with the `adds` option tells what it has done (adds.js), which the service logs.
+export const ADDS_BEACON_PATH = '/fixture/adds';
 const DIALOG_CALLS = {
   alert: "alert('Your session is about to expire')",
   confirm: "confirm('Stay signed in?')",
