@@ -18,12 +18,12 @@ import { handleControl } from './lib/control.mjs';
 import { widgetsPage, widgetData, findByMatchId } from './lib/widgets.mjs';
 import {
   pageOptions, renderScoreboardPage, pollState, betslipFrame, streamFrame, notFoundPage, fixtureIndex, fixtureAsset,
-  BUSY_BEACON_PATH, UNANSWERED_PATH,
+  ADDS_BEACON_PATH, BUSY_BEACON_PATH, UNANSWERED_PATH,
 } from './lib/fixture.mjs';
 
 const LOGGED_PREFIXES = [
   '/api/', '/sso/', '/betting/', '/forgot-password', '/download', '/updates/', '/sportradar/', '/widgets-demo', BUSY_BEACON_PATH,
-  UNANSWERED_PATH,
+  UNANSWERED_PATH, ADDS_BEACON_PATH,
 ];
 
 function listen(server, port, host) {
@@ -167,8 +167,8 @@ async function handle(ctx, req, res) {
   }
 
   if (path === UNANSWERED_PATH) return holdUnanswered(ctx, req, res);
-  // A busy fixture page's beacon: logged above, answered with nothing.
-  if (path === BUSY_BEACON_PATH) {
+  // A busy fixture page's beacon, and what an `adds` page has done: logged above, answered with nothing.
+  if (path === BUSY_BEACON_PATH || path === ADDS_BEACON_PATH) {
     res.writeHead(204, { 'Content-Length': 0 });
     return res.end();
   }

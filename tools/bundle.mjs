@@ -2,7 +2,7 @@
 // Build tool: bundles the program's pages and the scripts it injects, from ES modules, with esbuild.
 //
 //   node tools/bundle.mjs pages <out-dir>             the pages, and the browser libraries they load
-//   node tools/bundle.mjs scripts <out-dir> [...]     the injected scripts, into each folder
+//   node tools/bundle.mjs scripts <out-dir> [...]     the injected scripts and style sheets, into each folder
 //   node tools/bundle.mjs page-api <out-file>         the page API script that the program embeds
 //
 // A page is its source HTML in web/pages with the marker `<script data-bundled></script>` replaced
@@ -20,7 +20,7 @@
 // function that module exports.
 import { mkdirSync, readFileSync, writeFileSync, copyFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { buildSync } from 'esbuild';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -48,6 +48,12 @@ export const GAME_WINDOW_SCRIPTS = Object.freeze([
   { name: 'odds-inject.js', entry: 'web/scripts/odds/odds-start.js' },
   { name: 'commentary-scrape.js', entry: 'web/scripts/commentary/commentary-scrape.js', everyFrame: true },
 ].map((script) => Object.freeze(script)));
+
+// The style sheets that game windows load at the user level, above every rule of the page: the
+// text that the named module's function returns.
+export const GAME_WINDOW_STYLES = Object.freeze([
+  { name: 'card-guard.css', module: 'web/scripts/isolation/guard-style.js', build: 'guardStyleText' },
+].map((style) => Object.freeze(style)));
 
 // The scripts evaluated in the statistics widget site's pages by the momentum dashboard and the
 // match-data window (in the program's private script world, top frame only).
@@ -137,8 +143,15 @@ export function writePages(outDir) {
   }
 }
 
-export function writeScripts(outDirs) {
+// The text of a game window's style sheet.
+export async function buildStyle(style) {
+  const module = await import(pathToFileURL(path.join(ROOT, style.module)).href);
+  return module[style.build]() + '\n';
+}
+
+export async function writeScripts(outDirs) {
   const texts = [...GAME_WINDOW_SCRIPTS, ...WIDGET_PAGE_SCRIPTS].map((script) => [script.name, bundleScript(script)]);
+  for (const style of GAME_WINDOW_STYLES) texts.push([style.name, await buildStyle(style)]);
   for (const dir of outDirs) {
     mkdirSync(dir, { recursive: true });
     for (const [name, text] of texts) writeFileSync(path.join(dir, name), text);
@@ -166,7 +179,7 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
   try {
     if (what === 'pages') writePages(path.resolve(dirs[0]));
     else if (what === 'page-api') writePageApi(path.resolve(dirs[0]));
-    else writeScripts(dirs.map((dir) => path.resolve(dir)));
+    else await writeScripts(dirs.map((dir) => path.resolve(dir)));
   } catch (error) {
     process.stderr.write(`[${what}] ${oneLine(error)}\n`);
     process.exit(1);

@@ -40,6 +40,9 @@ export const PAGE_DEFAULTS = {
   busyafter: '4000',
   fight: 'none', // none | observer | deferred | transition | animation | cycle | strip-burst | strip-cycle | strip-observer
   // | prefix-id | root | root-strip: fight.js
+  adds: 'none', // none | body-before | body-after | root-before | root-after | head | style-shown | script-shown
+  // | background | new-body | body-cycle | dialog | popover | fullscreen: adds.js, 1 s after load
+  strong: '0', // 1: the `adds` page's rules and inline backgrounds carry !important and the weight of ids
   // variant pages of real sites (page-variants.mjs)
   ...VARIANT_DEFAULTS,
 };
@@ -58,6 +61,9 @@ const OPTION_VALUES = {
   busy: ['none', 'top', 'frame', 'microtasks', 'request', 'frame-request', 'alert', 'confirm', 'prompt', 'print'],
   fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle', 'strip-burst', 'strip-cycle', 'strip-observer',
     'prefix-id', 'root', 'root-strip'],
+  adds: ['none', 'body-before', 'body-after', 'root-before', 'root-after', 'head', 'style-shown', 'script-shown', 'background',
+    'new-body', 'body-cycle', 'dialog', 'popover', 'fullscreen'],
+  strong: ['0', '1'],
   ...VARIANT_VALUES,
 };
 
@@ -76,6 +82,8 @@ export const BUSY_BEACON_PATH = '/fixture/busy';
 export const UNANSWERED_PATH = '/fixture/unanswered';
 // Frames of the page whose script runs in its cross-origin inner frame.
 const FRAME_BUSY = ['frame', 'frame-request'];
+// Where a page with the `adds` option tells what it has done (adds.js), which the service logs.
+export const ADDS_BEACON_PATH = '/fixture/adds';
 const DIALOG_CALLS = {
   alert: "alert('Your session is about to expire')",
   confirm: "confirm('Stay signed in?')",
@@ -301,7 +309,7 @@ export function renderScoreboardPage(ctx, match, opts) {
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${esc(match.def.home)} v ${esc(match.def.away)} - Live In-Play Betting | William Hill (demo fixture)</title>
-<link rel="stylesheet" href="/fixture-assets/wh.css">${hasVariants(opts) ? '\n<link rel="stylesheet" href="/fixture-assets/variants.css">' : ''}${opts.fight === 'none' ? '' : `\n<script src="/fixture-assets/fight.js" data-fight="${opts.fight}"></script>`}
+<link rel="stylesheet" href="/fixture-assets/wh.css">${hasVariants(opts) ? '\n<link rel="stylesheet" href="/fixture-assets/variants.css">' : ''}${opts.fight === 'none' ? '' : `\n<script src="/fixture-assets/fight.js" data-fight="${opts.fight}"></script>`}${opts.adds === 'none' ? '' : `\n<script src="/fixture-assets/adds.js" data-adds="${opts.adds}" data-strong="${opts.strong}"></script>`}
 <style>${[...new Set(match.rows.map(r => r.key).filter(Boolean))].map(k => `.ico_${k}{background-image:url('${iconUrl(baseUrl, k, 'svg')}')}`).join('')}</style>
 </head>
 <body class="${['page-event', 'in-play', ...variantBodyClasses(opts)].join(' ')}">
@@ -393,6 +401,7 @@ export function fixtureAsset(path) {
     cachedJs ??= readFileSync(`${FIXTURE_DIR}scoreboard.js`);
     return { body: cachedJs, type: 'application/javascript; charset=utf-8' };
   }
+  if (path === '/fixture-assets/adds.js') return { body: readFileSync(`${FIXTURE_DIR}adds.js`), type: 'application/javascript; charset=utf-8' };
   if (path === '/fixture-assets/fight.js') return { body: readFileSync(`${FIXTURE_DIR}fight.js`), type: 'application/javascript; charset=utf-8' };
   const variantAsset = { '/fixture-assets/variants.css': 'text/css; charset=utf-8', '/fixture-assets/variants.js': 'application/javascript; charset=utf-8' }[path];
   if (variantAsset) return { body: readFileSync(`${FIXTURE_DIR}${path.slice('/fixture-assets/'.length)}`), type: variantAsset };

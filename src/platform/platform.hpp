@@ -132,6 +132,13 @@ struct WindowOptions {
   WebContextKind context = WebContextKind::App;
   std::optional<std::string> user_agent;
   std::vector<UserScript> scripts;
+  // A style sheet of the top frame at the user level, from document start: the engine places its
+  // `!important` declarations above every declaration of the page, the page's `!important` rules
+  // and inline styles included. Empty: none.
+  std::string user_style_sheet;
+  // False: the page cannot make any of its elements fullscreen (its requests are refused), and the
+  // window never goes fullscreen at a page's request.
+  bool page_fullscreen = true;
   double zoom = 1.0;
   // Ctrl+plus, Ctrl+minus, Ctrl+0 and Ctrl+wheel change the webview's zoom (a wheel step the page
   // itself handles, by preventing its default, is left to the page); `Handlers::on_zoom_changed`

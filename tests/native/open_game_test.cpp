@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "core/script_loader.hpp"
 #include "games/game_stores.hpp"
 #include "loopback_http_double.hpp"
 #include "settings/settings_store.hpp"
@@ -25,6 +26,7 @@ class OpenGameTest : public testing::SettingsFixture {
                                  std::chrono::milliseconds(0)};
     service.reply_with({testing::CannedReply::Mode::Answer, 200, R"({"has_proxy":false,"proxy":null})"});
     platform.add_window("main", "tarvik://app/main.html");
+    script_loader().init(std::filesystem::path(TARVIK_GENERATED_PUBLIC_DIR));
   }
 
   Json open_args(int64_t game_id, const std::string& base_url) {
@@ -91,6 +93,11 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   EXPECT_TRUE(services.commentary_bridge.port());
   const auto& frames = window->options.scripts[3];
   EXPECT_TRUE(frames.all_frames && frames.frames_world && frames.shared);
+  // The card's rules for the root, the body and what the page must not draw go in at the user
+  // level, and no element of the page takes the window fullscreen.
+  EXPECT_NE(window->options.user_style_sheet.find("html:has(> body > #__iso_card)"), std::string::npos);
+  EXPECT_EQ(window->options.user_style_sheet, script_loader().load("card-guard.css"));
+  EXPECT_FALSE(window->options.page_fullscreen);
 
   EXPECT_EQ(games::find_game_slot(state.game_slots, 77), std::optional<uint32_t>(0));
   EXPECT_EQ(*state.get<match_data::GamePiIdStore>().match_ids.with([](auto& m) { return m.at(77); }), 555);

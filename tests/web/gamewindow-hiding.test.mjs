@@ -13,7 +13,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedEnvironment, haveBrowser, openGameWindow } from './inject-harness.mjs';
-import { pngPixels } from './png-pixels.mjs';
+import { magentaPixels } from './png-pixels.mjs';
 
 after(closeSharedEnvironment);
 
@@ -28,19 +28,6 @@ function within(promise, what) {
       STEP_DEADLINE_MS);
   });
   return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
-}
-
-// The pixels of the screenshot that are the frame's magenta.
-async function magentaPixels(page) {
-  const shot = pngPixels(await page.screenshot());
-  let count = 0;
-  for (let y = 0; y < shot.height; y++) {
-    for (let x = 0; x < shot.width; x++) {
-      const [r, g, b] = shot.at(x, y);
-      if (r > 200 && g < 60 && b > 200) count += 1;
-    }
-  }
-  return count;
 }
 
 // The moments looked at, in ms of the fake clock after the page loaded: the load itself; each of

@@ -57,3 +57,17 @@ export function pngPixels(png) {
     },
   };
 }
+
+// How many pixels of a page's screenshot are magenta, the colour the fixture pages paint what the
+// card must not show.
+export async function magentaPixels(page) {
+  const shot = pngPixels(await page.screenshot());
+  let count = 0;
+  for (let y = 0; y < shot.height; y++) {
+    for (let x = 0; x < shot.width; x++) {
+      const [r, g, b] = shot.at(x, y);
+      if (r > 200 && g < 60 && b > 200) count += 1;
+    }
+  }
+  return count;
+}

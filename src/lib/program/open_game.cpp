@@ -115,6 +115,11 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   // their pages keep well within one process's thread.
   options.windows_per_web_process = 8;
   options.scripts = game_window_scripts(plan.game_id, plan.slot);
+  // The card's rules for the root and the body and what the page must not draw beside the card, at
+  // the user level, where none of the page's rules or inline styles outweighs them.
+  options.user_style_sheet = script_loader().load("card-guard.css");
+  // The window is the card's: a page's element never takes it over as fullscreen.
+  options.page_fullscreen = false;
   // The game page's load is watched until it commits (see GamePageLoad); the checks run on timers
   // and find the window again by label.
   const std::string name = "game " + std::to_string(plan.game_id);

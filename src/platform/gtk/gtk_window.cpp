@@ -77,6 +77,9 @@ void keep_hidden_page_running(WebKitSettings* settings) {
   webkit_feature_list_unref(features);
 }
 
+// Handles a page's fullscreen request by leaving the window as it is.
+gboolean refuse_fullscreen(WebKitWebView*, gpointer) { return TRUE; }
+
 }  // namespace
 
 GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowOptions& options)
@@ -132,6 +135,13 @@ void GtkWindowImpl::start(const WindowOptions& options) {
     webkit_user_script_unref(script);
   };
   add_script(bridge_script(platform_.front_end().page_api_script, label_, bridge_), false, world_of(bridge_));
+  if (!options.user_style_sheet.empty()) {
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(options.user_style_sheet.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
   for (const auto& script : options.scripts) {
     if (script.page_world)
       add_script(app_page_only(script.source), false, nullptr, script.shared);
@@ -157,6 +167,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
   if (!options.visible) keep_hidden_page_running(settings);
+  if (!options.page_fullscreen) webkit_settings_set_enable_fullscreen(settings, FALSE);
 
   // A webview that joins a group's web process takes it (and its web context) from a member's.
   WebKitWebView* peer = platform_.join_web_process_group(label_, options);
@@ -200,6 +211,9 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   }
 
   g_signal_connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
+  // With fullscreen refused a page's request never gets this far; should one still come, the
+  // window stays as it is.
+  if (!options.page_fullscreen) g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(refuse_fullscreen), nullptr);
   if (options.windows_per_web_process > 1)
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_gone), this);

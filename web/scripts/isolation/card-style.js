@@ -2,9 +2,10 @@
 // rules must not win), except the display of the statistics block, which the statistics button
 // switches inline.
 import { CARD_ROW_TEXT_SELECTOR, CARD_ROW_TIME_SELECTOR } from '../../lib/card-settings.mjs';
+import { CARD_FONT, guardStyleText } from './guard-style.js';
 import { CLOCK_SELECTOR } from './page.js';
 
-export const CARD_FONT = "'Exo 2', 'Segoe UI', sans-serif";
+export { CARD_FONT };
 const COMMENTARY = ['#box_commentaries', '.commentary-content'];
 const TEAMS = ['.teamNameWrapperA', '.teamNameWrapperB'];
 // The rows' parts are selected exactly as the user style sheet selects them, which comes later in
@@ -43,11 +44,7 @@ export function cardStyleText() {
     'height:auto', 'min-height:0', 'max-height:none', 'margin:0', 'padding:0', 'transform:none', 'inset:auto',
     'background:transparent', 'background-image:none', 'border:0', 'box-shadow:none', 'flex:0 0 auto'];
   return [
-    cssRule('html', ['background:transparent', 'margin:0', 'padding:0', 'width:100%', 'height:100%', 'overflow:hidden',
-      'border-radius:8px', 'font-family:' + CARD_FONT]),
-    cssRule('body', ['background:transparent', 'margin:0', 'padding:34px 22px 12px 16px', 'box-sizing:border-box',
-      'width:100%', 'height:100%', 'overflow-y:auto', 'overflow-x:hidden', 'border-radius:8px', 'display:block',
-      'font-family:' + CARD_FONT, 'scrollbar-width:none']),
+    guardStyleText(),
     cssRule('*', ['font-family:' + CARD_FONT, 'scrollbar-width:none']),
     cssRule('*::-webkit-scrollbar', ['display:none', 'width:0', 'height:0']),
     cssRule('.__iso_anc', flat),

@@ -9,6 +9,9 @@
 // class. So no child of the body that the page adds is ever drawn, and nothing the page changes on
 // one later needs an answer.
 //
+// A page that puts a new body in place of the one the card stands in has the card's own children
+// moved into the new body and the card assembled there in the same task, before anything is painted.
+//
 // An element that the page puts into the root element beside the head and the body is taken into
 // the body, where the slot leaves it out: the root element can have no shadow root, and nothing else
 // hides an element against its own style.
@@ -34,9 +37,11 @@ import { UNTOUCHED_TAGS, guarded, setImportant } from './page.js';
 const hiddenParts = new WeakSet();
 let styleWatch = null;
 
-// The card's shadow root on the body: { body, slot } for the body it was made for; slot is null
-// where the page's body has a shadow root of its own.
+// The card's shadow root on the current body: { body, slot }; slot is null where the page's body
+// has a shadow root of its own. Each body the card has stood in keeps its gate, so that a body the
+// page puts back is not given a second shadow root.
 let gate = null;
+const gates = new WeakMap();
 
 // Hidings put back per element in the running task, cleared by a message to the next task; and
 // per element in the running second, so that a page answering each one from a task of its own
@@ -49,12 +54,29 @@ const REHIDE_SECOND_LIMIT = 20;
 const SECOND_MS = 1000;
 const recentRehides = new WeakMap();
 
+// What the card does when the page has put a new body in place of the one the card stood in, set
+// by the run loop.
+let bodyReplaced = () => {};
+export function whenBodyReplaced(answer) {
+  bodyReplaced = answer;
+}
+
 // The card's shadow root on the current body, made once per body; true when the body has it. Its
-// answers to the body's and the root element's new children hide those of the page.
+// answers to the body's new children hide those of the page. The root element is watched once per
+// document: its new children are hidden, and a new body is answered at once.
 function gateBody() {
   const body = document.body;
-  if (!body || (gate && gate.body === body)) return gate !== null && gate.slot !== null;
+  if (!body) return false;
+  if (gate && gate.body === body) return gate.slot !== null;
+  watchRoot();
+  gate = gates.get(body) || null;
+  if (gate) {
+    showCardChildren();
+    return gate.slot !== null;
+  }
   gate = { body, slot: null };
+  gates.set(body, gate);
+  new MutationObserver(hideNewChildren).observe(body, { childList: true });
   let slot = null;
   try {
     slot = document.createElement('slot');
@@ -64,9 +86,30 @@ function gateBody() {
   }
   gate.slot = slot;
   showCardChildren();
-  new MutationObserver(hideNewChildren).observe(body, { childList: true });
-  new MutationObserver(takeInRootChildren).observe(document.documentElement, { childList: true });
   return true;
+}
+
+let rootWatched = null;
+function watchRoot() {
+  const root = document.documentElement;
+  if (!root || rootWatched === root) return;
+  rootWatched = root;
+  new MutationObserver(rootChanged).observe(root, { childList: true });
+}
+
+// The page replaced its body (`document.body = b`, or a new body put in the old one's place): the
+// card's own children of the body it stood in move into the new one, before anything is painted,
+// and the card is assembled there at once rather than on its next tick.
+function rootChanged(records) {
+  const before = gate;
+  takeInRootChildren(records);
+  const body = document.body;
+  if (!before || !body || before.body === body) return;
+  const own = [...before.body.children].filter(isCardNode);
+  if (own.length === 0) return;
+  for (const el of own) body.appendChild(el);
+  gateBody();
+  guarded(bodyReplaced);
 }
 
 // The body's slot shows the card's own children of the body, and them alone.
@@ -87,6 +130,7 @@ export function putInBody(el, before = null) {
 function hideNewChildren(records) {
   let cardAdded = false;
   for (const record of records) {
+    if (!gate || record.target !== gate.body) continue;
     for (const node of record.addedNodes) {
       if (node.nodeType !== Node.ELEMENT_NODE || node.parentNode !== gate.body) continue;
       if (isCardNode(node)) cardAdded = true;

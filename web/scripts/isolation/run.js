@@ -9,11 +9,13 @@ import { addControls } from './controls.js';
 import { curtainDown, curtainUp } from './curtain.js';
 import { takeOffDecorations } from './decorations.js';
 import { applyEventBg } from './events.js';
+import { whenBodyReplaced } from './hidden-parts.js';
 import { clickCommentaryTab, isolate, reportKeepMiss } from './isolate.js';
 import { guarded, subscribe } from './page.js';
 import { applyVisibility, loadIsoSettings } from './settings.js';
 import { checkRtSound, checkSound, checkSuspendedSound, checkVarSound } from './sounds.js';
 import { applyStatIcons } from './stats.js';
+import { cardStandsNow, watchTopLayer } from './top-layer.js';
 import { applyAutoHeight, applyAutoWidth, watchHandResize } from './window-size.js';
 
 const FIRST_ATTEMPT_DELAY_MS = 600;
@@ -52,6 +54,7 @@ function run() {
   guarded(buildCard);
   guarded(takeOffDecorations);
   guarded(applyEventBg);
+  guarded(cardStandsNow);
   curtainDown();
   guarded(loadIsoSettings);
   if (!window.__colorInt) window.__colorInt = setInterval(tick, TICK_MS);
@@ -63,7 +66,12 @@ subscribe('stat icons', applyStatIcons);
 subscribe('sounds', checkSound);
 subscribe('added time', applyAddedTime);
 subscribe('visibility', applyVisibility);
+// A new body that the page puts in place of the card's is answered at once, in the same task.
+whenBodyReplaced(() => {
+  for (const step of [buildCard, takeOffDecorations, applyEventBg]) guarded(step);
+});
 curtainUp();
+guarded(watchTopLayer);
 guarded(watchHandResize);
 if (document.readyState === 'loading') {
   document.addEventListener('DOMContentLoaded', () => setTimeout(run, FIRST_ATTEMPT_DELAY_MS), { once: true });
