@@ -5,7 +5,6 @@ import { CARD_ROW_TEXT_SELECTOR, CARD_ROW_TIME_SELECTOR } from '../../lib/card-s
 import { CARD_FONT, guardStyleText } from './guard-style.js';
 import { CLOCK_SELECTOR } from './page.js';
 
-export { CARD_FONT };
 const COMMENTARY = ['#box_commentaries', '.commentary-content'];
 const TEAMS = ['.teamNameWrapperA', '.teamNameWrapperB'];
 // The rows' parts are selected exactly as the user style sheet selects them, which comes later in

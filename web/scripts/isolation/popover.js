@@ -4,7 +4,7 @@
 import {
   percentText, popoverLatestScaleValue, popoverLinesValue, popoverOpacityValue,
 } from '../../lib/card-settings.mjs';
-import { CARD_FONT } from './card-style.js';
+import { CARD_FONT } from './guard-style.js';
 import { applyCommentLimit, applyLatestScale } from './card.js';
 import { applyEventBg } from './events.js';
 import { putInBody } from './hidden-parts.js';

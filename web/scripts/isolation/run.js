@@ -34,6 +34,12 @@ function tick() {
   }
 }
 
+// The card's parts assembled and the page's decorations taken off: when the card first stands, and
+// at once in a new body that the page puts in place of the card's.
+function standCard() {
+  for (const step of [buildCard, takeOffDecorations, applyEventBg]) guarded(step);
+}
+
 function run() {
   for (const [name, value] of PAGE_STATE_DEFAULTS) if (window[name] === undefined || window[name] === null) window[name] = value;
   if (window.__isoT === undefined) window.__isoT = 0;
@@ -51,9 +57,7 @@ function run() {
     return;
   }
   guarded(addControls);
-  guarded(buildCard);
-  guarded(takeOffDecorations);
-  guarded(applyEventBg);
+  standCard();
   guarded(cardStandsNow);
   curtainDown();
   guarded(loadIsoSettings);
@@ -67,9 +71,7 @@ subscribe('sounds', checkSound);
 subscribe('added time', applyAddedTime);
 subscribe('visibility', applyVisibility);
 // A new body that the page puts in place of the card's is answered at once, in the same task.
-whenBodyReplaced(() => {
-  for (const step of [buildCard, takeOffDecorations, applyEventBg]) guarded(step);
-});
+whenBodyReplaced(standCard);
 curtainUp();
 guarded(watchTopLayer);
 guarded(watchHandResize);
