@@ -4,13 +4,14 @@
 // backgrounds that carry `!important` and the weight of ids (generated content of the body and the
 // root, the head and a style element shown, the root's and the body's backgrounds set every 100 ms),
 // a body replaced every 450 ms, a modal dialog, and a fullscreen request from a click that bubbles up
-// from the card. For each page the test waits until the card is drawn and the page has told the
+// from the card. For each page the test waits until the card is drawn and settled and the page has told the
 // demo service that it made its addition, then grabs the window again and again (a new body each
 // time on the page that replaces its body): none of the magenta, and the card drawn, in every grab.
-// The fullscreen page's request from a click on a row is refused (or finds no such call), and the
-// window keeps its place
-// and size (the card may widen it for a long comment). Then the card's close button, under the page's dialog where it has one, closes the
-// window. Photographs of the window at three moments go to build/tests/e2e/screenshots/adds-*.png.
+// The test aims at the window once the card has widened it to its widest form (a comment given to the
+// game asks for it). The fullscreen page's request from a click on a row is refused (or finds no such
+// call), and the window keeps its place and size. Then the card's close button, under the page's
+// dialog where it has one, closes the window. Photographs of the window at three moments go to
+// build/tests/e2e/screenshots/adds-*.png.
 // The commands are called as the main window through the inlet of command_inlet_probe.
 // Runs on an Xvfb screen (tests/tools/with-display.sh, also with a window manager) inside
 // tests/tools/with-keyring.sh.
@@ -25,7 +26,9 @@ import { realWindowTest } from './diagnostics.mjs';
 import {
   click, clickRevealedButton, colourCount, geometry, grab, runTool, waitFor, waitForNoWindow,
 } from './desktop_tools.mjs';
-import { loggedRequests, openGameWindow, withSignedInProgram } from './demo_session.mjs';
+import {
+  addWidestComment, loggedRequests, openGameWindow, settledCard, withSignedInProgram,
+} from './demo_session.mjs';
 
 const [probe, , resourceDir, serviceBaseUrl] = process.argv.slice(2);
 
@@ -83,9 +86,11 @@ realWindowTest('the card stays drawn and in reach whatever the page adds', { tim
     const title = `Tarvik Skelmar - ${game.ht} vs ${game.at}`;
 
     for (const [kind, what] of PAGES) {
+      // A comment that widens the card to its widest form, so that the window's geometry settles
+      // before the test aims at it (its rows, its close button at the right edge).
+      await addWidestComment(demo, game.id);
       const id = await openGameWindow({ inlet, serviceBaseUrl, token, game, query: `?adds=${kind}&strong=1` });
-      await waitFor(`${kind}: the card drawn`, async () => (await colourCount(await geometry(id))) >= 3);
-      const placed = await geometry(id);
+      const placed = await settledCard(id);
       if (kind === 'fullscreen') {
         // The page listens for clicks from 1 s after its load on: a row is clicked until one reaches it.
         await waitFor(`${kind}: the page's request from a click on a row`, async () => {
@@ -103,8 +108,8 @@ realWindowTest('the card stays drawn and in reach whatever the page adds', { tim
           await waitFor(`${kind}: body ${before + 1}`, async () => told(demo, kind).done > before);
         }
         const win = await geometry(id);
-        // The card may widen its window for a long comment, up to its widest form; nothing else
-        // changes the window's place or size.
+        // Nothing changes the settled window's place or size (the card at its widest form widens it no
+        // more).
         assert.ok(win.x === placed.x && win.y === placed.y && win.height === placed.height && win.width <= CARD_MAX_WIDTH,
           `${kind}: the window keeps its place and size: ${JSON.stringify(win)} after ${JSON.stringify(placed)}`);
         const seen = await look(win);

@@ -20,8 +20,8 @@ import {
 import { BUSY_BEACON_PATH, UNANSWERED_PATH } from '../../demo/lib/fixture.mjs';
 
 const [probe, resourceDir, serviceBaseUrl] = process.argv.slice(2);
-// The waiting page starts its requests this long after it loaded: the test has seen by then that
-// both windows share a process (whenever the requests start, the test waits for the beacon).
+// The waiting page starts its requests this long after it loaded, once its page has loaded (the watch
+// gives a loading page longer); whenever they start, the test waits for the beacon.
 const BUSY_AFTER_MS = 4000;
 // How long each wait for a delivery, a line or a request may take: a page loading again in a new
 // web process on two busy cores takes seconds, not a minute.
@@ -45,9 +45,9 @@ realWindowTest('a page that waits on a request never answered cannot freeze the 
       await waitFor(`game ${calm.id}'s first delivery (${what})`, async () => await latest(calm) !== 'null', { timeoutMs: WAIT_MS });
       const linesBefore = running.stderr().length;
       const newLines = () => running.stderr().slice(linesBefore);
+      // That both windows share a web process is shown by the line of its end, which names them both
+      // (asked before, the answer would race the page's own start).
       await openGameWindow({ inlet, serviceBaseUrl, token, game: waiting, query: `?busy=${where}&busyafter=${BUSY_AFTER_MS}` });
-      assert.deepEqual((await inlet.webProcessPeers(`game-${calm.id}`)).sort(), [`game-${calm.id}`, `game-${waiting.id}`].sort(),
-        `games ${calm.id} and ${waiting.id} share a web process (${what})`);
       await waitFor(`the beacon of game ${waiting.id}'s page as it starts waiting (${what})`, () => ofGame(BUSY_BEACON_PATH, waiting).length >= 1,
         { timeoutMs: WAIT_MS, intervalMs: 20 });
       await waitFor(`game ${waiting.id}'s first request that is never answered (${what})`, () => ofGame(UNANSWERED_PATH, waiting).length >= 1,

@@ -563,8 +563,9 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
   // A late writer holds its head back until a writer judged on its empty start would have been
   // pushed out (until the churn has ended more connections than there are places after its
   // connection), and at most kHeadHeld on its own clock, against a bridge that holds silent
-  // connections six times as long: a test thread that a busy machine keeps waiting seconds past its
-  // hold still sends its head while the bridge promises to weigh it.
+  // connections six times as long. A head that a busy machine kept from the bridge past half that
+  // hold is not a late head but a silent connection, which the bridge need not serve: that delivery
+  // is made again, as many times as deliveries are asked for at the most.
   constexpr auto kHeadHeld = std::chrono::milliseconds(500);
   commentary::BridgeLimits late_limits;
   late_limits.silent_hold = std::chrono::seconds(3);
@@ -582,15 +583,22 @@ TEST_F(CommentaryBridgeTest, ChurningPeersWithoutATokenCannotKeepAWriterOut) {
     // Answers how many of `count` deliveries were answered, each late one's head held back as above.
     const auto deliver = [&](::bench::ChurningPeers& churn, int count, bool late) {
       int answered = 0;
-      for (int i = 0; i < count; ++i) {
+      int made_again = 0;
+      for (int made = 0; made < count;) {
         auto writer = PeerSocket::connect_to(port);
+        const auto connected = std::chrono::steady_clock::now();
         if (late) {
-          const auto due = std::chrono::steady_clock::now() + kHeadHeld;
+          const auto due = connected + kHeadHeld;
           const int64_t target = churn.ended() + ended_while_late;
           while (churn.ended() < target && std::chrono::steady_clock::now() < due)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (writer.send(request()) && writer.read_to_end() == kAccepted) ++answered;
+        const bool head_in_time = !late || std::chrono::steady_clock::now() - connected <
+                                               std::chrono::milliseconds(late_limits.silent_hold) / 2;
+        const bool accepted = writer.send(request()) && writer.read_to_end() == kAccepted;
+        if (!head_in_time && made_again++ < count) continue;
+        ++made;
+        if (accepted) ++answered;
       }
       return answered;
     };
