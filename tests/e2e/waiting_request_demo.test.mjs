@@ -66,11 +66,12 @@ realWindowTest('a page that waits on a request never answered cannot freeze the 
       // Loaded again alone in a process of its own, the page waits again on its own server.
       await waitFor(`the beacon of game ${waiting.id}'s page waiting again alone (${what})`, () => ofGame(BUSY_BEACON_PATH, waiting).length === 2,
         { timeoutMs: WAIT_MS });
-      const requestsAlone = ofGame(UNANSWERED_PATH, waiting).length;
+      // The beacon goes just before the request: the request may reach the demo after it.
+      await waitFor(`game ${waiting.id}'s page asking again once loaded again (${what})`, () => ofGame(UNANSWERED_PATH, waiting).length >= 2,
+        { timeoutMs: WAIT_MS });
       await waitForNewDelivery(`game ${calm.id}'s delivery beside the page waiting alone (${what})`, inlet, calm, await latest(calm),
         { timeoutMs: WAIT_MS });
       if (i === 0) await screenshot('waiting-request-alone');
-      assert.ok(requestsAlone >= 2, `game ${waiting.id}'s page asked again once loaded again (${what})`);
       assert.deepEqual(newLines().match(/\[window\] .*(has not answered|had not answered|did not answer)[^\n]*/g), [ended[0]],
         `only the shared process was ended; the page waiting alone is left to wait (${what})`);
       for (const game of [waiting, calm]) {
