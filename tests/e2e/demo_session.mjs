@@ -10,7 +10,7 @@ import { promisify } from 'node:util';
 
 import { startDemoService } from '../../demo/service.mjs';
 import { demoTls } from '../../demo/lib/tls.mjs';
-import { addDiagnosticSource, threadStacks, writeFailureDiagnostics } from './diagnostics.mjs';
+import { addDiagnosticSource, childProcesses, threadStacks, writeFailureDiagnostics } from './diagnostics.mjs';
 import { endProgram, spawnProgram } from './program_process.mjs';
 import { CARD_MAX_WIDTH } from '../../web/lib/card-size.mjs';
 import {
@@ -70,8 +70,10 @@ export function startProgram(executable, resourceDir) {
     describe: async () => {
       const name = `${path.basename(executable)} (process ${child.pid})`;
       const end = endOf(child);
+      const helpers = end ? '' : await childProcesses(child.pid);
       const stacks = end ? '' : await threadStacks(child.pid);
       return `[e2e] ${name}, ${end ? `ended with ${end}` : 'still running'}; its diagnostics:\n${stderr}\n` +
+        (helpers ? `[e2e] the processes ${name} started (its web and network processes):\n${helpers}\n` : '') +
         (stacks ? `[e2e] the threads of ${name}:\n${stacks}\n` : '');
     },
     stop: () => stopProgram(program),
@@ -271,6 +273,7 @@ export async function signInAsDemoUser(inlet, serviceBaseUrl, demo) {
 // that ran out wrote them already, and stops the program and the service afterwards.
 export async function withProgram({ probe, resourceDir, serviceBaseUrl }, body) {
   const demo = await startDemoOnBuildAddress(serviceBaseUrl);
+  const forgetRequests = addDiagnosticSource({ describe: async () => requestsSeen(demo) });
   let running;
   try {
     running = startProgram(probe, resourceDir);
@@ -279,9 +282,19 @@ export async function withProgram({ probe, resourceDir, serviceBaseUrl }, body) 
     if (running) await writeFailureDiagnostics(error);
     throw error;
   } finally {
+    forgetRequests();
     await stopProgram(running);
     await demo.close();
   }
+}
+
+// The last requests the demo service logged, one line each (how long ago, method, path), so that a
+// wait that runs out shows which pages the program had asked for and when.
+function requestsSeen(demo) {
+  const last = demo.ctx.requests.slice(-40);
+  const now = Date.now();
+  const lines = last.map((r) => `  ${((now - r.t) / 1000).toFixed(1)} s ago: ${r.method} ${r.path}`);
+  return `[e2e] the demo service's last ${last.length} logged requests:\n${lines.join('\n')}\n`;
 }
 
 // As withProgram, with the program (one with a command inlet) signed in as the demo user first:

@@ -17,14 +17,28 @@ export function addDiagnosticSource(source) {
   return () => sources.delete(source);
 }
 
-// The stacks of every thread of a running process, as gdb prints them.
+// The stacks of every thread of a running process, as gdb prints them, without the frames'
+// arguments: a program has dozens of threads, and the short form keeps each frame on one line.
 export async function threadStacks(pid) {
   try {
     const { stdout } = await run('gdb', ['-nx', '-batch', '-iex', 'set debuginfod enabled off', '-ex', 'set pagination off',
-      '-ex', 'thread apply all bt', '-p', String(pid)], { timeout: STACKS_TIME_LIMIT_MS, killSignal: 'SIGKILL', maxBuffer: 64 * 1024 * 1024 });
+      '-ex', 'set print frame-arguments none', '-ex', 'thread apply all bt', '-p', String(pid)],
+    { timeout: STACKS_TIME_LIMIT_MS, killSignal: 'SIGKILL', maxBuffer: 64 * 1024 * 1024 });
     return stdout;
   } catch (error) {
     return `[e2e] the stacks of process ${pid} could not be read: ${error.message.split('\n')[0]}\n`;
+  }
+}
+
+// The processes a running process started, one line each (id, state, age, CPU time, name), as ps
+// prints them; '' when it started none.
+export async function childProcesses(pid) {
+  try {
+    const { stdout } = await run('ps', ['-o', 'pid,stat,etime,time,comm', '--ppid', String(pid)], { timeout: 10000 });
+    return stdout.split('\n').length > 2 ? stdout : '';
+  } catch (error) {
+    // ps answers 1 when it lists nothing
+    return error.code === 1 ? '' : `[e2e] the processes of ${pid} could not be listed: ${error.message.split('\n')[0]}\n`;
   }
 }
 
