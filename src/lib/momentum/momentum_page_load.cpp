@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/diagnostics.hpp"
 #include "core/script_loader.hpp"
 #include "momentum/momentum_placement.hpp"
 #include "settings/settings_store.hpp"
@@ -18,6 +19,8 @@ std::string script_number(double value) {
 
 void on_momentum_widget_page_load(App& app, platform::Window& window, const platform::PageLoad& load, uint32_t slot) {
   if (!widget_site::is_sportradar_url(load.url)) return;
+  if (load.kind == platform::PageLoad::Kind::Failed)
+    diag::line("[momentum] the widget page of dashboard " + std::to_string(slot) + " did not load: " + load.error);
   if (load.kind == platform::PageLoad::Kind::Started) {
     log_if_error(window.evaluate_script(script_loader().load("sir-momentum-hide-header-early.js")),
                  "[momentum] run a script in the momentum dashboard");
