@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -172,19 +173,23 @@ struct WindowOptions {
   int windows_per_web_process = 1;
 };
 
+// How long each of some threads has waited for a CPU so far, by thread id: the time the machine, not
+// what the thread runs, held it. A thread that was listed but whose wait could not be read (it ended
+// as it was read) is there with none.
+using ThreadWaits = std::map<int, std::optional<std::chrono::nanoseconds>>;
+
 // What a web process's main thread, which runs its pages' tasks, has done so far, and which process
 // that is.
 struct WebProcessRun {
   int process = 0;
-  // The CPU time it has had.
-  std::chrono::nanoseconds main_thread{0};
-  // How long the threads that a question to the process and its answer pass through (every thread of
-  // the web process and of the program) have waited, in all, for a CPU: the time the machine, not the
-  // page, held them. None when it cannot be read.
-  std::optional<std::chrono::nanoseconds> waited_for_cpu;
-  // Whether the main thread is held by something other than its pages as it is read: stopped (by a
-  // signal or a debugger) or waiting for the disk.
-  bool held_elsewhere = false;
+  // The CPU time the main thread has had.
+  std::chrono::nanoseconds main_thread_ran{0};
+  // The waits for a CPU of the threads that a question to the process and its answer pass through:
+  // every thread of the web process and of the program. None when they cannot be read.
+  std::optional<ThreadWaits> threads_waited;
+  // Whether the main thread is, as it is read, held by something other than its pages: stopped (by a
+  // signal or a debugger), or waiting for the disk.
+  bool stopped_or_in_disk_wait = false;
 };
 
 class Window {

@@ -54,12 +54,12 @@ export function loggedRequests(demo, pathname) {
 }
 
 // Starts the program (or a test program built like it) with the test's home and a pipe on its
-// standard input. Answers { child, stderr(), exited } where `exited` resolves to the exit code (or
+// standard input, and `env` added to its environment. Answers { child, stderr(), exited } where `exited` resolves to the exit code (or
 // the signal's name). Until stopProgram, a wait that runs out writes its diagnostics and, while it
 // runs, its threads' stacks.
-export function startProgram(executable, resourceDir) {
+export function startProgram(executable, resourceDir, env = {}) {
   const child = spawnProgram(executable, [], {
-    env: { ...process.env, TARVIK_RESOURCE_DIR: resourceDir, NO_AT_BRIDGE: '1' },
+    env: { ...process.env, TARVIK_RESOURCE_DIR: resourceDir, NO_AT_BRIDGE: '1', ...env },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   let stderr = '';
@@ -268,15 +268,15 @@ export async function signInAsDemoUser(inlet, serviceBaseUrl, demo) {
   return { token, list };
 }
 
-// Runs `body({ demo, running })` with the demo service and the program (`probe`) started; writes the
-// program's diagnostics (and its threads' stacks while it runs) when the body fails, unless a wait
+// Runs `body({ demo, running })` with the demo service and the program (`probe`, with `env` added to
+// its environment) started; writes the program's diagnostics (and its threads' stacks while it runs) when the body fails, unless a wait
 // that ran out wrote them already, and stops the program and the service afterwards.
-export async function withProgram({ probe, resourceDir, serviceBaseUrl }, body) {
+export async function withProgram({ probe, resourceDir, serviceBaseUrl, env = {} }, body) {
   const demo = await startDemoOnBuildAddress(serviceBaseUrl);
   const forgetRequests = addDiagnosticSource({ describe: async () => requestsSeen(demo) });
   let running;
   try {
-    running = startProgram(probe, resourceDir);
+    running = startProgram(probe, resourceDir, env);
     return await body({ demo, running });
   } catch (error) {
     if (running) await writeFailureDiagnostics(error);

@@ -33,12 +33,14 @@ class WebProcessWatchTest : public ::testing::Test {
   void start() {
     fake.emplace();
     watcher.emplace();
+    threads_change = nullptr;
+    threads_round = 0;
     busy = platform().add_window("game-1003");
     other = platform().add_window("game-1001");
     alone = platform().add_window("game-1002");
     busy->web_process_sharers = {"game-1001"};
     other->web_process_sharers = {"game-1003"};
-    alone->process_run = platform::WebProcessRun{2, {}, std::chrono::nanoseconds(0)};
+    alone->process_run = platform::fake::started_web_process(2);
     for (const auto& window : {busy, other, alone}) watch().watch(window->label(), name_of(*window), stopped);
   }
   platform::fake::FakePlatform& platform() { return *fake; }
@@ -50,20 +52,23 @@ class WebProcessWatchTest : public ::testing::Test {
   // web process does after each round. A process ended by the watch reports its successor at once.
   void rounds(milliseconds from, milliseconds to, const std::function<Process(FakeWindow&)>& does) {
     for (auto at = from; at < to; at += W::kAskEvery) {
+      if (threads_change && busy->process_run)
+        busy->change_web_process([&](platform::WebProcessRun& run) { threads_change(run, threads_round); });
+      ++threads_round;
       watch().check(platform(), t0 + at);
       platform().run_posted();
       std::set<int> ran;
       for (const auto& window : {busy, other, alone}) {
         if (window->closed || window->notice) continue;
         if (!window->process_run && successors_report)
-          window->process_run = platform::WebProcessRun{next_process++, {}, std::chrono::nanoseconds(0)};
+          window->process_run = platform::fake::started_web_process(next_process++);
         const Process what = does(*window);
         if (what == Process::Answers) window->answer_web_process();
         if (!window->process_run || !ran.insert(window->process_run->process).second) continue;
-        window->process_run->held_elsewhere = what == Process::Stopped;
+        window->process_run->stopped_or_in_disk_wait = what == Process::Stopped;
         for (const auto& sharer : window->web_process_sharers)
           if (auto peer = platform().fake_window(sharer); peer && peer->process_run)
-            peer->process_run->held_elsewhere = what == Process::Stopped;
+            peer->process_run->stopped_or_in_disk_wait = what == Process::Stopped;
         window->run_web_process(
             what == Process::Loops     ? milliseconds(W::kAskEvery)
             : what == Process::Starved ? milliseconds(W::kAskEvery / 8)
@@ -87,7 +92,46 @@ class WebProcessWatchTest : public ::testing::Test {
   int next_process = 10;
   // Whether a process started after one ended tells which it is.
   bool successors_report = true;
+  // What happens to the shared process's threads (other than its main thread) before each round, if
+  // anything: threads start and end, as a web process's do all the time.
+  std::function<void(platform::WebProcessRun&, int round)> threads_change;
+  int threads_round = 0;
 };
+
+// Threads of the web process other than its main thread, numbered from here.
+constexpr int kFirstWorker = 100;
+
+// The shared process has 300 threads besides its main thread that have each waited 2 s for a CPU
+// (it has run a while on a busy machine); from the second round on, one of them ends before each
+// round and a new one starts that has waited `new_waits` since it started.
+std::function<void(platform::WebProcessRun&, int)> threads_that_waited_long_end(milliseconds new_waits) {
+  return [new_waits](platform::WebProcessRun& run, int round) {
+    auto& waits = *run.threads_waited;
+    if (round == 0) {
+      for (int i = 0; i < 300; ++i) waits[kFirstWorker + i] = std::chrono::seconds(2);
+      return;
+    }
+    waits.erase(kFirstWorker + round);
+    waits[kFirstWorker + 1000 + round] = new_waits;
+  };
+}
+
+// A thread besides the main thread waits for a CPU seven eighths of each round, and every other
+// reading cannot read its wait (listed without one).
+void a_thread_waiting_read_every_other_round(platform::WebProcessRun& run, int round) {
+  (*run.threads_waited)[kFirstWorker] =
+      round % 2 == 1 ? std::nullopt
+                     : std::optional<std::chrono::nanoseconds>((W::kAskEvery - W::kAskEvery / 8) * round);
+}
+
+// A thread that has waited 2 s ends after the first round, and a new one that has waited `new_waits`
+// since it started takes its thread id.
+std::function<void(platform::WebProcessRun&, int)> thread_id_taken_again(milliseconds new_waits) {
+  return [new_waits](platform::WebProcessRun& run, int round) {
+    if (round == 0) (*run.threads_waited)[kFirstWorker] = std::chrono::seconds(2);
+    if (round == 1) (*run.threads_waited)[kFirstWorker] = new_waits;
+  };
+}
 
 TEST_F(WebProcessWatchTest, AProcessThatRunsLessThanTheLimitWithoutAnsweringGoesOn) {
   testing::StderrCapture capture;
@@ -116,6 +160,8 @@ TEST_F(WebProcessWatchTest, AProcessIsEndedByWhatHeldItNotByTheTimeThatPassed) {
     bool waits_readable = true;  // whether its threads' waits for a CPU can be read
     // The rounds after which the process is ended (0: never within a minute).
     int64_t ended_after;
+    // What happens to the shared process's other threads meanwhile (nothing when not given).
+    std::function<void(platform::WebProcessRun&, int)> threads = nullptr;
   } cases[] = {
       {"a loop on a quiet machine", Process::Loops, false, true, true, limit_round(W::kNotAnswering, W::kAskEvery)},
       {"a loop that gets an eighth of a core", Process::Starved, false, true, true,
@@ -126,13 +172,29 @@ TEST_F(WebProcessWatchTest, AProcessIsEndedByWhatHeldItNotByTheTimeThatPassed) {
       {"a process stopped, or waiting for the disk", Process::Stopped, false, true, true, 0},
       {"a loop in a process that never said which it is", Process::Loops, false, false, true, 0},
       {"a page alone waiting on a request never answered", Process::Waits, true, true, true, 0},
+      // Each thread counts its own wait between two readings of it: one that ends takes nothing from
+      // what the others waited, one that starts adds what it waited since it started, also under the
+      // id of a thread that ended.
+      {"a loop that gets an eighth of a core, its threads that waited long ending", Process::Starved, false, true, true,
+       limit_round(W::kNotAnswering, W::kAskEvery / 8), threads_that_waited_long_end(milliseconds(0))},
+      {"a page waiting on a request never answered, its threads that waited long ending", Process::Waits, false, true,
+       true, limit_round(W::kNotAnswering, W::kAskEvery), threads_that_waited_long_end(milliseconds(0))},
+      {"a page waiting, a thread that waited a round's tenth starting each round", Process::Waits, false, true, true,
+       limit_round(W::kNotAnswering, W::kAskEvery - W::kAskEvery / 10),
+       threads_that_waited_long_end(milliseconds(W::kAskEvery / 10))},
+      {"a page waiting, an ended thread's id taken by one that has waited less", Process::Waits, false, true, true,
+       limit_round(W::kNotAnswering + milliseconds(200), W::kAskEvery), thread_id_taken_again(milliseconds(200))},
+      // A wait that one reading could not read counts at the next that does, from the last one known.
+      {"a page waiting beside a thread waiting for a CPU, read every other round", Process::Waits, false, true, true,
+       2 * limit_round(W::kNotAnswering, W::kAskEvery) - 1, a_thread_waiting_read_every_other_round},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start();
     if (!c.reports) busy->process_run = other->process_run = std::nullopt;
-    if (!c.waits_readable) busy->process_run->waited_for_cpu = other->process_run->waited_for_cpu = std::nullopt;
+    if (!c.waits_readable) busy->process_run->threads_waited = other->process_run->threads_waited = std::nullopt;
     successors_report = c.reports;
+    threads_change = c.threads;
     const auto ends = [&] { return c.alone ? alone->web_process_ends : shared_ends(); };
     int64_t ended_after = 0;
     for (int64_t round = 1; round <= 240 && ended_after == 0; ++round) {
@@ -144,6 +206,24 @@ TEST_F(WebProcessWatchTest, AProcessIsEndedByWhatHeldItNotByTheTimeThatPassed) {
     EXPECT_EQ(ended_after, c.ended_after == 0 ? 0 : c.ended_after + 1);
     EXPECT_FALSE(busy->closed || other->closed || alone->closed);
   }
+}
+
+// A process whose page is only slow on a busy machine: it waits for a CPU most of the time and answers
+// after 4 s, while threads that had waited long end and others start. What those threads waited
+// before they ended is no time the page held the process.
+TEST_F(WebProcessWatchTest, ThreadsThatEndWhileASlowProcessWaitsForACpuDoNotCountAsItsPagesHold) {
+  testing::StderrCapture capture;
+  rounds(milliseconds(0), milliseconds(1000), Process::Answers, Process::Answers);
+  threads_change = threads_that_waited_long_end(milliseconds(0));
+  threads_round = 0;
+  rounds(milliseconds(1000), milliseconds(5000), Process::Starved, Process::Answers);
+  rounds(milliseconds(5000), milliseconds(10000), Process::Answers, Process::Answers);
+  EXPECT_EQ(shared_ends() + alone->web_process_ends, 0);
+  // Its main thread ran an eighth of each round and waited for a CPU the rest: only what it ran held it.
+  const auto& longest = watch().longest_answered(false);
+  EXPECT_EQ(longest.ran, 16 * (W::kAskEvery / 8));
+  EXPECT_EQ(longest.held, longest.ran);
+  EXPECT_EQ(capture.text(), "");
 }
 
 TEST_F(WebProcessWatchTest, APageThatIsLoadingOrAloneMayRunLongerWithoutAnswering) {

@@ -1,24 +1,16 @@
 #include "core/script_loader.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "base/diagnostics.hpp"
+#include "base/file_read.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvik {
 namespace {
 
 Result<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return make_error(std::strerror(errno ? errno : ENOENT));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return make_error("read error");
-  std::string text = buffer.str();
+  ASSIGN_OR_RETURN(std::string text, read_file(path));
   if (!is_valid_utf8(text)) return make_error("stream did not contain valid UTF-8");
   return text;
 }
@@ -45,7 +37,6 @@ std::string ScriptLoader::load(const std::string& name) {
     return {};
   }
   std::filesystem::path path = *dir / name;
-  errno = 0;
   auto text = read_text(path);
   if (!text) {
     diag::line("[scripts] FAILED to load " + name + " from " + path.string() + ": " + text.error());

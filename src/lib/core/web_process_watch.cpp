@@ -23,14 +23,45 @@ bool any_loading(platform::Platform& platform, const std::vector<std::string>& l
 // Whether `now` is a later reading of the same process as `before`.
 bool same_process(const std::optional<platform::WebProcessRun>& before,
                   const std::optional<platform::WebProcessRun>& now) {
-  return before && now && before->process == now->process && before->main_thread <= now->main_thread;
+  return before && now && before->process == now->process && before->main_thread_ran <= now->main_thread_ran;
 }
 
 // The CPU time run between `since` and `now`; none unless both are readings of the same process.
 std::optional<nanoseconds> ran_between(const std::optional<platform::WebProcessRun>& since,
                                        const std::optional<platform::WebProcessRun>& now) {
   if (!same_process(since, now)) return std::nullopt;
-  return now->main_thread - since->main_thread;
+  return now->main_thread_ran - since->main_thread_ran;
+}
+
+// How long the threads waited for a CPU between two readings, counted thread by thread: each adds its
+// own change since the reading before. A thread that ended meanwhile adds nothing; one that started
+// meanwhile (not listed before, or listed under an id that a thread since ended had: its wait is less
+// than that one's) adds all it has waited, which it waited since it started. A thread whose wait
+// either reading could not read adds nothing. None unless both readings know the waits.
+std::optional<nanoseconds> waited_between(const platform::WebProcessRun& before, const platform::WebProcessRun& now) {
+  if (!before.threads_waited || !now.threads_waited) return std::nullopt;
+  nanoseconds waited{0};
+  for (const auto& [thread, wait] : *now.threads_waited) {
+    if (!wait) continue;
+    const auto was = before.threads_waited->find(thread);
+    if (was == before.threads_waited->end() || (was->second && *was->second > *wait))
+      waited += *wait;
+    else if (was->second)
+      waited += *wait - *was->second;
+  }
+  return waited;
+}
+
+// `now`, with the last wait known of each thread that it lists without one taken from `before`, so
+// that the next reading counts that thread's change from there.
+platform::WebProcessRun with_waits_kept(const platform::WebProcessRun& before, platform::WebProcessRun now) {
+  if (!before.threads_waited || !now.threads_waited) return now;
+  for (auto& [thread, wait] : *now.threads_waited) {
+    if (wait) continue;
+    const auto was = before.threads_waited->find(thread);
+    if (was != before.threads_waited->end()) wait = was->second;
+  }
+  return now;
 }
 
 }  // namespace
@@ -102,13 +133,14 @@ void WebProcessWatch::count_runs(platform::Platform& platform, Clock::time_point
       // the disk), or the program itself was held (a late round): then only what it ran counts.
       nanoseconds held = *ran;
       const auto& before = *question.last_run;
-      if (!late && !before.held_elsewhere && !run->held_elsewhere && before.waited_for_cpu && run->waited_for_cpu) {
-        const nanoseconds waited = std::max(nanoseconds(0), *run->waited_for_cpu - *before.waited_for_cpu);
-        held = std::max(held, std::chrono::duration_cast<nanoseconds>(now - question.last_read) - waited);
-      }
+      const auto waited = waited_between(before, *run);
+      if (!late && !before.stopped_or_in_disk_wait && !run->stopped_or_in_disk_wait && waited)
+        held = std::max(held, std::chrono::duration_cast<nanoseconds>(now - question.last_read) - *waited);
       question.held += held;
+      question.last_run = with_waits_kept(before, *run);
+    } else {
+      question.last_run = run;
     }
-    question.last_run = run;
     question.last_read = now;
   }
 }

@@ -10,8 +10,9 @@
 // - its pages, running (a loop spends CPU time at whatever rate the machine grants it, and reaches
 //   the limit on a busy machine as on a quiet one, only later) or waiting on what they asked for;
 // - the machine: time that the process's threads, or the program's, waited for a CPU (a starved
-//   process answers once it has had what its work takes), and time the main thread was stopped or
-//   waited for the disk;
+//   process answers once it has had what its work takes; each thread counts its own wait between two
+//   readings, so a thread that ends takes nothing from what the others waited), and time the main
+//   thread was stopped or waited for the disk;
 // - the program: a round that comes late, when the program itself was held, counts only what the
 //   process ran.
 // The time held by its pages ends a shared process, and each page that shared it loads again in a web

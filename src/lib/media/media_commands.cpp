@@ -1,11 +1,10 @@
 #include "media/media_commands.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "base/ascii.hpp"
 #include "base/diagnostics.hpp"
+#include "base/file_read.hpp"
 #include "media/media_files.hpp"
 
 namespace tarvik::media {
@@ -16,12 +15,9 @@ namespace {
 std::optional<std::string> read_bytes(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buffer).str();
+  auto bytes = read_file(path);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes).value();
 }
 
 }  // namespace

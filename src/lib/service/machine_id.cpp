@@ -4,10 +4,9 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "base/ascii.hpp"
+#include "base/file_read.hpp"
 #include "base/web_url.hpp"
 
 namespace tarvik::service {
@@ -43,14 +42,10 @@ std::string app_specific_machine_id(std::string_view raw) {
 }
 
 std::string machine_id_from_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "";
-  std::string text;
-  // A machine id file is one short line; read no more than a little past it.
-  text.resize(256);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return app_specific_machine_id(text);
+  // A machine id file is one short line: a longer file is none.
+  constexpr size_t kMachineIdLimit = 256;
+  const auto text = read_file(file, kMachineIdLimit);
+  return text ? app_specific_machine_id(*text) : "";
 }
 
 }  // namespace tarvik::service

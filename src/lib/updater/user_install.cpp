@@ -6,9 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-
 #include "base/diagnostics.hpp"
+#include "base/file_read.hpp"
 #include "updater/package_archive.hpp"
 
 extern char** environ;
@@ -17,9 +16,12 @@ namespace tarvik::updater {
 namespace fs = std::filesystem;
 namespace {
 
+// The version a marker file names; empty when it cannot be read or is longer than a version line.
 std::string read_marker(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr size_t kMarkerLimit = 4096;
+  auto read = read_file(file, kMarkerLimit);
+  if (!read) return "";
+  std::string text = std::move(read).value();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   return text;
 }

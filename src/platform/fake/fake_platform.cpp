@@ -5,6 +5,13 @@
 
 namespace tarvik::platform::fake {
 
+WebProcessRun started_web_process(int process) {
+  WebProcessRun run;
+  run.process = process;
+  run.threads_waited = ThreadWaits{{process, std::chrono::nanoseconds(0)}};
+  return run;
+}
+
 FakeWindow::FakeWindow(FakePlatform& platform, WindowOptions opts) : options(std::move(opts)), platform_(platform) {
   current_url = options.url;
   committed_url_ = options.url;
@@ -208,14 +215,20 @@ Status FakeWindow::end_web_process(bool load_again) {
 }
 
 void FakeWindow::run_web_process(std::chrono::nanoseconds cpu, std::chrono::nanoseconds waited_for_cpu) {
+  change_web_process([&](WebProcessRun& run) {
+    run.main_thread_ran += cpu;
+    if (!run.threads_waited) return;
+    auto& main_thread = (*run.threads_waited)[run.process];
+    if (main_thread) *main_thread += waited_for_cpu;
+  });
+}
+
+void FakeWindow::change_web_process(const std::function<void(WebProcessRun&)>& change) {
   std::vector<FakeWindow*> sharing{this};
   for (const auto& label : web_process_sharers)
     if (auto sharer = platform_.fake_window(label)) sharing.push_back(sharer.get());
-  for (auto* window : sharing) {
-    if (!window->process_run) continue;
-    window->process_run->main_thread += cpu;
-    if (window->process_run->waited_for_cpu) *window->process_run->waited_for_cpu += waited_for_cpu;
-  }
+  for (auto* window : sharing)
+    if (window->process_run) change(*window->process_run);
 }
 
 Status FakeWindow::show_notice(const std::string& text, const std::string& close_label) {

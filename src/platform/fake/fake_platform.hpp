@@ -14,6 +14,10 @@ namespace tarvik::platform::fake {
 
 class FakePlatform;
 
+// A web process `process` as it first reports itself: its main thread (whose thread id is the
+// process's) has run nothing and waited for nothing yet, and is its only thread.
+WebProcessRun started_web_process(int process);
+
 class FakeWindow final : public Window {
  public:
   FakeWindow(FakePlatform& platform, WindowOptions options);
@@ -56,9 +60,12 @@ class FakeWindow final : public Window {
 
   // Plays the web process taking every question asked so far; answers how many there were.
   int answer_web_process();
-  // Plays the web process's main thread running `cpu` more, and its threads waiting `waited_for_cpu`
-  // more for a CPU, as seen from this window and from every window that shares the process.
+  // Plays the web process's main thread running `cpu` more, and waiting `waited_for_cpu` more for a
+  // CPU, as seen from this window and from every window that shares the process.
   void run_web_process(std::chrono::nanoseconds cpu, std::chrono::nanoseconds waited_for_cpu = {});
+  // Makes the same change to the web process's run (its threads starting or ending, say) as seen
+  // from this window and from every window that shares the process.
+  void change_web_process(const std::function<void(WebProcessRun&)>& change);
 
   // Plays the user's zoom keys: the webview's zoom becomes `zoom` and the handler hears of it
   // (only for a window built with zoom_keys).
@@ -112,7 +119,7 @@ class FakeWindow final : public Window {
   bool loading = false;
   // The window's web process as it reports itself: a window's process that ends reports nothing
   // until a test gives it a new one (as a real process starting tells which it is).
-  std::optional<WebProcessRun> process_run = WebProcessRun{1, {}, std::chrono::nanoseconds(0)};
+  std::optional<WebProcessRun> process_run = started_web_process(1);
   // What the window shows in place of its page (text and close label), once it does.
   std::optional<std::pair<std::string, std::string>> notice;
   std::vector<std::string> operations;  // every call in order, by name

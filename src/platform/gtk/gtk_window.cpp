@@ -11,11 +11,11 @@
 #include "base/web_url.hpp"
 #include "platform/gtk/page_dialogs.hpp"
 #include "platform/gtk/page_wait_redraw.hpp"
-#include "platform/gtk/process_run.hpp"
 #include "platform/gtk/server_time.hpp"
 #include "platform/gtk/web_process_report.h"
 #include "platform/gtk/window_manager.hpp"
 #include "platform/gtk/window_notice.hpp"
+#include "platform/linux_proc/process_run_reader.hpp"
 
 namespace tarvik::platform::gtk {
 namespace {
@@ -570,7 +570,8 @@ Status GtkWindowImpl::end_web_process(bool load_again) {
 
 std::optional<WebProcessRun> GtkWindowImpl::web_process_run() const {
   if (destroyed_ || web_process_id_ == 0) return std::nullopt;
-  return read_process_run(web_process_id_);
+  static const linux_proc::ProcessRunReader proc;
+  return proc.read(web_process_id_);
 }
 
 // The page (with the menu bar, if any) leaves the window, which holds it until it goes; the notice
