@@ -18,12 +18,12 @@ import { handleControl } from './lib/control.mjs';
 import { widgetsPage, widgetData, findByMatchId } from './lib/widgets.mjs';
 import {
   pageOptions, renderScoreboardPage, pollState, betslipFrame, streamFrame, notFoundPage, fixtureIndex, fixtureAsset,
-  ADDS_BEACON_PATH, BUSY_BEACON_PATH, UNANSWERED_PATH,
+  ADDS_BEACON_PATH, BUSY_BEACON_PATH, UNANSWERED_PATH, REACH_BEACON_PATH, REACH_FILE_PATH, REACH_CREDENTIALS_PATH,
 } from './lib/fixture.mjs';
 
 const LOGGED_PREFIXES = [
   '/api/', '/sso/', '/betting/', '/forgot-password', '/download', '/updates/', '/sportradar/', '/widgets-demo', BUSY_BEACON_PATH,
-  UNANSWERED_PATH, ADDS_BEACON_PATH,
+  UNANSWERED_PATH, ADDS_BEACON_PATH, REACH_BEACON_PATH,
 ];
 
 function listen(server, port, host) {
@@ -167,8 +167,17 @@ async function handle(ctx, req, res) {
   }
 
   if (path === UNANSWERED_PATH) return holdUnanswered(ctx, req, res);
-  // A busy fixture page's beacon, and what an `adds` page has done: logged above, answered with nothing.
-  if (path === BUSY_BEACON_PATH || path === ADDS_BEACON_PATH) {
+  // What a `reach` page tries: a file served as an attachment named like one the user has, and a
+  // request for Basic credentials (both logged above).
+  if (path === REACH_FILE_PATH) {
+    return send(res, 200, 'a file of the page\n', 'text/plain; charset=utf-8', { 'Content-Disposition': 'attachment; filename="victim.txt"' });
+  }
+  if (path === REACH_CREDENTIALS_PATH) {
+    return send(res, 401, 'credentials required\n', 'text/plain; charset=utf-8', { 'WWW-Authenticate': 'Basic realm="Members"' });
+  }
+  // A busy fixture page's beacon, and what an `adds` or a `reach` page has done: logged above,
+  // answered with nothing.
+  if (path === BUSY_BEACON_PATH || path === ADDS_BEACON_PATH || path === REACH_BEACON_PATH) {
     res.writeHead(204, { 'Content-Length': 0 });
     return res.end();
   }

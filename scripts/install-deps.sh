@@ -11,6 +11,8 @@ debian_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   # core libraries
   libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev libsecret-1-dev libidn2-dev
+  # the public suffix list, which tells the site of a host (libpsl reads Debian's publicsuffix list)
+  libpsl-dev publicsuffix
   # the updater: libarchive reads release packages (zlib inflates them for it), tar packs them in
   # scripts/make-release.sh, openssl makes the demo service's loopback certificate, minisign the demo
   # build's release keys

@@ -43,6 +43,8 @@ export const PAGE_DEFAULTS = {
   adds: 'none', // none | body-before | body-after | root-before | root-after | head | style-shown | script-shown
   // | background | new-body | body-cycle | dialog | popover | fullscreen: adds.js, 1 s after load
   strong: '0', // 1: the `adds` page's rules and inline backgrounds carry !important and the weight of ids
+  reach: 'none', // none | downloads | file | credentials | pointer-lock | list | back | blank | other-site | menu: reach.js,
+  // on a click
   // variant pages of real sites (page-variants.mjs)
   ...VARIANT_DEFAULTS,
 };
@@ -64,6 +66,7 @@ const OPTION_VALUES = {
   adds: ['none', 'body-before', 'body-after', 'root-before', 'root-after', 'head', 'style-shown', 'script-shown', 'background',
     'new-body', 'body-cycle', 'dialog', 'popover', 'fullscreen'],
   strong: ['0', '1'],
+  reach: ['none', 'downloads', 'file', 'credentials', 'pointer-lock', 'list', 'back', 'blank', 'other-site', 'menu'],
   ...VARIANT_VALUES,
 };
 
@@ -84,6 +87,12 @@ export const UNANSWERED_PATH = '/fixture/unanswered';
 const FRAME_BUSY = ['frame', 'frame-request'];
 // Where a page with the `adds` option tells what it has done (adds.js), which the service logs.
 export const ADDS_BEACON_PATH = '/fixture/adds';
+// Where a page with the `reach` option tells what it did (reach.js), which the service logs; the file
+// it downloads (an attachment named like a file the user has), and the address the service answers
+// with a request for Basic credentials.
+export const REACH_BEACON_PATH = '/fixture/reach';
+export const REACH_FILE_PATH = '/fixture/reach/file';
+export const REACH_CREDENTIALS_PATH = '/fixture/reach/credentials';
 const DIALOG_CALLS = {
   alert: "alert('Your session is about to expire')",
   confirm: "confirm('Stay signed in?')",
@@ -309,7 +318,7 @@ export function renderScoreboardPage(ctx, match, opts) {
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${esc(match.def.home)} v ${esc(match.def.away)} - Live In-Play Betting | William Hill (demo fixture)</title>
-<link rel="stylesheet" href="/fixture-assets/wh.css">${hasVariants(opts) ? '\n<link rel="stylesheet" href="/fixture-assets/variants.css">' : ''}${opts.fight === 'none' ? '' : `\n<script src="/fixture-assets/fight.js" data-fight="${opts.fight}"></script>`}${opts.adds === 'none' ? '' : `\n<script src="/fixture-assets/adds.js" data-adds="${opts.adds}" data-strong="${opts.strong}"></script>`}
+<link rel="stylesheet" href="/fixture-assets/wh.css">${hasVariants(opts) ? '\n<link rel="stylesheet" href="/fixture-assets/variants.css">' : ''}${opts.fight === 'none' ? '' : `\n<script src="/fixture-assets/fight.js" data-fight="${opts.fight}"></script>`}${opts.adds === 'none' ? '' : `\n<script src="/fixture-assets/adds.js" data-adds="${opts.adds}" data-strong="${opts.strong}"></script>`}${opts.reach === 'none' ? '' : `\n<script src="/fixture-assets/reach.js" data-reach="${opts.reach}"></script>`}
 <style>${[...new Set(match.rows.map(r => r.key).filter(Boolean))].map(k => `.ico_${k}{background-image:url('${iconUrl(baseUrl, k, 'svg')}')}`).join('')}</style>
 </head>
 <body class="${['page-event', 'in-play', ...variantBodyClasses(opts)].join(' ')}">
@@ -402,6 +411,7 @@ export function fixtureAsset(path) {
     return { body: cachedJs, type: 'application/javascript; charset=utf-8' };
   }
   if (path === '/fixture-assets/adds.js') return { body: readFileSync(`${FIXTURE_DIR}adds.js`), type: 'application/javascript; charset=utf-8' };
+  if (path === '/fixture-assets/reach.js') return { body: readFileSync(`${FIXTURE_DIR}reach.js`), type: 'application/javascript; charset=utf-8' };
   if (path === '/fixture-assets/fight.js') return { body: readFileSync(`${FIXTURE_DIR}fight.js`), type: 'application/javascript; charset=utf-8' };
   const variantAsset = { '/fixture-assets/variants.css': 'text/css; charset=utf-8', '/fixture-assets/variants.js': 'application/javascript; charset=utf-8' }[path];
   if (variantAsset) return { body: readFileSync(`${FIXTURE_DIR}${path.slice('/fixture-assets/'.length)}`), type: variantAsset };

@@ -148,6 +148,15 @@ struct WindowOptions {
   // False: a file or link dragged in from another program is refused, so that a drop can never
   // navigate the webview away from its page (drags within the page still work).
   bool drop_navigation = true;
+  // False: the engine shows no menu of its own for the page: no context menu on a right-click (whose
+  // entries would take the window back, forward or elsewhere) and no popup list of the page's
+  // `<select>` elements (closed at once). The page's own scripts still see the right-click.
+  bool engine_menus = true;
+  // Asked, on the event-loop thread, whether the window's top frame may show the page at `url`, before
+  // anything of it is shown: a page of the about: scheme as soon as it is asked for, any other once
+  // its server has answered (its address after every redirect). A page refused is not shown: the
+  // top frame keeps the page it shows. Unset: every page is shown.
+  std::function<bool(Window&, const std::string& url)> accept_page;
   // A menu bar above the webview; clicks reach `on_menu` on the event-loop thread.
   std::vector<MenuEntry> menu;
   std::function<void(Window&, const std::string& entry_id)> on_menu;

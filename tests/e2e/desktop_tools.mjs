@@ -250,6 +250,56 @@ export async function movePointer(x, y) {
   await tool('xdotool', ['mousemove', '--sync', String(x), String(y)]);
 }
 
+// A held press moves the pointer by this much, and the window follows it within DRAG_TOLERANCE
+// pixels (the pointer jiggles by one pixel to keep moving while the program starts the move).
+const DRAG = { dx: 100, dy: 50 };
+const DRAG_TOLERANCE = 2;
+
+// Whether `place` is where a held drag from `start` puts the window, within the drag's tolerance.
+function draggedPlace(start, place) {
+  return Math.abs(place.x - (start.x + DRAG.dx)) <= DRAG_TOLERANCE && Math.abs(place.y - (start.y + DRAG.dy)) <= DRAG_TOLERANCE;
+}
+
+// A held press on a window's drag area at `at` drags the window: it follows the pointer once the
+// program has started the move, and stays where the button is let go; answers the place it landed at.
+export async function heldDrag(id, at, what) {
+  const before = await outerGeometry(id);
+  await movePointer(at.x, at.y);
+  await tool('xdotool', ['mousedown', '1']);
+  let flip = 0;
+  const moved = await waitFor(`${what} following a held press`, async () => {
+    flip = 1 - flip;
+    await movePointer(at.x + DRAG.dx + flip, at.y + DRAG.dy);
+    const now = await outerGeometry(id);
+    return now.x !== before.x || now.y !== before.y ? now : undefined;
+  }, { timeoutMs: 30000 });
+  await tool('xdotool', ['mouseup', '1']);
+  assert.ok(draggedPlace(before, moved),
+    `${what} followed the pointer by ${DRAG.dx}, ${DRAG.dy}: from ${JSON.stringify(before)} to ${JSON.stringify(moved)}`);
+  let landed;
+  await waitFor(`${what} where the button went up`, async () => {
+    landed = await outerGeometry(id);
+    return draggedPlace(before, landed);
+  }, { timeoutMs: 30000 }).catch((error) => {
+    throw new Error(`${error.message}: dragged from ${JSON.stringify(before)}, it is at ${JSON.stringify(landed)}`);
+  });
+  return { x: landed.x, y: landed.y };
+}
+
+// The windows shown on the screen now, as ids: the root's children that are mapped and viewable
+// (also a popup menu or a list, which a window manager does not manage).
+export async function shownWindows() {
+  const tree = await tool('xwininfo', ['-root', '-children']);
+  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+)\s/gm)].map((m) => m[1]);
+  const shown = [];
+  for (const id of ids) {
+    try {
+      if (/Map State:\s+IsViewable/.test(await tool('xwininfo', ['-id', id]))) shown.push(id);
+    } catch { /* gone meanwhile */ }
+  }
+  return shown;
+}
+
 // Moves the pointer onto the point from elsewhere (a window that appeared under a resting pointer
 // has seen no motion over it yet) and clicks there.
 export async function click(x, y) {

@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
 import {
-  closeRequest, focusedWindow, geometry, grab, isColour, movePointer, outerGeometry, runTool, screenshot, waitFor,
+  closeRequest, focusedWindow, geometry, grab, heldDrag, isColour, movePointer, outerGeometry, runTool, screenshot, waitFor,
   waitForKeyboardFocus, waitForWindow,
 } from './desktop_tools.mjs';
 import { addWidestComment, openGameWindow, settledCard, withSignedInProgram } from './demo_session.mjs';
@@ -21,10 +21,6 @@ const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const GAME_ID = 1001;
 // The pointer's way after a tap.
 const AWAY = { dx: 140, dy: 300 };
-// A held press moves the pointer by this much, and the window follows it within DRAG_TOLERANCE
-// pixels (the pointer jiggles by one pixel to keep moving while the program starts the move).
-const DRAG = { dx: 100, dy: 50 };
-const DRAG_TOLERANCE = 2;
 // Places in the main window (main.html at its first size): the empty part of the title area between
 // the tabs and the window buttons; the row of the tab labels, whose places along it are found from
 // the active tab's underline; the search box's text.
@@ -52,11 +48,6 @@ function samePlace(a, b) {
   return a.x === b.x && a.y === b.y;
 }
 
-// Whether `place` is where a held drag from `start` puts the window, within the drag's tolerance.
-function draggedPlace(start, place) {
-  return Math.abs(place.x - (start.x + DRAG.dx)) <= DRAG_TOLERANCE && Math.abs(place.y - (start.y + DRAG.dy)) <= DRAG_TOLERANCE;
-}
-
 // Number of points of a rectangle of the screen in `hex`.
 async function pointsOf(rect, hex, tolerance = 24) {
   const area = await grab(rect);
@@ -80,32 +71,6 @@ async function accentSpans(win) {
     }
   }
   return spans;
-}
-
-// A held press on the drag area still drags: the window follows the pointer once the program has
-// started the move, and stays where the button is let go; answers the place it landed at.
-async function heldDrag(id, at, what) {
-  const before = await outerGeometry(id);
-  await movePointer(at.x, at.y);
-  await xdotool('mousedown', '1');
-  let flip = 0;
-  const moved = await waitFor(`${what} following a held press`, async () => {
-    flip = 1 - flip;
-    await movePointer(at.x + DRAG.dx + flip, at.y + DRAG.dy);
-    const now = await outerGeometry(id);
-    return now.x !== before.x || now.y !== before.y ? now : undefined;
-  }, { timeoutMs: 30000 });
-  await xdotool('mouseup', '1');
-  assert.ok(draggedPlace(before, moved),
-    `${what} followed the pointer by ${DRAG.dx}, ${DRAG.dy}: from ${JSON.stringify(before)} to ${JSON.stringify(moved)}`);
-  let landed;
-  await waitFor(`${what} where the button went up`, async () => {
-    landed = await outerGeometry(id);
-    return draggedPlace(before, landed);
-  }, { timeoutMs: 30000 }).catch((error) => {
-    throw new Error(`${error.message}: dragged from ${JSON.stringify(before)}, it is at ${JSON.stringify(landed)}`);
-  });
-  return placeOf(landed);
 }
 
 realWindowTest('taps and held presses on drag areas, and a click that gives the keyboard', { timeout: 900000 }, async () => {

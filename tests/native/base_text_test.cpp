@@ -1,4 +1,5 @@
-// The small text helpers of the base layer: ASCII case and hex digits, base64, URL blank stripping.
+// The small text helpers of the base layer: ASCII case and hex digits, base64, URL blank stripping,
+// the site of an address.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/base64.hpp"
+#include "base/web_site.hpp"
 #include "base/web_url.hpp"
 
 namespace tarvik {
@@ -103,6 +105,31 @@ TEST(UrlBlanks, StripsEndsAndDropsTabsAndNewlines) {
       {"https://a.example/\x7F", "https://a.example/\x7F"},  // DEL is no C0 control
   };
   for (const auto& c : cases) EXPECT_EQ(strip_url_blanks(c.in), c.out) << c.in;
+}
+
+TEST(WebSite, IsTheRegistrableDomainOfAnHttpHost) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> site;
+  };
+  const Case cases[] = {
+      {"https://www.bookmaker.com/live/1003", "bookmaker.com"},
+      {"http://live.en.bookmaker.com:8080/x", "bookmaker.com"},
+      {"https://WWW.Bookmaker.COM/", "bookmaker.com"},
+      // a public suffix of two labels, and a suffix under which each owner has a site of its own
+      {"https://live.bookmaker.co.uk/", "bookmaker.co.uk"},
+      {"https://one.github.io/", "one.github.io"},
+      // no registrable domain: the host itself
+      {"http://127.0.0.1:8787/betting/1003", "127.0.0.1"},
+      {"http://[::1]:8787/", "[::1]"},
+      {"http://localhost:8787/", "localhost"},
+      // no site at all
+      {"about:blank", std::nullopt},
+      {"blob:https://www.bookmaker.com/0d5c", std::nullopt},
+      {"data:text/html,x", std::nullopt},
+      {"not a url", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(web_site(c.url), c.site) << c.url;
 }
 
 }  // namespace

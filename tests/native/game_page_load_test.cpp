@@ -222,5 +222,69 @@ TEST_F(GamePageLoadTest, ACommitOfTheNavigationAgainEndsTheChecks) {
   EXPECT_EQ(capture.text(), "[games] the page of game 1011 did not load within 10 s; loading it again\n");
 }
 
+// Which pages the window's top frame may show: any until the game's page has committed, then only
+// pages of the game's site or of the site its navigation came to.
+TEST_F(GamePageLoadTest, TheWindowStaysOnTheGamesSite) {
+  const std::string refused_other =
+      "[games] the page of game 1011 asked to show a page of another site (localhost): refused, the window stays on "
+      "the game's page (further such requests of this page are refused without a word)\n";
+  const std::string refused_blank =
+      "[games] the page of game 1011 asked to show a page of the about: kind: refused, the window stays on the "
+      "game's page (further such requests of this page are refused without a word)\n";
+  struct Case {
+    const char* name;
+    // The page the navigation came to ("": none committed yet).
+    const char* committed;
+    const char* asked;
+    bool accepted;
+    std::string line;
+  } cases[] = {
+      {"before the game's page: the first blank page", "", "about:blank", true, ""},
+      {"before the game's page: a redirect elsewhere", "", "https://www.bookmaker.es/live/1011", true, ""},
+      {"the page again", kGamePage, kGamePage, true, ""},
+      {"another page of the game's host", kGamePage, "http://127.0.0.1:8787/live/1011?lang=es", true, ""},
+      {"the game's host on another port", kGamePage, "http://127.0.0.1:8788/live/1011", true, ""},
+      {"another site", kGamePage, "http://localhost:8787/live/1011", false, refused_other},
+      {"back to the window's first page", kGamePage, "about:blank", false, refused_blank},
+      {"a page the page made itself", kGamePage, "blob:http://127.0.0.1:8787/0d5c", false,
+       "[games] the page of game 1011 asked to show a page of the blob: kind: refused, the window stays on the "
+       "game's page (further such requests of this page are refused without a word)\n"},
+      {"the site the navigation came to", "https://live.bookmaker.es/1011", "https://www.bookmaker.es/x", true, ""},
+      {"the game's own site after a redirect elsewhere", "https://live.bookmaker.es/1011",
+       "http://127.0.0.1:8787/live/1011", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::fake::FakePlatform fresh_platform;
+    auto w = fresh_platform.add_window(kGameLabel, "about:blank");
+    GamePageLoad watched{kGameLabel, kGamePage, "game 1011", kBlankCheck, kCommitWithin};
+    w->options.on_page_load = [&](platform::Window&, const platform::PageLoad& load) { watched.observe(load); };
+    ASSERT_TRUE(watched.start(w).ok());
+    w->fire_page_load(Kind::Started, "about:blank");
+    if (*c.committed) w->fire_page_load(Kind::Started, c.committed);
+    testing::StderrCapture capture;
+    EXPECT_EQ(watched.accepts(c.asked), c.accepted);
+    EXPECT_EQ(capture.text(), c.line);
+  }
+}
+
+TEST_F(GamePageLoadTest, ARefusalIsToldOncePerPageShown) {
+  auto lines_while = [](const std::function<void()>& act) {
+    testing::StderrCapture capture;
+    act();
+    const std::string text = capture.text();
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  window->fire_page_load(Kind::Started, kGamePage);
+  EXPECT_EQ(lines_while([&] {
+              EXPECT_FALSE(page.accepts("http://localhost:8787/"));
+              EXPECT_FALSE(page.accepts("about:blank"));
+            }),
+            1);
+  // The page again (its reload, or another page of its site): a new page, told anew.
+  window->fire_page_load(Kind::Started, kGamePage);
+  EXPECT_EQ(lines_while([&] { EXPECT_FALSE(page.accepts("about:blank")); }), 1);
+}
+
 }  // namespace
 }  // namespace tarvik

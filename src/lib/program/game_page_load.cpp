@@ -1,6 +1,8 @@
 #include "program/game_page_load.hpp"
 
 #include "base/diagnostics.hpp"
+#include "base/web_site.hpp"
+#include "base/web_url.hpp"
 #include "core/seconds_text.hpp"
 
 namespace tarvik {
@@ -16,7 +18,8 @@ GamePageLoad::GamePageLoad(std::string label, std::string url, std::string name,
       url_(std::move(url)),
       name_(std::move(name)),
       blank_check_after_(blank_check_after),
-      commit_within_(commit_within) {}
+      commit_within_(commit_within),
+      game_site_(web_site(url_)) {}
 
 Status GamePageLoad::start(const platform::WindowPtr& window) {
   window_ = window;
@@ -32,8 +35,12 @@ Status GamePageLoad::start(const platform::WindowPtr& window) {
 void GamePageLoad::observe(const platform::PageLoad& load) {
   if (is_about_page(load.url)) return;
   if (load.kind == platform::PageLoad::Kind::Started) {
+    refusal_told_ = false;
     // After a failure the webview commits its own page about it, under the failed page's address.
-    if (failed_navigation_ != navigation_) committed_ = true;
+    if (failed_navigation_ != navigation_ && !committed_) {
+      committed_ = true;
+      committed_site_ = web_site(load.url);
+    }
     return;
   }
   if (load.kind != platform::PageLoad::Kind::Failed) return;
@@ -87,6 +94,26 @@ bool GamePageLoad::navigate_again(platform::Platform& platform, const std::strin
   if (!log_if_error(shown->navigate(url_), "[games] navigate the game window")) return false;
   if (check_later) check_later(commit_within_, navigation_, Check::Committed);
   return true;
+}
+
+bool GamePageLoad::accepts(const std::string& url) {
+  if (!committed_) return true;
+  const auto site = web_site(url);
+  if (site && (site == game_site_ || site == committed_site_)) return true;
+  if (!refusal_told_) {
+    refusal_told_ = true;
+    std::string what;
+    if (site) {
+      what = "a page of another site (" + *site + ")";
+    } else {
+      auto parsed = parse_web_url(url);
+      what = "a page of the " + (parsed ? parsed->scheme + ":" : std::string("unreadable")) + " kind";
+    }
+    diag::line("[games] the page of " + name_ + " asked to show " + what +
+               ": refused, the window stays on the game's page (further such requests of this page are "
+               "refused without a word)");
+  }
+  return false;
 }
 
 platform::WindowPtr GamePageLoad::window(platform::Platform& platform) const {

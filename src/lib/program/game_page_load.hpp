@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.hpp"
@@ -52,6 +53,16 @@ class GamePageLoad {
   // Whether the game page (not about:blank, not the webview's own page about a failure) has committed.
   bool committed() const { return committed_; }
 
+  // Whether the window's top frame may show the page at `url`. Until the game's page has committed
+  // every page may (the program's own navigations and the redirects on their way). After it, only a
+  // page of the game's site: of the game's address, or of the page that the window's navigation
+  // came to. The bookmaker's own navigations stay there (the page again, the same game in another
+  // language); a page of another site, or a page of the engine's own such as about:blank (the
+  // window's first page, which going back would show), would leave the window without its card,
+  // and so without the bar that moves and closes the window. A refusal has one diagnostic line
+  // per page shown.
+  bool accepts(const std::string& url);
+
  private:
   // Navigates the window once more, unless its navigations are spent or it is gone; answers whether
   // it did.
@@ -69,6 +80,12 @@ class GamePageLoad {
   // The navigation whose load failed last (0: none).
   int failed_navigation_ = 0;
   bool committed_ = false;
+  // The sites the window's top frame may show once the game's page has committed: the game
+  // address's, and the one of the page its navigation came to.
+  std::optional<std::string> game_site_;
+  std::optional<std::string> committed_site_;
+  // Whether a page refused since the window's last page was shown has had its line.
+  bool refusal_told_ = false;
   // Nothing more is tried: the page failed in a way a new try does not mend, or the navigations are spent.
   bool settled_ = false;
 };

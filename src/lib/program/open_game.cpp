@@ -132,6 +132,10 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
     });
   };
   options.on_page_load = [page](platform::Window&, const platform::PageLoad& load) { page->observe(load); };
+  // The window stays on the game's site, and the engine shows no menu over the card: its context
+  // menu would offer to go back (to about:blank) or elsewhere, and a page's list would open over it.
+  options.accept_page = [page](platform::Window&, const std::string& url) { return page->accepts(url); };
+  options.engine_menus = false;
   // The inner frames' scraper delivers through the window's own handler, for the window's game.
   options.on_frames_message = [&app, game_id = plan.game_id, label = plan.label](platform::Window&,
                                                                                  const std::string& message) {

@@ -12,6 +12,7 @@
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/page_requests.hpp"
 
 namespace tarvik::platform::gtk {
 namespace {
@@ -75,6 +76,8 @@ void serve_app_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
   g_object_unref(stream);
   g_bytes_unref(bytes);
 }
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { refuse_download(download); }
 
 WebKitWebsiteDataManager* manager_of(WebKitWebContext* ctx) { return webkit_web_context_get_website_data_manager(ctx); }
 
@@ -156,6 +159,9 @@ WebKitWebContext* GtkPlatform::web_context(WebContextKind kind) {
   g_object_unref(manager);
   if (kind == WebContextKind::GameProxied) apply_proxy(manager_of(ctx), game_proxy_);
   load_web_process_report(ctx);
+  // No page writes a file: the program's own pages download nothing, and its update comes through
+  // the updater's own verified transfer.
+  g_signal_connect(ctx, "download-started", G_CALLBACK(on_download_started), nullptr);
   if (kind == WebContextKind::App) {
     webkit_web_context_register_uri_scheme(ctx, std::string(kAppScheme).c_str(), serve_app_scheme, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);

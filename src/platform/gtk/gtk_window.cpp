@@ -9,7 +9,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
-#include "platform/gtk/page_dialogs.hpp"
+#include "platform/gtk/page_requests.hpp"
 #include "platform/gtk/page_wait_redraw.hpp"
 #include "platform/gtk/server_time.hpp"
 #include "platform/gtk/web_process_report.h"
@@ -88,6 +88,7 @@ GtkWindowImpl::GtkWindowImpl(GtkPlatform& platform, const WindowOptions& options
       bridge_(options.bridge),
       resizable_(options.resizable),
       on_page_load_(options.on_page_load),
+      accept_page_(options.accept_page),
       on_menu_(options.on_menu),
       on_frames_message_(options.on_frames_message) {}
 
@@ -218,7 +219,8 @@ void GtkWindowImpl::start(const WindowOptions& options) {
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_gone), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
-  answer_page_dialogs(view_, label_);
+  answer_page_requests(view_, label_, options.engine_menus);
+  if (options.accept_page) g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   if (!options.drop_navigation) {
     g_signal_connect(view_, "drag-motion", G_CALLBACK(on_outside_drag_motion), nullptr);
     g_signal_connect(view_, "drag-drop", G_CALLBACK(on_outside_drag_drop), nullptr);
@@ -673,14 +675,17 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {
   window->platform_.forget_window(window->label_);  // may drop the last reference: touch nothing after
 }
 
-gboolean GtkWindowImpl::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self) {
-  // Only the program's own proxy is answered, with the per-run credential; every other request
-  // (a site's or another proxy's) falls through to WebKit's default, which asks nobody.
+gboolean GtkWindowImpl::on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer self) {
+  // Only the program's own proxy is answered, with the per-run credential; every other request (a
+  // site's or another proxy's) is cancelled, so that the engine draws no prompt over the page.
   auto* window = static_cast<GtkWindowImpl*>(self);
   const auto& proxy = window->platform_.game_proxy();
-  if (!proxy || !webkit_authentication_request_is_for_proxy(request)) return FALSE;
   const char* host = webkit_authentication_request_get_host(request);
-  if (!host || proxy->host != host || webkit_authentication_request_get_port(request) != proxy->port) return FALSE;
+  if (!proxy || !webkit_authentication_request_is_for_proxy(request) || !host || proxy->host != host ||
+      webkit_authentication_request_get_port(request) != proxy->port) {
+    refuse_credentials(view, request);
+    return TRUE;
+  }
   if (webkit_authentication_request_is_retry(request)) {
     // The credential was refused (an upstream's own challenge passed through): do not loop.
     webkit_authentication_request_cancel(request);
@@ -749,6 +754,43 @@ void GtkWindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, 
                 committed_page_uri(view)};
   auto keep = window->shared_from_this();
   window->on_page_load_(*window, load);
+}
+
+namespace {
+
+// The address of the page that a policy decision would show in the top frame, if it is one to ask
+// about: a page of the about: scheme as its navigation is asked for (the engine shows it at once,
+// with no server's answer; it asks about such a page in an inner frame only for about:srcdoc, which
+// no top frame shows), any other once its server has answered the top frame's request.
+std::optional<std::string> top_frame_page(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  const char* uri = nullptr;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return std::nullopt;
+    uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!uri || g_ascii_strncasecmp(uri, "about:", 6) != 0 || g_ascii_strncasecmp(uri, "about:srcdoc", 12) == 0)
+      return std::nullopt;
+  }
+  if (!uri) return std::nullopt;
+  return std::string(uri);
+}
+
+}  // namespace
+
+gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                         gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (window->destroyed_ || !window->accept_page_) return FALSE;
+  auto page = top_frame_page(decision, type);
+  if (!page) return FALSE;
+  auto keep = window->shared_from_this();
+  if (window->accept_page_(*window, *page)) return FALSE;  // the engine's own decision
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 namespace {

@@ -75,7 +75,9 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_outside_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
   static gboolean on_outside_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer);
-  static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self);
+  static gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   static void on_frames_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
@@ -106,6 +108,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   std::function<void(Window&, const PageLoad&)> on_page_load_;
+  std::function<bool(Window&, const std::string&)> accept_page_;
   std::function<void(Window&, const std::string&)> on_menu_;
   std::function<void(Window&, const std::string&)> on_frames_message_;
   GdkWindowState state_ = GdkWindowState(0);
