@@ -8,7 +8,8 @@
 // or the game), that no new window shows on the screen (a chooser, a prompt, a menu, a list),
 // that the user's files are as they were (the file of the same name kept, nothing added to the home
 // or its downloads folder), that the window still shows its card, and that the card still hears
-// the user: its title bar drags the window, and its close button closes it.
+// the user: its title bar drags the window, and its close button closes it. A screenshot of the screen
+// after each page's try goes to build/tests/e2e/screenshots/reach-<kind>.png.
 // The commands are called as the main window through the inlet of command_inlet_probe.
 // Runs on an Xvfb screen (tests/tools/with-display.sh) inside tests/tools/with-keyring.sh, whose
 // home is the program's.
@@ -121,6 +122,7 @@ realWindowTest('nothing a game window\'s page does reaches past its window', { t
       if (added.length) await screenshot(`reach-${kind}-window-shown`);
       assert.deepEqual(added, [], `${kind}: no window shown beside the game window`);
       assert.deepEqual(userFiles(home), filesBefore, `${kind}: the user's files as they were`);
+      await screenshot(`reach-${kind}`);
 
       // The card still hears the user: its bar drags the window, its close button closes it.
       const dragged = await heldDrag(id, { x: win.x + 40, y: win.y + 10 }, `${kind}: the game window`);
