@@ -65,7 +65,7 @@ function tickMatchClock(demo, from) {
   };
 }
 
-realWindowTest('every click on the commentary window\'s added-time prediction opens the prediction window', { timeout: 300000 }, async () => {
+realWindowTest('every click on the commentary window\'s added-time prediction opens the prediction window', { timeout: 600000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
@@ -74,18 +74,19 @@ realWindowTest('every click on the commentary window\'s added-time prediction op
     try {
       const commentaryId = await openGameWithCommentaryWindow({
         inlet, serviceBaseUrl, token, game, title: COMMENTARY_TITLE, place: PLACE });
-      // The prediction sits below the comment list, whose height follows its rows: its place is read
-      // before each click, once two readings in a row agree.
-      const prediction = () => {
-        let last = null;
-        return waitFor('the prediction in the commentary window at a settled place', async () => {
-          const spot = await predictionSpot(await geometry(commentaryId));
-          const settled = spot !== null && last !== null && spot.x === last.x && spot.y === last.y;
-          last = spot;
-          return settled ? spot : undefined;
-        }).catch(async (error) => { await screenshot('commentary-window-no-prediction'); throw error; });
-      };
-      await prediction();
+      // The prediction sits below the comment list, whose height follows its rows and the settings'
+      // sizes. Read once two readings in a row agree (the first deliveries and settings drawn), its
+      // place moves afterwards only with the comments the test adds, and it is read again before
+      // each click. (A reading takes seconds on a busy machine: one per click.)
+      const predictionShown = (what, check = (spot) => spot) => waitFor(what, async () =>
+        check(await predictionSpot(await geometry(commentaryId))) || undefined)
+        .catch(async (error) => { await screenshot('commentary-window-prediction-not-as-awaited'); throw error; });
+      let last = null;
+      await predictionShown('the prediction in the commentary window at a settled place', (spot) => {
+        const settled = spot !== null && last !== null && spot.x === last.x && spot.y === last.y;
+        last = spot;
+        return settled;
+      });
       await screenshot('commentary-window-prediction');
 
       // Quick clicks, clicks held down a while, and clicks held while a new comment moves the
@@ -96,16 +97,14 @@ realWindowTest('every click on the commentary window\'s added-time prediction op
         ...TALL_COMMENTS.map((comment) => ({ comment, what: 'held while a new comment moved the prediction away' })),
       ];
       for (const [i, click] of clicks.entries()) {
-        const at = await prediction();
+        const at = await predictionShown('the prediction in the commentary window');
         await xdotool('mousemove', '--sync', at.x + 30, at.y + 30);
         await xdotool('mousemove', '--sync', at.x, at.y);
         await xdotool('mousedown', 1);
         if (click.comment) {
           await control(demo, 'match', { game: GAME_ID, action: 'comment', kind: 'text', text: click.comment });
-          await waitFor('the new comment to move the prediction from under the held button', async () => {
-            const spot = await predictionSpot(await geometry(commentaryId));
-            return spot !== null && (at.y < spot.top || at.y > spot.bottom);
-          });
+          await predictionShown('the new comment to move the prediction from under the held button',
+            (spot) => spot !== null && (at.y < spot.top || at.y > spot.bottom));
           if (i === clicks.length - 1) await screenshot('commentary-prediction-moved-under-press');
         } else {
           await new Promise((resolve) => setTimeout(resolve, click.holdMs));
