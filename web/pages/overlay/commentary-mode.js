@@ -359,5 +359,5 @@ export function startCommentaryIntake() {
   }).catch(logFailure('overlay', 'listening to the commentary'));
   // A delivery may move the prediction under a held press: the press is heard by where it went
   // down, not by what lies under the pointer when it comes up.
-  onHeldPress(byId('addedTime'), { canStart: () => addedTimeClickable, activate: openPredictionDetails });
+  onHeldPress(byId('addedTime'), openPredictionDetails);
 }

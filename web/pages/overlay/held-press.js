@@ -5,24 +5,23 @@
 // where they pressed. Here the release counts where the element was when the button went down,
 // and also over the element where it is now; a release anywhere else is a press taken back.
 
-// `element`: what is pressed; `canStart()`: whether a press on it may start a click now;
-// `activate()`: runs once for a press on it and the release of that press.
-export function onHeldPress(element, { canStart, activate }) {
+// `activate()` runs once for a press on `element` and the release of that press; it decides
+// itself whether the element does anything at that moment, as a click listener would.
+export function onHeldPress(element, activate) {
   let press = null;
   element.addEventListener('pointerdown', (event) => {
     press = null;
-    if (event.button !== 0 || !event.isPrimary || !canStart()) return;
-    const box = element.getBoundingClientRect();
-    press = { pointerId: event.pointerId, left: box.left, top: box.top, right: box.right, bottom: box.bottom };
+    if (event.button !== 0 || !event.isPrimary) return;
+    press = { pointerId: event.pointerId, box: element.getBoundingClientRect() };
   });
-  // Heard on the document before any other listener, wherever the release lands.
+  // Heard on the document as it goes down to its target, wherever the release lands.
   document.addEventListener('pointerup', (event) => {
-    const pressed = press;
-    if (pressed === null || event.pointerId !== pressed.pointerId) return;
+    if (press === null || event.pointerId !== press.pointerId) return;
+    const { box } = press;
     press = null;
     if (event.button !== 0) return;
-    const wherePressed = event.clientX >= pressed.left && event.clientX <= pressed.right &&
-      event.clientY >= pressed.top && event.clientY <= pressed.bottom;
+    const wherePressed = event.clientX >= box.left && event.clientX <= box.right &&
+      event.clientY >= box.top && event.clientY <= box.bottom;
     if (wherePressed || element.contains(event.target)) activate();
   }, true);
   document.addEventListener('pointercancel', (event) => {
