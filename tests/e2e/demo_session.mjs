@@ -38,14 +38,15 @@ export async function startDemoOnBuildAddress(serviceBaseUrl) {
   }
 }
 
-// Posts `body` to the demo service's control route `route` (/__control/<route>); fails with the
-// service's error when it refuses.
+// Posts `body` to the demo service's control route `route` (/__control/<route>) and answers the
+// service's reply; fails with the service's error when it refuses.
 export async function control(demo, route, body) {
   const reply = await fetch(`${demo.baseUrl}/__control/${route}`, {
     method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
   });
   const answer = await reply.json();
   assert.equal(answer.ok, true, `control ${route}: ${answer.error}`);
+  return answer;
 }
 
 // Requests the demo service logged (sign-in, games, proxy-info, scoreboard pages), oldest first.

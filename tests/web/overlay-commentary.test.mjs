@@ -266,6 +266,65 @@ describe('overlay page in commentary mode', () => {
     assert.equal(overlay.calls('open_prediction_details_window').length, 1, 'a click on the stoppage does nothing');
   });
 
+  test('a press on the prediction opens the prediction window when a delivery moves the prediction before the release', async () => {
+    const rows = [
+      row('msg_throwin.svg', "70'10", 'Throw-in'), row('msg_corner.svg', "68'30", 'Corner'), row('msg_goalkick.svg', "66'00", 'Goal kick'),
+    ];
+    const shortList = delivery({ clock: '2nd Half - 70:30', commentaries: rows });
+    // a comment taller than the list's viewport: the list grows to show it whole, and the
+    // prediction below the list moves down
+    const tallText = 'A long spell of possession in midfield, passed from side to side and back again. '.repeat(12);
+    const tallList = delivery({ clock: '2nd Half - 70:31', commentaries: [row('msg_foul.svg', "70'20", tallText), ...rows] });
+    const overlay = await openCommentary({ answers: { get_latest_commentary: null }, clock: 'paused' });
+    const { page } = overlay;
+    const centre = async (selector) => {
+      const box = await page.locator(selector).boundingBox();
+      return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+    };
+    const onPrediction = (at) => page.evaluate(({ x, y }) => document.getElementById('addedTime').contains(document.elementFromPoint(x, y)), at);
+    const opened = () => overlay.calls('open_prediction_details_window').length;
+
+    // where the button goes down, whether a delivery moves the prediction while it is held, where it comes up
+    const cases = [
+      { name: 'let go where it went down, the prediction moved away meanwhile', press: 'prediction', move: true, release: 'pressed', opens: true },
+      { name: 'let go where it went down, nothing moved', press: 'prediction', move: false, release: 'pressed', opens: true },
+      { name: 'let go on the prediction in its new place', press: 'prediction', move: true, release: 'prediction', opens: true },
+      { name: 'moved off the prediction onto the score and let go', press: 'prediction', move: false, release: 'score', opens: false },
+      { name: 'went down beside the prediction, let go on it once it moved there', press: 'below', move: true, release: 'pressed', opens: false },
+    ];
+    for (const c of cases) {
+      await overlay.deliver(`commentary-items-${game.id}`, shortList);
+      await waitFor(page, () => document.getElementById('addedTime').classList.contains('clickable'), undefined, 'the gold prediction');
+      const was = await centre('#addedTime');
+      // "below": the place the prediction will move to, under the comment that moves it
+      let pressAt = was;
+      if (c.press === 'below') {
+        await overlay.deliver(`commentary-items-${game.id}`, tallList);
+        pressAt = await centre('#addedTime');
+        await overlay.deliver(`commentary-items-${game.id}`, shortList);
+        assert.equal(await onPrediction(pressAt), false, `${c.name}: the press is beside the prediction`);
+      }
+      const count = opened();
+      await page.mouse.move(pressAt.x, pressAt.y);
+      await page.mouse.down();
+      if (c.move) {
+        await overlay.deliver(`commentary-items-${game.id}`, tallList);
+        assert.notDeepEqual(await centre('#addedTime'), was, `${c.name}: the delivery moved the prediction`);
+      }
+      const releaseAt = { pressed: pressAt, prediction: await centre('#addedTime'), score: await centre('#scoreText') }[c.release];
+      await page.mouse.move(releaseAt.x, releaseAt.y);
+      await page.mouse.up();
+      if (c.opens) {
+        await overlay.waitForCall('open_prediction_details_window', undefined, { n: count + 1 })
+          .catch((error) => { throw new Error(`${c.name}: ${error.message}`); });
+      } else {
+        await overlay.settle();
+      }
+      assert.equal(opened(), count + (c.opens ? 1 : 0), c.name);
+    }
+    assert.deepEqual(overlay.errors, []);
+  });
+
   test('a second-half clock with too few times and no earlier label sends "2T 0:00" and no lines', async () => {
     const d = delivery({ clock: '2nd Half - 70:30', commentaries: [row('msg_corner.svg', "68'30", 'Corner')] });
     const overlay = await openCommentary({ answers: { get_latest_commentary: d } });

@@ -16,6 +16,7 @@ import {
 import { overlayStoppage, overlayVarActive } from '../../lib/overlay-odds.mjs';
 import { ownValue, sameJsonValue } from '../../lib/own.mjs';
 import { setHiddenIfChanged, writeTextIfChanged } from '../../lib/quiet-writes.mjs';
+import { onHeldPress } from './held-press.js';
 import { updateOddsDisplay } from './odds-rows.js';
 import { checkRtAndVarActiveSounds, playEventSound } from './sounds.js';
 import {
@@ -356,5 +357,7 @@ export function startCommentaryIntake() {
     announcedSincePoll = true;
     takeDelivery(message ? message.payload : null);
   }).catch(logFailure('overlay', 'listening to the commentary'));
-  byId('addedTime').addEventListener('click', openPredictionDetails);
+  // A delivery may move the prediction under a held press: the press is heard by where it went
+  // down, not by what lies under the pointer when it comes up.
+  onHeldPress(byId('addedTime'), openPredictionDetails);
 }
