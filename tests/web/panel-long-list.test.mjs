@@ -51,6 +51,18 @@ const settle = (page) => page.evaluate(() => new Promise((resolve) => {
   requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 }));
 
+// The view once it shows at least `rows` rows: a busy machine may draw the rows that belong at a new
+// scroll position a few frames later.
+async function seenWithRows(page, rows) {
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    const view = await seen(page);
+    if (view.homes.length >= rows) return view;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${rows} rows in view: ${JSON.stringify(view.homes)}`);
+    await settle(page);
+  }
+}
+
 describe('games panel: a long list', () => {
   let env;
   sharePanelEnv((started) => { env = started; });
@@ -104,7 +116,7 @@ describe('games panel: a long list', () => {
     const { page } = panel;
     await scrollTo(page, 6000);
     await settle(page);
-    const before = await seen(page);
+    const before = await seenWithRows(page, 3);
     const first = Number(before.homes[2].slice(4));
     const scrollTop = await page.evaluate(() => document.getElementById('panels').scrollTop);
     await page.evaluate((id) => {
