@@ -11,7 +11,9 @@ import assert from 'node:assert/strict';
 
 import { realWindowTest } from './diagnostics.mjs';
 import { closeRequest, geometry, grab, isColour, runTool, screenshot, waitFor, waitForWindow, windowsTitled } from './desktop_tools.mjs';
-import { control, openGameWithCommentaryWindow, withSignedInProgram } from './demo_session.mjs';
+import {
+  control, latestDelivery, openGameWithCommentaryWindow, waitForNewDelivery, withSignedInProgram,
+} from './demo_session.mjs';
 
 const [probe, closeTool, resourceDir, serviceBaseUrl] = process.argv.slice(2);
 const COMMENTARY_TITLE = 'Tarvik Skelmar Commentary';
@@ -45,79 +47,61 @@ async function xdotool(...args) {
   await runTool('xdotool', args.map(String));
 }
 
-// The match stands still but for its clock, which the test moves one second a second: each second
-// is a new delivery of the game window that the commentary window's page takes, and no comment of
-// the match's own lands between reading the prediction's place and pressing there. Answers the
-// function that stops it.
-function tickMatchClock(demo, from) {
-  let clock = from;
-  let stopped = false;
-  const ticking = (async () => {
-    while (!stopped) {
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      if (!stopped) await control(demo, 'match', { game: GAME_ID, action: 'clock', seconds: ++clock });
-    }
-  })();
-  ticking.catch(() => {});  // heard when stopped
-  return async () => {
-    stopped = true;
-    await ticking;
-  };
-}
-
 realWindowTest('every click on the commentary window\'s added-time prediction opens the prediction window', { timeout: 600000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, running, inlet, token, list }) => {
     const game = list.games.find((g) => g.id === GAME_ID);
     assert.ok(game, 'the demo lists the game');
-    const { clock } = await control(demo, 'match', { game: GAME_ID, action: 'pause' });
-    const stopClock = tickMatchClock(demo, clock);
-    try {
-      const commentaryId = await openGameWithCommentaryWindow({
-        inlet, serviceBaseUrl, token, game, title: COMMENTARY_TITLE, place: PLACE });
-      // The prediction sits below the comment list, whose height follows its rows and the settings'
-      // sizes. Read once two readings in a row agree (the first deliveries and settings drawn), its
-      // place moves afterwards only with the comments the test adds, and it is read again before
-      // each click. (A reading takes seconds on a busy machine: one per click.)
-      const predictionShown = (what, check = (spot) => spot) => waitFor(what, async () =>
-        check(await predictionSpot(await geometry(commentaryId))) || undefined)
-        .catch(async (error) => { await screenshot('commentary-window-prediction-not-as-awaited'); throw error; });
-      let last = null;
-      await predictionShown('the prediction in the commentary window at a settled place', (spot) => {
-        const settled = spot !== null && last !== null && spot.x === last.x && spot.y === last.y;
-        last = spot;
-        return settled;
-      });
-      await screenshot('commentary-window-prediction');
+    // The match stands still: no comment of its own lands between reading the prediction's place and
+    // pressing there. Its clock moves only when the test moves it, by hand, while a button is held:
+    // a new delivery of the game window that the commentary window's page takes under the press.
+    let { clock } = await control(demo, 'match', { game: GAME_ID, action: 'pause' });
+    const commentaryId = await openGameWithCommentaryWindow({
+      inlet, serviceBaseUrl, token, game, title: COMMENTARY_TITLE, place: PLACE });
+    // The prediction sits below the comment list, whose height follows its rows and the settings'
+    // sizes. Read once two readings in a row agree (the first deliveries and settings drawn), its
+    // place moves afterwards only with the comments the test adds, and it is read again before
+    // each click. (A reading takes seconds on a busy machine: one per click.)
+    const predictionShown = (what, check = (spot) => spot) => waitFor(what, async () =>
+      check(await predictionSpot(await geometry(commentaryId))) || undefined)
+      .catch(async (error) => { await screenshot('commentary-window-prediction-not-as-awaited'); throw error; });
+    let last = null;
+    await predictionShown('the prediction in the commentary window at a settled place', (spot) => {
+      const settled = spot !== null && last !== null && spot.x === last.x && spot.y === last.y;
+      last = spot;
+      return settled;
+    });
+    await screenshot('commentary-window-prediction');
 
-      // Quick clicks, clicks held down a while, and clicks held while a new comment moves the
-      // prediction from under the pointer: each one shows the prediction window, which is closed
-      // (hidden by its close policy) before the next.
-      const clicks = [
-        ...[30, 30, 30, 30, 400, 400, 400].map((holdMs) => ({ holdMs, what: `held ${holdMs} ms` })),
-        ...TALL_COMMENTS.map((comment) => ({ comment, what: 'held while a new comment moved the prediction away' })),
-      ];
-      for (const [i, click] of clicks.entries()) {
-        const at = await predictionShown('the prediction in the commentary window');
-        await xdotool('mousemove', '--sync', at.x + 30, at.y + 30);
-        await xdotool('mousemove', '--sync', at.x, at.y);
-        await xdotool('mousedown', 1);
-        if (click.comment) {
-          await control(demo, 'match', { game: GAME_ID, action: 'comment', kind: 'text', text: click.comment });
-          await predictionShown('the new comment to move the prediction from under the held button',
-            (spot) => spot !== null && (at.y < spot.top || at.y > spot.bottom));
-          if (i === clicks.length - 1) await screenshot('commentary-prediction-moved-under-press');
-        } else {
-          await new Promise((resolve) => setTimeout(resolve, click.holdMs));
-        }
-        await xdotool('mouseup', 1);
-        const details = await waitForWindow(DETAILS_TITLE, { timeoutMs: 60000 }).catch(() => null);
-        assert.ok(details, `click ${i + 1} of ${clicks.length} (${click.what}) opened no prediction window`);
-        if (i === 0) await screenshot('commentary-prediction-window');
-        await closeRequest(closeTool, details);
-        await waitFor('the prediction window closed', async () => (await windowsTitled(DETAILS_TITLE)).length === 0);
+    // Quick clicks, clicks held while a delivery reaches the page, and clicks held while a new
+    // comment moves the prediction from under the pointer: each one shows the prediction window,
+    // which is closed (hidden by its close policy) before the next.
+    const clicks = [
+      ...Array.from({ length: 4 }, () => ({ what: 'let go at once' })),
+      ...Array.from({ length: 3 }, () => ({ delivery: true, what: 'held while a delivery reached the page' })),
+      ...TALL_COMMENTS.map((comment) => ({ comment, what: 'held while a new comment moved the prediction away' })),
+    ];
+    for (const [i, click] of clicks.entries()) {
+      const at = await predictionShown('the prediction in the commentary window');
+      await xdotool('mousemove', '--sync', at.x + 30, at.y + 30);
+      await xdotool('mousemove', '--sync', at.x, at.y);
+      await xdotool('mousedown', 1);
+      if (click.comment) {
+        await control(demo, 'match', { game: GAME_ID, action: 'comment', kind: 'text', text: click.comment });
+        await predictionShown('the new comment to move the prediction from under the held button',
+          (spot) => spot !== null && (at.y < spot.top || at.y > spot.bottom));
+        if (i === clicks.length - 1) await screenshot('commentary-prediction-moved-under-press');
+      } else if (click.delivery) {
+        const seen = await latestDelivery(inlet, game);
+        await control(demo, 'match', { game: GAME_ID, action: 'clock', seconds: ++clock });
+        await waitForNewDelivery('a delivery of the match clock moved under the held button', inlet, game, seen,
+          { timeoutMs: 60000 });
       }
-    } finally {
-      await stopClock();
+      await xdotool('mouseup', 1);
+      const details = await waitForWindow(DETAILS_TITLE, { timeoutMs: 60000 }).catch(() => null);
+      assert.ok(details, `click ${i + 1} of ${clicks.length} (${click.what}) opened no prediction window`);
+      if (i === 0) await screenshot('commentary-prediction-window');
+      await closeRequest(closeTool, details);
+      await waitFor('the prediction window closed', async () => (await windowsTitled(DETAILS_TITLE)).length === 0);
     }
 
     await closeRequest(closeTool, await waitForWindow('Tarvik Skelmar'));
