@@ -68,6 +68,8 @@ realWindowTest('the commentary window of an open game: its rows, its height, its
       payload: Object.fromEntries(OVERLAY_ROW_COLOUR_KEYS.map(([, key]) => [key, ODDS_COLOUR])) }), null);
     const commentaryId = await openGameWithCommentaryWindow({
       inlet, serviceBaseUrl, token, game, title: COMMENTARY_TITLE, place: PLACE });
+    // The odds rows' pixels in the commentary window.
+    const oddsPixels = async () => pixelsOf(await geometry(commentaryId), ODDS_COLOUR);
 
     // The rows of the game's commentary, from the game window's deliveries, and the odds from the feed.
     await waitFor('a delivery of every row, the score and the statistics of the paused match',
@@ -75,7 +77,7 @@ realWindowTest('the commentary window of an open game: its rows, its height, its
     await waitFor('the commentary rows in the commentary window',
       async () => (await pixelsOf(await geometry(commentaryId), COMMENT_COLOUR)) > 400);
     await waitFor('the odds rows in the commentary window',
-      async () => (await pixelsOf(await geometry(commentaryId), ODDS_COLOUR)) > 150);
+      async () => (await oddsPixels()) > 150);
     // The page fits the window to its content: the statistics below the odds end 20 px above its
     // lower edge.
     const { height: docked } = await fittedGeometry('the fitted height with the odds', commentaryId,
@@ -90,7 +92,7 @@ realWindowTest('the commentary window of an open game: its rows, its height, its
     // The window now fits the whole body (with the statistics that lay below the odds).
     await fittedGeometry('a fitted height other than the one with the odds', commentaryId, ({ height }) => height !== docked);
     await waitFor('the odds rows gone from the commentary window',
-      async () => (await pixelsOf(await geometry(commentaryId), ODDS_COLOUR)) === 0);
+      async () => (await oddsPixels()) === 0);
     await screenshot('commentary-window-popped-out');
 
     // The odds window's own close button docks the odds again.
@@ -98,7 +100,7 @@ realWindowTest('the commentary window of an open game: its rows, its height, its
     await waitForNoWindow(ODDS_TITLE);
     await fittedGeometry('the fitted height with the odds again', commentaryId, ({ height }) => height === docked);
     await waitFor('the odds rows in the commentary window again',
-      async () => (await pixelsOf(await geometry(commentaryId), ODDS_COLOUR)) > 150);
+      async () => (await oddsPixels()) > 150);
     assert.equal(readSettings().value.odds_detached, false);
     await screenshot('commentary-window-docked');
 
