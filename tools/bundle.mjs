@@ -50,9 +50,16 @@ export const GAME_WINDOW_SCRIPTS = Object.freeze([
 ].map((script) => Object.freeze(script)));
 
 // The style sheets that game windows load at the user level, above every rule of the page: the
-// text that the named module's function returns.
+// text that the named module's function returns, given the fonts it names ([the font file, the
+// characters it holds]) as data addresses.
 export const GAME_WINDOW_STYLES = Object.freeze([
-  { name: 'card-guard.css', module: 'web/scripts/isolation/guard-style.js', build: 'guardStyleText' },
+  { name: 'card-style.css', module: 'web/scripts/isolation/card-style.js', build: 'cardStyleText', fonts: [
+    ['public/Fonts/exo-2-latin-ext-wght-normal.woff2', 'U+0100-02BA, U+02BD-02C5, U+02C7-02CC, U+02CE-02D7, U+02DD-02FF, '
+      + 'U+0304, U+0308, U+0329, U+1D00-1DBF, U+1E00-1E9F, U+1EF2-1EFF, U+2020, U+20A0-20AB, U+20AD-20C0, U+2113, U+2C60-2C7F, '
+      + 'U+A720-A7FF'],
+    ['public/Fonts/exo-2-latin-wght-normal.woff2', 'U+0000-00FF, U+0131, U+0152-0153, U+02BB-02BC, U+02C6, U+02DA, U+02DC, '
+      + 'U+0304, U+0308, U+0329, U+2000-206F, U+20AC, U+2122, U+2191, U+2193, U+2212, U+2215, U+FEFF, U+FFFD'],
+  ] },
 ].map((style) => Object.freeze(style)));
 
 // The scripts evaluated in the statistics widget site's pages by the momentum dashboard and the
@@ -146,7 +153,10 @@ export function writePages(outDir) {
 // The text of a game window's style sheet.
 export async function buildStyle(style) {
   const module = await import(pathToFileURL(path.join(ROOT, style.module)).href);
-  return module[style.build]() + '\n';
+  const fontFaces = (style.fonts || []).map(([file, unicodeRange]) => ({
+    url: 'data:font/woff2;base64,' + readFileSync(path.join(ROOT, file)).toString('base64'), unicodeRange,
+  }));
+  return module[style.build]({ fontFaces }) + '\n';
 }
 
 export async function writeScripts(outDirs) {

@@ -40,14 +40,30 @@ export const PAGE_DEFAULTS = {
   busyafter: '4000',
   fight: 'none', // none | observer | deferred | transition | animation | cycle | strip-burst | strip-cycle | strip-observer
   // | prefix-id | root | root-strip: fight.js
-  adds: 'none', // none | body-before | body-after | root-before | root-after | head | style-shown | script-shown
-  // | background | new-body | body-cycle | dialog | popover | fullscreen: adds.js, 1 s after load
+  adds: 'none', // none, or one or several of ADDS_KINDS separated by commas: adds.js
   strong: '0', // 1: the `adds` page's rules and inline backgrounds carry !important and the weight of ids
   reach: 'none', // none | downloads | file | credentials | pointer-lock | list | back | blank | other-site | menu: reach.js,
   // on a click
   // variant pages of real sites (page-variants.mjs)
   ...VARIANT_DEFAULTS,
 };
+
+// The kinds of the `adds` pages (adds.js); the option takes one or several, separated by commas.
+const ADDS_KINDS = ['body-before', 'body-after', 'root-before', 'root-after', 'head', 'style-shown', 'script-shown', 'background',
+  'new-body', 'body-cycle', 'dialog', 'popover', 'fullscreen', 'blur', 'dim', 'fade-out', 'scroll-lock', 'root-zoom', 'body-zoom',
+  'root-scale', 'body-translate', 'body-unseen', 'body-content', 'transition', 'view-transition', 'card-hidden', 'text-fill',
+  'text-secret', 'card-before', 'score-after', 'row-fixed', 'selection', 'fonts', 'card-id', 'style-id', 'document-write',
+  'root-cycle', 'body-html', 'body-children-cycle', 'capture', 'inert', 'no-pointer', 'cover-row', 'select', 'shadow-modal'];
+// Options whose value may be a list of their values, separated by commas.
+const LIST_OPTIONS = ['adds'];
+
+// Whether `value` is one of the option's values (each of them, for a list).
+function allowedValue(option, value) {
+  const allowed = OPTION_VALUES[option];
+  if (!allowed) return true;
+  if (LIST_OPTIONS.includes(option)) return value.split(',').every((part) => part !== 'none' && allowed.includes(part)) || value === 'none';
+  return allowed.includes(value);
+}
 
 const OPTION_VALUES = {
   layout: ['ul', 'content', 'sibling', 'none'],
@@ -63,8 +79,7 @@ const OPTION_VALUES = {
   busy: ['none', 'top', 'frame', 'microtasks', 'request', 'frame-request', 'alert', 'confirm', 'prompt', 'print'],
   fight: ['none', 'observer', 'deferred', 'transition', 'animation', 'cycle', 'strip-burst', 'strip-cycle', 'strip-observer',
     'prefix-id', 'root', 'root-strip'],
-  adds: ['none', 'body-before', 'body-after', 'root-before', 'root-after', 'head', 'style-shown', 'script-shown', 'background',
-    'new-body', 'body-cycle', 'dialog', 'popover', 'fullscreen'],
+  adds: ['none', ...ADDS_KINDS],
   strong: ['0', '1'],
   reach: ['none', 'downloads', 'file', 'credentials', 'pointer-lock', 'list', 'back', 'blank', 'other-site', 'menu'],
   ...VARIANT_VALUES,
@@ -126,7 +141,7 @@ export function pageOptions(ctx, match, searchParams) {
     for (const [k, v] of Object.entries(layer)) {
       if (!(k in PAGE_DEFAULTS) || v == null) continue;
       const s = String(v);
-      if (OPTION_VALUES[k] && !OPTION_VALUES[k].includes(s)) continue;
+      if (!allowedValue(k, s)) continue;
       if (NUMBER_OPTIONS.includes(k) && !/^\d+$/.test(s)) continue;
       o[k] = s;
     }
@@ -137,7 +152,7 @@ export function pageOptions(ctx, match, searchParams) {
 export function validatePageOptions(given) {
   for (const [k, v] of Object.entries(given)) {
     if (!(k in PAGE_DEFAULTS)) return `unknown page option: ${k}`;
-    if (OPTION_VALUES[k] && !OPTION_VALUES[k].includes(String(v))) return `${k} must be one of ${OPTION_VALUES[k].join(', ')}`;
+    if (!allowedValue(k, String(v))) return `${k} must be ${LIST_OPTIONS.includes(k) ? 'a list of' : 'one of'} ${OPTION_VALUES[k].join(', ')}`;
     if (NUMBER_OPTIONS.includes(k) && !/^\d+$/.test(String(v))) return `${k} must be a whole number`;
   }
   return null;

@@ -140,6 +140,9 @@ struct WindowOptions {
   // False: the page cannot make any of its elements fullscreen (its requests are refused), and the
   // window never goes fullscreen at a page's request.
   bool page_fullscreen = true;
+  // False: the page cannot start a view transition (its document offers no such call). In a webview
+  // drawn without GPU compositing the engine may leave the whole page undrawn once one has started.
+  bool view_transitions = true;
   double zoom = 1.0;
   // Ctrl+plus, Ctrl+minus, Ctrl+0 and Ctrl+wheel change the webview's zoom (a wheel step the page
   // itself handles, by preventing its default, is left to the page); `Handlers::on_zoom_changed`
@@ -240,6 +243,11 @@ class Window {
   // Runs a script in the program's private world of the top frame, whatever the bridge world: the
   // page's own scripts do not see what it defines.
   virtual Status evaluate_private_script(const std::string& source) = 0;
+  // Sets the text of one of the window's user-level style sheets that its page's scripts write as
+  // they go: the sheet in place `slot` (0 first). They rank after the window's own user style sheet
+  // (WindowOptions), in the order of their places, and apply to the page already shown. An empty text
+  // leaves that place without a sheet.
+  virtual Status set_user_style_sheet(std::size_t slot, const std::string& text) = 0;
   // Hands an event to the page's listeners.
   virtual Status deliver_event(const std::string& event, const Json& payload) = 0;
   // The same with a payload already written out, for one that goes to several windows or is kept

@@ -37,6 +37,13 @@ async function colourSpot(win, hex, tolerance = 10) {
   return count === 0 ? { count } : { count, x: win.x + Math.round(sx / count), y: win.y + Math.round(sy / count) };
 }
 
+// The part of the game window below the card's title bar, whose lit statistics button is near the
+// added-time label's gold.
+const TITLE_BAR_HEIGHT = 28;
+function belowTitleBar(win) {
+  return { x: win.x, y: win.y + TITLE_BAR_HEIGHT, width: win.width, height: win.height - TITLE_BAR_HEIGHT };
+}
+
 // The statistics button is the first of the four buttons at the right end of the card's title strip,
 // placed from the window's right edge: aimed at once the card has widened its window (openGameCard).
 async function rightClickStatisticsButton(gameWindow) {
@@ -58,13 +65,13 @@ async function openGameCard({ demo, inlet, token, list }) {
   await addWidestComment(demo, GAME_ID);
   const gameWindow = await openGameWindow({ inlet, serviceBaseUrl, token, game });
   await settledCard(gameWindow);
-  await waitFor('the card\'s added-time label', async () => (await colourSpot(await geometry(gameWindow), '#ecc671', 24)).count > 20);
+  await waitFor('the card\'s added-time label', async () => (await colourSpot(belowTitleBar(await geometry(gameWindow)), '#ecc671', 24)).count > 20);
   return { game, gameWindow };
 }
 
 // A click on the card's added-time label (gold) opens the prediction window; answers its id.
 async function clickAddedTimeLabel(gameWindow) {
-  const label = await colourSpot(await geometry(gameWindow), '#ecc671', 24);
+  const label = await colourSpot(belowTitleBar(await geometry(gameWindow)), '#ecc671', 24);
   await mouse('mousemove', '--sync', label.x, label.y);
   await mouse('click', '1');
   return waitForWindow('Added time prediction');

@@ -50,6 +50,38 @@ TEST_F(GameCommandsTest, WindowsActOnThemselvesByLabelAndTheMainWindowIsGuarded)
   EXPECT_EQ(platform.find_window("game-12"), nullptr);
 }
 
+// A game window's card sets its own sheets at the user level, in their fixed places (the user's
+// settings last); no other window sets one, and a card never sets another window's.
+TEST_F(GameCommandsTest, ACardSetsItsOwnWindowsSheetsInTheirPlaces) {
+  auto game = platform.add_window("game-3", "https://bookmaker.example/live/3");
+  auto other = platform.add_window("game-4", "https://bookmaker.example/live/4");
+  auto main = platform.add_window("main", "tarvik://app/main.html");
+  const char* page = "https://bookmaker.example/live/3";
+  EXPECT_EQ(*call("iso_set_card_sheet", {{"name", "settings"}, {"text", "a{color:red}"}}, "game-3", page),
+            Json(nullptr));
+  EXPECT_EQ(*call("iso_set_card_sheet", {{"name", "decorations"}, {"text", "b{color:red}"}}, "game-3", page),
+            Json(nullptr));
+  EXPECT_EQ(game->user_style_sheets, (std::map<std::size_t, std::string>{{0, "b{color:red}"}, {4, "a{color:red}"}}));
+  EXPECT_EQ(*call("iso_set_card_sheet", {{"name", "settings"}, {"text", ""}}, "game-3", page), Json(nullptr));
+  EXPECT_EQ(game->user_style_sheets, (std::map<std::size_t, std::string>{{0, "b{color:red}"}}));
+  EXPECT_EQ(call("iso_set_card_sheet", {{"name", "card"}, {"text", "c{}"}}, "game-3", page).error(),
+            "No card style sheet named 'card'.");
+  EXPECT_EQ(
+      call("iso_set_card_sheet", {{"name", "icons"}, {"text", std::string(4 * 1024 * 1024 + 1, 'x')}}, "game-3", page)
+          .error(),
+      "The card style sheet 'icons' is too long.");
+  EXPECT_EQ(game->user_style_sheets.size(), 1u);
+  {
+    testing::StderrCapture err;
+    EXPECT_EQ(
+        call("iso_set_card_sheet", {{"name", "icons"}, {"text", "d{}"}}, "main", "tarvik://app/main.html").error(),
+        "Not allowed from this window.");
+    EXPECT_EQ(err.text(), "[guard] iso_set_card_sheet refused for webview 'main'\n");
+  }
+  EXPECT_TRUE(main->user_style_sheets.empty());
+  EXPECT_TRUE(other->user_style_sheets.empty());
+}
+
 TEST_F(GameCommandsTest, AlwaysOnTopChangesOnlyTheGameFamily) {
   auto a = platform.add_window("game-1", "https://x.example/");
   auto b = platform.add_window("game-2", "https://x.example/");

@@ -75,7 +75,8 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   ASSERT_EQ(window->options.scripts.size(), 4u);
   const auto& globals = window->options.scripts[0];
   EXPECT_EQ(globals.source,
-            "window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=77; window.__commentarySlotId=0; ");
+            "window.__ISOLATE_SCRAPER=true; window.__isoUserSheets=true; window.__commentaryGameId=77; "
+            "window.__commentarySlotId=0; ");
   EXPECT_FALSE(globals.all_frames || globals.frames_world || globals.shared);
   const auto& top = window->options.scripts[1];
   EXPECT_FALSE(top.all_frames || top.frames_world);
@@ -93,11 +94,12 @@ TEST_F(OpenGameTest, BuildsAFramelessGameWindowOnTheGamePage) {
   EXPECT_TRUE(services.commentary_bridge.port());
   const auto& frames = window->options.scripts[3];
   EXPECT_TRUE(frames.all_frames && frames.frames_world && frames.shared);
-  // The card's rules for the root, the body and what the page must not draw go in at the user
-  // level, and no element of the page takes the window fullscreen.
+  // The card's whole sheet (its rules for the root, the body and what the page must not draw among
+  // them) goes in at the user level, and no element of the page takes the window fullscreen.
   EXPECT_NE(window->options.user_style_sheet.find("html:has(> body > #__iso_card)"), std::string::npos);
-  EXPECT_EQ(window->options.user_style_sheet, script_loader().load("card-guard.css"));
+  EXPECT_EQ(window->options.user_style_sheet, script_loader().load("card-style.css"));
   EXPECT_FALSE(window->options.page_fullscreen);
+  EXPECT_FALSE(window->options.view_transitions);
 
   EXPECT_EQ(games::find_game_slot(state.game_slots, 77), std::optional<uint32_t>(0));
   EXPECT_EQ(*state.get<match_data::GamePiIdStore>().match_ids.with([](auto& m) { return m.at(77); }), 555);

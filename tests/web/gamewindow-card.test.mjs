@@ -35,7 +35,7 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
         await gw.run(300);
         const [report, ...more] = await gw.calls('dbg_log');
         assert.equal(more.length, 0);
-        assert.match(report.args.msg, /^\[iso\] isolation FAILING on http:\/\/127\.0\.0\.1:\d+\/betting\/\S+layout=none\S*\n\[iso\] KEEP matches: #box_commentaries=0 {2}\.commentary-content=0 {2}\.teamNameWrapperA=0 {2}\.teamNameWrapperB=0 {2}\.topScore=0 {2}span\[data-push='clock'\]=0 {2}#stats_wrapper=0 {2}a\._commentary=0 {2}#__odds_bar=[01] {2}#__stats_toggle=0\n\[iso\] readyState=complete body children=\d+$/);
+        assert.match(report.args.msg, /^\[iso\] isolation FAILING on http:\/\/127\.0\.0\.1:\d+\/betting\/\S+layout=none\S*\n\[iso\] KEEP matches: #box_commentaries=0 {2}\.commentary-content=0 {2}\.teamNameWrapperA=0 {2}\.teamNameWrapperB=0 {2}\.topScore=0 {2}span\[data-push='clock'\]=0 {2}#stats_wrapper=0 {2}a\._commentary=0\n\[iso\] readyState=complete body children=\d+$/);
         assert.equal(await curtainUp(gw), true, 'blank while the attempts go on');
         await gw.run(4000 - 1500);
         assert.equal(await curtainUp(gw), false, 'the raw page shows after 4 s');
@@ -98,7 +98,7 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
           vsShown: visible(document.getElementById('__iso_vs')),
           classes: [document.querySelector('#box_commentaries').classList.contains('__iso_top'),
             document.getElementById('bottomContainer').classList.contains('__iso_anc')],
-          styles: ['__iso_style', '__iso_font', '__iso_limit'].map((id) => !!document.getElementById(id)),
+          sheet: !!document.getElementById('__iso_sheet_card'),
         };
       });
       assert.deepEqual(card.children, ['box_commentaries', '__iso_scorerow', '__iso_teamrow', '__odds_bar', 'stats_wrapper']);
@@ -110,7 +110,7 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
       assert.equal(card.vs, 'v');
       assert.equal(card.vsShown, false, 'no "v" while a score shows');
       assert.deepEqual(card.classes, [true, true]);
-      assert.deepEqual(card.styles, [true, true, true]);
+      assert.equal(card.sheet, true, 'the card\'s style sheet in the page');
       assert.deepEqual(gw.errors, []);
     } finally {
       await gw.close();
@@ -413,20 +413,21 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
     try {
       await gw.run(600);
       const look = () => gw.page.evaluate(() => ({
-        // Inline values: the computed ones are mid-transition.
-        bar: document.getElementById('__iso_bar').style.background,
-        opacity: [...document.getElementById('__iso_bar').children].map((b) => b.style.opacity),
+        bar: getComputedStyle(document.getElementById('__iso_bar')).backgroundColor,
+        opacity: [...document.getElementById('__iso_bar').children].map((b) => getComputedStyle(b).opacity),
         titles: [...document.getElementById('__iso_bar').children].map((b) => [b.textContent, b.title]),
       }));
-      const rest = await look();
-      assert.deepEqual(rest.opacity, ['0', '0', '0', '0']);
+      // The buttons fade in and out in a short transition, which runs on the browser's own clock.
+      const settled = (opacity, bar) => until(async () => {
+        const seen = await look();
+        return seen.opacity.every((o) => o === opacity) && seen.bar === bar ? seen : null;
+      }, `the bar's buttons at opacity ${opacity} on the background ${bar}`);
+      const rest = await settled('0', 'rgba(0, 0, 0, 0)');
       assert.deepEqual(rest.titles, [
         ['▤', 'Left-click: show/hide stats. Right-click: open stats window.'], ['⚙', 'Settings'], ['–', 'Minimize'], ['✕', 'Close'],
       ]);
       await gw.page.mouse.move(100, 14);
-      const hovered = await look();
-      assert.deepEqual(hovered.opacity, ['1', '1', '1', '1']);
-      assert.equal(hovered.bar, 'rgba(255, 202, 24, 0.08)');
+      await settled('1', 'rgba(255, 202, 24, 0.08)');
 
       await gw.clearCalls();
       await gw.page.mouse.down();
@@ -443,7 +444,7 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
       ], 'a press on a button starts no drag; a right press starts none either');
 
       await gw.page.mouse.move(200, 300);
-      assert.deepEqual((await look()).opacity, ['0', '0', '0', '0']);
+      await settled('0', 'rgba(0, 0, 0, 0)');
     } finally {
       await gw.close();
     }

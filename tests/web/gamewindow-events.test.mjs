@@ -49,8 +49,8 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       const seen = await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li')].map((li) => ({
         shown: li.querySelector('.comment_data').textContent,
         full: li.querySelector('.comment_data').getAttribute('data-ft'),
-        justify: li.style.justifyContent,
-        pads: [li.style.paddingLeft !== '0px' && li.style.paddingLeft !== '0', li.style.paddingRight !== '0px' && li.style.paddingRight !== '0'],
+        justify: getComputedStyle(li).justifyContent,
+        pads: [getComputedStyle(li).paddingLeft !== '0px', getComputedStyle(li).paddingRight !== '0px'],
       })));
       assert.deepEqual(seen, [
         { shown: 'Corner', full: 'Corner for Chelsea', justify: 'flex-end', pads: [true, false] },
@@ -65,12 +65,13 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
         const d = document.querySelector('#box_commentaries li .comment_data');
         return [d.textContent, d.getAttribute('data-ft')];
       }), ['Corner', 'Corner for Chelsea (second in a row)']);
-      // Switched off: the alignment goes and the rows get their full text back.
+      // Switched off: the alignment goes (the card's own, from the row's start) and the rows get their
+      // full text back.
       await gw.setAnswer('cache', { commentary_team_sensitive: false });
       await gw.run(1500);
       assert.deepEqual(await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries li')].slice(0, 2)
-        .map((li) => [li.querySelector('.comment_data').textContent, li.style.justifyContent])),
-      [['Corner for Chelsea (second in a row)', ''], ['Goal for Arsenal (B. Saka)', '']]);
+        .map((li) => [li.querySelector('.comment_data').textContent, getComputedStyle(li).justifyContent, getComputedStyle(li).paddingLeft])),
+      [['Corner for Chelsea (second in a row)', 'flex-start', '0px'], ['Goal for Arsenal (B. Saka)', 'flex-start', '0px']]);
     } finally {
       await gw.close();
     }
@@ -236,8 +237,8 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       const five = await grid(gw);
       assert.equal(five.corners, '2:1', 'a row without a time counts in every window of the grid');
       assert.equal(five.penalties, '0:0');
-      assert.equal(await gw.page.evaluate(() => document.querySelector('#__iso_statwin button[data-window="5"]').style.background),
-        'rgba(0, 212, 170, 0.25)');
+      assert.equal(await gw.page.evaluate(() => getComputedStyle(document.querySelector('#__iso_statwin button[data-window="5"]'))
+        .backgroundColor), 'rgba(0, 212, 170, 0.25)');
 
       const menu = await gw.page.evaluate(() => {
         const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
@@ -337,7 +338,7 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
         texts: [...document.querySelectorAll('#box_commentaries li .comment_data')].map((d) => d.textContent),
         elements: document.querySelectorAll('#box_commentaries li .comment_data *').length,
         hit: window.__hit === 1,
-        justify: [...document.querySelectorAll('#box_commentaries li')].map((li) => li.style.justifyContent),
+        justify: [...document.querySelectorAll('#box_commentaries li')].map((li) => getComputedStyle(li).justifyContent),
       }));
       assert.deepEqual(seen.texts, ['<img src=x onerror="window.__hit=1"> Goal', 'Corner', 'toString valueOf']);
       assert.equal(seen.elements, 0);

@@ -209,14 +209,14 @@ const TASK_SPIES = () => {
 };
 
 // What the card shows of its list: the rows with a box, the rows still held back, the rows with the
-// program's icon, the line limit's rule and the last width it asked the window for.
+// program's icon, the height the line limit gives the list and the last width it asked the window for.
 async function shownList(gw) {
   const seen = await gw.page.evaluate(() => ({
     rows: document.querySelectorAll('#__iso_card #box_commentaries li').length,
     shown: [...document.querySelectorAll('#__iso_card #box_commentaries li')].filter((r) => r.getClientRects().length > 0).length,
     waiting: document.querySelectorAll('#__iso_card li[data-iso-wait]').length,
     icons: document.querySelectorAll('#__iso_card li [data-iso-icon="msg_corner"]').length,
-    limit: document.getElementById('__iso_limit').textContent,
+    limit: document.querySelector('#__iso_card #box_commentaries').style.maxHeight,
   }));
   seen.width = (await gw.calls('set_overlay_window_size')).map((c) => c.args.width).at(-1);
   return seen;

@@ -136,7 +136,7 @@ describe('the card on a long commentary list', { skip: !haveBrowser && 'no chrom
         const rows = [...document.querySelectorAll('#__iso_card #box_commentaries li')];
         const box = rows[0].getBoundingClientRect();
         return { box: { left: box.left, right: box.right, width: box.width }, half: window.innerWidth / 2,
-          homePaddings: [...new Set(rows.filter((_, n) => n % 2 === 0 && n !== 1900).map((r) => r.style.paddingRight))] };
+          homePaddings: [...new Set(rows.filter((_, n) => n % 2 === 0 && n !== 1900).map((r) => getComputedStyle(r).paddingRight))] };
       });
       const want = teamSidePaddings(seen.box, seen.half);
       assert.match(want.home, /^\d+px$/, 'the first row has a box');

@@ -30,8 +30,8 @@ describe('game window settings and size', { skip: !haveBrowser && 'no chromium' 
         const order = Object.fromEntries([...card.children].map((c) => [c.id, c.style.getPropertyValue('order')]));
         return {
           lines: window.__isoLines, opacity: window.__isoOpacity, gap: window.__addedGap, autoWidth: window.__isoAutoWidth,
-          user: document.getElementById('__iso_user').textContent,
-          latest: document.getElementById('__iso_latest_style').textContent,
+          user: document.getElementById('__iso_sheet_settings').textContent,
+          latest: document.getElementById('__iso_sheet_latest').textContent,
           order,
           clock: getComputedStyle(document.querySelector("span[data-push='clock']")).display,
           stats: getComputedStyle(document.getElementById('stats_wrapper')).display,

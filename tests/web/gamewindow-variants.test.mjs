@@ -580,13 +580,13 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
           const li = document.querySelector('#__iso_card #box_commentaries li');
           const icon = li.querySelector('[data-iso-icon]');
           return { relists: window.__sbRelists || 0, frames: window.__frames, reads: window.__frameReads,
-            sides: li.style.justifyContent, icon: icon ? icon.getAttribute('data-iso-icon') : null };
+            sides: li.getAttribute('data-iso-side'), icon: icon ? icon.getAttribute('data-iso-icon') : null };
         });
         assert.ok(seen.relists > relists && seen.frames > 0, 'the page drew its list anew and the card handled it in a frame');
         assert.deepEqual(seen.reads, [], 'no layout or style read in the frame');
         // The new rows got the card's icons and, in team-sensitive mode, their sides in that frame.
         assert.notEqual(seen.icon, null);
-        assert.equal(seen.sides !== '', cache.commentary_team_sensitive === true);
+        assert.equal(seen.sides !== null, cache.commentary_team_sensitive === true);
       } finally {
         await gw.close();
       }

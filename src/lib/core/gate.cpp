@@ -50,6 +50,12 @@ Status ensure_own_window(const platform::Caller& caller, std::string_view guard_
   return make_error(kNotAllowed);
 }
 
+Status ensure_game_window(const platform::Caller& caller, std::string_view guard_name) {
+  if (label_matches("game-*", caller.label)) return {};
+  diag::line("[guard] " + std::string(guard_name) + " refused for webview '" + caller.label + "'");
+  return make_error(kNotAllowed);
+}
+
 Status ensure_window_target(const platform::Caller& caller, std::string_view guard_name,
                             std::string_view target_label) {
   if (target_label == "login" || target_label == "main") return ensure_allowed(caller, guard_name, {"main", "login"});

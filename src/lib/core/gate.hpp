@@ -35,6 +35,10 @@ Status ensure_own_window(const platform::Caller& caller, std::string_view guard_
 // those two windows at the app origin (ensure_allowed); any other target as ensure_own_window.
 Status ensure_window_target(const platform::Caller& caller, std::string_view guard_name, std::string_view target_label);
 
+// For commands that act on the caller's own window and only on a game window's: the caller is a game
+// window (its label "game-<id>"), whatever page it shows.
+Status ensure_game_window(const platform::Caller& caller, std::string_view guard_name);
+
 // The same rule for a game: outside the app origin only the window labelled "game-<game_id>".
 Status ensure_own_game(const platform::Caller& caller, std::string_view guard_name, long long game_id);
 

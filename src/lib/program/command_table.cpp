@@ -2,6 +2,7 @@
 
 #include "commentary_bridge/commentary_commands.hpp"
 #include "core/core_commands.hpp"
+#include "games/card_sheet_command.hpp"
 #include "games/game_commands.hpp"
 #include "main_window/main_window_commands.hpp"
 #include "match_data/match_data_commands.hpp"
@@ -23,6 +24,7 @@ CommandTable build_command_table(ProgramServices& services) {
   register_service_commands(table);
   main_window::register_main_window_commands(table);
   games::register_game_commands(table);
+  games::register_card_sheet_command(table);
   media::register_media_commands(table);
   register_open_game(table, services);
   overlay::register_overlay_commands(table);

@@ -115,11 +115,14 @@ Result<Json> build_game_window(App& app, const GameWindowPlan& plan) {
   // their pages keep well within one process's thread.
   options.windows_per_web_process = 8;
   options.scripts = game_window_scripts(plan.game_id, plan.slot);
-  // The card's rules for the root and the body and what the page must not draw beside the card, at
-  // the user level, where none of the page's rules or inline styles outweighs them.
-  options.user_style_sheet = script_loader().load("card-guard.css");
+  // The card's whole style sheet at the user level, where none of the page's rules, inline styles or
+  // animations outweighs it; the card's later sheets follow it there (iso_set_card_sheet).
+  options.user_style_sheet = script_loader().load("card-style.css");
   // The window is the card's: a page's element never takes it over as fullscreen.
   options.page_fullscreen = false;
+  // Nor does a page's view transition, which would picture the page over the card while it runs (and
+  // in a window drawn without GPU compositing may leave the window undrawn).
+  options.view_transitions = false;
   // The game page's load is watched until it commits (see GamePageLoad); the checks run on timers
   // and find the window again by label.
   const std::string name = "game " + std::to_string(plan.game_id);
@@ -284,7 +287,9 @@ void start_open_game(App& app, ProgramServices& services, const BridgeCall& call
 std::vector<platform::UserScript> game_window_scripts(int64_t game_id, uint32_t slot) {
   std::vector<platform::UserScript> scripts;
   const std::string scraper = commentary::commentary_scraper_text();
-  scripts.push_back({"window.__ISOLATE_SCRAPER=true; " + commentary::commentary_scrape_script(game_id, slot)});
+  // The card's scripts are told that its style sheets are at the user level of the window.
+  scripts.push_back({"window.__ISOLATE_SCRAPER=true; window.__isoUserSheets=true; " +
+                     commentary::commentary_scrape_script(game_id, slot)});
   platform::UserScript top{scraper + "\n" + script_loader().load("isolation.js") + "\n" +
                            script_loader().load("odds-inject.js")};
   top.shared = true;

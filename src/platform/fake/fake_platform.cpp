@@ -144,6 +144,13 @@ Status FakeWindow::evaluate_private_script(const std::string& source) {
   private_scripts_run.push_back(source);
   return {};
 }
+Status FakeWindow::set_user_style_sheet(std::size_t slot, const std::string& text) {
+  if (text.empty())
+    user_style_sheets.erase(slot);
+  else
+    user_style_sheets[slot] = text;
+  return {};
+}
 void FakeWindow::fire_page_load(platform::PageLoad::Kind kind, const std::string& url) {
   current_url = url;
   if (kind == platform::PageLoad::Kind::Started) committed_url_ = url;

@@ -48,6 +48,7 @@ class FakeWindow final : public Window {
   Status navigate(const std::string& url) override;
   Status evaluate_script(const std::string& source) override;
   Status evaluate_private_script(const std::string& source) override;
+  Status set_user_style_sheet(std::size_t slot, const std::string& text) override;
   Status deliver_event(const std::string& event, const Json& payload) override;
   Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
   Status set_icon_file(const std::filesystem::path& file) override;
@@ -103,6 +104,8 @@ class FakeWindow final : public Window {
   int focus_count = 0;
   std::vector<std::string> scripts_run;
   std::vector<std::string> private_scripts_run;
+  // The texts of the user-level style sheets set as the page went, by place.
+  std::map<std::size_t, std::string> user_style_sheets;
   bool destroyed = false;
   std::vector<std::pair<std::string, Json>> events;
   std::optional<std::pair<uint32_t, uint32_t>> icon_rgba_size;

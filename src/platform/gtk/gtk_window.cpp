@@ -10,6 +10,7 @@
 #include "base/diagnostics.hpp"
 #include "base/web_url.hpp"
 #include "platform/gtk/page_requests.hpp"
+#include "platform/gtk/page_features.hpp"
 #include "platform/gtk/page_wait_redraw.hpp"
 #include "platform/gtk/server_time.hpp"
 #include "platform/gtk/web_process_report.h"
@@ -169,6 +170,7 @@ void GtkWindowImpl::start(const WindowOptions& options) {
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
   if (!options.visible) keep_hidden_page_running(settings);
   if (!options.page_fullscreen) webkit_settings_set_enable_fullscreen(settings, FALSE);
+  if (!options.view_transitions) turn_off_view_transitions(settings);
 
   // A webview that joins a group's web process takes it (and its web context) from a member's.
   WebKitWebView* peer = platform_.join_web_process_group(label_, options);
@@ -508,6 +510,12 @@ Status GtkWindowImpl::evaluate_private_script(const std::string& source) {
   RETURN_IF_ERROR(alive());
   webkit_web_view_evaluate_javascript(view_, source.c_str(), static_cast<gssize>(source.size()), kPrivateWorld, nullptr,
                                       nullptr, nullptr, nullptr);
+  return {};
+}
+
+Status GtkWindowImpl::set_user_style_sheet(std::size_t slot, const std::string& text) {
+  RETURN_IF_ERROR(alive());
+  run_time_sheets_.set(content_, slot, text);
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk/user_style_sheets.hpp"
 
 namespace tarvik::platform::gtk {
 
@@ -49,6 +50,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Status navigate(const std::string& url) override;
   Status evaluate_script(const std::string& source) override;
   Status evaluate_private_script(const std::string& source) override;
+  Status set_user_style_sheet(std::size_t slot, const std::string& text) override;
   Status deliver_event(const std::string& event, const Json& payload) override;
   Status deliver_event_text(const std::string& event, const JsonText& payload) override;
   Status set_icon_rgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) override;
@@ -107,6 +109,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  // The user-level style sheets that the page's scripts set as they go (set_user_style_sheet).
+  UserStyleSheets run_time_sheets_;
   std::function<void(Window&, const PageLoad&)> on_page_load_;
   std::function<bool(Window&, const std::string&)> accept_page_;
   std::function<void(Window&, const std::string&)> on_menu_;

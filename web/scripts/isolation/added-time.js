@@ -5,10 +5,12 @@ import {
   ADDED_GAP_DEFAULT_SECONDS, addedTimeLabelView, predictAddedTime, predictionGameId, predictionRawPayload,
   predictionTimedCandidates, predictionTotalLabel,
 } from '../../lib/added-time.mjs';
+import { ownPart, ownPartOrNew } from '../card-nodes.js';
 import { cachedRowFacts } from './events.js';
+import { answerOn } from './hand.js';
 import { newestLast } from './list-order.js';
 import {
-  byId, canCommandWindow, clockElement, createElement, currentGameId, fire, setImportant, setTextIfChanged, trimmedText,
+  canCommandWindow, clockElement, currentGameId, fire, setImportant, setTextIfChanged, trimmedText,
 } from './page.js';
 import { commentaryRows, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 
@@ -90,21 +92,12 @@ function pagePrediction() {
 }
 
 export function applyAddedTime() {
-  const clockRow = byId('__iso_scorerow');
+  const clockRow = ownPart('__iso_scorerow');
   if (!clockRow) return;
-  let label = byId('__iso_added');
-  if (!label) {
-    label = createElement('span', '__iso_added');
-    // Normal priority for the size: the user's size setting overrides it.
-    label.style.cssText = 'font-weight:600;font-size:13px;margin-left:auto !important;white-space:nowrap !important;'
-      + 'cursor:pointer !important;';
-    label.title = 'Added-time prediction — click for details';
-    label.addEventListener('mousedown', (event) => event.stopPropagation());
-    label.addEventListener('click', (event) => {
-      event.stopPropagation();
-      openPredictionDetails();
-    });
-  }
+  const label = ownPartOrNew('__iso_added', 'span', (made) => {
+    made.title = 'Added-time prediction — click for details';
+    answerOn(made, 'click', openPredictionDetails);
+  });
   if (label.parentElement !== clockRow || clockRow.lastElementChild !== label) clockRow.appendChild(label);
   const view = addedTimeLabelView(window.__oddsRt, pagePrediction());
   if (view === null) {

@@ -3,12 +3,15 @@
 import { sectionOrderValues } from '../../lib/section-order.mjs';
 import { applyAddedTime } from './added-time.js';
 import { applyIcons, applyTeamSides, attachIconObserver } from './events.js';
-import { hidePageChildren, putInBody, releasePagePart, showPagePart } from './hidden-parts.js';
+import { isCardNode, ownPart, ownPartOrNew } from '../card-nodes.js';
+import { setCardSheet } from './card-sheets.js';
+import { CARD_SWITCHES } from './card-style.js';
+import { hidePageChildren, leaveOut, putInBody, releasePagePart, showPagePart } from './hidden-parts.js';
 import { followsEnd, keepAtEnd } from './list-end.js';
 import { newestLast, newestRow } from './list-order.js';
 import {
-  CLOCK_SELECTOR, byId, clearProperty, commentaryContainer, commentaryList, createElement, ensureStyleElement, guarded,
-  inCardPart, requestRender, setImportant, setTextIfChanged,
+  CLOCK_SELECTOR, cardPart, clearProperty, commentaryContainer, commentaryList, guarded, inCardPart, requestRender, setImportant,
+  setSwitch,
 } from './page.js';
 import { rowWaiting, takeInSlices, whenRowsTaken } from './row-intake.js';
 import { ownRowOf } from './row-order.js';
@@ -27,15 +30,8 @@ function placeChildren(parent, nodes) {
   }
 }
 
-function findOrCreate(id, tag, parent) {
-  let el = byId(id);
-  if (!el) {
-    el = createElement(tag, id);
-    if (parent) parent.appendChild(el);
-  }
-  return el;
-}
-
+// The page's nodes that the card shows as its parts.
+const SHOWN_PARTS = new WeakSet();
 // Where the card took each part from: the page's own parent of it at that moment, held weakly. A
 // page that mounts its view anew puts that parent away with everything in it; the card only asks
 // whether the page still has it, and a parent that nothing else holds is no longer in the page.
@@ -84,6 +80,7 @@ function currentPart(selectors, card) {
 // comes in from the page. The statistics block is shown or hidden by the card itself right after
 // (its button), so its hiding is left to that and not cleared and written again on every tick.
 function adoptPart(node, card, name) {
+  SHOWN_PARTS.add(node);
   if (!card.contains(node)) {
     if (node.parentElement) PART_ORIGINS.set(node, new WeakRef(node.parentElement));
     if (name === 'commentary') takeInSlices(node);
@@ -96,7 +93,7 @@ function adoptPart(node, card, name) {
 export function buildCard() {
   const body = document.body;
   if (!body) return;
-  const card = findOrCreate('__iso_card', 'div', null);
+  const card = ownPartOrNew('__iso_card', 'div');
   const parts = {};
   for (const [name, selectors] of CARD_PARTS) {
     const { node, stale } = currentPart(selectors, card);
@@ -112,11 +109,12 @@ export function buildCard() {
     takeInSlices(list);
     commentary.appendChild(list);
   }
-  const oddsBar = byId('__odds_bar');
+  if (list) SHOWN_PARTS.add(list);
+  const oddsBar = ownPart('__odds_bar');
   const stats = parts.stats;
-  const clockRow = findOrCreate('__iso_scorerow', 'div', null);
-  const teamRow = findOrCreate('__iso_teamrow', 'div', null);
-  const vs = findOrCreate('__iso_vs', 'span', null);
+  const clockRow = ownPartOrNew('__iso_scorerow', 'div');
+  const teamRow = ownPartOrNew('__iso_teamrow', 'div');
+  const vs = ownPartOrNew('__iso_vs', 'span');
   if (!vs.textContent) vs.textContent = 'v';
 
   placeChildren(clockRow, [parts.clock]);
@@ -138,7 +136,8 @@ export function buildCard() {
 
 // A site that draws a part again takes the old one out of the card and puts the new one in its
 // own place: the card gathers its parts again before the next paint instead of on the next tick,
-// so that the part does not blink out of the card with every redraw.
+// so that the part does not blink out of the card with every redraw. An element that the page puts
+// into one of the card's own holders is not shown.
 const PARTS_WATCHED = new WeakSet();
 let partsFramePending = false;
 
@@ -147,6 +146,13 @@ function watchPartsLeaving(holders) {
     if (PARTS_WATCHED.has(holder)) continue;
     PARTS_WATCHED.add(holder);
     new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.nodeType === Node.ELEMENT_NODE && node.parentNode === holder && !isCardNode(node) && !SHOWN_PARTS.has(node)) {
+            leaveOut(node);
+          }
+        }
+      }
       if (partsFramePending || !records.some((r) => r.removedNodes.length > 0)) return;
       partsFramePending = true;
       requestAnimationFrame(() => {
@@ -167,9 +173,8 @@ function watchPartsLeaving(holders) {
 // the list shows them all; the height is set again on the card's tick.
 export function applyCommentLimit() {
   const n = window.__isoLines || 10;
-  const style = ensureStyleElement('__iso_limit');
   const container = commentaryContainer();
-  if (!style || !container) return;
+  if (!container) return;
   const fromEnd = newestLast(container);
   const edge = nthShownRow(container, n, fromEnd);
   if (edge === undefined) return;
@@ -177,13 +182,11 @@ export function applyCommentLimit() {
   let height = null;
   if (edge) height = fromEnd ? scrollAreaHeightFrom(container, edge) : scrollAreaHeightTo(container, edge);
   if (edge && !(height > 0)) return;
-  setTextIfChanged(style, '#__iso_card #box_commentaries,#__iso_card .commentary-content{'
-    + 'overflow-y:auto !important;overscroll-behavior:contain !important;}');
   // The height goes on the container itself: a new text of a style sheet makes the engine take in
-  // every rule of the document again (3-10 ms of style with a long list), and on a list kept
-  // newest last the height changes with nearly every new row.
-  if (height === null) clearProperty(container, 'max-height');
-  else setImportant(container, 'max-height', height + 'px');
+  // every rule of the document again (3-10 ms of style with a long list), and on a list kept newest
+  // last the height changes with nearly every new row. The card's sheet leaves the container's
+  // height to this, so it is always set, also when no limit holds.
+  setImportant(container, 'max-height', height === null ? 'none' : height + 'px');
   if (fromEnd) keepAtEnd(container, following, newestRow(container));
 }
 
@@ -238,11 +241,9 @@ function maxHeightFor(container, area) {
 
 // The newest comment's zoom: the list's first row, or its last on a list kept newest last.
 export function applyLatestScale() {
-  const style = ensureStyleElement('__iso_latest_style');
-  if (!style) return;
   const s = window.__isoLatestScale === undefined || window.__isoLatestScale === null ? 1 : window.__isoLatestScale;
   const row = newestLast() ? 'li:last-child' : 'li:first-child';
-  setTextIfChanged(style, s !== 0 && s !== 1 && Number.isFinite(s)
+  setCardSheet('latest', s !== 0 && s !== 1 && Number.isFinite(s)
     ? '#box_commentaries ' + row + ',.commentary-content ' + row + '{zoom:' + s + ' !important;}' : '');
 }
 
@@ -255,13 +256,13 @@ function cardChildOf(node, card) {
 
 // The section order as CSS order values of the card's blocks; the DOM order never changes.
 export function applySectionOrder() {
-  const card = byId('__iso_card');
+  const card = ownPart('__iso_card');
   if (!card) return;
   const values = sectionOrderValues(window.__isoSectionOrder ?? null, window.__isoShowTeams !== false,
     window.__isoShowScore !== false);
   const targets = [
-    ['comments', commentaryContainer()], ['clock', byId('__iso_scorerow')], ['row', byId('__iso_teamrow')],
-    ['odds', byId('__odds_bar')], ['stats', byId('stats_wrapper')],
+    ['comments', commentaryContainer()], ['clock', ownPart('__iso_scorerow')], ['row', ownPart('__iso_teamrow')],
+    ['odds', ownPart('__odds_bar')], ['stats', cardPart(['#stats_wrapper'])],
   ];
   for (const [key, node] of targets) {
     const block = node ? cardChildOf(node, card) : null;
@@ -274,13 +275,6 @@ export function applySectionOrder() {
 // The card is full width while statistics show or in team-sensitive mode; otherwise as wide as
 // its content, up to 480px.
 export function updateCardWidth() {
-  const card = byId('__iso_card');
-  if (!card) return;
-  if (window.__isoStats || window.__teamSensitive) {
-    setImportant(card, 'width', '100%');
-    setImportant(card, 'max-width', 'none');
-  } else {
-    clearProperty(card, 'width');
-    clearProperty(card, 'max-width');
-  }
+  const card = ownPart('__iso_card');
+  if (card) setSwitch(card, CARD_SWITCHES.wide, Boolean(window.__isoStats || window.__teamSensitive));
 }

@@ -1,10 +1,11 @@
 // The card's title bar: a strip along the top edge that drags the window and shows its buttons
-// under the mouse. The window is frameless, so these are its only window controls.
+// under the mouse (frame-style.js). The window is frameless, so these are its only window controls.
+// The card answers their presses and clicks before the page hears any of them (hand.js).
 import { logFailure } from '../../lib/diagnostics.mjs';
+import { ownPartOrNew } from '../card-nodes.js';
+import { answerOn } from './hand.js';
 import { putInBody } from './hidden-parts.js';
-import {
-  byId, canCommandWindow, createElement, fire, guarded, importantStyle, pageApi, setImportant, windowLabel,
-} from './page.js';
+import { canCommandWindow, fire, guarded, pageApi, windowLabel } from './page.js';
 import { toggleSettings } from './popover.js';
 import { openStatsWindow, toggleStats } from './stats.js';
 
@@ -14,78 +15,36 @@ const BAR_BUTTONS = [
   ['__iso_min', '–', 'Minimize'],
   ['__iso_close', '✕', 'Close'],
 ];
-const WIRED = new WeakSet();
-let barHovered = false;
 
 export function addControls() {
-  const body = document.body;
-  if (!body) return;
-  let bar = byId('__iso_bar');
-  if (!bar) {
-    bar = createElement('div', '__iso_bar', importantStyle([
-      ['position', 'fixed'], ['top', '0'], ['left', '0'], ['right', '0'], ['height', '28px'], ['z-index', '2147483647'],
-      ['display', 'flex'], ['flex-direction', 'row'], ['justify-content', 'flex-end'], ['align-items', 'center'],
-      ['gap', '4px'], ['padding', '0 6px'], ['box-sizing', 'border-box'], ['margin', '0'], ['background', 'transparent'],
-      ['box-shadow', 'none'], ['border-radius', '8px 8px 0 0'], ['transition', 'background .15s, box-shadow .15s'],
-    ]));
-    putInBody(bar);
-  }
-  if (!WIRED.has(bar)) {
-    WIRED.add(bar);
-    bar.addEventListener('mouseenter', () => setBarHover(bar, true));
-    bar.addEventListener('mouseleave', () => setBarHover(bar, false));
-    bar.addEventListener('mousedown', (event) => {
+  if (!document.body) return;
+  const bar = ownPartOrNew('__iso_bar', 'div', (made) => {
+    answerOn(made, 'mousedown', (event) => {
       if (event.button !== 0) return;
       if (event.target instanceof Element && event.target.closest('button')) return;
       event.preventDefault();
       startDrag();
     });
-  }
+  });
+  if (bar.parentNode !== document.body) putInBody(bar);
   const buttons = BAR_BUTTONS.map(([id, label, tooltip]) => barButton(id, label, tooltip));
   const inOrder = bar.children.length === buttons.length && buttons.every((b, i) => bar.children[i] === b);
   if (!inOrder) for (const button of buttons) bar.appendChild(button);
-  if (!barHovered) for (const button of buttons) setImportant(button, 'opacity', '0');
-}
-
-function setBarHover(bar, hovered) {
-  barHovered = hovered;
-  setImportant(bar, 'background', hovered ? 'rgba(255,202,24,.08)' : 'transparent');
-  setImportant(bar, 'box-shadow', hovered ? '0 1px 0 0 rgba(255,202,24,.25)' : 'none');
-  for (const [id] of BAR_BUTTONS) {
-    const button = byId(id);
-    if (button) setImportant(button, 'opacity', hovered ? '1' : '0');
-  }
 }
 
 function barButton(id, label, tooltip) {
-  let button = byId(id);
-  if (!button) {
-    button = createElement('button', id, importantStyle([
-      ['background', 'transparent'], ['color', '#e8e8ed'], ['border', '0'], ['border-radius', '4px'], ['width', '22px'],
-      ['height', '22px'], ['line-height', '22px'], ['padding', '0'], ['margin', '0'], ['font-size', '14px'],
-      ['opacity', '0'], ['cursor', 'pointer'], ['transition', 'opacity .15s, color .15s'], ['display', 'block'],
-    ]));
+  return ownPartOrNew(id, 'button', (button) => {
     button.type = 'button';
     button.title = tooltip;
     button.textContent = label;
-  }
-  if (!WIRED.has(button)) {
-    WIRED.add(button);
-    button.addEventListener('mouseenter', () => setImportant(button, 'color', '#ffca18'));
-    button.addEventListener('mouseleave', () => setImportant(button, 'color', '#e8e8ed'));
-    button.addEventListener('click', (event) => {
-      event.stopPropagation();
-      barButtonAction(id);
-    });
+    answerOn(button, 'click', () => barButtonAction(id));
     if (id === '__stats_toggle') {
-      button.addEventListener('contextmenu', (event) => {
+      answerOn(button, 'contextmenu', (event) => {
         event.preventDefault();
-        event.stopPropagation();
         openStatsWindow();
       });
     }
-  }
-  return button;
+  });
 }
 
 function barButtonAction(id) {

@@ -2,8 +2,11 @@
 // element is made invisible and wholly transparent: an element of the page can make itself visible
 // again (its own visibility, or a transition or an animation of it), but nothing inside the root
 // can be more opaque than the root.
+import { cardMade } from '../card-nodes.js';
 import { whenRootExists } from '../root-element.js';
-import { byId, createElement, guarded, styleHost } from './page.js';
+import { guarded, styleHost } from './page.js';
+
+let curtain = null;
 
 const CURTAIN_MAX_MS = 4000;
 
@@ -11,17 +14,17 @@ const CURTAIN_MAX_MS = 4000;
 // the root element is inserted, before the raw page can paint.
 export function curtainUp() {
   guarded(() => whenRootExists(() => guarded(() => {
-    if (byId('__iso_curtain')) return;
-    const style = createElement('style', '__iso_curtain');
-    style.textContent = 'html{visibility:hidden !important;opacity:0 !important;}';
-    styleHost().appendChild(style);
+    if (curtain) return;
+    curtain = cardMade(document.createElement('style'));
+    curtain.id = '__iso_curtain';
+    curtain.textContent = 'html{visibility:hidden !important;opacity:0 !important;}';
+    styleHost().appendChild(curtain);
     setTimeout(curtainDown, CURTAIN_MAX_MS);
   })));
 }
 
 export function curtainDown() {
   guarded(() => {
-    const style = byId('__iso_curtain');
-    if (style) style.remove();
+    if (curtain) curtain.remove();
   });
 }

@@ -6,11 +6,11 @@
 // (its tag and classes, in a row of its classes) is looked at once, and only the kinds that carry
 // a decoration get the card's rule. The rows themselves keep a rule of their own in the card's
 // style sheet (a decoration of the row may follow its place in the list).
+import { setCardSheet } from './card-sheets.js';
 import { decorationRules } from './card-style.js';
-import { ensureStyleElement, pageStyleSheetCount, setTextIfChanged } from './page.js';
+import { pageStyleSheetCount } from './page.js';
 import { rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 
-const DECORATION_STYLE_ID = '__iso_decor';
 const changes = rowChangeReader();
 // Kinds of elements already looked at, and the selectors of those that carry a decoration.
 let kindsSeen = new Set();
@@ -75,6 +75,5 @@ export function takeOffDecorations() {
     found = true;
   }
   if (!found && !every) return;
-  const style = ensureStyleElement(DECORATION_STYLE_ID);
-  setTextIfChanged(style, decorationRules([...decoratedSelectors]));
+  setCardSheet('decorations', decorationRules([...decoratedSelectors]));
 }

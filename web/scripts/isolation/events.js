@@ -7,19 +7,23 @@ import { mediaDataUrlMap } from '../../lib/event-media.mjs';
 import {
   cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
 } from '../../lib/event-recognition.mjs';
+import { ownPartOrNew } from '../card-nodes.js';
+import { setCardSheet } from './card-sheets.js';
 import { takeOffDecorations } from './decorations.js';
 import { putInBody } from './hidden-parts.js';
 import { clearPageBackground } from './isolate.js';
 import { newestRow } from './list-order.js';
 import { rowWaiting, whenRowsTaken } from './row-intake.js';
 import {
-  byId, cardState, clearProperty, command, commentaryContainer, createElement, ensureStyleElement, guarded,
-  importantStyle, pageApi, pageStyleSheetCount, rowIconElement, rowTextElement, requestRender, rowTimeElement,
-  setImportant, setTeamLayout, setTextIfChanged, teamNames, trimmedText,
+  cardState, command, commentaryContainer, guarded, pageApi, pageStyleSheetCount, rowIconElement, rowTextElement, requestRender,
+  rowTimeElement, setImportant, setTeamLayout, teamNames, trimmedText,
 } from './page.js';
 import { commentaryRows, listVersion, ownListWrites, rowChangeReader, rowInList, rowMemo, rowsInLayout } from './rows.js';
 
-const ISO_RADIUS = '8px';
+// The attribute that names a row's side in team-sensitive mode ("home", "away" or "none"); the
+// card's rules for the rows of each side follow the halves' paddings as last measured.
+const SIDE_ATTRIBUTE = 'data-iso-side';
+const SIDES = ['home', 'away', 'none'];
 // Per element: the text nodes that team-sensitive mode cut (text node -> {page: the page's text,
 // shown: what the card shows}), the rows laid out by side, observed containers.
 const TEXT_CUTS = new WeakMap();
@@ -278,13 +282,14 @@ function layOutTeamSides(measure) {
     setTeamLayout('off');
     if (sidesLayout === 'off') return;
     sidesLayout = 'off';
+    setCardSheet('sides', '');
     ownListWrites(() => {
       for (const row of commentaryRows()) {
         if (!LAID_OUT.has(row)) continue;
         // A row shortened by the mode gets the page's text back where the page has not rewritten it.
         const textEl = rowTextElement(row);
         if (textEl) showTextUpTo(textEl, null);
-        for (const property of ['padding-left', 'padding-right', 'justify-content', 'text-align']) clearProperty(row, property);
+        row.removeAttribute(SIDE_ATTRIBUTE);
         LAID_OUT.delete(row);
       }
     });
@@ -308,6 +313,7 @@ function layOutTeamSides(measure) {
   setTeamLayout(layout);
   const every = changes.all || layout !== sidesLayout;
   sidesLayout = layout;
+  setCardSheet('sides', sidesRules(outward, paddings));
   const changed = every ? rowsInLayout() : [...changes.rows].filter(rowInList);
   if (changed.length === 0) return;
   ownListWrites(() => {
@@ -315,14 +321,21 @@ function layOutTeamSides(measure) {
       const side = rowSide(row, names);
       const textEl = rowTextElement(row);
       if (textEl) showTextUpTo(textEl, shortCommentCut(fullTextOf(textEl, true)));
-      const align = teamSideAlignment(side, outward, paddings);
-      setImportant(row, 'padding-left', align.paddingLeft);
-      setImportant(row, 'padding-right', align.paddingRight);
-      setImportant(row, 'justify-content', align.justifyContent);
-      setImportant(row, 'text-align', align.textAlign);
+      const value = side || 'none';
+      if (row.getAttribute(SIDE_ATTRIBUTE) !== value) row.setAttribute(SIDE_ATTRIBUTE, value);
       LAID_OUT.add(row);
     }
   });
+}
+
+// The rules that lay the rows of each side out.
+function sidesRules(outward, paddings) {
+  return SIDES.map((side) => {
+    const align = teamSideAlignment(side === 'none' ? '' : side, outward, paddings);
+    const selector = ['#box_commentaries', '.commentary-content'].map((c) => c + ' li[' + SIDE_ATTRIBUTE + '="' + side + '"]');
+    return selector.join(',') + '{padding-left:' + align.paddingLeft + ' !important;padding-right:' + align.paddingRight
+      + ' !important;justify-content:' + align.justifyContent + ' !important;text-align:' + align.textAlign + ' !important;}';
+  }).join('\n');
 }
 
 // The backdrop: the newest event's colour over the window colour, or its team's half of the
@@ -330,12 +343,8 @@ function layOutTeamSides(measure) {
 export function applyEventBg() {
   const body = document.body;
   if (!body) return;
-  let backdrop = byId('__iso_bg');
-  if (!backdrop) {
-    backdrop = createElement('div', '__iso_bg', importantStyle([['position', 'fixed'], ['inset', '0'], ['z-index', '-1'],
-      ['pointer-events', 'none'], ['border-radius', ISO_RADIUS], ['margin', '0'], ['padding', '0']]));
-    putInBody(backdrop, body.firstChild);
-  }
+  const backdrop = ownPartOrNew('__iso_bg', 'div');
+  if (backdrop.parentNode !== body) putInBody(backdrop, body.firstChild);
   const newest = newestRow();
   const base = window.__isoBg || CARD_BASE_COLOUR;
   const alpha = window.__isoOpacity === undefined || window.__isoOpacity === null ? 1 : window.__isoOpacity;
@@ -345,9 +354,6 @@ export function applyEventBg() {
     ? teamSplitBackground({ eventHex, side: newest ? rowSide(newest) : '', base, alpha, weight, composited: window.__screenComposited !== false })
     : eventBackground({ eventHex, base, alpha, weight, composited: window.__screenComposited !== false });
   setImportant(backdrop, 'background', background);
-  // The root's background would reach the unclipped canvas and square the window's corners.
-  setImportant(document.documentElement, 'background', 'transparent');
-  setImportant(body, 'background', 'transparent');
   clearPageBackground(commentaryContainer());
 }
 
@@ -413,7 +419,7 @@ function applyIconsToRows(rows) {
   const rules = [...SHOWN_ICONS].map(([key, url]) => '[' + ICON_ATTRIBUTE + '="' + CSS.escape(key) + '"]{'
     + 'background-image:url("' + url + '") !important;background-size:contain !important;'
     + 'background-repeat:no-repeat !important;background-position:center !important;}');
-  setTextIfChanged(ensureStyleElement('__iso_icons'), rules.join('\n'));
+  setCardSheet('icons', rules.join('\n'));
 }
 
 // Gives each [icon, event key] the program's icon of the event.

@@ -9,8 +9,9 @@
 // class. So no child of the body that the page adds is ever drawn, and nothing the page changes on
 // one later needs an answer.
 //
-// A page that puts a new body in place of the one the card stands in has the card's own children
-// moved into the new body and the card assembled there in the same task, before anything is painted.
+// A page that puts a new body, root or document in place of the one the card stands in, or empties
+// the body, has the card's own children put into the body that stands and the card assembled there
+// before anything is painted (page-renewal.js).
 //
 // An element that the page puts into the root element beside the head and the body is taken into
 // the body, where the slot leaves it out: the root element can have no shadow root, and nothing else
@@ -31,6 +32,7 @@
 // (one that answers from a task of its own, as busy as tasks come). Past the bound the element
 // stays as the page left it until the card's next sweep.
 import { isCardNode } from '../card-nodes.js';
+import { NOT_SHOWN_ATTRIBUTE } from './card-style.js';
 import { UNTOUCHED_TAGS, guarded, setImportant } from './page.js';
 
 // The elements hidden here; an element that the card takes into its own view leaves the set.
@@ -54,21 +56,15 @@ const REHIDE_SECOND_LIMIT = 20;
 const SECOND_MS = 1000;
 const recentRehides = new WeakMap();
 
-// What the card does when the page has put a new body in place of the one the card stood in, set
-// by the run loop.
-let bodyReplaced = () => {};
-export function whenBodyReplaced(answer) {
-  bodyReplaced = answer;
-}
+// The card's own children of the body, in the order they were put there.
+const bodyParts = [];
 
 // The card's shadow root on the current body, made once per body; true when the body has it. Its
-// answers to the body's new children hide those of the page. The root element is watched once per
-// document: its new children are hidden, and a new body is answered at once.
-function gateBody() {
+// answers to the body's new children hide those of the page.
+export function gateBody() {
   const body = document.body;
   if (!body) return false;
   if (gate && gate.body === body) return gate.slot !== null;
-  watchRoot();
   gate = gates.get(body) || null;
   if (gate) {
     showCardChildren();
@@ -89,29 +85,6 @@ function gateBody() {
   return true;
 }
 
-let rootWatched = null;
-function watchRoot() {
-  const root = document.documentElement;
-  if (!root || rootWatched === root) return;
-  rootWatched = root;
-  new MutationObserver(rootChanged).observe(root, { childList: true });
-}
-
-// The page replaced its body (`document.body = b`, or a new body put in the old one's place): the
-// card's own children of the body it stood in move into the new one, before anything is painted,
-// and the card is assembled there at once rather than on its next tick.
-function rootChanged(records) {
-  const before = gate;
-  takeInRootChildren(records);
-  const body = document.body;
-  if (!before || !body || before.body === body) return;
-  const own = [...before.body.children].filter(isCardNode);
-  if (own.length === 0) return;
-  for (const el of own) body.appendChild(el);
-  gateBody();
-  guarded(bodyReplaced);
-}
-
 // The body's slot shows the card's own children of the body, and them alone.
 function showCardChildren() {
   if (!gate || !gate.slot) return;
@@ -123,8 +96,22 @@ function showCardChildren() {
 // Puts one of the card's own elements into the body (before `before`, else at its end), shown at
 // once: what is measured right after finds it laid out.
 export function putInBody(el, before = null) {
+  if (!bodyParts.includes(el)) bodyParts.push(el);
   document.body.insertBefore(el, before);
   showCardChildren();
+}
+
+// Puts the card's own children of the body that are not in the body that stands (a new body, root or
+// document, or a body the page emptied) into it, in their order, shown at once; true when any moved.
+export function putBackInBody() {
+  const body = document.body;
+  if (!body) return false;
+  const away = bodyParts.filter((el) => el.parentNode !== body);
+  if (away.length === 0) return false;
+  for (const el of away) body.appendChild(el);
+  gateBody();
+  showCardChildren();
+  return true;
 }
 
 function hideNewChildren(records) {
@@ -146,7 +133,8 @@ function strayInRoot(el) {
     && !UNTOUCHED_TAGS.includes(el.tagName) && !isCardNode(el);
 }
 
-function takeInRootChildren(records) {
+// The elements that the page put into the root element beside the head and the body are hidden.
+export function takeInRootChildren(records) {
   for (const record of records) {
     for (const node of record.addedNodes) {
       if (!strayInRoot(node)) continue;
@@ -228,6 +216,13 @@ export function hidePageChildren() {
 // from now on whether it shows).
 export function releasePagePart(el) {
   hiddenParts.delete(el);
+  if (el.hasAttribute(NOT_SHOWN_ATTRIBUTE)) el.removeAttribute(NOT_SHOWN_ATTRIBUTE);
+}
+
+// An element that the page put inside what the card keeps and the card does not show: it draws
+// nothing and takes no input, as the page's elements outside the card.
+export function leaveOut(el) {
+  if (!el.hasAttribute(NOT_SHOWN_ATTRIBUTE)) el.setAttribute(NOT_SHOWN_ATTRIBUTE, '');
 }
 
 // An element that the card shows: no longer kept hidden, and its hiding taken away.

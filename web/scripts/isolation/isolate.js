@@ -2,19 +2,18 @@
 // made of, their contents and the ancestors that hold them. The page keeps updating its own
 // nodes in place, so nothing is restructured here; the card assembly moves the parts later.
 import { linkLeavesPage } from '../../lib/tab-link.mjs';
-import { cardStyleText } from './card-style.js';
+import { isCardNode } from '../card-nodes.js';
+import { addCardSheet } from './card-sheets.js';
 import { hidePagePart, showPagePart } from './hidden-parts.js';
 import {
-  CLOCK_SELECTOR, UNTOUCHED_TAGS, byId, commentaryContainer, commentaryList, createElement, fire, guarded, pageApi, styleHost,
+  CLOCK_SELECTOR, UNTOUCHED_TAGS, commentaryContainer, commentaryList, fire, guarded, pageApi,
 } from './page.js';
 
-// The nodes that survive, in order; the last two are the program's own odds bar and statistics
-// button. Only the page's own markup makes an attempt succeed: the odds bar exists on any page
-// once the odds arrive, and a page without a scoreboard is left as the bookmaker made it.
+// The nodes of the page that survive, in order. Only the page's own markup makes an attempt succeed,
+// and a page without a scoreboard is left as the bookmaker made it. The card's own elements (its odds
+// bar among them, which exists on any page once the odds arrive) are neither hidden nor kept here.
 const KEEP = ['#box_commentaries', '.commentary-content', '.teamNameWrapperA', '.teamNameWrapperB', '.topScore',
-  CLOCK_SELECTOR, '#stats_wrapper', 'a._commentary', '#__odds_bar', '#__stats_toggle'];
-const PROGRAM_KEEP = ['#__odds_bar', '#__stats_toggle'];
-const FONT_STYLESHEET = 'https://fonts.googleapis.com/css2?family=Exo+2:wght@400;500;600;700&display=swap';
+  CLOCK_SELECTOR, '#stats_wrapper', 'a._commentary'];
 // The clicks made on each tab link: how many, and when the last one was.
 const TAB_CLICKS = new WeakMap();
 // A tab link is clicked again while the commentary list is still missing, at most this many times
@@ -92,7 +91,8 @@ export function isolate() {
       found = [];
     }
     for (const el of found) {
-      if (!PROGRAM_KEEP.includes(selector)) matches += 1;
+      if (isCardNode(el)) continue;
+      matches += 1;
       keepWithAncestors(el);
     }
   }
@@ -104,34 +104,16 @@ export function isolate() {
   if (matches === 0) return false;
 
   for (const el of document.getElementsByTagName('*')) {
-    if (UNTOUCHED_TAGS.includes(el.tagName)) continue;
+    if (UNTOUCHED_TAGS.includes(el.tagName) || isCardNode(el)) continue;
     if (kept.has(el)) {
       if (el.style) showPagePart(el);
     } else if (el.style) {
       hidePagePart(el);
     }
   }
-  addCardStyles();
+  guarded(addCardSheet);
   clearPageBackground(commentaryContainer());
   return true;
-}
-
-// The web font and the card's style sheet, once per document. The bookmaker's page cannot load
-// the program's own font files, so the font comes from the font service.
-function addCardStyles() {
-  const host = styleHost();
-  if (!host) return;
-  if (!byId('__iso_font')) {
-    const link = createElement('link', '__iso_font');
-    link.rel = 'stylesheet';
-    link.href = FONT_STYLESHEET;
-    guarded(() => host.appendChild(link));
-  }
-  if (!byId('__iso_style')) {
-    const style = createElement('style', '__iso_style');
-    style.textContent = cardStyleText();
-    guarded(() => host.appendChild(style));
-  }
 }
 
 // The commentary container and up to 14 of its ancestors lose their backgrounds (the pitch

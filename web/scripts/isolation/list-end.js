@@ -5,6 +5,7 @@
 // new text size or spacing move the end away from the view without the user doing anything. The
 // area's place is read on the card's tick, never in the frame that handles the list's changes
 // (reading it lays the list out); the event handlers here only take note.
+import { answerEvery, answerOn } from './hand.js';
 import { rowInList } from './rows.js';
 
 // The area followed; the row that was its last at the previous tick; whether the area follows its
@@ -14,7 +15,6 @@ import { rowInList } from './rows.js';
 let endWatch = { container: null, row: null, following: true, moved: false, pressed: false };
 const WATCHED = new WeakSet();
 const PASSIVE = { passive: true };
-let pointerReleaseWatched = false;
 
 function followed() {
   return endWatch.container ? endWatch.container.deref() : undefined;
@@ -26,25 +26,23 @@ function noteUserScroll(container, pressed) {
   if (pressed !== undefined) endWatch.pressed = pressed;
 }
 
-// A pointer is let go anywhere in the window: one listener for the document, added once, notes it
-// for the area followed at that moment. It is made outside watchUserScroll, whose closures share one
-// scope that holds the area they were made for: the window would hold the first area followed.
+// A pointer is let go anywhere in the window: the card hears it first (hand.js) and notes it for the
+// area followed at that moment. It is made outside watchUserScroll, whose closures share one scope
+// that holds the area they were made for.
 function pointerReleased() {
   const container = followed();
   if (endWatch.pressed && container) noteUserScroll(container, false);
 }
+answerEvery('pointerup', pointerReleased);
 
-// The listeners on the area hold only the area itself.
+// The user's scrolling of the area, heard before the page hears it (hand.js), which may stop it; the
+// answers hold only the area itself.
 function watchUserScroll(container) {
   endWatch = { container: new WeakRef(container), row: null, following: true, moved: false, pressed: false };
-  if (!pointerReleaseWatched) {
-    pointerReleaseWatched = true;
-    window.addEventListener('pointerup', pointerReleased, PASSIVE);
-  }
   if (WATCHED.has(container)) return;
   WATCHED.add(container);
-  for (const type of ['wheel', 'touchmove', 'keydown']) container.addEventListener(type, () => noteUserScroll(container), PASSIVE);
-  container.addEventListener('pointerdown', () => noteUserScroll(container, true), PASSIVE);
+  for (const type of ['wheel', 'touchmove', 'keydown']) answerOn(container, type, () => noteUserScroll(container), { stop: false });
+  answerOn(container, 'pointerdown', () => noteUserScroll(container, true), { stop: false });
   container.addEventListener('scroll', () => {
     if (endWatch.pressed) noteUserScroll(container);
   }, PASSIVE);

@@ -3,7 +3,7 @@
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { cardEventColourTable } from '../../lib/event-keys.mjs';
 import { createPageStore } from '../../lib/page-store.mjs';
-import { cardMade, isCardNode } from '../card-nodes.js';
+import { cardMade, isCardNode, ownPart } from '../card-nodes.js';
 
 // The card's state, owned here: the parts read it through `cardState` (which cannot be written)
 // and change it only through the updates below.
@@ -105,6 +105,8 @@ function reportSwallowed(step, error) {
 // The elements that draw nothing of their own, which the card leaves as they are wherever they are.
 export const UNTOUCHED_TAGS = Object.freeze(['HTML', 'HEAD', 'SCRIPT', 'STYLE', 'META', 'TITLE', 'LINK']);
 
+// The element of the page with this id (never the card's own parts, which are held by reference:
+// card-nodes.js).
 export function byId(id) {
   return document.getElementById(id);
 }
@@ -112,19 +114,6 @@ export function byId(id) {
 // Where the script's style elements go: the head, or the root element before there is one.
 export function styleHost() {
   return document.head || document.documentElement;
-}
-
-// The style element with the id, created when missing; null while the document has no root.
-export function ensureStyleElement(id) {
-  let style = byId(id);
-  if (!style) {
-    const host = styleHost();
-    if (!host) return null;
-    style = cardMade(document.createElement('style'));
-    style.id = id;
-    host.appendChild(style);
-  }
-  return style;
 }
 
 // How many style sheets the page has, leaving out the card's own (the odds bar's among them), known
@@ -157,10 +146,10 @@ export function importantStyle(pairs) {
   return pairs.map(([property, value]) => property + ':' + value + ' !important;').join('');
 }
 
-// A new element of the card's own, with an id and inline style text.
-export function createElement(tag, id, cssText) {
+// A new element of the card's own, unnamed, with inline style text (the card's named parts are made
+// by ownPartOrNew, card-nodes.js).
+export function createElement(tag, cssText) {
   const el = cardMade(document.createElement(tag));
-  if (id) el.id = id;
   if (cssText) el.style.cssText = cssText;
   return el;
 }
@@ -177,7 +166,7 @@ const PART_HOLDERS = new Map([['.topScore', '__iso_teamrow'], ['.teamNameWrapper
 // The first element inside the card that one of the selectors finds, tried in order.
 export function inCardPart(card, selectors) {
   for (const selector of selectors) {
-    const holder = PART_HOLDERS.has(selector) ? byId(PART_HOLDERS.get(selector)) : null;
+    const holder = PART_HOLDERS.has(selector) ? ownPart(PART_HOLDERS.get(selector)) : null;
     const inHolder = holder && holder.parentElement === card ? holder.querySelector(selector) : null;
     if (inHolder) return inHolder;
   }
@@ -190,7 +179,7 @@ export function inCardPart(card, selectors) {
 
 // A part of the card, looked up first inside the card (where it was moved) and then in the page.
 export function cardPart(selectors) {
-  const card = byId('__iso_card');
+  const card = ownPart('__iso_card');
   if (card) {
     const inCard = inCardPart(card, selectors);
     if (inCard) return inCard;
@@ -252,8 +241,16 @@ export function saveCache(key, value) {
   fire('set_app_cache', { payload: { [key]: value } });
 }
 
+// The attribute of the card's settings popover while it is open.
+export const POPOVER_OPEN_ATTRIBUTE = 'data-open';
+
 // Whether the card's settings popover is open.
 export function popOpen() {
-  const pop = byId('__iso_pop');
-  return pop !== null && pop.style.display !== 'none';
+  const pop = ownPart('__iso_pop');
+  return pop !== null && pop.hasAttribute(POPOVER_OPEN_ATTRIBUTE);
+}
+
+// Sets or takes away an attribute that switches a rule of the card's, when it changes.
+export function setSwitch(el, attribute, on) {
+  if (el.hasAttribute(attribute) !== on) el.toggleAttribute(attribute, on);
 }

@@ -10,16 +10,15 @@
 // puts more than 500 new rows into its list at once (a list drawn anew), the first 250 of them in
 // the order given (the end of the list that shows) come in at once, so that the list never shows
 // empty, and the others in slices. Fewer rows come in at once; once every row is in, the list is
-// laid out and read as if it had come in whole. The rule stays: taking it away would make the
-// engine style the whole document again.
-import { ensureStyleElement, guarded, setTextIfChanged } from './page.js';
+// laid out and read as if it had come in whole. The rule is part of the card's style sheet
+// (card-style.js): a rule added or taken away would make the engine style the whole document again.
+import { guarded } from './page.js';
 import { newestLastByRowTimes } from './row-order.js';
 
-const ROW_WAIT_ATTRIBUTE = 'data-iso-wait';
+export const ROW_WAIT_ATTRIBUTE = 'data-iso-wait';
 // Up to this many rows come in whole; more, this many rows a task.
 const INTAKE_WHOLE_ROWS = 500;
 const INTAKE_SLICE_ROWS = 250;
-const WAIT_RULE = '#__iso_card li[' + ROW_WAIT_ATTRIBUTE + ']{display:none !important;}';
 
 // The rows still waiting, in the order they are let in, from `next` on.
 let waiting = [];
@@ -63,9 +62,6 @@ export function whenRowsTaken(listener) {
 }
 
 function holdBack(rows) {
-  const style = ensureStyleElement('__iso_intake');
-  if (!style) return;
-  setTextIfChanged(style, WAIT_RULE);
   for (const row of rows) if (!QUEUED.has(row)) queue(row);
   if (sliceTimer === null) sliceTimer = setTimeout(letSliceIn, 0);
 }

@@ -5,7 +5,9 @@
 // second; the card's work per change follows what changed, not the list's length. Rows that the
 // page adds go to the intake (row-intake.js), and come to the readers when it lets them into the
 // card's layout. Which end of the list holds the newest row is list-order.js's to tell.
-import { commentaryContainer, commentaryList } from './page.js';
+import { isCardNode } from '../card-nodes.js';
+import { leaveOut } from './hidden-parts.js';
+import { commentaryContainer, commentaryList, guarded } from './page.js';
 import { intakeRunning, rowWaiting, takeAddedRows, whenRowsTaken } from './row-intake.js';
 import { rowAround } from './row-order.js';
 
@@ -85,6 +87,24 @@ function rowsIn(node, each) {
   if (node.querySelector('li')) for (const row of node.querySelectorAll('li')) each(row);
 }
 
+// An element that the page puts into the commentary container beside its list, or into the list
+// beside its rows, draws nothing and takes no input (hidden-parts.js); a list with rows of its own is
+// the page's list drawn anew. Inside a row the page draws what it likes, held in place by the card.
+function leaveOutStrays(addedNodes, container) {
+  const list = commentaryList(container);
+  for (const node of addedNodes) {
+    const parent = node.parentNode;
+    if (parent === list && node.localName === 'li') continue;
+    if (node.nodeType !== Node.ELEMENT_NODE || parent === null || isCardNode(node)) continue;
+    if (list && list.contains(node)) {
+      if (parent === list) leaveOut(node);
+      continue;
+    }
+    if (!container.contains(node) || node.localName === 'li' || node.querySelector('li') !== null || (list && node.contains(list))) continue;
+    leaveOut(node);
+  }
+}
+
 function noteListChanges(records) {
   if (records.length === 0) return;
   listWatch.version += 1;
@@ -103,6 +123,7 @@ function noteListChanges(records) {
     const takenOut = record.removedNodes;
     for (let i = 0; i < takenOut.length; i += 1) removedNodes.add(takenOut[i]);
   }
+  if (addedNodes.size > 0) guarded(() => leaveOutStrays(addedNodes, container));
   // A row taken out and put back in the list only moved: what is read from a row does not follow its
   // place, and a change inside it while it was out has a record of its own, which stamps it below
   // (the watch follows a removed node until its records are taken). The rows inside it moved with it

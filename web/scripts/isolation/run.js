@@ -5,17 +5,18 @@
 import { CARD_BASE_COLOUR } from '../../lib/colours.mjs';
 import { applyAddedTime } from './added-time.js';
 import { applyCommentLimit, applyLatestScale, buildCard, updateCardWidth } from './card.js';
-import { addControls } from './controls.js';
 import { curtainDown, curtainUp } from './curtain.js';
 import { takeOffDecorations } from './decorations.js';
 import { applyEventBg } from './events.js';
-import { whenBodyReplaced } from './hidden-parts.js';
+import { watchHand, whenPressReachesNothing } from './hand.js';
 import { clickCommentaryTab, isolate, reportKeepMiss } from './isolate.js';
+import { watchPageRenewal } from './page-renewal.js';
 import { guarded, subscribe } from './page.js';
 import { applyVisibility, loadIsoSettings } from './settings.js';
 import { checkRtSound, checkSound, checkSuspendedSound, checkVarSound } from './sounds.js';
+import { endViewTransition, standCard } from './stand.js';
 import { applyStatIcons } from './stats.js';
-import { cardStandsNow, watchTopLayer } from './top-layer.js';
+import { freeCard, watchTopLayer } from './top-layer.js';
 import { applyAutoHeight, applyAutoWidth, watchHandResize } from './window-size.js';
 
 const FIRST_ATTEMPT_DELAY_MS = 600;
@@ -29,15 +30,15 @@ const PAGE_STATE_DEFAULTS = [['__isoLines', 10], ['__isoBg', CARD_BASE_COLOUR], 
 
 function tick() {
   for (const step of [buildCard, takeOffDecorations, clickCommentaryTab, applyEventBg, applyLatestScale, applyCommentLimit, applyAutoHeight, applyAutoWidth,
-    checkSound, checkRtSound, checkSuspendedSound, checkVarSound, applyAddedTime]) {
+    checkSound, checkRtSound, checkSuspendedSound, checkVarSound, applyAddedTime, freeHeldCard, endViewTransition]) {
     guarded(step);
   }
 }
 
-// The card's parts assembled and the page's decorations taken off: when the card first stands, and
-// at once in a new body that the page puts in place of the card's.
-function standCard() {
-  for (const step of [buildCard, takeOffDecorations, applyEventBg]) guarded(step);
+// A modal dialog that the card's observers cannot see (inside a shadow root) is looked for once the
+// card's bar is out of the pointer's reach.
+function freeHeldCard() {
+  freeCard({ onlyIfHeld: true });
 }
 
 function run() {
@@ -56,9 +57,7 @@ function run() {
     setTimeout(run, ATTEMPT_INTERVAL_MS);
     return;
   }
-  guarded(addControls);
   standCard();
-  guarded(cardStandsNow);
   curtainDown();
   guarded(loadIsoSettings);
   if (!window.__colorInt) window.__colorInt = setInterval(tick, TICK_MS);
@@ -70,8 +69,11 @@ subscribe('stat icons', applyStatIcons);
 subscribe('sounds', checkSound);
 subscribe('added time', applyAddedTime);
 subscribe('visibility', applyVisibility);
-// A new body that the page puts in place of the card's is answered at once, in the same task.
-whenBodyReplaced(standCard);
+// The card's listeners on the window come first in every event's capture phase: before any of the
+// page's scripts run.
+guarded(watchHand);
+whenPressReachesNothing(freeHeldCard);
+guarded(watchPageRenewal);
 curtainUp();
 guarded(watchTopLayer);
 guarded(watchHandResize);

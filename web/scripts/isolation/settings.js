@@ -6,9 +6,11 @@ import { pollFailureLog } from '../../lib/diagnostics.mjs';
 import { isPlainObject, ownValue } from '../../lib/own.mjs';
 import { applyCommentLimit, applyLatestScale, applySectionOrder } from './card.js';
 import { applyEventBg, applyTeamSides, loadIcons } from './events.js';
+import { ownPart } from '../card-nodes.js';
+import { setCardSheet } from './card-sheets.js';
+import { CARD_SWITCHES } from './card-style.js';
 import {
-  byId, cardPart, cardState, clockElement, command, ensureStyleElement, guarded, pageApi, scoreElement,
-  setEventColours, setImportant, setTextIfChanged, slotKey, trimmedText, widthInputsChanged,
+  cardState, command, guarded, pageApi, scoreElement, setEventColours, setSwitch, slotKey, trimmedText, widthInputsChanged,
 } from './page.js';
 import { syncSettings } from './popover.js';
 import { loadSounds } from './sounds.js';
@@ -91,23 +93,21 @@ function applyUserSettings(record, s) {
   window.__isoShowScore = s.showScore;
   window.__isoShowClock = s.showClock;
   guarded(applyVisibility);
-  const style = ensureStyleElement('__iso_user');
-  if (style) setTextIfChanged(style, cardUserStyleText(record));
+  setCardSheet('settings', cardUserStyleText(record));
   window.__oddsColors = s.oddsColours;
   window.__oddsPrefs = s.oddsPrefs;
 }
 
-// Team names, score, "v" and clock shown or hidden; the team row itself always stays.
+// Team names, score, "v" and clock shown or hidden, by the card's rules as its root's attributes
+// switch them; the team row itself always stays.
 export function applyVisibility() {
+  const card = ownPart('__iso_card');
+  if (!card) return;
   const showTeams = window.__isoShowTeams !== false;
   const score = scoreElement();
   const scoreShown = window.__isoShowScore !== false && score !== null && trimmedText(score) !== '';
-  for (const team of [cardPart(['.teamNameWrapperA']), cardPart(['.teamNameWrapperB'])]) {
-    if (team) setImportant(team, 'display', showTeams ? 'inline-block' : 'none');
-  }
-  if (score) setImportant(score, 'display', scoreShown ? 'inline-block' : 'none');
-  const vs = byId('__iso_vs');
-  if (vs) setImportant(vs, 'display', showTeams && !scoreShown ? 'inline' : 'none');
-  const clock = clockElement();
-  if (clock) setImportant(clock, 'display', window.__isoShowClock === false ? 'none' : 'inline-block');
+  setSwitch(card, CARD_SWITCHES.noTeams, !showTeams);
+  setSwitch(card, CARD_SWITCHES.noScore, !scoreShown);
+  setSwitch(card, CARD_SWITCHES.vs, showTeams && !scoreShown);
+  setSwitch(card, CARD_SWITCHES.noClock, window.__isoShowClock === false);
 }

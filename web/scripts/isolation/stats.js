@@ -6,11 +6,14 @@ import {
   STAT_WINDOWS, buildStatsPayload, countedStatOf, statWindowMinutes, statsGridCells, statsShownBySlot,
 } from '../../lib/live-stats.mjs';
 import { createStatTally } from '../../lib/stat-tally.mjs';
+import { ownPart, ownPartOrNew } from '../card-nodes.js';
+import { CARD_SWITCHES } from './card-style.js';
 import { cachedRowFacts } from './events.js';
+import { answerOn } from './hand.js';
 import { newestLast } from './list-order.js';
 import {
-  byId, createElement, currentGameId, fire, guarded, importantStyle, pageApi, requestRender, saveCache, scoreElement,
-  setImportant, slotKey, teamNames, trimmedText,
+  cardPart, createElement, currentGameId, fire, guarded, importantStyle, pageApi, requestRender, saveCache, scoreElement,
+  setSwitch, slotKey, teamNames, trimmedText,
 } from './page.js';
 import { commentaryRows, listMemo, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 import { applyAutoHeight } from './window-size.js';
@@ -76,9 +79,10 @@ function sameCells(shown, cells) {
     && c.iconUrl === cells[i].iconUrl && c.home === cells[i].home && c.away === cells[i].away);
 }
 
+// The statistics shown or hidden, by the card's rules as its root's attribute switches them.
 export function applyStats() {
-  const stats = byId('stats_wrapper');
-  if (stats) setImportant(stats, 'display', window.__isoStats === true ? 'flex' : 'none');
+  const card = ownPart('__iso_card');
+  if (card) setSwitch(card, CARD_SWITCHES.stats, window.__isoStats === true);
   requestRender('card width');
 }
 
@@ -89,68 +93,46 @@ function buildLiveStatsPayload() {
     icons: window.__eventIcons, windows });
 }
 
+// A button of a time window of the statistics; its look is the card's style sheet's.
 function statWindowButton(entry) {
   const button = createElement('button');
   button.type = 'button';
   button.textContent = entry.label;
   button.setAttribute('data-window', String(entry.value));
-  button.addEventListener('mousedown', (event) => event.stopPropagation());
-  button.addEventListener('click', (event) => {
-    event.stopPropagation();
+  answerOn(button, 'click', () => {
     window.__statWindow = entry.value;
     guarded(applyStatIcons);
   });
   return button;
 }
 
-// Each button's style as last written, so that it is written only when the selection changes it
-// (a write on every tick made the browser match the buttons' style again each time).
-const STAT_BUTTON_STYLES = new WeakMap();
-
-function styleStatWindowButton(button, selected) {
-  if (STAT_BUTTON_STYLES.get(button) === selected) return;
-  STAT_BUTTON_STYLES.set(button, selected);
-  button.style.cssText = importantStyle([
-    ['border-radius', '999px'], ['padding', '2px 7px'], ['margin', '0'], ['font-weight', '600'], ['font-size', '11px'],
-    ['cursor', 'pointer'], ['line-height', '1.3'],
-    ['border', selected ? '1px solid transparent' : '1px solid #2a2a38'],
-    ['background', selected ? '#00d4aa40' : '#12121a'], ['color', selected ? '#e8e8ed' : '#9a9aab'],
-  ]);
-}
-
 function statCountCell(value) {
-  const span = createElement('span', null, importantStyle([['color', '#ffffff'], ['font-weight', '700'],
+  const span = createElement('span', importantStyle([['color', '#ffffff'], ['font-weight', '700'],
     ['font-size', '12px'], ['min-width', '11px'], ['text-align', 'center'], ['display', 'inline-block']]));
   span.textContent = String(value);
   return span;
 }
 
 export function applyStatIcons() {
-  const stats = byId('stats_wrapper');
+  const stats = cardPart(['#stats_wrapper']);
   if (!stats) return;
-  for (const cell of stats.querySelectorAll('[data-stat]')) setImportant(cell, 'display', 'none');
   const selected = window.__statWindow === undefined || window.__statWindow === null ? 'all' : window.__statWindow;
-  let column = byId('__iso_ourstats');
-  if (!column || column.parentElement !== stats) {
-    column = column || createElement('div', '__iso_ourstats', importantStyle([['display', 'flex'],
-      ['flex-direction', 'column'], ['gap', '6px'], ['width', '100%']]));
-    stats.appendChild(column);
-  }
-  let buttons = byId('__iso_statwin');
-  if (!buttons) {
-    buttons = createElement('div', '__iso_statwin', importantStyle([['display', 'flex'], ['flex-wrap', 'wrap'], ['gap', '4px']]));
-    for (const entry of STAT_WINDOWS) buttons.appendChild(statWindowButton(entry));
-    column.appendChild(buttons);
-  }
+  const column = ownPartOrNew('__iso_ourstats', 'div', (made) => {
+    made.style.cssText = importantStyle([['display', 'flex'], ['flex-direction', 'column'], ['gap', '6px'], ['width', '100%']]);
+  });
+  if (column.parentElement !== stats) stats.appendChild(column);
+  const buttons = ownPartOrNew('__iso_statwin', 'div', (made) => {
+    made.style.cssText = importantStyle([['display', 'flex'], ['flex-wrap', 'wrap'], ['gap', '4px']]);
+    for (const entry of STAT_WINDOWS) made.appendChild(statWindowButton(entry));
+  });
+  if (buttons.parentElement !== column) column.appendChild(buttons);
   for (const button of buttons.children) {
-    styleStatWindowButton(button, button.getAttribute('data-window') === String(selected));
+    setSwitch(button, 'data-selected', button.getAttribute('data-window') === String(selected));
   }
-  let grid = byId('__iso_statgrid');
-  if (!grid) {
-    grid = createElement('div', '__iso_statgrid', importantStyle([['display', 'flex'], ['flex-wrap', 'wrap'],
-      ['gap', '6px 12px']]));
-    column.appendChild(grid);
-  }
+  const grid = ownPartOrNew('__iso_statgrid', 'div', (made) => {
+    made.style.cssText = importantStyle([['display', 'flex'], ['flex-wrap', 'wrap'], ['gap', '6px 12px']]);
+  });
+  if (grid.parentElement !== column) column.appendChild(grid);
   const names = teamNames();
   const counts = statCountsMemo([selected, names.home, names.away],
     () => currentTally(names).gridCounts(statWindowMinutes(selected), newestSeconds()));
@@ -162,10 +144,10 @@ export function applyStatIcons() {
   shownStatGrid = { grid, cells };
   grid.textContent = '';
   for (const cell of cells) {
-    const item = createElement('div', null, importantStyle([['display', 'flex'], ['align-items', 'center'], ['gap', '5px']]));
+    const item = createElement('div', importantStyle([['display', 'flex'], ['align-items', 'center'], ['gap', '5px']]));
     item.title = cell.stat;
     item.setAttribute('data-iso-stat', cell.stat);
-    const icon = createElement('span', null, importantStyle([['display', 'inline-block'], ['width', '15px'], ['height', '15px'],
+    const icon = createElement('span', importantStyle([['display', 'inline-block'], ['width', '15px'], ['height', '15px'],
       ['background-size', 'contain'], ['background-repeat', 'no-repeat'], ['background-position', 'center']]));
     icon.style.setProperty('background-image', cell.iconUrl ? 'url("' + cell.iconUrl + '")' : 'none', 'important');
     item.appendChild(statCountCell(cell.home));

@@ -9,8 +9,17 @@
 //
 // A page that opens a dialog modal before the card stands keeps it modal until the card is built:
 // a page whose scoreboard is never found is left as the bookmaker made it.
+//
+// A dialog inside a shadow root is out of reach of the document's observer and queries. The card
+// finds one when it opens (the focus moves into it, and the focus event's way passes through the
+// shadow root), when a press of the user reaches no element of the window (a modal dialog holds the
+// rest inert) and on the card's tick when the card's bar is out of reach of the pointer: then it
+// looks through the open shadow roots of the document. A dialog in a closed shadow root stays out
+// of the card's reach.
 import { logFailure } from '../../lib/diagnostics.mjs';
-import { isCardNode } from '../card-nodes.js';
+import { isCardNode, ownPart } from '../card-nodes.js';
+import { answerAttribute } from './document-attributes.js';
+import { listenOn } from './listeners.js';
 import { guarded } from './page.js';
 
 let cardStands = false;
@@ -41,16 +50,13 @@ function makePlain(dialog) {
   }
 }
 
-function dialogsOpened(records) {
-  if (!cardStands) return;
-  for (const record of records) {
-    const el = record.target;
-    if (el.localName === 'dialog' && el.hasAttribute('open')) guarded(() => makePlain(el));
-  }
+function dialogOpened(el) {
+  if (cardStands && el.localName === 'dialog' && el.hasAttribute('open')) guarded(() => makePlain(el));
 }
 
-// The card's own closing and opening of a page's dialog are not the page's events.
-function keepOwnEvent(event) {
+// The card's own closing and opening of a page's dialog are not the page's events (a consent script
+// waiting for its dialog's close would take it for the user's answer): they stop at the window.
+function hideOwnToggleFromPage(event) {
   const target = event.target;
   if (event.type === 'beforetoggle') {
     if (target === ownToggle) event.stopImmediatePropagation();
@@ -69,12 +75,46 @@ function leaveFullscreen() {
   if (el && !isCardNode(el)) document.exitFullscreen().catch(logFailure('iso', 'leave the page\'s fullscreen'));
 }
 
+// A modal dialog on the way of a focus event, in a shadow root too.
+function focusMoved(event) {
+  if (!cardStands) return;
+  for (const node of event.composedPath()) {
+    if (node instanceof Element && node.localName === 'dialog' && node.hasAttribute('open')) guarded(() => makePlain(node));
+  }
+}
+
+// Every open dialog of the page, inside the open shadow roots of the document as well.
+function openDialogs(root = document) {
+  const found = [...root.querySelectorAll('dialog[open]')];
+  for (const el of root.querySelectorAll('*')) if (el.shadowRoot) found.push(...openDialogs(el.shadowRoot));
+  return found;
+}
+
+// Whether the card's bar takes the pointer where it lies: a modal dialog makes the rest of the
+// document inert, and the engine then finds nothing of it under the pointer.
+function barReached() {
+  const bar = ownPart('__iso_bar');
+  if (!bar || !bar.isConnected) return true;
+  const box = bar.getBoundingClientRect();
+  if (box.width === 0 || box.height === 0) return true;
+  const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+  return hit !== null && (hit === bar || bar.contains(hit));
+}
+
+// The page's modal dialogs wherever they are, made plain; when `onlyIfHeld`, only if the card's bar
+// is out of the pointer's reach (a look through every shadow root is not made on every tick).
+export function freeCard({ onlyIfHeld = false } = {}) {
+  if (!cardStands || (onlyIfHeld && barReached())) return;
+  for (const dialog of openDialogs()) guarded(() => makePlain(dialog));
+}
+
 // Watches from the document's start (before the page's own listeners, which come after the card's
 // and so never see the events kept from them).
 export function watchTopLayer() {
-  new MutationObserver(dialogsOpened).observe(document, { attributes: true, attributeFilter: ['open'], subtree: true });
-  for (const type of ['close', 'beforetoggle']) window.addEventListener(type, keepOwnEvent, true);
-  document.addEventListener('fullscreenchange', () => guarded(leaveFullscreen), true);
+  answerAttribute('open', (record) => dialogOpened(record.target));
+  for (const type of ['close', 'beforetoggle']) listenOn('window', type, hideOwnToggleFromPage, true);
+  listenOn('window', 'focusin', focusMoved, true);
+  listenOn('document', 'fullscreenchange', () => guarded(leaveFullscreen), true);
 }
 
 // The card stands: dialogs of the page already open modal become plain ones, and an element already
@@ -82,6 +122,6 @@ export function watchTopLayer() {
 export function cardStandsNow() {
   if (cardStands) return;
   cardStands = true;
-  for (const dialog of document.querySelectorAll('dialog[open]')) guarded(() => makePlain(dialog));
+  guarded(freeCard);
   guarded(leaveFullscreen);
 }

@@ -5,9 +5,11 @@ import {
   autoHeightStep, autoWidthAtWidest, autoWidthTarget, neededWindowHeight, popoverWindowHeight, widthChangeOrigin,
   windowWidthOrDefault,
 } from '../../lib/card-size.mjs';
+import { ownPart } from '../card-nodes.js';
 import { cachedRowFacts } from './events.js';
+import { listenOn } from './listeners.js';
 import {
-  byId, canCommandWindow, cardState, commentaryContainer, commentaryList, fire, guarded, popOpen, rowTextElement,
+  canCommandWindow, cardState, commentaryContainer, commentaryList, fire, guarded, popOpen, rowTextElement,
   rowTimeElement, widthInputsChanged, windowLabel,
 } from './page.js';
 import { rowWaiting, whenRowsTaken } from './row-intake.js';
@@ -228,7 +230,7 @@ function setWindowSize(width, height) {
 
 export function applyAutoHeight() {
   if (window.__isoAutoHeight !== true || popOpen() || !canCommandWindow()) return;
-  const card = byId('__iso_card');
+  const card = ownPart('__iso_card');
   if (!card) return;
   const cardHeight = card.getBoundingClientRect().height;
   if (!(cardHeight > 0)) return;
@@ -283,7 +285,7 @@ export function watchHandResize() {
   if (window.__isoRz) return;
   window.__isoRz = true;
   window.__isoLastW = window.innerWidth || 0;
-  window.addEventListener('resize', () => {
+  listenOn('window', 'resize', () => {
     const newWidth = window.innerWidth;
     const origin = widthChangeOrigin({ lastWidth: window.__isoLastW, newWidth, ownWidth: window.__isoOwnW,
       ownTime: window.__isoOwnT, now: Date.now() });

@@ -4,68 +4,52 @@
 // announced stoppage time, the held suspension and the VAR flag for the card's label and sounds.
 import { isFirstHalf } from '../../lib/commentary-time.mjs';
 import { buildOddsBar } from '../../lib/odds.mjs';
-import { cardMade } from '../card-nodes.js';
+import { ownPart, ownPartOrNew } from '../card-nodes.js';
+import { ODDS_EFFECT_MS, ODDS_FIRST_STATE } from './odds-style.js';
 
 let previousPrices = new Map();
 let lastSuspendedAt = 0;
 
-const ODDS_STYLE_TEXT = [
-  '.__odds_v{display:inline-block;position:relative;}',
-  '.__odds_pop{animation:__odds_pop .85s ease-out;}',
-  '@keyframes __odds_pop{0%{transform:scale(1);}28%{transform:scale(1.14);}100%{transform:scale(1);}}',
-  '.__odds_glow{animation:__odds_glow .9s ease-out;}',
-  '@keyframes __odds_glow{0%{filter:none;}22%{filter:brightness(2.3) drop-shadow(0 0 3px currentColor);}100%{filter:none;}}',
-  '.__odds_shimmer{background-image:linear-gradient(100deg,currentColor 35%,#fff 50%,currentColor 65%);'
-    + 'background-image:linear-gradient(100deg,color-mix(in srgb,currentColor 38%,transparent) 35%,currentColor 50%,'
-    + 'color-mix(in srgb,currentColor 38%,transparent) 65%);background-size:300% 100%;background-position:-100% 0;'
-    + '-webkit-background-clip:text;background-clip:text;-webkit-text-fill-color:transparent;'
-    + 'animation:__odds_shimmer .9s ease-out;}',
-  '@keyframes __odds_shimmer{0%{background-position:200% 0;}100%{background-position:-100% 0;}}',
-  '.__odds_juice{opacity:.6;font-size:.8em;margin-left:2px;-webkit-text-fill-color:currentColor;}',
-].join('\n');
-
-function oddsStyleOnce() {
-  if (document.getElementById('__odds_style')) return;
-  const host = document.head || document.documentElement;
-  if (!host) return;
-  const style = cardMade(document.createElement('style'));
-  style.id = '__odds_style';
-  style.textContent = ODDS_STYLE_TEXT;
-  host.appendChild(style);
-}
-
-// The bar, created on the first record; the card moves it under the team names.
+// The bar, made on the first record and put into the body; the card moves it under the team names.
+// Its look is the card's style sheet's (odds-style.js).
 function oddsBarElement() {
-  let bar = document.getElementById('__odds_bar');
-  if (!bar && document.body) {
-    bar = cardMade(document.createElement('div'));
-    bar.id = '__odds_bar';
-    bar.style.cssText = "width:100%;margin-top:10px;background:transparent;color:#e8e8ed;font-weight:600;font-size:15px;"
-      + "font-family:'Exo 2',sans-serif;padding:0;flex-direction:column;gap:5px;align-items:flex-start;";
-    document.body.appendChild(bar);
-  }
+  if (!document.body) return ownPart('__odds_bar');
+  const bar = ownPartOrNew('__odds_bar', 'div');
+  if (!bar.isConnected) document.body.appendChild(bar);
   return bar;
 }
 
-function oddsPriceSpan(cell) {
+// A price; one that moved gets its effect's first state (started once the bar is drawn).
+function oddsPriceSpan(cell, moved) {
   const span = document.createElement('span');
   span.className = '__odds_v';
   span.textContent = cell.price;
-  if (cell.fx) {
-    span.classList.add(cell.fx);
-    span.addEventListener('animationend', () => span.classList.remove(cell.fx), { once: true });
+  if (cell.fx && ODDS_EFFECT_MS[cell.fx]) {
+    span.classList.add(cell.fx, ODDS_FIRST_STATE);
+    moved.push([span, cell.fx]);
   }
   return span;
 }
 
-function drawOddsRow(bar, row) {
+// Each moved price leaves its first state in one style pass: the engine runs the transition from it
+// to the price as it stands, and a shimmer's own state is taken off once its transition is over.
+function startEffects(moved) {
+  if (moved.length === 0) return;
+  for (const [span] of moved) void getComputedStyle(span).transform;
+  for (const [span, fx] of moved) {
+    span.classList.remove(ODDS_FIRST_STATE);
+    if (fx === '__odds_shimmer') setTimeout(() => span.classList.remove(fx), ODDS_EFFECT_MS[fx]);
+  }
+}
+
+function drawOddsRow(bar, row, moved) {
   const line = document.createElement('span');
-  line.style.color = row.colour;
+  line.style.setProperty('color', row.colour, 'important');
   if (row.label) line.appendChild(document.createTextNode(row.label));
   row.cells.forEach((cell, i) => {
     if (i > 0) line.appendChild(document.createTextNode(' | '));
     if (cell.label) line.appendChild(document.createTextNode(cell.label));
-    line.appendChild(oddsPriceSpan(cell));
+    line.appendChild(oddsPriceSpan(cell, moved));
     if (cell.juice) {
       const juice = document.createElement('span');
       juice.className = '__odds_juice';
@@ -77,22 +61,17 @@ function drawOddsRow(bar, row) {
 }
 
 // The border round the window while the market is (held) suspended: an inset shadow, so that
-// the card never reflows.
+// the card never reflows. Its place is the card's style sheet's.
 function drawSuspensionBorder(border) {
-  let frame = document.getElementById('__iso_susp_frame');
+  let frame = ownPart('__iso_susp_frame');
   if (!border) {
     if (frame) frame.remove();
     return;
   }
-  if (!frame) {
-    if (!document.body) return;
-    frame = cardMade(document.createElement('div'));
-    frame.id = '__iso_susp_frame';
-    document.body.appendChild(frame);
-  }
-  frame.style.cssText = 'position:fixed !important;inset:0 !important;pointer-events:none !important;'
-    + 'z-index:2147483646 !important;border-radius:8px !important;display:block !important;margin:0 !important;'
-    + 'box-shadow:inset 0 0 0 ' + border.px + 'px ' + border.colour + ' !important;';
+  if (!document.body) return;
+  frame = ownPartOrNew('__iso_susp_frame', 'div');
+  if (frame.parentNode !== document.body) document.body.appendChild(frame);
+  frame.style.setProperty('box-shadow', 'inset 0 0 0 ' + border.px + 'px ' + border.colour, 'important');
 }
 
 function oddsClockText() {
@@ -119,18 +98,18 @@ export function renderOdds(record) {
     // A border that cannot be drawn is left out; the prices still show.
   }
   window.__oddsVar = model.varOn;
-  oddsStyleOnce();
   const bar = oddsBarElement();
   if (!bar) return;
   bar.textContent = '';
-  bar.style.display = 'flex';
+  bar.style.setProperty('display', model.hidden ? 'none' : 'flex', 'important');
   if (model.badge) {
     const badge = document.createElement('span');
-    badge.style.color = model.badge.colour;
+    badge.style.setProperty('color', model.badge.colour, 'important');
     badge.textContent = model.badge.text;
     bar.appendChild(badge);
   }
-  for (const row of model.rows) drawOddsRow(bar, row);
-  if (model.hidden) bar.style.display = 'none';
+  const moved = [];
+  for (const row of model.rows) drawOddsRow(bar, row, moved);
+  startEffects(moved);
   previousPrices = model.next;
 }

@@ -1,0 +1,119 @@
+// The user's hand on the card: its title bar, buttons and settings popover, its added-time label and
+// statistics buttons, and its commentary list's scrolling. The card hears every press, release,
+// click, key, wheel turn and focus change first, in the capture phase of the window, whatever the
+// page listens to: its listener on the window was added when the document started, before any of
+// the page's (the engine calls them in the order they were added), and again before the scripts of
+// a document that the page writes anew (listeners.js). It runs the answers of the card's elements
+// on the event's way, innermost first, and an event that reaches one of the card's controls stops
+// there: no listener of the page hears it, so none can stop it, cancel it or take the focus from
+// it. The engine's own handling of the event (a slider's key, a checkbox's click, a button's focus)
+// still follows, since nothing cancels it.
+//
+// The card's elements also draw and take the pointer whatever the page's rules (pin-style.js); an
+// `inert` attribute that the page puts on the root, the body or an element of the card's is taken
+// off again at once (at most twenty times a second per element).
+import { isCardNode, ownPart } from '../card-nodes.js';
+import { answerAttribute } from './document-attributes.js';
+import { listenOn } from './listeners.js';
+import { guarded } from './page.js';
+
+const TYPES = ['pointerdown', 'pointerup', 'pointermove', 'pointercancel', 'mousedown', 'mouseup', 'mousemove', 'click',
+  'dblclick', 'auxclick', 'contextmenu', 'keydown', 'keypress', 'keyup', 'beforeinput', 'input', 'change', 'focus', 'blur',
+  'focusin', 'focusout', 'selectstart', 'dragstart'];
+const PASSIVE_TYPES = ['wheel', 'touchstart', 'touchmove', 'touchend'];
+// Per element of the card's: { type: answer } and whether the events on its way stop there.
+const ANSWERS = new WeakMap();
+// Answers to every event of a type, wherever it goes, before it stops.
+const EVERY = new Map();
+// Called with a press that reached no element at all of the window's (something held the window).
+let unreachedPress = () => {};
+
+// `answer(event)` runs for every event of `type` whose way passes `el`. With `stop`, every event on
+// the way through `el` stops once the card has answered it (the card's controls); without it, the
+// card only takes note and the event goes on to the page (the page's own list that the card shows).
+export function answerOn(el, type, answer, { stop = true } = {}) {
+  let held = ANSWERS.get(el);
+  if (!held) {
+    held = { answers: new Map(), stop: false };
+    ANSWERS.set(el, held);
+  }
+  held.answers.set(type, answer);
+  held.stop = held.stop || stop;
+}
+
+// Makes every event on the way through `el` stop there, with or without answers of its own.
+export function stopOn(el) {
+  const held = ANSWERS.get(el);
+  if (held) held.stop = true;
+  else ANSWERS.set(el, { answers: new Map(), stop: true });
+}
+
+// `answer(event)` runs for every event of `type` before the card's other answers.
+export function answerEvery(type, answer) {
+  EVERY.set(type, answer);
+}
+
+export function whenPressReachesNothing(answer) {
+  unreachedPress = answer;
+}
+
+function take(event) {
+  const every = EVERY.get(event.type);
+  if (every) guarded(() => every(event));
+  const path = event.composedPath();
+  let stop = false;
+  for (const node of path) {
+    if (node === document || node === window) break;
+    const held = ANSWERS.get(node);
+    if (!held) continue;
+    const answer = held.answers.get(event.type);
+    if (answer) guarded(() => answer(event));
+    stop = stop || held.stop;
+  }
+  if (stop) {
+    event.stopImmediatePropagation();
+    return;
+  }
+  if ((event.type === 'pointerdown' || event.type === 'mousedown') && (path[0] === document.documentElement
+    || path[0] === document.body || path[0] === document)) {
+    guarded(() => unreachedPress(event));
+  }
+}
+
+// Listens from the document's start (the first listener of the window in every event's capture
+// phase), and keeps the `inert` attribute off the card and what holds it.
+export function watchHand() {
+  for (const type of TYPES) listenOn('window', type, take, { capture: true });
+  for (const type of PASSIVE_TYPES) listenOn('window', type, take, { capture: true, passive: true });
+  answerAttribute('inert', (record) => guarded(() => takeInertOff(record.target)));
+}
+
+// Whether an element holds the card or is part of it.
+function holdsCard(el) {
+  const card = ownPart('__iso_card');
+  return isCardNode(el) || (card !== null && (el.contains(card) || card.contains(el)));
+}
+
+const INERT_LIMIT = 20;
+const SECOND_MS = 1000;
+const inertTaken = new WeakMap();
+
+function takeInertOff(el) {
+  if (!el.hasAttribute('inert') || !holdsCard(el)) return;
+  const now = performance.now();
+  let recent = inertTaken.get(el);
+  if (!recent || now - recent.since >= SECOND_MS) {
+    recent = { since: now, count: 0 };
+    inertTaken.set(el, recent);
+  }
+  if (recent.count >= INERT_LIMIT) return;
+  recent.count += 1;
+  el.removeAttribute('inert');
+}
+
+// Once the card stands: the root, the body and the card's own elements lose an `inert` they have.
+export function takeInertOffCard() {
+  for (const el of [document.documentElement, document.body, ownPart('__iso_card')]) {
+    if (el && el.hasAttribute('inert')) el.removeAttribute('inert');
+  }
+}
