@@ -357,10 +357,12 @@ export async function moveWindow(id, x, y) {
   await tool('xdotool', ['windowmove', id, String(x), String(y)]);
 }
 
-// Saves the whole screen as <dir>/<name>.png when TARVIK_E2E_SCREENSHOTS names a directory.
-export async function screenshot(name) {
+// Saves the whole screen, or the part of it in `rect`, as <dir>/<name>.png when TARVIK_E2E_SCREENSHOTS
+// names a directory.
+export async function screenshot(name, rect = null) {
   const dir = process.env.TARVIK_E2E_SCREENSHOTS;
   if (!dir) return;
   mkdirSync(dir, { recursive: true });
-  await tool('import', ['-window', 'root', path.join(dir, `${name}.png`)]);
+  const crop = rect ? ['-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage'] : [];
+  await tool('import', ['-window', 'root', ...crop, path.join(dir, `${name}.png`)]);
 }

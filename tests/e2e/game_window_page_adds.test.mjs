@@ -17,14 +17,12 @@
 // tests/tools/with-keyring.sh.
 // Usage: node game_window_page_adds.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
 
 import { ADDS_BEACON_PATH } from '../../demo/lib/fixture.mjs';
 import { CARD_MAX_WIDTH } from '../../web/lib/card-size.mjs';
 import { realWindowTest } from './diagnostics.mjs';
 import {
-  click, clickRevealedButton, colourCount, geometry, grab, runTool, waitFor, waitForNoWindow,
+  click, clickRevealedButton, colourCount, geometry, grab, screenshot, waitFor, waitForNoWindow,
 } from './desktop_tools.mjs';
 import {
   addWidestComment, loggedRequests, openGameWindow, settledCard, withSignedInProgram,
@@ -70,14 +68,6 @@ async function look(win) {
   return { magenta, colours: await colourCount(win) };
 }
 
-async function photograph(name, rect) {
-  const dir = process.env.TARVIK_E2E_SCREENSHOTS;
-  if (!dir) return;
-  mkdirSync(dir, { recursive: true });
-  await runTool('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage',
-    path.join(dir, `${name}.png`)]);
-}
-
 realWindowTest('the card stays drawn and in reach whatever the page adds', { timeout: 900000 }, async () => {
   await withSignedInProgram({ probe, resourceDir, serviceBaseUrl }, async ({ demo, inlet, token, list }) => {
     const game = list.games.find((g) => g.live && typeof g.g_id === 'string' && g.g_id.startsWith('/')
@@ -113,7 +103,7 @@ realWindowTest('the card stays drawn and in reach whatever the page adds', { tim
         assert.ok(win.x === placed.x && win.y === placed.y && win.height === placed.height && win.width <= CARD_MAX_WIDTH,
           `${kind}: the window keeps its place and size: ${JSON.stringify(win)} after ${JSON.stringify(placed)}`);
         const seen = await look(win);
-        if (PHOTOGRAPHED.includes(i)) await photograph(`adds-${kind}-${i}`, win);
+        if (PHOTOGRAPHED.includes(i)) await screenshot(`adds-${kind}-${i}`, win);
         assert.equal(seen.magenta, 0, `${kind} (${what}): the page's addition painted in grab ${i}`);
         assert.ok(seen.colours >= 3, `${kind} (${what}): the card drawn in grab ${i}`);
       }

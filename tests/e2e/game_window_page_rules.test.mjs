@@ -21,13 +21,11 @@
 // tests/tools/with-keyring.sh.
 // Usage: node game_window_page_rules.test.mjs <command_inlet_probe> <x11_close_request> <resource dir> <service base URL>
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import path from 'node:path';
 
 import { ADDS_BEACON_PATH } from '../../demo/lib/fixture.mjs';
 import { realWindowTest } from './diagnostics.mjs';
 import {
-  click, clickRevealedButton, geometry, grab, heldDrag, isColour, key, runTool, waitFor, waitForNoWindow,
+  click, clickRevealedButton, geometry, grab, heldDrag, isColour, key, screenshot, waitFor, waitForNoWindow,
 } from './desktop_tools.mjs';
 import {
   addWidestComment, loggedRequests, openGameWindow, readSettings, settledCard, withSignedInProgram,
@@ -87,14 +85,6 @@ async function look(win) {
   return { magenta, text, corners };
 }
 
-async function photograph(name, rect) {
-  const dir = process.env.TARVIK_E2E_SCREENSHOTS;
-  if (!dir) return;
-  mkdirSync(dir, { recursive: true });
-  await runTool('import', ['-window', 'root', '-crop', `${rect.width}x${rect.height}+${rect.x}+${rect.y}`, '+repage',
-    path.join(dir, `${name}.png`)]);
-}
-
 // How many pixels of the popover's place show the text of its labels.
 async function popoverPoints(win) {
   const area = await grab({ x: win.x + win.width - POPOVER.right, y: win.y + POPOVER.top, width: POPOVER.width,
@@ -122,7 +112,7 @@ realWindowTest('the card is master of its window whatever the page\'s rules, doc
     const plainId = await openGameWindow({ inlet, serviceBaseUrl, token, game, query: '' });
     const plainWin = await settledCard(plainId);
     const plain = await look(plainWin);
-    await photograph('rules-plain', plainWin);
+    await screenshot('rules-plain', plainWin);
     assert.ok(plain.text > 100, `the card's text drawn on the plain page: ${plain.text} pixels`);
     await clickRevealedButton(plainWin.x + plainWin.width - 17, plainWin.y + 14);
     await waitForNoWindow(title, { timeoutMs: 60000 });
@@ -136,7 +126,7 @@ realWindowTest('the card is master of its window whatever the page\'s rules, doc
       for (let i = 0; i < GRABS; i++) {
         const win = await geometry(id);
         const seen = await look(win);
-        if (i === 0 || i === GRABS - 1) await photograph(`rules-${name}-${i}`, win);
+        if (i === 0 || i === GRABS - 1) await screenshot(`rules-${name}-${i}`, win);
         assert.equal(seen.magenta, 0, `${kinds} (${what}): the page's additions painted in grab ${i}`);
         assert.deepEqual(seen.corners, plain.corners, `${kinds} (${what}): the window's top corners in grab ${i}`);
         assert.ok(seen.text >= plain.text / 2 && seen.text <= plain.text * 2,
@@ -148,7 +138,7 @@ realWindowTest('the card is master of its window whatever the page\'s rules, doc
       const win = await geometry(id);
       await clickRevealedButton(win.x + win.width - 69, win.y + 14);
       await waitFor(`${kinds}: the settings popover open`, async () => (await popoverPoints(win)) > 30, { timeoutMs: 30000 });
-      await photograph(`rules-${name}-settings`, win);
+      await screenshot(`rules-${name}-settings`, win);
       const before = savedLines() ?? DEFAULT_LINES;
       await click(win.x + win.width - POPOVER.right + 40, win.y + FIRST_LABEL_Y);
       await key(before < MAX_LINES ? 'Right' : 'Left');

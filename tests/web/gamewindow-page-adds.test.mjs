@@ -12,6 +12,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedEnvironment, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
+import { clickOn } from './page-clicks.mjs';
 import { magentaPixels } from './png-pixels.mjs';
 
 after(closeSharedEnvironment);
@@ -38,24 +39,6 @@ const PAGE_ADDS = [
 // card's ticks (every 900 ms from 600 ms on) and between them, and on to 5 s.
 const MOMENTS = [0, 600, 1000, 1100, 1450, 1500, 1900, 2350, 2400, 2800, 3250, 5000];
 const ADDED_MS = 1000;
-
-// The middle of an element's box in the viewport.
-async function middleOf(page, selector) {
-  const box = await page.evaluate((s) => {
-    const el = document.querySelector(s);
-    if (!el) return null;
-    const r = el.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  }, selector);
-  assert.ok(box, `${selector} is in the page`);
-  return box;
-}
-
-// Clicks where an element lies, as the user does: the click goes to whatever is on top there.
-async function clickOn(page, selector) {
-  const { x, y } = await middleOf(page, selector);
-  await page.mouse.click(x, y);
-}
 
 async function noMagentaAt(gw, moments, from) {
   let now = from;

@@ -19,7 +19,8 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedEnvironment, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
-import { magentaPixels, pngPixels } from './png-pixels.mjs';
+import { clickOn } from './page-clicks.mjs';
+import { magentaCount, magentaPixels, pngPixels } from './png-pixels.mjs';
 
 after(closeSharedEnvironment);
 
@@ -121,34 +122,6 @@ function cardTextIn(shot) {
   return count;
 }
 
-function magentaIn(shot) {
-  let count = 0;
-  for (let y = 0; y < shot.height; y++) {
-    for (let x = 0; x < shot.width; x++) {
-      const [r, g, b] = shot.at(x, y);
-      if (r > 200 && g < 60 && b > 200) count += 1;
-    }
-  }
-  return count;
-}
-
-// The middle of an element's box in the viewport.
-async function middleOf(page, selector) {
-  const box = await page.evaluate((s) => {
-    const el = document.querySelector(s);
-    if (!el) return null;
-    const r = el.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  }, selector);
-  assert.ok(box, `${selector} is in the page`);
-  return box;
-}
-
-async function clickOn(page, selector) {
-  const { x, y } = await middleOf(page, selector);
-  await page.mouse.click(x, y);
-}
-
 // A press on the title bar, the settings button, a key on the popover's slider and the close button,
 // in that order: each must reach the card, and the card's commands follow.
 async function cardTakesInput(gw) {
@@ -223,7 +196,7 @@ describe('game window on a page whose rules, documents and listeners aim at the 
       try {
         const shots = await shotsAt(gw, MOMENTS);
         for (const [moment, shot] of shots) {
-          assert.equal(magentaIn(shot), 0, `the page's addition is painted at ${moment} ms`);
+          assert.equal(magentaCount(shot), 0, `the page's addition is painted at ${moment} ms`);
           assert.equal(differingPixels(shot, reference.card.get(moment)), 0,
             `the card at ${moment} ms is drawn as on the plain page`);
         }

@@ -61,7 +61,11 @@ export function pngPixels(png) {
 // How many pixels of a page's screenshot are magenta, the colour the fixture pages paint what the
 // card must not show.
 export async function magentaPixels(page) {
-  const shot = pngPixels(await page.screenshot());
+  return magentaCount(pngPixels(await page.screenshot()));
+}
+
+// How many pixels of a decoded screenshot are magenta.
+export function magentaCount(shot) {
   let count = 0;
   for (let y = 0; y < shot.height; y++) {
     for (let x = 0; x < shot.width; x++) {
