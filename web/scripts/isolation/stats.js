@@ -12,8 +12,8 @@ import { cachedRowFacts } from './events.js';
 import { answerOn } from './hand.js';
 import { newestLast } from './list-order.js';
 import {
-  cardPart, createElement, currentGameId, fire, guarded, importantStyle, pageApi, requestRender, saveCache, scoreElement,
-  setSwitch, slotKey, teamNames, trimmedText,
+  cardPart, createElement, currentGameId, fire, guarded, importantStyle, pageApi, requestRender, saveCache,
+  scoreElement, setSwitch, setTextIfChanged, slotKey, teamNames, trimmedText,
 } from './page.js';
 import { commentaryRows, listMemo, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 import { applyAutoHeight } from './window-size.js';
@@ -73,10 +73,11 @@ function newestSeconds() {
   return null;
 }
 
-// Whether the grid's cells are the same as those shown, field by field.
-function sameCells(shown, cells) {
-  return shown.length === cells.length && shown.every((c, i) => c.stat === cells[i].stat && c.icon === cells[i].icon
-    && c.iconUrl === cells[i].iconUrl && c.home === cells[i].home && c.away === cells[i].away);
+// Whether the grid shows the same statistics with the same icons as `cells`, whatever their counts.
+function sameStats(shown, grid, cells) {
+  return shown !== null && shown.grid === grid && grid.childElementCount === cells.length
+    && shown.cells.length === cells.length
+    && shown.cells.every((c, i) => c.stat === cells[i].stat && c.icon === cells[i].icon && c.iconUrl === cells[i].iconUrl);
 }
 
 // The statistics shown or hidden, by the card's rules as its root's attribute switches them.
@@ -137,24 +138,29 @@ export function applyStatIcons() {
   const counts = statCountsMemo([selected, names.home, names.away],
     () => currentTally(names).gridCounts(statWindowMinutes(selected), newestSeconds()));
   const cells = statsGridCells(counts, window.__statsHidden || {}, window.__eventIcons);
-  if (grid.childElementCount === cells.length && shownStatGrid && shownStatGrid.grid === grid && sameCells(shownStatGrid.cells, cells)) {
-    if (window.__statsPoppedOut && pageApi()) fire('update_live_stats_window', { payload: buildLiveStatsPayload() });
-    return;
+  if (sameStats(shownStatGrid, grid, cells)) {
+    // Only counts changed, if anything: their texts change, and the engine styles no new elements.
+    cells.forEach((cell, i) => {
+      const [home, , away] = grid.children[i].children;
+      setTextIfChanged(home, String(cell.home));
+      setTextIfChanged(away, String(cell.away));
+    });
+  } else {
+    grid.textContent = '';
+    for (const cell of cells) {
+      const item = createElement('div', importantStyle([['display', 'flex'], ['align-items', 'center'], ['gap', '5px']]));
+      item.title = cell.stat;
+      item.setAttribute('data-iso-stat', cell.stat);
+      const icon = createElement('span', importantStyle([['display', 'inline-block'], ['width', '15px'], ['height', '15px'],
+        ['background-size', 'contain'], ['background-repeat', 'no-repeat'], ['background-position', 'center']]));
+      icon.style.setProperty('background-image', cell.iconUrl ? 'url("' + cell.iconUrl + '")' : 'none', 'important');
+      item.appendChild(statCountCell(cell.home));
+      item.appendChild(icon);
+      item.appendChild(statCountCell(cell.away));
+      grid.appendChild(item);
+    }
   }
   shownStatGrid = { grid, cells };
-  grid.textContent = '';
-  for (const cell of cells) {
-    const item = createElement('div', importantStyle([['display', 'flex'], ['align-items', 'center'], ['gap', '5px']]));
-    item.title = cell.stat;
-    item.setAttribute('data-iso-stat', cell.stat);
-    const icon = createElement('span', importantStyle([['display', 'inline-block'], ['width', '15px'], ['height', '15px'],
-      ['background-size', 'contain'], ['background-repeat', 'no-repeat'], ['background-position', 'center']]));
-    icon.style.setProperty('background-image', cell.iconUrl ? 'url("' + cell.iconUrl + '")' : 'none', 'important');
-    item.appendChild(statCountCell(cell.home));
-    item.appendChild(icon);
-    item.appendChild(statCountCell(cell.away));
-    grid.appendChild(item);
-  }
   if (window.__statsPoppedOut && pageApi()) fire('update_live_stats_window', { payload: buildLiveStatsPayload() });
 }
 
