@@ -12,7 +12,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedEnvironment, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
-import { clickOn } from './page-clicks.mjs';
+import { clickOn, popoverDisplay } from './page-clicks.mjs';
 import { magentaPixels } from './png-pixels.mjs';
 
 after(closeSharedEnvironment);
@@ -69,11 +69,7 @@ async function cardTakesInput(gw, kind) {
   await page.mouse.up();
   await settled('the press on the title bar');
   await clickOn(page, '#__iso_cog');
-  assert.equal(await page.evaluate(() => {
-    const pop = document.getElementById('__iso_pop');
-    return pop ? getComputedStyle(pop).display : 'no popover';
-  }), 'block',
-    'the settings button opened the popover');
+  assert.equal(await popoverDisplay(page), 'block', 'the settings button opened the popover');
   await page.focus('#__iso_lines');
   const lines = await page.evaluate(() => Number(document.getElementById('__iso_lines').value));
   await page.keyboard.press('ArrowRight');

@@ -19,7 +19,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedEnvironment, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
-import { clickOn } from './page-clicks.mjs';
+import { clickOn, popoverDisplay } from './page-clicks.mjs';
 import { magentaCount, magentaPixels, pngPixels } from './png-pixels.mjs';
 
 after(closeSharedEnvironment);
@@ -131,10 +131,7 @@ async function cardTakesInput(gw) {
   await page.mouse.down();
   await page.mouse.up();
   await clickOn(page, '#__iso_cog');
-  assert.equal(await page.evaluate(() => {
-    const pop = document.getElementById('__iso_pop');
-    return pop ? getComputedStyle(pop).display : 'no popover';
-  }), 'block', 'the settings button opened the popover');
+  assert.equal(await popoverDisplay(page), 'block', 'the settings button opened the popover');
   await clickOn(page, '#__iso_lines');
   const lines = await page.evaluate(() => Number(document.getElementById('__iso_lines').value));
   await page.keyboard.press('ArrowRight');

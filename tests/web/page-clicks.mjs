@@ -1,5 +1,5 @@
-// Clicks in a harness page where an element lies, as the user does: the click goes to whatever is
-// on top there.
+// Clicks in a harness page where an element lies, as the user does (the click goes to whatever is
+// on top there), and what they opened.
 import assert from 'node:assert/strict';
 
 // The middle of an element's box in the viewport.
@@ -17,4 +17,12 @@ export async function middleOf(page, selector) {
 export async function clickOn(page, selector) {
   const { x, y } = await middleOf(page, selector);
   await page.mouse.click(x, y);
+}
+
+// How the card's settings popover is displayed ('no popover' before it is made).
+export function popoverDisplay(page) {
+  return page.evaluate(() => {
+    const pop = document.getElementById('__iso_pop');
+    return pop ? getComputedStyle(pop).display : 'no popover';
+  });
 }
