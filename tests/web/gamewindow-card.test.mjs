@@ -3,6 +3,7 @@
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, resizeWindow, until } from './inject-harness.mjs';
+import { popoverDisplay } from './page-clicks.mjs';
 
 after(closeSharedEnvironment);
 
@@ -461,6 +462,28 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
       await gw.page.click('#__iso_close');
       assert.deepEqual((await gw.calls()).map((c) => c.name).filter((n) => n.startsWith('window.') || n.startsWith('iso_')),
         ['window.startDragging', 'window.close']);
+    } finally {
+      await gw.close();
+    }
+  });
+  test('a button of the card answers a press and release on it even when the page puts a new body in place between them', async () => {
+    const gw = await openGameWindow();
+    try {
+      await gw.run(900);
+      const { page } = gw;
+      const cog = await page.evaluate(() => {
+        const r = document.getElementById('__iso_cog').getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      });
+      await gw.clearCalls();
+      await page.mouse.move(cog.x, cog.y);
+      await page.mouse.down();
+      // The page's new body; the card stands in it before the release.
+      await page.evaluate(() => document.documentElement.replaceChild(document.createElement('body'), document.body));
+      await until(() => page.evaluate(() => document.getElementById('__iso_cog') !== null
+        && document.body.contains(document.getElementById('__iso_cog'))), 'the card standing in the new body');
+      await page.mouse.up();
+      assert.equal(await popoverDisplay(page), 'block', 'the settings button opened the popover once');
     } finally {
       await gw.close();
     }

@@ -57,10 +57,56 @@ export function whenPressReachesNothing(answer) {
   unreachedPress = answer;
 }
 
+// The card's element with a click answer that the primary button was pressed on, until its release;
+// the one a release answered, until the engine's click of that press.
+let pressedOn = null;
+let releasedOn = null;
+
+function clickAnswerOn(path) {
+  for (const node of path) {
+    if (node === document || node === window) break;
+    const held = ANSWERS.get(node);
+    if (held && held.answers.has('click')) return node;
+  }
+  return null;
+}
+
+// A click answer runs when the primary button is released over the element it was pressed on. The
+// engine sends its click only while the element pressed stays where it was: a page that moves the
+// card (a new body, root or document between the press and the release) would lose the user's
+// click. The engine's click of that press then stops unanswered; a click without a press of the
+// pointer (a key on a focused button) is answered as it comes.
+function answerRelease(event, path) {
+  if (event.type === 'pointerdown' && event.button === 0) {
+    pressedOn = clickAnswerOn(path);
+    releasedOn = null;
+    return false;
+  }
+  if (event.type === 'pointerup' && event.button === 0) {
+    const pressed = pressedOn;
+    pressedOn = null;
+    if (pressed === null || !path.includes(pressed)) return false;
+    releasedOn = pressed;
+    const answer = ANSWERS.get(pressed).answers.get('click');
+    guarded(() => answer(event));
+    return false;
+  }
+  if (event.type === 'click' && releasedOn !== null && event.detail > 0) {
+    const released = releasedOn;
+    releasedOn = null;
+    return path.includes(released);
+  }
+  return false;
+}
+
 function take(event) {
   const every = EVERY.get(event.type);
   if (every) guarded(() => every(event));
   const path = event.composedPath();
+  if (answerRelease(event, path)) {
+    event.stopImmediatePropagation();
+    return;
+  }
   let stop = false;
   for (const node of path) {
     if (node === document || node === window) break;
