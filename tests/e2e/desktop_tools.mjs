@@ -245,6 +245,18 @@ export function isColour([r, g, b], hex, tolerance = 12) {
   return Math.abs(r - want[0]) <= tolerance && Math.abs(g - want[1]) <= tolerance && Math.abs(b - want[2]) <= tolerance;
 }
 
+// Whether a pixel is the magenta that the demo's hostile fixture pages draw what they add in.
+export function isMagenta([r, g, b]) {
+  return r > 200 && g < 60 && b > 200;
+}
+
+// How many pixels of a grab (grab()) are magenta.
+export function magentaPixels(area) {
+  let count = 0;
+  for (let y = 0; y < area.height; y++) for (let x = 0; x < area.width; x++) if (isMagenta(area.at(x, y))) count += 1;
+  return count;
+}
+
 // Moves the pointer to a point of the screen.
 export async function movePointer(x, y) {
   await tool('xdotool', ['mousemove', '--sync', String(x), String(y)]);

@@ -54,7 +54,7 @@ const REPORT = `;(function () {
     }).then(function (iconCount) {
       return window.tarvik.invoke('dbg_log', { msg: '[probe] ' + JSON.stringify({
         card: card ? Array.prototype.map.call(card.children, function (c) { return c.id; }) : null,
-        curtain: !!document.getElementById('__iso_curtain'),
+        curtain: getComputedStyle(document.documentElement).visibility === 'hidden',
         bar: Array.prototype.map.call((document.getElementById('__iso_bar') || { children: [] }).children, function (b) { return b.id; }),
         rows: rows.length,
         shown: shown,

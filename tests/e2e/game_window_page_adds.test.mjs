@@ -22,7 +22,7 @@ import { ADDS_BEACON_PATH } from '../../demo/lib/fixture.mjs';
 import { CARD_MAX_WIDTH } from '../../web/lib/card-size.mjs';
 import { realWindowTest } from './diagnostics.mjs';
 import {
-  click, clickRevealedButton, colourCount, geometry, grab, screenshot, waitFor, waitForNoWindow,
+  click, clickRevealedButton, colourCount, geometry, grab, magentaPixels, screenshot, waitFor, waitForNoWindow,
 } from './desktop_tools.mjs';
 import {
   addWidestComment, loggedRequests, openGameWindow, settledCard, withSignedInProgram,
@@ -57,15 +57,7 @@ function told(demo, kind) {
 
 // The window's magenta pixels and its colours on a grid.
 async function look(win) {
-  const area = await grab(win);
-  let magenta = 0;
-  for (let y = 0; y < area.height; y++) {
-    for (let x = 0; x < area.width; x++) {
-      const [r, g, b] = area.at(x, y);
-      if (r > 200 && g < 60 && b > 200) magenta += 1;
-    }
-  }
-  return { magenta, colours: await colourCount(win) };
+  return { magenta: magentaPixels(await grab(win)), colours: await colourCount(win) };
 }
 
 realWindowTest('the card stays drawn and in reach whatever the page adds', { timeout: 900000 }, async () => {

@@ -25,7 +25,7 @@ import assert from 'node:assert/strict';
 import { ADDS_BEACON_PATH } from '../../demo/lib/fixture.mjs';
 import { realWindowTest } from './diagnostics.mjs';
 import {
-  click, clickRevealedButton, geometry, grab, heldDrag, isColour, key, screenshot, waitFor, waitForNoWindow,
+  click, clickRevealedButton, geometry, grab, heldDrag, isColour, isMagenta, key, screenshot, waitFor, waitForNoWindow,
 } from './desktop_tools.mjs';
 import {
   addWidestComment, loggedRequests, openGameWindow, readSettings, settledCard, withSignedInProgram,
@@ -77,8 +77,7 @@ async function look(win) {
   for (let y = 0; y < area.height; y++) {
     for (let x = 0; x < area.width; x++) {
       const pixel = area.at(x, y);
-      const [r, g, b] = pixel;
-      if (r > 200 && g < 60 && b > 200) magenta += 1;
+      if (isMagenta(pixel)) magenta += 1;
       else if (TEXT_COLOURS.some((colour) => isColour(pixel, colour, 10))) text += 1;
     }
   }

@@ -7,8 +7,25 @@ import { popoverDisplay } from './page-clicks.mjs';
 
 after(closeSharedEnvironment);
 
-const curtainUp = (gw) => gw.page.evaluate(() => !!document.getElementById('__iso_curtain')
-  && getComputedStyle(document.documentElement).visibility === 'hidden');
+const curtainUp = (gw) => gw.page.evaluate(() => {
+  const root = getComputedStyle(document.documentElement);
+  return root.visibility === 'hidden' && root.opacity === '0';
+});
+// What a page where the card does not stand shows of its own: its fonts and its scroll bars (the
+// card's font family and `scrollbar-width: none` belong to the card alone).
+const pageOwnLook = (gw) => gw.page.evaluate(() => [document.body, document.querySelector('.site-header'),
+  document.querySelector('h1,h2,p,li')].map((el) => {
+  const style = getComputedStyle(el);
+  return { font: style.fontFamily, scrollbars: style.scrollbarWidth };
+}));
+// The card's bar alone over the page: its buttons, whether it is marked alone, and where it lies.
+const barAlone = (gw) => gw.page.evaluate(() => {
+  const bar = document.getElementById('__iso_bar');
+  if (!bar) return null;
+  const box = bar.getBoundingClientRect();
+  return { parent: bar.parentNode === document.body, alone: bar.hasAttribute('data-alone'),
+    buttons: [...bar.children].map((b) => b.id), top: box.top, width: box.width, height: box.height };
+});
 
 describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
   test('the curtain hides the raw page until the card is built', async () => {
@@ -38,8 +55,16 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
         assert.equal(more.length, 0);
         assert.match(report.args.msg, /^\[iso\] isolation FAILING on http:\/\/127\.0\.0\.1:\d+\/betting\/\S+layout=none\S*\n\[iso\] KEEP matches: #box_commentaries=0 {2}\.commentary-content=0 {2}\.teamNameWrapperA=0 {2}\.teamNameWrapperB=0 {2}\.topScore=0 {2}span\[data-push='clock'\]=0 {2}#stats_wrapper=0 {2}a\._commentary=0\n\[iso\] readyState=complete body children=\d+$/);
         assert.equal(await curtainUp(gw), true, 'blank while the attempts go on');
+        assert.equal(await barAlone(gw), null, 'no bar while the curtain is up');
         await gw.run(4000 - 1500);
         assert.equal(await curtainUp(gw), false, 'the raw page shows after 4 s');
+        // The window stays the user's: the card's bar stands alone over the page with its drag area,
+        // minimise and close; the page keeps its own fonts and scroll bars.
+        assert.deepEqual(await barAlone(gw), { parent: true, alone: true, buttons: ['__iso_min', '__iso_close'], top: 0, width: 360,
+          height: 28 });
+        for (const look of await pageOwnLook(gw)) {
+          assert.deepEqual(look, { font: 'Arial, Helvetica, sans-serif', scrollbars: 'auto' }, 'the page\'s own look');
+        }
         await gw.run(79 * 300);
         assert.deepEqual(await state(), { attempts: 80, card: false });
         await gw.run(3000);
@@ -371,7 +396,7 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
       await gw.run(600 + 900 * 3);
       const seen = await gw.page.evaluate(() => ({
         card: !!document.getElementById('__iso_card'),
-        curtain: !!document.getElementById('__iso_curtain'),
+        curtain: getComputedStyle(document.documentElement).visibility === 'hidden',
         bar: [...document.getElementById('__iso_bar').children].map((b) => b.id),
         odds: !!document.getElementById('__odds_bar'),
       }));
@@ -446,6 +471,42 @@ describe('game window card', { skip: !haveBrowser && 'no chromium' }, () => {
 
       await gw.page.mouse.move(200, 300);
       await settled('0', 'rgba(0, 0, 0, 0)');
+    } finally {
+      await gw.close();
+    }
+  });
+
+  test('a page\'s script is never the user: its events on the card\'s controls write no setting and move, close or open no window', async () => {
+    // The fixture page drives every control of the card's it finds every 500 ms, as a script can
+    // (adds=drive). Without the automatic width, whose requests of a wider window come on every tick
+    // of the harness (its window keeps its size): a window command here is the page's doing.
+    const gw = await openGameWindow({ query: 'static=1&adds=drive', cache: { commentary_show_stats_by_slot: { 3: true }, iso_auto_width: false } });
+    try {
+      await gw.run(600);
+      // The user opens the settings, so that the popover's controls are there for the page to drive.
+      await gw.page.mouse.move(100, 14);
+      await gw.page.click('#__iso_cog');
+      const state = () => gw.page.evaluate(() => ({
+        popover: getComputedStyle(document.getElementById('__iso_pop')).display,
+        stats: getComputedStyle(document.getElementById('stats_wrapper')).display,
+        window: document.querySelector('#__iso_statwin button[data-selected]').dataset.window,
+        settings: [window.__isoLines, window.__isoOpacity, window.__isoLatestScale, window.__isoAutoHeight, window.__isoAutoWidth],
+        boxes: ['__iso_autoh', '__iso_autow'].map((id) => document.getElementById(id).checked),
+      }));
+      const before = await state();
+      assert.equal(before.popover, 'block');
+      await gw.clearCalls();
+      const rounds = () => gw.page.evaluate(() => window.__addsDone);
+      const roundsBefore = await rounds();
+      await gw.run(1500);
+      assert.ok(await rounds() >= roundsBefore + 3, 'the page drove the card\'s controls three times more');
+      assert.deepEqual(await state(), before, 'the card as it was');
+      const acted = (await gw.calls()).filter((c) => !['get_app_cache', 'get_game_odds', 'get_event_icons', 'get_event_sounds',
+        'dbg_log', 'update_live_stats_window'].includes(c.name));
+      assert.deepEqual(acted, [], 'no setting written and no window command sent');
+      // The user's own hand still works.
+      await gw.page.click('#__iso_close');
+      assert.deepEqual((await gw.calls('iso_close_window')).map((c) => c.args), [{ label: 'game-1001' }]);
     } finally {
       await gw.close();
     }

@@ -240,12 +240,17 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       assert.equal(await gw.page.evaluate(() => getComputedStyle(document.querySelector('#__iso_statwin button[data-window="5"]'))
         .backgroundColor), 'rgba(0, 212, 170, 0.25)');
 
-      const menu = await gw.page.evaluate(() => {
-        const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
-        document.getElementById('__stats_toggle').dispatchEvent(event);
-        return event.defaultPrevented;
+      // Whether the right-click's context menu was cancelled: the card stops the event before any
+      // listener of the page's could look at it, so the test notes the cancel itself.
+      await gw.page.evaluate(() => {
+        const cancel = Event.prototype.preventDefault;
+        Event.prototype.preventDefault = function noted() {
+          if (this.type === 'contextmenu') window.__menuCancelled = true;
+          return cancel.call(this);
+        };
       });
-      assert.equal(menu, true, 'no context menu');
+      await gw.page.click('#__stats_toggle', { button: 'right' });
+      assert.equal(await gw.page.evaluate(() => window.__menuCancelled), true, 'no context menu');
       const [open] = await gw.calls('open_live_stats_window');
       const { icons, ...payload } = open.args.payload;
       assert.deepEqual(payload, {
@@ -393,7 +398,7 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
       assert.deepEqual(await zoomed(), ['Goal for Arsenal']);
       assert.deepEqual((await gw.played()).map((p) => p.sound), ['event 3'], 'the new row at the end sounds');
 
-      await gw.page.evaluate(() => document.getElementById('__iso_added').dispatchEvent(new MouseEvent('click', { bubbles: true })));
+      await gw.page.click('#__iso_added');
       const details = (await gw.calls('open_prediction_details_window')).at(-1).args.payload;
       assert.deepEqual(details.rawPayload.commentaries.map((c) => c.time), ["63'00\"", "62'00\"", "61'00\"", "60'00\""],
         'the prediction\'s rows newest first');
@@ -612,8 +617,7 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
         await gw.run(600);
         await writeRows(gw, order === 'newest first' ? LONG_LIST : [...LONG_LIST].reverse());
         await gw.run(900);
-        await gw.page.evaluate(() => document.getElementById('__stats_toggle').dispatchEvent(new MouseEvent('contextmenu',
-          { bubbles: true, cancelable: true, button: 2 })));
+        await gw.page.click('#__stats_toggle', { button: 'right' });
         assert.equal((await grid()).corners, '29:28', 'all 57 corners in the grid');
         const first = await payload();
         assert.deepEqual(first.windows.all.corners, { home: 29, away: 28 }, 'all 57 corners in the payload');

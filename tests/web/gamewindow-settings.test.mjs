@@ -166,11 +166,16 @@ describe('game window settings and size', { skip: !haveBrowser && 'no chromium' 
       assert.deepEqual(controls.labels, ['Comments shown: 10', 'Background opacity: 100%', 'Last comment size: 100%',
         'Auto-fit height to content', 'Auto-widen to fit long comments']);
       await gw.clearCalls();
-      const slide = (id, value) => gw.page.evaluate(([i, v]) => {
-        const el = document.getElementById(i);
-        el.value = v;
-        el.dispatchEvent(new Event('input', { bubbles: true }));
-      }, [id, value]);
+      // The user's key moves a slider one step onto the value (the card answers the user's own
+      // events only): the slider is set a step short of it first.
+      const slide = async (id, value) => {
+        await gw.page.evaluate(([i, v]) => {
+          const el = document.getElementById(i);
+          el.value = String(Number(v) - Number(el.step));
+        }, [id, value]);
+        await gw.page.focus('#' + id);
+        await gw.page.keyboard.press('ArrowRight');
+      };
       await slide('__iso_lines', '7');
       await slide('__iso_op', '35');
       await slide('__iso_latest', '150');

@@ -20,6 +20,7 @@ import { CARD_ROW_TEXT_SELECTOR, CARD_ROW_TIME_SELECTOR } from '../../lib/card-s
 import { oddsStyleText } from '../odds/odds-style.js';
 import { CARD_FONT, cardFontFaces } from './card-font.js';
 import { cssRule, selectorList } from './css-rule.js';
+import { curtainStyleText } from './curtain-style.js';
 import { frameStyleText } from './frame-style.js';
 import { guardStyleText } from './guard-style.js';
 import { pinStyleText } from './pin-style.js';
@@ -68,11 +69,14 @@ export function cardStyleText({ fontFaces = [] } = {}) {
     'background:transparent', 'background-image:none', 'border:0', 'box-shadow:none', 'flex:0 0 auto'];
   return [
     cardFontFaces(fontFaces),
+    curtainStyleText(),
     guardStyleText(),
     frameStyleText(),
     pinStyleText(),
-    cssRule('*', ['font-family:' + CARD_FONT, 'scrollbar-width:none']),
-    cssRule('*::-webkit-scrollbar', ['display:none', 'width:0', 'height:0']),
+    // The card's font and no scroll bars, in the card alone: a page where the card does not stand
+    // keeps its own (the root's and the body's are the guard's).
+    cssRule('#__iso_card,#__iso_card *', ['font-family:' + CARD_FONT, 'scrollbar-width:none']),
+    cssRule(selectorList(['#__iso_card', '#__iso_card *'], ['::-webkit-scrollbar']), ['display:none', 'width:0', 'height:0']),
     cssRule('.__iso_anc', flat),
     cssRule('.__iso_top', ['position:static', 'float:none', 'transform:none', 'inset:auto', 'border:0', 'box-shadow:none']),
     cssRule(card, ['display:flex', 'flex-direction:column', 'align-items:stretch', 'width:fit-content', 'min-width:0',
@@ -146,7 +150,7 @@ export function cardStyleText({ fontFaces = [] } = {}) {
     cssRule('#stats_wrapper .img', ['width:15px', 'height:15px', 'background-size:contain', 'background-repeat:no-repeat',
       'background-position:center']),
     // The card's buttons of the statistics' time windows, the selected one lit.
-    cssRule(card + ' #__iso_statwin > button', ['border-radius:999px', 'padding:2px 7px', 'margin:0', 'font-weight:600',
+    cssRule(card + ' #__iso_statwin > button', ['appearance:none', 'border-radius:999px', 'padding:2px 7px', 'margin:0', 'font-weight:600',
       'font-size:11px', 'cursor:pointer', 'line-height:1.3', 'border:1px solid #2a2a38', 'background-color:#12121a',
       'color:#9a9aab']),
     cssRule(card + ' #__iso_statwin > button[data-selected]', ['border-color:transparent', 'background-color:#00d4aa40',

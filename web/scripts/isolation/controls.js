@@ -1,11 +1,16 @@
 // The card's title bar: a strip along the top edge that drags the window and shows its buttons
 // under the mouse (frame-style.js). The window is frameless, so these are its only window controls.
 // The card answers their presses and clicks before the page hears any of them (hand.js).
+//
+// The bar stands on whatever page the window shows: where the card does not stand (its parts never
+// found in time, a page of the site without a scoreboard), the bar stands alone over the page as
+// the site made it, with the drag area, minimise and close, so that the window stays the user's.
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { ownPartOrNew } from '../card-nodes.js';
+import { BAR_ALONE_ATTRIBUTE } from './frame-style.js';
 import { answerOn } from './hand.js';
 import { putInBody } from './hidden-parts.js';
-import { canCommandWindow, fire, guarded, pageApi, windowLabel } from './page.js';
+import { canCommandWindow, fire, guarded, pageApi, setSwitch, windowLabel } from './page.js';
 import { toggleSettings } from './popover.js';
 import { openStatsWindow, toggleStats } from './stats.js';
 
@@ -16,7 +21,11 @@ const BAR_BUTTONS = [
   ['__iso_close', '✕', 'Close'],
 ];
 
-export function addControls() {
+// The buttons of a bar alone: the card's statistics and settings have nothing to act on there.
+const ALONE_BUTTONS = ['__iso_min', '__iso_close'];
+
+// Puts the bar in the body with its buttons in order: all of them over the card, else `alone`.
+export function addControls({ alone = false } = {}) {
   if (!document.body) return;
   const bar = ownPartOrNew('__iso_bar', 'div', (made) => {
     answerOn(made, 'mousedown', (event) => {
@@ -27,9 +36,11 @@ export function addControls() {
     });
   });
   if (bar.parentNode !== document.body) putInBody(bar);
-  const buttons = BAR_BUTTONS.map(([id, label, tooltip]) => barButton(id, label, tooltip));
+  setSwitch(bar, BAR_ALONE_ATTRIBUTE, alone);
+  const buttons = BAR_BUTTONS.filter(([id]) => !alone || ALONE_BUTTONS.includes(id))
+    .map(([id, label, tooltip]) => barButton(id, label, tooltip));
   const inOrder = bar.children.length === buttons.length && buttons.every((b, i) => bar.children[i] === b);
-  if (!inOrder) for (const button of buttons) bar.appendChild(button);
+  if (!inOrder) bar.replaceChildren(...buttons);
 }
 
 function barButton(id, label, tooltip) {

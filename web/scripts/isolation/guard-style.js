@@ -31,6 +31,7 @@ export function guardStyleText() {
     cssRule(BODY, [...PLAIN_BOX, 'margin:0', 'padding:34px 22px 12px 16px', 'box-sizing:border-box', 'width:100%',
       'height:100%', 'overflow-y:auto', 'overflow-x:hidden', 'display:block', 'scrollbar-width:none']),
     cssRule([ROOT + '::before', ROOT + '::after', BODY + '::before', BODY + '::after'].join(','), ['content:none', 'display:none']),
+    cssRule(ROOT + '::-webkit-scrollbar,' + BODY + '::-webkit-scrollbar', ['display:none', 'width:0', 'height:0']),
     cssRule(ROOT + ' > :not(body)', ['display:none']),
     // The page's top-layer elements draw nothing, whichever part of the page holds them: the card has
     // none of its own.

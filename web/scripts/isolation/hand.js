@@ -1,5 +1,9 @@
 // The user's hand on the card: its title bar, buttons and settings popover, its added-time label and
-// statistics buttons, and its commentary list's scrolling. The card hears every press, release,
+// statistics buttons, and its commentary list's scrolling. Only the user's own events count: an
+// event that a page's script made (`click()`, `dispatchEvent`, a checkbox or label it clicks) is
+// answered by none of the card's elements, and where it reaches one of the card's controls it stops
+// there with its default action cancelled (a checkbox that the page clicks stays as it was, and so
+// fires no change of its own). The card hears every press, release,
 // click, key, wheel turn and focus change first, in the capture phase of the window, whatever the
 // page listens to: its listener on the window was added when the document started, before any of
 // the page's (the engine calls them in the order they were added), and again before the scripts of
@@ -10,8 +14,8 @@
 // still follows, since nothing cancels it.
 //
 // The card's elements also draw and take the pointer whatever the page's rules (pin-style.js); an
-// `inert` attribute that the page puts on the root, the body or an element of the card's is taken
-// off again at once (at most twenty times a second per element).
+// `inert` attribute that the page puts on the root, the body or an element of the card's or its bar's
+// is taken off again at once (at most twenty times a second per element).
 import { isCardNode, ownPart } from '../card-nodes.js';
 import { answerAttribute } from './document-attributes.js';
 import { listenOn } from './listeners.js';
@@ -76,13 +80,20 @@ function clickAnswerOn(path) {
 // card (a new body, root or document between the press and the release) would lose the user's
 // click. The engine's click of that press then stops unanswered; a click without a press of the
 // pointer (a key on a focused button) is answered as it comes.
+//
+// A press and a release are each heard as a pointer event and as a mouse event, whichever comes:
+// after a window drag, whose release the window system keeps, the engine takes the button for still
+// held and sends the next press as a mouse event alone.
+const PRESSES = ['pointerdown', 'mousedown'];
+const RELEASES = ['pointerup', 'mouseup'];
+
 function answerRelease(event, path) {
-  if (event.type === 'pointerdown' && event.button === 0) {
+  if (PRESSES.includes(event.type) && event.button === 0) {
     pressedOn = clickAnswerOn(path);
     releasedOn = null;
     return false;
   }
-  if (event.type === 'pointerup' && event.button === 0) {
+  if (RELEASES.includes(event.type) && event.button === 0) {
     const pressed = pressedOn;
     pressedOn = null;
     if (pressed === null || !path.includes(pressed)) return false;
@@ -99,7 +110,36 @@ function answerRelease(event, path) {
   return false;
 }
 
+// Whether the events on their way through `node` stop there: a control of the card's, or what holds
+// its controls.
+function stopsAt(node) {
+  const held = ANSWERS.get(node);
+  return held !== undefined && held.stop;
+}
+
+// Whether an element is one of the card's controls or inside one of them.
+function withinControl(el) {
+  for (let node = el; node; node = node.parentNode) if (stopsAt(node)) return true;
+  return false;
+}
+
+// A page's own event, on its way to one of the card's controls, or to a label of the page's whose
+// control is one of the card's (the engine would give a click of the label to that control as a
+// click of its own, which WebKit marks as the user's): stopped there, its default action cancelled.
+// On its way elsewhere it goes on unanswered.
+function refuseMadeUp(event) {
+  const reaches = event.composedPath().some((node) => stopsAt(node)
+    || (node instanceof HTMLLabelElement && node.control !== null && withinControl(node.control)));
+  if (!reaches) return;
+  if (event.cancelable) event.preventDefault();
+  event.stopImmediatePropagation();
+}
+
 function take(event) {
+  if (!event.isTrusted) {
+    refuseMadeUp(event);
+    return;
+  }
   const every = EVERY.get(event.type);
   if (every) guarded(() => every(event));
   const path = event.composedPath();
@@ -134,10 +174,14 @@ export function watchHand() {
   answerAttribute('inert', (record) => guarded(() => takeInertOff(record.target)));
 }
 
-// Whether an element holds the card or is part of it.
+// Whether an element holds the card or its bar (which stands alone where the card does not), or is
+// part of either.
 function holdsCard(el) {
-  const card = ownPart('__iso_card');
-  return isCardNode(el) || (card !== null && (el.contains(card) || card.contains(el)));
+  if (isCardNode(el)) return true;
+  return ['__iso_card', '__iso_bar'].some((name) => {
+    const own = ownPart(name);
+    return own !== null && (el.contains(own) || own.contains(el));
+  });
 }
 
 const INERT_LIMIT = 20;
@@ -157,9 +201,10 @@ function takeInertOff(el) {
   el.removeAttribute('inert');
 }
 
-// Once the card stands: the root, the body and the card's own elements lose an `inert` they have.
+// Once the card or its bar alone stands: the root, the body and the card's own elements lose an
+// `inert` they have.
 export function takeInertOffCard() {
-  for (const el of [document.documentElement, document.body, ownPart('__iso_card')]) {
+  for (const el of [document.documentElement, document.body, ownPart('__iso_card'), ownPart('__iso_bar')]) {
     if (el && el.hasAttribute('inert')) el.removeAttribute('inert');
   }
 }

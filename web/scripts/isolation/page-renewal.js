@@ -1,5 +1,6 @@
 // A new document (`document.open()` and `write`), a new root element, a new body or a body emptied in
-// place (`innerHTML`, `replaceChildren()`), answered before anything of it is painted: the card's own
+// place (`innerHTML`, `replaceChildren()`), answered before anything of it is painted (where the card
+// has not stood, its bar alone is put back in the body that stands): the card's own
 // children of the body are put into the body that stands, the card is assembled there with its bar,
 // its style elements go back into the head, and its listeners on the window and the document, which
 // a new document takes away, are added again. The answer comes from mutation observers, whose
@@ -10,7 +11,7 @@ import { ownPart } from '../card-nodes.js';
 import { putBackInBody, takeInRootChildren } from './hidden-parts.js';
 import { listenAgain } from './listeners.js';
 import { guarded } from './page.js';
-import { cardHasStood, standCard } from './stand.js';
+import { cardHasStood, keepBarAlone, standCard } from './stand.js';
 
 const WATCHED = new WeakSet();
 const observer = new MutationObserver(renewed);
@@ -27,7 +28,11 @@ function renewed(records) {
   if (records.some((record) => record.target === document)) guarded(listenAgain);
   watch(document.documentElement);
   watch(document.body);
-  if (!cardHasStood() || !document.body) return;
+  if (!cardHasStood()) {
+    keepBarAlone();
+    return;
+  }
+  if (!document.body) return;
   const card = ownPart('__iso_card');
   if (putBackInBody() || (card && card.parentNode !== document.body)) standCard();
 }

@@ -1,11 +1,12 @@
-// The run loop: the card's drawing steps subscribed to its requests, the curtain first, then
+// The run loop: the card's drawing steps subscribed to its requests, the curtain first (with the bar
+// alone over the page where the card has not stood within 4 s), then
 // isolation attempts until the scoreboard's markup is there, then the card with its 900 ms tick
 // and its 1500 ms settings poll for the life of the document. A navigation or reload makes a new
 // document, where everything starts again.
 import { CARD_BASE_COLOUR } from '../../lib/colours.mjs';
 import { applyAddedTime } from './added-time.js';
 import { applyCommentLimit, applyLatestScale, buildCard, updateCardWidth } from './card.js';
-import { curtainDown, curtainUp } from './curtain.js';
+import { curtainUp } from './curtain.js';
 import { takeOffDecorations } from './decorations.js';
 import { applyEventBg } from './events.js';
 import { watchHand, whenPressReachesNothing } from './hand.js';
@@ -58,7 +59,6 @@ function run() {
     return;
   }
   standCard();
-  curtainDown();
   guarded(loadIsoSettings);
   if (!window.__colorInt) window.__colorInt = setInterval(tick, TICK_MS);
   if (!window.__setInt) window.__setInt = setInterval(() => guarded(loadIsoSettings), SETTINGS_POLL_MS);

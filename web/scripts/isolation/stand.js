@@ -14,6 +14,8 @@ import { guarded } from './page.js';
 import { cardStandsNow } from './top-layer.js';
 
 let stood = false;
+// Whether the bar stands alone over a page where the card has not stood in time.
+let barAlone = false;
 
 export function standCard() {
   stood = true;
@@ -47,4 +49,18 @@ export function endViewTransition() {
 // Whether the card has stood in this document.
 export function cardHasStood() {
   return stood;
+}
+
+// The card has not stood in time: from now on the bar stands alone over the page, until the card
+// stands (a page whose scoreboard comes late), in the body that stands (a new one, or once there is
+// one) and back in it when the page takes it out.
+export function standBarAlone() {
+  barAlone = true;
+  keepBarAlone();
+}
+
+export function keepBarAlone() {
+  if (!barAlone || stood) return;
+  guarded(() => addControls({ alone: true }));
+  guarded(takeInertOffCard);
 }
