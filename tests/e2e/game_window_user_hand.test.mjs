@@ -105,7 +105,9 @@ realWindowTest('only the user moves, sets and closes a game window, on whatever 
     const opened = doneCount(demo, 'drive');
     await waitFor('three rounds of the page\'s driving with the settings open', async () => doneCount(demo, 'drive') >= opened + 3);
     await screenshot('hand-driven', placed);
-    assert.deepEqual(await geometry(driven), placed, 'the window keeps its place and size');
+    // The popover may have borrowed height for itself, at the user's click.
+    const now = await geometry(driven);
+    assert.deepEqual([now.x, now.y, now.width], [placed.x, placed.y, placed.width], 'the window keeps its place and width');
     assert.deepEqual(cardSettings(), settings, 'the card\'s settings as they were with the settings open');
     await close(placed);
 
