@@ -150,9 +150,9 @@ export function cardStyleText({ fontFaces = [] } = {}) {
     cssRule('#stats_wrapper .img', ['width:15px', 'height:15px', 'background-size:contain', 'background-repeat:no-repeat',
       'background-position:center']),
     // The card's buttons of the statistics' time windows, the selected one lit.
-    cssRule(card + ' #__iso_statwin > button', ['appearance:none', 'border-radius:999px', 'padding:2px 7px', 'margin:0', 'font-weight:600',
-      'font-size:11px', 'cursor:pointer', 'line-height:1.3', 'border:1px solid #2a2a38', 'background-color:#12121a',
-      'color:#9a9aab']),
+    cssRule(card + ' #__iso_statwin > button', ['appearance:none', 'border-radius:999px', 'padding:2px 7px', 'margin:0',
+      'font-weight:600', 'font-size:11px', 'cursor:pointer', 'line-height:1.3', 'border:1px solid #2a2a38',
+      'background-color:#12121a', 'color:#9a9aab']),
     cssRule(card + ' #__iso_statwin > button[data-selected]', ['border-color:transparent', 'background-color:#00d4aa40',
       'color:#e8e8ed']),
     oddsStyleText(),
