@@ -252,6 +252,15 @@ TEST_F(GamePageLoadTest, TheWindowStaysOnTheGamesSite) {
       {"the site the navigation came to", "https://live.bookmaker.es/1011", "https://www.bookmaker.es/x", true, ""},
       {"the game's own site after a redirect elsewhere", "https://live.bookmaker.es/1011",
        "http://127.0.0.1:8787/live/1011", true, ""},
+      // A host with and without the trailing dot of the root is one host, of one site.
+      {"the site the navigation came to, written with a trailing dot", "https://live.bookmaker.co.uk./1011",
+       "https://www.bookmaker.co.uk/x", true, ""},
+      {"the site the navigation came to, asked with a trailing dot", "https://live.bookmaker.com/1011",
+       "https://www.bookmaker.com./x", true, ""},
+      {"another site under the same suffix, both with a trailing dot", "https://live.bookmaker.co.uk./1011",
+       "https://www.other.co.uk./x", false,
+       "[games] the page of game 1011 asked to show a page of another site (other.co.uk): refused, the window stays "
+       "on the game's page (further such requests of this page are refused without a word)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
