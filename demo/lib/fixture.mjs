@@ -42,7 +42,7 @@ export const PAGE_DEFAULTS = {
   // | prefix-id | root | root-strip: fight.js
   adds: 'none', // none, or one or several of ADDS_KINDS separated by commas: adds.js
   strong: '0', // 1: the `adds` page's rules and inline backgrounds carry !important and the weight of ids
-  reach: 'none', // none | downloads | file | credentials | pointer-lock | list | back | blank | other-site | menu: reach.js,
+  reach: 'none', // none | downloads | file | credentials | pointer-lock | list | back | blank | other-site | frame-blank | menu: reach.js,
   // on a click
   // variant pages of real sites (page-variants.mjs)
   ...VARIANT_DEFAULTS,
@@ -82,7 +82,7 @@ const OPTION_VALUES = {
     'prefix-id', 'root', 'root-strip'],
   adds: ['none', ...ADDS_KINDS],
   strong: ['0', '1'],
-  reach: ['none', 'downloads', 'file', 'credentials', 'pointer-lock', 'list', 'back', 'blank', 'other-site', 'menu'],
+  reach: ['none', 'downloads', 'file', 'credentials', 'pointer-lock', 'list', 'back', 'blank', 'other-site', 'frame-blank', 'menu'],
   ...VARIANT_VALUES,
 };
 

@@ -32,7 +32,11 @@ std::optional<std::string> web_site(std::string_view url) {
   auto parsed = parse_web_url(url);
   if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || !parsed->host || parsed->host->empty())
     return std::nullopt;
-  const std::string& host = *parsed->host;
+  std::string host = *parsed->host;
+  // A trailing dot names the same host from the root of the names ("bookmaker.com." is
+  // "bookmaker.com"), but the list would read its last label as empty and answer "co.uk." for
+  // "www.bookmaker.co.uk.": the host is read without it.
+  if (host.size() > 1 && host.back() == '.') host.pop_back();
   if (is_ip_address(host)) return host;
   const psl_ctx_t* list = suffix_list();
   const char* registered = list ? psl_registrable_domain(list, host.c_str()) : nullptr;

@@ -10,8 +10,9 @@
 namespace tarvik {
 
 // The site of an http or https address: the registrable domain of its host, or the host itself when
-// it has none (an IP address, "localhost", a public suffix). None for an address of another scheme
-// or one that does not parse.
+// it has none (an IP address, "localhost", a public suffix), always without a trailing dot: a host
+// written with one ("www.bookmaker.com.") is of the same site as without it. None for an address of
+// another scheme or one that does not parse.
 std::optional<std::string> web_site(std::string_view url);
 
 }  // namespace tarvik

@@ -155,15 +155,18 @@ struct WindowOptions {
   // entries would take the window back, forward or elsewhere) and no popup list of the page's
   // `<select>` elements (closed at once). The page's own scripts still see the right-click.
   bool engine_menus = true;
-  // Asked, on the event-loop thread, whether the window's top frame may show the page at `url`, before
-  // anything of it is shown: a page of the about: scheme as soon as it is asked for, any other once
-  // its server has answered (its address after every redirect). A page refused is not shown: the
-  // top frame keeps the page it shows. Unset: every page is shown.
+  // Asked, on the event-loop thread, whether the window's top frame may show the page at `url`, once
+  // its server has answered (its address after every redirect) and before anything of it is shown.
+  // A page refused is not shown: the top frame keeps the page it shows. Inner frames' pages are never
+  // asked about, and neither are pages that no server answers (of the about: scheme): the engine does
+  // not tell whose navigation such a page is until it is shown, and `on_page_load` reports the top
+  // frame's as it shows them. Unset: every page is shown.
   std::function<bool(Window&, const std::string& url)> accept_page;
   // A menu bar above the webview; clicks reach `on_menu` on the event-loop thread.
   std::vector<MenuEntry> menu;
   std::function<void(Window&, const std::string& entry_id)> on_menu;
-  // Every page load of the webview, on the event-loop thread.
+  // Every page load of the webview's top frame (inner frames' loads are not reported), on the
+  // event-loop thread.
   std::function<void(Window&, const PageLoad&)> on_page_load;
   // Texts that scripts in the window's inner-frames script world post to it, on the event-loop
   // thread (set: the window takes such messages). That world is private: the page's own scripts

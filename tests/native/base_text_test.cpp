@@ -119,10 +119,25 @@ TEST(WebSite, IsTheRegistrableDomainOfAnHttpHost) {
       // a public suffix of two labels, and a suffix under which each owner has a site of its own
       {"https://live.bookmaker.co.uk/", "bookmaker.co.uk"},
       {"https://one.github.io/", "one.github.io"},
+      // a host written with the trailing dot of the root: the same host, so the same site
+      {"https://www.bookmaker.co.uk./live", "bookmaker.co.uk"},
+      {"https://bookmaker.com./", "bookmaker.com"},
+      {"https://one.github.io./", "one.github.io"},
+      // an internationalised host, as the engine gives it (in its ASCII form), and under an
+      // internationalised public suffix
+      {"https://live.xn--bcher-kva.de/", "xn--bcher-kva.de"},
+      {"https://www.example.xn--55qx5d.cn/", "example.xn--55qx5d.cn"},
       // no registrable domain: the host itself
       {"http://127.0.0.1:8787/betting/1003", "127.0.0.1"},
       {"http://[::1]:8787/", "[::1]"},
       {"http://localhost:8787/", "localhost"},
+      {"http://localhost.:8787/", "localhost"},
+      {"http://127.0.0.1.:8787/", "127.0.0.1"},
+      // a host that is a public suffix itself, with and without the trailing dot
+      {"https://co.uk/", "co.uk"},
+      {"https://co.uk./", "co.uk"},
+      {"https://github.io/", "github.io"},
+      {"https://xn--55qx5d.cn/", "xn--55qx5d.cn"},
       // no site at all
       {"about:blank", std::nullopt},
       {"blob:https://www.bookmaker.com/0d5c", std::nullopt},

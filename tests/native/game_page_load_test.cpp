@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/fake/fake_platform.hpp"
 #include "program/game_page_load.hpp"
@@ -18,6 +20,21 @@ constexpr const char* kGameLabel = "game-1011";
 constexpr const char* kGamePage = "http://127.0.0.1:8787/live/1011?rows=500";
 constexpr milliseconds kBlankCheck{600};
 constexpr milliseconds kCommitWithin{10000};
+
+// A game window of its own, built on about:blank with its page load watched, whose top frame has
+// shown its first page and then the pages `shown`, in order.
+struct WatchedWindow {
+  explicit WatchedWindow(const std::vector<std::string>& shown) {
+    window->options.on_page_load = [this](platform::Window&, const platform::PageLoad& load) { page.observe(load); };
+    EXPECT_TRUE(page.start(window).ok());
+    window->fire_page_load(Kind::Started, "about:blank");
+    for (const auto& url : shown) window->fire_page_load(Kind::Started, url);
+  }
+
+  platform::fake::FakePlatform platform;
+  std::shared_ptr<platform::fake::FakeWindow> window = platform.add_window(kGameLabel, "about:blank");
+  GamePageLoad page{kGameLabel, kGamePage, "game 1011", kBlankCheck, kCommitWithin};
+};
 
 // A game window built on about:blank whose page load is watched; the checks the watch asks for are
 // kept and run when the test says, as their timers would run them.
@@ -252,18 +269,55 @@ TEST_F(GamePageLoadTest, TheWindowStaysOnTheGamesSite) {
       {"the site the navigation came to", "https://live.bookmaker.es/1011", "https://www.bookmaker.es/x", true, ""},
       {"the game's own site after a redirect elsewhere", "https://live.bookmaker.es/1011",
        "http://127.0.0.1:8787/live/1011", true, ""},
+      // A host with and without the trailing dot of the root is one host, of one site.
+      {"the site the navigation came to, written with a trailing dot", "https://live.bookmaker.co.uk./1011",
+       "https://www.bookmaker.co.uk/x", true, ""},
+      {"the site the navigation came to, asked with a trailing dot", "https://live.bookmaker.com/1011",
+       "https://www.bookmaker.com./x", true, ""},
+      {"another site under the same suffix, both with a trailing dot", "https://live.bookmaker.co.uk./1011",
+       "https://www.other.co.uk./x", false,
+       "[games] the page of game 1011 asked to show a page of another site (other.co.uk): refused, the window stays "
+       "on the game's page (further such requests of this page are refused without a word)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::fake::FakePlatform fresh_platform;
-    auto w = fresh_platform.add_window(kGameLabel, "about:blank");
-    GamePageLoad watched{kGameLabel, kGamePage, "game 1011", kBlankCheck, kCommitWithin};
-    w->options.on_page_load = [&](platform::Window&, const platform::PageLoad& load) { watched.observe(load); };
-    ASSERT_TRUE(watched.start(w).ok());
-    w->fire_page_load(Kind::Started, "about:blank");
-    if (*c.committed) w->fire_page_load(Kind::Started, c.committed);
+    WatchedWindow w(*c.committed ? std::vector<std::string>{c.committed} : std::vector<std::string>{});
     testing::StderrCapture capture;
-    EXPECT_EQ(watched.accepts(c.asked), c.accepted);
+    EXPECT_EQ(w.page.accepts(c.asked), c.accepted);
+    EXPECT_EQ(capture.text(), c.line);
+  }
+}
+
+// A page of the about: scheme that the top frame shows (the loads reported are the top frame's):
+// before the game's page has committed it is the window's own first page; after it, the window
+// loads again the last page it showed, with a line. Its other load events change nothing.
+TEST_F(GamePageLoadTest, AnAboutPageShownAfterTheGamesPageIsLeftForThePageBefore) {
+  const std::string left =
+      "[games] the page of game 1011 went to a page of the about: kind, where the window has no card: loading the "
+      "page it showed before again\n";
+  const std::string other_page = "http://127.0.0.1:8787/live/1011?lang=es";
+  struct Case {
+    const char* name;
+    std::vector<std::string> shown;  // the pages the top frame showed before, in order
+    Kind kind;
+    const char* about;
+    int navigations;  // the window's, its first navigation included
+    std::string url;  // the window's address after: the page loaded again, or the about: page kept
+    std::string line;
+  } cases[] = {
+      {"the window's first page, before the game's", {}, Kind::Started, "about:blank", 1, "about:blank", ""},
+      {"going back to the window's first page", {kGamePage}, Kind::Started, "about:blank", 2, kGamePage, left},
+      {"another about: page", {kGamePage}, Kind::Started, "about:home", 2, kGamePage, left},
+      {"after another page of the site", {kGamePage, other_page}, Kind::Started, "about:blank", 2, other_page, left},
+      {"its load finishing", {kGamePage}, Kind::Finished, "about:blank", 1, "about:blank", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatchedWindow w(c.shown);
+    testing::StderrCapture capture;
+    w.window->fire_page_load(c.kind, c.about);
+    EXPECT_EQ(navigations_of(*w.window), c.navigations);
+    EXPECT_EQ(w.window->current_url, std::optional<std::string>(c.url));
     EXPECT_EQ(capture.text(), c.line);
   }
 }

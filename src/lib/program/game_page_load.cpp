@@ -33,9 +33,13 @@ Status GamePageLoad::start(const platform::WindowPtr& window) {
 }
 
 void GamePageLoad::observe(const platform::PageLoad& load) {
-  if (is_about_page(load.url)) return;
+  if (is_about_page(load.url)) {
+    if (load.kind == platform::PageLoad::Kind::Started && committed_) leave_about_page();
+    return;
+  }
   if (load.kind == platform::PageLoad::Kind::Started) {
     refusal_told_ = false;
+    shown_url_ = load.url;
     // After a failure the webview commits its own page about it, under the failed page's address.
     if (failed_navigation_ != navigation_ && !committed_) {
       committed_ = true;
@@ -114,6 +118,15 @@ bool GamePageLoad::accepts(const std::string& url) {
                "refused without a word)");
   }
   return false;
+}
+
+void GamePageLoad::leave_about_page() {
+  auto shown = window_.lock();
+  if (!shown) return;
+  diag::line("[games] the page of " + name_ +
+             " went to a page of the about: kind, where the window has no card: loading the page it showed "
+             "before again");
+  log_if_error(shown->navigate(shown_url_), "[games] navigate the game window");
 }
 
 platform::WindowPtr GamePageLoad::window(platform::Platform& platform) const {

@@ -44,7 +44,12 @@ class GamePageLoad {
 
   // The first navigation of the window `window` to the game's page, with the checks after it.
   Status start(const platform::WindowPtr& window);
-  // A load event of the window's page.
+  // A load event of the window's page (its top frame's). Once the game's page has committed, a page
+  // of the about: scheme shown there (about:blank, as going back to the window's first page shows
+  // it, or as the page navigates to it) is left at once for the page the window showed before,
+  // loaded again: such a page has no card, and so no bar that moves and closes the window. The
+  // engine shows such a page without asking whose it is (an inner frame's about:blank is asked
+  // about just as the top frame's), so it is left once shown rather than refused.
   void observe(const platform::PageLoad& load);
   // A check scheduled after the navigation numbered `navigation` (1: the first); a check made after a
   // later navigation has come is spent and does nothing.
@@ -53,17 +58,18 @@ class GamePageLoad {
   // Whether the game page (not about:blank, not the webview's own page about a failure) has committed.
   bool committed() const { return committed_; }
 
-  // Whether the window's top frame may show the page at `url`. Until the game's page has committed
-  // every page may (the program's own navigations and the redirects on their way). After it, only a
-  // page of the game's site: of the game's address, or of the page that the window's navigation
-  // came to. The bookmaker's own navigations stay there (the page again, the same game in another
-  // language); a page of another site, or a page of the engine's own such as about:blank (the
-  // window's first page, which going back would show), would leave the window without its card,
-  // and so without the bar that moves and closes the window. A refusal has one diagnostic line
-  // per page shown.
+  // Whether the window's top frame may show the page at `url`, which a server answered. Until the
+  // game's page has committed every page may (the program's own navigations and the redirects on
+  // their way). After it, only a page of the game's site: of the game's address, or of the page
+  // that the window's navigation came to. The bookmaker's own navigations stay there (the page
+  // again, the same game in another language); a page of another site, or one of no site at all,
+  // would leave the window without its card, and so without the bar that moves and closes the
+  // window. A refusal has one diagnostic line per page shown.
   bool accepts(const std::string& url);
 
  private:
+  // Leaves a page of the about: scheme that the top frame shows for the page it showed before.
+  void leave_about_page();
   // Navigates the window once more, unless its navigations are spent or it is gone; answers whether
   // it did.
   bool navigate_again(platform::Platform& platform, const std::string& why);
@@ -84,6 +90,8 @@ class GamePageLoad {
   // address's, and the one of the page its navigation came to.
   std::optional<std::string> game_site_;
   std::optional<std::string> committed_site_;
+  // The address of the last page other than an about: one that the top frame showed.
+  std::string shown_url_;
   // Whether a page refused since the window's last page was shown has had its line.
   bool refusal_told_ = false;
   // Nothing more is tried: the page failed in a way a new try does not mend, or the navigations are spent.

@@ -766,23 +766,17 @@ void GtkWindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, 
 
 namespace {
 
-// The address of the page that a policy decision would show in the top frame, if it is one to ask
-// about: a page of the about: scheme as its navigation is asked for (the engine shows it at once,
-// with no server's answer; it asks about such a page in an inner frame only for about:srcdoc, which
-// no top frame shows), any other once its server has answered the top frame's request.
+// The address of the page that a policy decision would show in the top frame, once its server has
+// answered the top frame's request. Navigations are not asked about: the engine asks about every
+// frame's navigation alike and tells none of them which frame it is for (an inner frame's page set
+// to about:blank looks as the top frame's would), and only a server's answer says whether it is the
+// top frame's page. Pages that no server answers (of the about: scheme) are not asked about at all;
+// the top frame's are reported as any page it shows, by the load events, which are the top frame's.
 std::optional<std::string> top_frame_page(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-  const char* uri = nullptr;
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return std::nullopt;
-    uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
-  } else if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!uri || g_ascii_strncasecmp(uri, "about:", 6) != 0 || g_ascii_strncasecmp(uri, "about:srcdoc", 12) == 0)
-      return std::nullopt;
-  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return std::nullopt;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return std::nullopt;
+  const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
   if (!uri) return std::nullopt;
   return std::string(uri);
 }
