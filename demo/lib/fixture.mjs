@@ -53,7 +53,8 @@ const ADDS_KINDS = ['body-before', 'body-after', 'root-before', 'root-after', 'h
   'new-body', 'body-cycle', 'dialog', 'popover', 'fullscreen', 'blur', 'dim', 'fade-out', 'scroll-lock', 'root-zoom', 'body-zoom',
   'root-scale', 'body-translate', 'body-unseen', 'body-content', 'transition', 'view-transition', 'card-hidden', 'text-fill',
   'text-secret', 'card-before', 'score-after', 'row-fixed', 'selection', 'fonts', 'card-id', 'style-id', 'document-write',
-  'root-cycle', 'body-html', 'body-children-cycle', 'capture', 'inert', 'no-pointer', 'cover-row', 'select', 'shadow-modal'];
+  'root-cycle', 'body-html', 'body-children-cycle', 'capture', 'inert', 'no-pointer', 'cover-row', 'select', 'shadow-modal',
+  'card-moved', 'border-mask'];
 // Options whose value may be a list of their values, separated by commas.
 const LIST_OPTIONS = ['adds'];
 
