@@ -6,7 +6,9 @@
 // decorations, and failures inside the scripts' steps and timers made visible.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GUARD_REPORT, closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
+import {
+  AFTER_PAINT_MS, GUARD_REPORT, closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, until,
+} from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
 
@@ -497,7 +499,7 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     const gw = await openGameWindow({ viewport: { width: 360, height: 600 } });
     try {
       await gw.run(600);
-      await gw.run(900);
+      await gw.run(900 + AFTER_PAINT_MS);
       const measures = () => gw.page.evaluate(() => window.__measures.length);
       await gw.page.evaluate(() => {
         window.__measures = [];
@@ -594,12 +596,12 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
   }
 
   test('a list that the page draws anew is not measured again where its rows are the same', async () => {
-    // The page draws its list anew every 2 s (at 2 s and 4 s here); the card measures on its ticks
-    // (at 1.5 s, 2.4 s, 3.3 s, 4.2 s and 5.1 s).
+    // The page draws its list anew every 2 s (at 2 s and 4 s here); the card measures right after
+    // the paint that follows each of its ticks (at 1.5 s, 2.4 s, 3.3 s, 4.2 s and 5.1 s).
     const gw = await openGameWindow({ query: 'relist=2000&poll=0&frames=0', viewport: { width: 360, height: 600 } });
     try {
       await gw.run(600);
-      await gw.run(900);
+      await gw.run(900 + AFTER_PAINT_MS);
       await gw.page.evaluate(() => {
         window.__measures = [];
         new MutationObserver((records) => {
