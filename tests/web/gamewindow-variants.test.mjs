@@ -255,9 +255,11 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     }
   });
 
-  test('the rows of a long list are looked at for decorations a slice at a time, each once', async () => {
-    // A list long enough to come into the card in slices, then drawn anew three times as long. The
-    // card's own style sheets, added as its parts come into use, make no row be read again.
+  test('the rows of a long list are looked at for decorations a slice at a time, each markup once', async () => {
+    // A list long enough to come into the card in slices, then drawn anew three times as long, three
+    // copies of each row as the card left it (with its icons). The card's own style sheets, added as
+    // its parts come into use, make no row be read again, and of the copies only one of each is read:
+    // rows of the same markup have the same elements.
     const ROWS = 1500;
     const gw = await openGameWindow({ query: `static=1&decor=1&rows=${ROWS}` });
     try {
@@ -301,7 +303,7 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
       });
       for (let i = 0; i < 4; i++) await gw.run(900);
       const anew = await reads();
-      assert.equal(anew.all, 3 * ROWS, 'each row of the new list read once');
+      assert.equal(anew.all, ROWS, 'one row of each markup of the new list read');
       assert.ok(Math.max(...anew.perTask) <= ROWS / 3, `rows read per task: ${anew.perTask}`);
     } finally {
       await gw.close();

@@ -7,7 +7,7 @@ import {
 } from '../../lib/card-size.mjs';
 import { ownPart } from '../card-nodes.js';
 import { afterQuietPaint } from './after-paint.js';
-import { cachedRowFacts } from './events.js';
+import { cachedRowFacts } from './row-facts.js';
 import { listenOn } from './listeners.js';
 import {
   canCommandWindow, cardState, commentaryContainer, commentaryList, fire, guarded, popOpen, rowTextElement,
