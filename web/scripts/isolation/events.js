@@ -30,8 +30,6 @@ const LAID_OUT = new WeakSet();
 const OBSERVED = new WeakSet();
 const ICONS_BY_FORMAT = new Map();
 const ICONS_ASKED = new Set();
-// Event key -> the program's icon address, for every event the list has shown.
-const SHOWN_ICONS = new Map();
 let observerFramePending = false;
 
 // The side of a row ("home", "away" or ""), from the team names its text holds, else its icon;
@@ -199,13 +197,30 @@ export function applyIcons() {
   const changes = iconChanges.take();
   const every = changes.all || icons !== iconsApplied;
   iconsApplied = icons;
+  writeIconRules(icons);
   applyIconsToRows(every ? rowsInLayout() : [...changes.rows].filter(rowInList));
+}
+
+// Background icons are named by their event (below), and the card's style sheet holds one rule per
+// event of the program's icons, so that an icon's data URL is held once rather than in the style of
+// every row. The rules are written once per set of icons, for every event whether or not the list
+// shows it yet: an event that the list shows for the first time changes no sheet (a new text of a
+// sheet has the engine style every row again, and in WebKitGTK, where the card's sheets are at the
+// user level, the whole document: 50-80 ms with 2,000 rows).
+let iconRulesOf;
+
+function writeIconRules(icons) {
+  if (icons === iconRulesOf) return;
+  iconRulesOf = icons;
+  const rules = icons instanceof Map ? [...icons].filter(([, url]) => typeof url === 'string') : [];
+  setCardSheet('icons', rules.map(([key, url]) => '[' + ICON_ATTRIBUTE + '="' + CSS.escape(key) + '"]{'
+    + 'background-image:url("' + url + '") !important;background-size:contain !important;'
+    + 'background-repeat:no-repeat !important;background-position:center !important;}').join('\n'));
 }
 
 // Image icons get the program's icon as their address. Background icons keep the style the page
 // gave them (the commentary scraper delivers it, and the page may write it again) and are named by
-// their event instead: the card's style sheet holds one rule per event the list has shown, so that
-// an icon's data URL is held once rather than in the style of every row.
+// their event instead.
 function applyIconsToRows(rows) {
   // Every icon is read before any is changed: a read of an icon's computed style after a change
   // costs a style pass, which for a list drawn anew (hundreds of icons read) made one pass per row.
@@ -216,10 +231,6 @@ function applyIconsToRows(rows) {
   }
   if (read.length === 0) return;
   ownListWrites(() => paintIcons(read));
-  const rules = [...SHOWN_ICONS].map(([key, url]) => '[' + ICON_ATTRIBUTE + '="' + CSS.escape(key) + '"]{'
-    + 'background-image:url("' + url + '") !important;background-size:contain !important;'
-    + 'background-repeat:no-repeat !important;background-position:center !important;}');
-  setCardSheet('icons', rules.join('\n'));
 }
 
 // Gives each [icon, event key] the program's icon of the event.
@@ -233,7 +244,6 @@ function paintIcons(read) {
       // The data URL names no event: the key read from the page's address stays with the icon.
       ICON_READS.set(icon, { attributes: iconAttributesText(icon), rowClass: null, key });
     } else if (url) {
-      SHOWN_ICONS.set(key, url);
       if (icon.getAttribute(ICON_ATTRIBUTE) !== key) icon.setAttribute(ICON_ATTRIBUTE, key);
     } else if (icon.hasAttribute(ICON_ATTRIBUTE)) {
       // The page gave the icon another event, one without an icon of the program's.
