@@ -12,16 +12,19 @@
 // (the card's own script, and what it writes into the new rows, is in gamewindow-tick.mjs).
 // It is not a test: it asserts nothing.
 //
-//   node bench/card-style-cost.mjs [rows,...] [chromium|webkit] [--view=PATH]
+//   node bench/card-style-cost.mjs [rows,...] [chromium|webkit] [--view=PATH] [--against=CHECKOUT]
 //
-// Run it on cores of its own; to hold one card against another, run it in a checkout of each (the
-// file copied there) one after the other or side by side on other cores.
+// Run it on cores of its own. --against holds this checkout's card against the card of another
+// checkout of the project (with its node modules), e.g. one made with `git worktree add`: the two
+// cards take turns on the same cores, three times each per case, and the figures of each are the
+// medians of all its turns, with their ratio.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { startDemoService } from '../demo/service.mjs';
-import { GAME_WINDOW_SCRIPTS, bundleScript } from '../tools/bundle.mjs';
+import * as ownBundle from '../tools/bundle.mjs';
 import { iconReply } from '../tests/web/icon-reply.mjs';
 import { gameWindowSheet, messageServer } from './card-webkit-run.mjs';
 
@@ -29,6 +32,9 @@ const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const ROW_COUNTS = String(args[0] || '500,2000').split(',').map((n) => Math.max(1, Number(n) || 500));
 const ENGINES = ['chromium', 'webkit'].filter((engine) => !args[1] || args[1] === engine);
 const VIEW = (process.argv.find((a) => a.startsWith('--view=')) || '').slice('--view='.length) || 'build/bench/card_webkit_view';
+const AGAINST = (process.argv.find((a) => a.startsWith('--against=')) || '').slice('--against='.length);
+// The turns each card takes per case, when two are held against each other.
+const TURNS = AGAINST ? 3 : 1;
 const CHROMIUM = '/usr/bin/chromium';
 const GAME = 1001;
 const ROUNDS = 15;
@@ -44,10 +50,9 @@ const SHEET_ID = '__iso_sheet_';
 // The card standing on the page in Chromium, every row taken in: the document without its scripts
 // (the page's linked sheets written into it), the list's rows' markup, the card's own style elements
 // by id, and whether the newest row is the last.
-async function cardSnapshot(browser, pageUrl, cache) {
+async function cardSnapshot(browser, pageUrl, cache, scripts) {
   const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
   try {
-    const scripts = Object.fromEntries(GAME_WINDOW_SCRIPTS.map((script) => [script.name, bundleScript(script)]));
     await page.addInitScript(`(() => { if (window.top !== window) return;
       const icons = ${JSON.stringify(iconReply('svg'))}; const cache = ${JSON.stringify(cache)};
       window.tarvik = { invoke(name) {
@@ -62,12 +67,21 @@ async function cardSnapshot(browser, pageUrl, cache) {
       && !document.querySelector('li[data-iso-wait]'), null, { timeout: 60000 });
     // The card's measurements, icons and sides after the last slice of rows.
     await page.waitForTimeout(3000);
-    const snapshot = await page.evaluate(async () => {
+    const snapshot = await page.evaluate(() => {
       const root = document.documentElement.cloneNode(true);
       for (const el of root.querySelectorAll('script')) el.remove();
+      const linked = new Map([...document.querySelectorAll('link[rel="stylesheet"]')].map((link) => {
+        let text = '';
+        try {
+          text = [...link.sheet.cssRules].map((rule) => rule.cssText).join('\n');
+        } catch {
+          // A sheet of another origin: its rules are not the page's to read.
+        }
+        return [link.href, text];
+      }));
       for (const link of root.querySelectorAll('link[rel="stylesheet"]')) {
         const style = document.createElement('style');
-        style.textContent = await (await fetch(link.href)).text();
+        style.textContent = linked.get(link.href) || '';
         link.replaceWith(style);
       }
       const sheets = {};
@@ -169,11 +183,18 @@ const ms = (v) => v.toFixed(1);
 
 // Medians, and means in brackets: WebKitGTK gives the page its clock in whole milliseconds, and the
 // mean of many such times is the one that holds below a millisecond.
-function print(engine, name, snapshot, figures) {
+function print(engine, name, card, snapshot, figures) {
   const part = (list, key) => `${ms(median(list.map((f) => f[key])))} (${ms(mean(list.map((f) => f[key])))})`;
-  console.log(`[bench] ${engine}, ${name}, ${snapshot.count} rows: list drawn anew: style ${part(figures.redraw, 'style')} ms,`
-    + ` layout ${part(figures.redraw, 'layout')} ms; a row added: style ${part(figures.added, 'style')} ms,`
-    + ` layout ${part(figures.added, 'layout')} ms (medians of ${ROUNDS}, means in brackets)`);
+  console.log(`[bench] ${engine}, ${name}, ${snapshot.count} rows, ${card.name}: list drawn anew: style`
+    + ` ${part(figures.redraw, 'style')} ms, layout ${part(figures.redraw, 'layout')} ms; a row added: style`
+    + ` ${part(figures.added, 'style')} ms, layout ${part(figures.added, 'layout')} ms (medians of`
+    + ` ${figures.redraw.length}, means in brackets)`);
+}
+
+// The card of a checkout: its scripts and the sheets the program loads with a game window.
+async function cardOf(bundle, name) {
+  const scripts = Object.fromEntries(bundle.GAME_WINDOW_SCRIPTS.map((script) => [script.name, bundle.bundleScript(script)]));
+  return { name, scripts, sheet: await gameWindowSheet(bundle) };
 }
 
 if (!existsSync(CHROMIUM)) {
@@ -187,20 +208,37 @@ const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--head
 try {
   const state = await (await fetch(`${demo.baseUrl}/__control/state`)).json();
   const gid = state.games.find((g) => g.id === GAME).g_id;
-  const sheet = await gameWindowSheet();
+  const cards = [await cardOf(ownBundle, 'this card')];
+  if (AGAINST) {
+    const bundle = await import(pathToFileURL(path.join(path.resolve(AGAINST), 'tools/bundle.mjs')).href);
+    cards.push(await cardOf(bundle, `the card of ${AGAINST}`));
+  }
   for (const rowCount of ROW_COUNTS) {
     for (const order of ['first', 'last']) {
       for (const [settingsName, cache] of SETTINGS) {
-        const snapshot = await cardSnapshot(browser, `${demo.baseUrl}${gid}?rows=${rowCount}&poll=100000&frames=0&newest=${order}`, cache);
+        const url = `${demo.baseUrl}${gid}?rows=${rowCount}&poll=100000&frames=0&newest=${order}`;
+        const snapshots = [];
+        for (const card of cards) snapshots.push(await cardSnapshot(browser, url, cache, card.scripts));
         const name = `newest row ${order}, ${settingsName}`;
         for (const engine of ENGINES) {
           if (engine === 'webkit' && !existsSync(VIEW)) {
             console.log(`[bench] webkit: skipped, no ${VIEW}`);
             continue;
           }
-          server.serve(measuredPage(snapshot, engine, server));
-          print(engine, name, snapshot, engine === 'chromium' ? await measureInChromium(browser, server)
-            : await measureInWebKit(server, sheet));
+          const figures = cards.map(() => ({ redraw: [], added: [] }));
+          for (let turn = 0; turn < TURNS; turn++) {
+            for (const [i, card] of cards.entries()) {
+              server.serve(measuredPage(snapshots[i], engine, server));
+              const taken = engine === 'chromium' ? await measureInChromium(browser, server) : await measureInWebKit(server, card.sheet);
+              figures[i].redraw.push(...taken.redraw);
+              figures[i].added.push(...taken.added);
+            }
+          }
+          for (const [i, card] of cards.entries()) print(engine, name, card, snapshots[i], figures[i]);
+          if (cards.length === 2) {
+            const style = (f) => median(f.redraw.map((r) => r.style));
+            console.log(`[bench]   the list drawn anew, style: ${(style(figures[0]) / style(figures[1])).toFixed(2)} times that of ${cards[1].name}`);
+          }
         }
       }
     }

@@ -11,7 +11,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { GAME_WINDOW_STYLES, buildStyle } from '../tools/bundle.mjs';
+import * as ownBundle from '../tools/bundle.mjs';
 
 // The card's later sheets in the order the program ranks them after its whole sheet.
 const LATER_SHEETS = ['decorations', 'icons', 'sides', 'latest', 'settings'];
@@ -124,10 +124,11 @@ export async function messageServer() {
   };
 }
 
-// The text of the sheets that the program loads with a game window, one after the other.
-export async function gameWindowSheet() {
+// The text of the sheets that the program loads with a game window, one after the other: this
+// checkout's, or those of the checkout whose tools/bundle.mjs `bundle` is.
+export async function gameWindowSheet(bundle = ownBundle) {
   const texts = [];
-  for (const style of GAME_WINDOW_STYLES) texts.push(await buildStyle(style));
+  for (const style of bundle.GAME_WINDOW_STYLES) texts.push(await bundle.buildStyle(style));
   return texts.join('\n');
 }
 
