@@ -9,6 +9,7 @@
 // It is not a test: it asserts nothing.
 //
 //   node bench/gamewindow-tick.mjs [seconds] [rows,...] [mode] [order] [--steps] [--profile] [--row-css=DECLARATIONS]
+//   node bench/gamewindow-tick.mjs [seconds] [rows,...] [mode] [order] --webkit [--view=PATH]
 //
 // rows: how many rows the list holds, one count or several separated by commas (500,2000 when
 // left out). mode: "inplace" or "rerender" for one of the two; both when left out. order: "first"
@@ -27,16 +28,24 @@
 // between tasks is not. The style and layout per new row is the main thread's CPU time in every
 // style recalculation and layout of the traced time, whoever asked for it, divided by the rows the
 // page added meanwhile.
+//
+// With --webkit the same cases run in WebKitGTK, the program's engine: the page in card_webkit_view
+// (build/bench/card_webkit_view, or the one --view names) on a virtual display, with the card's style
+// sheets at the user level as the program sets them (card-webkit-run.mjs). There the page itself
+// times the card's calls, wall-clock; run it on cores of its own.
 import { existsSync } from 'node:fs';
 import { startDemoService } from '../demo/service.mjs';
 import { GAME_WINDOW_SCRIPTS, bundleScript } from '../tools/bundle.mjs';
 import { iconReply } from '../tests/web/icon-reply.mjs';
+import { cardInWebKit, gameWindowSheet } from './card-webkit-run.mjs';
 import { quantile } from './measures.mjs';
 
 const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
 const PROFILE = process.argv.includes('--profile');
 const STEPS = process.argv.includes('--steps');
 const ROW_CSS = (process.argv.find((a) => a.startsWith('--row-css=')) || '').slice('--row-css='.length);
+const WEBKIT = process.argv.includes('--webkit');
+const VIEW = (process.argv.find((a) => a.startsWith('--view=')) || '').slice('--view='.length) || 'build/bench/card_webkit_view';
 const SECONDS = Math.max(5, Number(args[0]) || 20);
 const ROW_COUNTS = String(args[1] || '500,2000').split(',').map((n) => Math.max(1, Number(n) || 500));
 const ORDERS = ['first', 'last'].filter((order) => !args[3] || args[3] === order);
@@ -47,7 +56,8 @@ const MODES = [
   ['rerender', 'whole list drawn again every 2 s', '&relist=2000'],
 ].filter(([key]) => !args[2] || args[2] === key);
 // The names the trace and the profile know the card's callbacks by.
-const KINDS = [['benchCardTick', '900 ms tick'], ['benchCardFrame', 'list-change batch (animation frame)']];
+const KINDS = [['benchCardTick', '900 ms tick'], ['benchCardFrame', 'list-change batch (animation frame)'],
+  ['benchCardAfterPaint', 'layout reads right after a paint'], ['benchCardSlice', 'slice of rows let in (a task of its own)']];
 const TRACE_CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute'];
 const STYLE_EVENTS = new Set(['UpdateLayoutTree', 'RecalculateStyles', 'ScheduleStyleRecalculation']);
 // The engine's own style and layout work, counted once each (a style recalculation inside another
@@ -60,6 +70,9 @@ const LAYOUT_EVENTS = new Set(['Layout']);
 const GUARD = 'function guarded(step) {\n  try {\n    step();\n';
 const MARKED_GUARD = 'function guarded(step) {\n  try {\n    console.timeStamp(\'>\' + step.name);\n'
   + '    try { step(); } finally { console.timeStamp(\'<\' + step.name); }\n';
+// In WebKitGTK the page times the steps itself (card-webkit-run.mjs).
+const TIMED_GUARD = 'function guarded(step) {\n  try {\n    const benchStarted = performance.now();\n'
+  + '    try { step(); } finally { window.__benchStep(step.name, performance.now() - benchStarted); }\n';
 
 // Before the card's script: a minimal page API, and named wrappers around the card's callbacks.
 const PAGE_SCRIPT = (cache, rowCss) => `(() => {
@@ -85,8 +98,19 @@ const PAGE_SCRIPT = (cache, rowCss) => `(() => {
     if (ms !== 900 || typeof fn !== 'function') return setIntervalNative(fn, ms, ...rest);
     return setIntervalNative(function benchCardTick() { return fn.apply(this, arguments); }, ms, ...rest);
   };
+  // The card reads the layout in tasks of their own right after a paint (after-paint.js: a frame
+  // callback that only sets a timer): those tasks are a kind of their own.
   const rafNative = window.requestAnimationFrame;
-  window.requestAnimationFrame = (fn) => rafNative(function benchCardFrame() { return fn.apply(this, arguments); });
+  window.requestAnimationFrame = (fn) => (fn.name === 'afterPaint' ? rafNative(fn)
+    : rafNative(function benchCardFrame() { return fn.apply(this, arguments); }));
+  const setTimeoutNative = window.setTimeout;
+  // Each slice of rows that the card lets into its layout (row-intake.js) runs in a timer of its own.
+  window.setTimeout = (fn, ...rest) => {
+    if (typeof fn !== 'function') return setTimeoutNative(fn, ...rest);
+    if (fn.name === 'afterPaintTask') return setTimeoutNative(function benchCardAfterPaint() { return fn.apply(this, arguments); }, ...rest);
+    if (fn.name === 'letSliceIn') return setTimeoutNative(function benchCardSlice() { return fn.apply(this, arguments); }, ...rest);
+    return setTimeoutNative(fn, ...rest);
+  };
 })();`;
 
 function quantiles(list) {
@@ -185,8 +209,9 @@ function printSteps(calls) {
     const totals = new Map();
     for (const c of list) for (const [step, t] of c.steps) totals.set(step, (totals.get(step) || 0) + t);
     const top = [...totals].sort((a, b) => b[1] - a[1]).slice(0, 24);
-    console.log(`[bench]   steps of the ${label}, CPU ms per call (mean, inclusive of the steps they run):`);
-    console.log('[bench]     ' + top.map(([step, t]) => `${step} ${ms(t / list.length)}`).join(', '));
+    const median = (step) => quantiles(list.map((c) => c.steps.get(step) || 0)).median;
+    console.log(`[bench]   steps of the ${label}, CPU ms per call (mean / median, inclusive of the steps they run):`);
+    console.log('[bench]     ' + top.map(([step, t]) => `${step} ${ms(t / list.length)} / ${ms(median(step))}`).join(', '));
   }
 }
 
@@ -262,16 +287,7 @@ async function run(browser, demo, pageUrl, name, cache) {
     await cdp.send('Profiler.start');
   }
   await browser.startTracing(page, { categories: TRACE_CATEGORIES });
-  const kinds = ['corner', 'danger', 'attack', 'throwin', 'freekick', 'shotofftarget'];
-  const end = Date.now() + SECONDS * 1000;
-  let added = 0;
-  for (let i = 0; Date.now() < end; i++, added++) {
-    await fetch(`${demo.baseUrl}/__control/match`, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ game: GAME, action: 'comment', kind: kinds[i % kinds.length], side: i % 2 ? 'home' : 'away' }),
-    });
-    await page.waitForTimeout(2000);
-  }
+  const added = await addRows(demo);
   const trace = await browser.stopTracing();
   const calls = callsInTrace(trace);
   const engine = engineRendering(trace);
@@ -284,17 +300,58 @@ async function run(browser, demo, pageUrl, name, cache) {
   await context.close();
 }
 
-if (!existsSync(CHROMIUM)) {
-  console.log('[bench] game window tick: skipped, no chromium');
+// The rows the page adds while the card is timed: one every 2 s for SECONDS; answers their count.
+async function addRows(demo) {
+  const kinds = ['corner', 'danger', 'attack', 'throwin', 'freekick', 'shotofftarget'];
+  const end = Date.now() + SECONDS * 1000;
+  let added = 0;
+  for (let i = 0; Date.now() < end; i++, added++) {
+    await fetch(`${demo.baseUrl}/__control/match`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ game: GAME, action: 'comment', kind: kinds[i % kinds.length], side: i % 2 ? 'home' : 'away' }),
+    });
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+  }
+  return added;
+}
+
+// One case in WebKitGTK: the wall-clock time of each of the card's calls, as the page took it.
+async function runInWebKit(demo, pageUrl, name, cache) {
+  const scripts = Object.fromEntries(GAME_WINDOW_SCRIPTS.map((script) => [script.name, bundleScript(script)]));
+  if (STEPS) {
+    if (!scripts['isolation.js'].includes(GUARD)) throw new Error('the card script has no step guard to time');
+    scripts['isolation.js'] = scripts['isolation.js'].replace(GUARD, TIMED_GUARD);
+  }
+  const cardScript = `window.__ISOLATE_SCRAPER=true; window.__commentaryGameId=${GAME}; window.__commentarySlotId=0;\n`
+    + scripts['isolation.js'] + '\n' + scripts['odds-inject.js'];
+  let added = 0;
+  const times = await cardInWebKit({ view: VIEW, url: pageUrl, cardScript, sheet: await gameWindowSheet(), cache,
+    icons: iconReply('svg'), settleMs: 4000, measureMs: SECONDS * 1000, during: async () => { added = await addRows(demo); } });
+  console.log(`[bench] game window in WebKitGTK, ${name}, ${times.rows} rows in the card (${added} rows added):`);
+  for (const [key, label] of [['tick', '900 ms tick'], ['frame', 'list-change batch (animation frame)'],
+    ['afterPaint', 'layout reads right after a paint'], ['slice', 'slice of rows let in (a task of its own)']]) {
+    if (times[key].length === 0) continue;
+    const q = quantiles(times[key]);
+    const mean = times[key].reduce((sum, t) => sum + t, 0) / q.n;
+    console.log(`[bench]   ${label}: n=${q.n}, wall mean ${ms(mean)} ms, median ${ms(q.median)}, p90 ${ms(q.p90)}, max ${ms(q.max)}`);
+    if (!STEPS) continue;
+    const top = Object.entries(times.steps[key]).sort((a, b) => b[1] - a[1]).slice(0, 16);
+    console.log(`[bench]     steps, wall ms per call (mean, inclusive): ${top.map(([step, t]) => `${step} ${ms(t / q.n)}`).join(', ')}`);
+  }
+}
+
+if (WEBKIT ? !existsSync(VIEW) : !existsSync(CHROMIUM)) {
+  console.log(`[bench] game window tick: skipped, no ${WEBKIT ? VIEW : 'chromium'}`);
   process.exit(0);
 }
 const demo = await startDemoService({ port: 0, speed: 1 });
 const { chromium } = await import('playwright-core');
-const browser = await chromium.launch({
+const browser = WEBKIT ? null : await chromium.launch({
   executablePath: CHROMIUM,
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run'],
 });
+const runCase = (pageUrl, name, cache) => (WEBKIT ? runInWebKit(demo, pageUrl, name, cache) : run(browser, demo, pageUrl, name, cache));
 try {
   const state = await (await fetch(`${demo.baseUrl}/__control/state`)).json();
   const gid = state.games.find((g) => g.id === GAME).g_id;
@@ -304,14 +361,14 @@ try {
       for (const [, modeName, query] of MODES) {
         const pageUrl = `${demo.baseUrl}${gid}?rows=${rowCount}&poll=1000&frames=0&newest=${order}${query}`;
         const what = `${modeName}, newest row ${order}`;
-        await run(browser, demo, pageUrl, `${what}, default settings`, {});
-        await run(browser, demo, pageUrl, `${what}, team-sensitive mode and statistics shown`, {
+        await runCase(pageUrl, `${what}, default settings`, {});
+        await runCase(pageUrl, `${what}, team-sensitive mode and statistics shown`, {
           commentary_team_sensitive: true, commentary_show_stats_by_slot: { 0: true },
         });
       }
     }
   }
 } finally {
-  await browser.close();
+  if (browser) await browser.close();
   await demo.close();
 }

@@ -28,8 +28,12 @@ for extra in build/bench/*_bench; do
 done
 # the games panel's work per poll, in headless Chromium against the demo service
 node bench/panel-render.mjs
-# the game window card's tick and list-change work with 500 commentary rows, in headless Chromium
+# the game window card's tick and list-change work with 500 and 2,000 commentary rows, in headless
+# Chromium and in a WebKitGTK view set up as a game window (a screen of its own per case)
 node bench/gamewindow-tick.mjs
+node bench/gamewindow-tick.mjs 20 500,2000 '' '' --webkit
+# what the card's style sheets cost the engine for a list drawn anew and a row added, in both engines
+node bench/card-style-cost.mjs
 # the page's own changes of a long commentary list with the card and without it, in headless
 # Chromium and in a bare WebKitGTK window (each on a screen of its own)
 node bench/list-operations.mjs 2000,20000

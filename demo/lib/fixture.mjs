@@ -54,7 +54,7 @@ const ADDS_KINDS = ['body-before', 'body-after', 'root-before', 'root-after', 'h
   'root-scale', 'body-translate', 'body-unseen', 'body-content', 'transition', 'view-transition', 'card-hidden', 'text-fill',
   'text-secret', 'card-before', 'score-after', 'row-fixed', 'selection', 'fonts', 'card-id', 'style-id', 'document-write',
   'root-cycle', 'body-html', 'body-children-cycle', 'capture', 'inert', 'no-pointer', 'cover-row', 'select', 'shadow-modal',
-  'fade-in', 'root-fade', 'late-board', 'drive', 'leave', 'look'];
+  'card-moved', 'border-mask', 'fade-in', 'root-fade', 'late-board', 'drive', 'leave', 'look'];
 // Options whose value may be a list of their values, separated by commas.
 const LIST_OPTIONS = ['adds'];
 

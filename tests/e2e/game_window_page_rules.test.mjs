@@ -35,8 +35,8 @@ const [probe, , resourceDir, serviceBaseUrl] = process.argv.slice(2);
 
 // [the fixture's kinds, what the page does]; every page with strong=1.
 const PAGES = [
-  ['card-hidden,text-fill,card-before,score-after,row-fixed',
-    'rules aimed at the card\'s root, its text, the score\'s ::after and the rows\' text'],
+  ['card-hidden,text-fill,card-before,score-after,row-fixed,card-moved,border-mask',
+    'rules aimed at the card\'s root, its place, its text, its elements\' border masks, the score\'s ::after and the rows\' text'],
   ['transition,fonts,selection', 'a transition of the body\'s background from before the card stands, the card\'s font names, '
     + 'the selection'],
   ['scroll-lock,root-zoom,body-translate,body-unseen,body-content,view-transition',

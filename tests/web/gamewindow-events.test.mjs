@@ -102,6 +102,33 @@ describe('game window events', { skip: !haveBrowser && 'no chromium' }, () => {
     }
   });
 
+  test('a row whose event the list shows for the first time gets the program\'s icon without a new text of any sheet of the card\'s', async () => {
+    // A new text of a sheet has the engine style every row again (in the program, whose sheets of the
+    // card's are at the user level, the whole document): the icons' rules are written with the icons.
+    const gw = await openGameWindow({});
+    try {
+      await gw.run(600);
+      await gw.run(900);
+      const sheets = () => gw.page.evaluate(() => Object.fromEntries([...document.querySelectorAll('style[id^="__iso_sheet_"]')]
+        .map((style) => [style.id, style.textContent])));
+      const before = await sheets();
+      const events = await gw.page.evaluate(() => [...document.querySelectorAll('#box_commentaries [data-iso-icon]')]
+        .map((icon) => icon.getAttribute('data-iso-icon')));
+      const fresh = Object.keys(iconReply('svg')).find((key) => key.startsWith('msg_') && !events.includes(key));
+      assert.ok(fresh, `an event of the program's icons that the list does not show: ${[...new Set(events)]}`);
+      await addRow(gw, { time: "68'00\"", icon: fresh, text: 'A row of an event not shown before' });
+      await gw.run(900);
+      const icon = await gw.page.evaluate(() => {
+        const el = document.querySelector('#box_commentaries li .comment_icon');
+        return { event: el.getAttribute('data-iso-icon'), ours: getComputedStyle(el).backgroundImage.startsWith('url("data:image/svg+xml') };
+      });
+      assert.deepEqual(icon, { event: fresh, ours: true }, 'the new row shows the program\'s icon of its event');
+      assert.deepEqual(await sheets(), before, 'no sheet of the card\'s written anew');
+    } finally {
+      await gw.close();
+    }
+  });
+
   test('the commentary delivery names the page\'s own icons, not the ones the card painted over them', async () => {
     const gw = await openGameWindow({ scraper: true });
     try {

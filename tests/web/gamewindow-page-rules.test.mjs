@@ -57,6 +57,8 @@ const PAGES = [
   ['fills the card\'s text with nothing and strokes it magenta', 'text-fill', null],
   ['draws the card\'s text as discs', 'text-secret', null],
   ['gives the card\'s root a ::before over the window', 'card-before', null],
+  ['fixes the card\'s root far to the left of the window', 'card-moved', null],
+  ['masks every element inside the card away with a border mask', 'border-mask', null],
   ['fixes the rows\' text elements over the window in magenta', 'row-fixed', DRAWN],
   ['selects its body and draws the selection magenta', 'selection', DRAWN],
   ['takes the card\'s font names with glyphs twenty times their size', 'fonts', null],

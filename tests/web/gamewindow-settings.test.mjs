@@ -3,7 +3,9 @@
 // to the popover.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { addRow, closeSharedEnvironment, haveBrowser, openGameWindow, resizeWindow, shownRows } from './inject-harness.mjs';
+import {
+  AFTER_PAINT_MS, addRow, closeSharedEnvironment, haveBrowser, openGameWindow, resizeWindow, shownRows,
+} from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
 
@@ -257,7 +259,7 @@ describe('game window settings and size', { skip: !haveBrowser && 'no chromium' 
       await gw.run(600);
       await gw.clearCalls();
       await addRow(gw, { time: "67'30\"", icon: 'msg_commentary', text: 'A very long comment that goes on and on about nothing at all, '.repeat(2) });
-      await gw.run(900);
+      await gw.run(900 + AFTER_PAINT_MS);
       assert.deepEqual(await sizeCalls(gw), [{ label: 'game-1001', width: 480, height: 600 }]);
       await resizeWindow(gw, 480, 600);
       assert.equal(await gw.page.evaluate(() => window.__isoUserW ?? false), false, 'the card\'s own change');

@@ -6,7 +6,9 @@
 // decorations, and failures inside the scripts' steps and timers made visible.
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GUARD_REPORT, closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, until } from './inject-harness.mjs';
+import {
+  AFTER_PAINT_MS, GUARD_REPORT, closeSharedEnvironment, demoControl, haveBrowser, openGameWindow, until,
+} from './inject-harness.mjs';
 
 after(closeSharedEnvironment);
 
@@ -253,9 +255,11 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     }
   });
 
-  test('the rows of a long list are looked at for decorations a slice at a time, each once', async () => {
-    // A list long enough to come into the card in slices, then drawn anew three times as long. The
-    // card's own style sheets, added as its parts come into use, make no row be read again.
+  test('the rows of a long list are looked at for decorations a slice at a time, each markup once', async () => {
+    // A list long enough to come into the card in slices, then drawn anew three times as long, three
+    // copies of each row as the card left it (with its icons). The card's own style sheets, added as
+    // its parts come into use, make no row be read again, and of the copies only one of each is read:
+    // rows of the same markup have the same elements.
     const ROWS = 1500;
     const gw = await openGameWindow({ query: `static=1&decor=1&rows=${ROWS}` });
     try {
@@ -299,7 +303,7 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
       });
       for (let i = 0; i < 4; i++) await gw.run(900);
       const anew = await reads();
-      assert.equal(anew.all, 3 * ROWS, 'each row of the new list read once');
+      assert.equal(anew.all, ROWS, 'one row of each markup of the new list read');
       assert.ok(Math.max(...anew.perTask) <= ROWS / 3, `rows read per task: ${anew.perTask}`);
     } finally {
       await gw.close();
@@ -497,7 +501,7 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
     const gw = await openGameWindow({ viewport: { width: 360, height: 600 } });
     try {
       await gw.run(600);
-      await gw.run(900);
+      await gw.run(900 + AFTER_PAINT_MS);
       const measures = () => gw.page.evaluate(() => window.__measures.length);
       await gw.page.evaluate(() => {
         window.__measures = [];
@@ -594,12 +598,12 @@ describe('game window card on real-site page variants', { skip: !haveBrowser && 
   }
 
   test('a list that the page draws anew is not measured again where its rows are the same', async () => {
-    // The page draws its list anew every 2 s (at 2 s and 4 s here); the card measures on its ticks
-    // (at 1.5 s, 2.4 s, 3.3 s, 4.2 s and 5.1 s).
+    // The page draws its list anew every 2 s (at 2 s and 4 s here); the card measures right after
+    // the paint that follows each of its ticks (at 1.5 s, 2.4 s, 3.3 s, 4.2 s and 5.1 s).
     const gw = await openGameWindow({ query: 'relist=2000&poll=0&frames=0', viewport: { width: 360, height: 600 } });
     try {
       await gw.run(600);
-      await gw.run(900);
+      await gw.run(900 + AFTER_PAINT_MS);
       await gw.page.evaluate(() => {
         window.__measures = [];
         new MutationObserver((records) => {

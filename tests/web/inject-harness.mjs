@@ -17,6 +17,9 @@ import { surfaceTimerErrors } from './timer-errors.mjs';
 const CHROMIUM = '/usr/bin/chromium';
 export const haveBrowser = existsSync(CHROMIUM);
 export const START_TIME = Date.UTC(2026, 2, 14, 15, 0, 0);
+// Enough of the fake clock for the card's reads of the layout that a tick asks for: they run in a
+// task right after the next paint (an animation frame is 16 ms of the fake clock).
+export const AFTER_PAINT_MS = 50;
 
 let shared = null;
 

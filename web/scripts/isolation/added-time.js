@@ -6,7 +6,7 @@ import {
   predictionTimedCandidates, predictionTotalLabel,
 } from '../../lib/added-time.mjs';
 import { ownPart, ownPartOrNew } from '../card-nodes.js';
-import { cachedRowFacts } from './events.js';
+import { cachedRowFacts } from './row-facts.js';
 import { answerOn } from './hand.js';
 import { newestLast } from './list-order.js';
 import {

@@ -18,7 +18,7 @@
 // own elements by where they stand.
 import { CARD_ROW_TEXT_SELECTOR, CARD_ROW_TIME_SELECTOR } from '../../lib/card-settings.mjs';
 import { oddsStyleText } from '../odds/odds-style.js';
-import { CARD_FONT, cardFontFaces } from './card-font.js';
+import { cardFontFaces } from './card-font.js';
 import { cssRule, selectorList } from './css-rule.js';
 import { curtainStyleText } from './curtain-style.js';
 import { frameStyleText } from './frame-style.js';
@@ -73,9 +73,7 @@ export function cardStyleText({ fontFaces = [] } = {}) {
     guardStyleText(),
     frameStyleText(),
     pinStyleText(),
-    // The card's font and no scroll bars, in the card alone: a page where the card does not stand
-    // keeps its own (the root's and the body's are the guard's).
-    cssRule('#__iso_card,#__iso_card *', ['font-family:' + CARD_FONT, 'scrollbar-width:none']),
+    // No scroll bars in the card (its font and `scrollbar-width` are pinned with the rest: pin-style.js).
     cssRule(selectorList(['#__iso_card', '#__iso_card *'], ['::-webkit-scrollbar']), ['display:none', 'width:0', 'height:0']),
     cssRule('.__iso_anc', flat),
     cssRule('.__iso_top', ['position:static', 'float:none', 'transform:none', 'inset:auto', 'border:0', 'box-shadow:none']),

@@ -9,11 +9,15 @@
 import { setCardSheet } from './card-sheets.js';
 import { decorationRules } from './card-style.js';
 import { pageStyleSheetCount } from './page.js';
+import { cachedRowFacts } from './row-facts.js';
 import { rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 
 const changes = rowChangeReader();
-// Kinds of elements already looked at, and the selectors of those that carry a decoration.
+// Kinds of elements already looked at, and the selectors of those that carry a decoration. The rows
+// whose kinds were all looked at are known by their facts (row-facts.js), which rows of the same
+// markup share: a list that the page draws anew as new elements is not looked through again.
 let kindsSeen = new Set();
+let rowsLooked = new WeakSet();
 const decoratedSelectors = new Set();
 // The number of the page's style sheets when the kinds were looked at: a sheet that the page adds
 // may decorate a kind looked at before, so every kind is looked at again. The card's own sheets,
@@ -53,13 +57,19 @@ export function takeOffDecorations() {
   const taken = changes.take();
   const sheets = pageStyleSheetCount();
   const every = taken.all || sheets !== sheetsSeen;
-  if (sheets !== sheetsSeen) kindsSeen = new Set();
+  if (sheets !== sheetsSeen) {
+    kindsSeen = new Set();
+    rowsLooked = new WeakSet();
+  }
   sheetsSeen = sheets;
   if (decoratedSelectors.has(EVERY_ELEMENT)) return;
   const rows = every ? rowsInLayout() : [...taken.rows].filter(rowInList);
   let found = false;
   for (const row of rows) {
     if (kindsSeen.size > KIND_LIMIT) break;
+    const facts = cachedRowFacts(row);
+    if (rowsLooked.has(facts)) continue;
+    rowsLooked.add(facts);
     for (const el of row.querySelectorAll('*')) {
       const kind = kindOf(row, el);
       if (kindsSeen.has(kind)) continue;

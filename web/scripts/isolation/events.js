@@ -4,235 +4,33 @@
 import { CARD_BASE_COLOUR, checkedColour, eventBackground, teamSplitBackground } from '../../lib/colours.mjs';
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { mediaDataUrlMap } from '../../lib/event-media.mjs';
-import {
-  cssUrlOf, eventHexOf, iconKeyFromUrl, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings,
-} from '../../lib/event-recognition.mjs';
+import { eventHexOf, shortCommentCut, sideOf, teamSideAlignment, teamSidePaddings } from '../../lib/event-recognition.mjs';
 import { ownPartOrNew } from '../card-nodes.js';
 import { setCardSheet } from './card-sheets.js';
 import { takeOffDecorations } from './decorations.js';
 import { putInBody } from './hidden-parts.js';
 import { clearPageBackground } from './isolate.js';
 import { newestRow } from './list-order.js';
-import { rowWaiting, whenRowsTaken } from './row-intake.js';
 import {
-  cardState, command, commentaryContainer, guarded, pageApi, pageStyleSheetCount, rowIconElement, rowTextElement, requestRender,
-  rowTimeElement, setImportant, setTeamLayout, teamNames, trimmedText,
+  cardState, command, commentaryContainer, guarded, pageApi, rowIconElement, rowTextElement, requestRender, setImportant,
+  setTeamLayout, teamNames,
 } from './page.js';
-import { commentaryRows, listVersion, ownListWrites, rowChangeReader, rowInList, rowMemo, rowsInLayout } from './rows.js';
+import {
+  ICON_ATTRIBUTE, ICON_READS, cachedRowFacts, fullTextOf, iconAttributesText, iconImage, showTextUpTo,
+} from './row-facts.js';
+import { rowWaiting, whenRowsTaken } from './row-intake.js';
+import { commentaryRows, ownListWrites, rowChangeReader, rowInList, rowsInLayout } from './rows.js';
 
 // The attribute that names a row's side in team-sensitive mode ("home", "away" or "none"); the
 // card's rules for the rows of each side follow the halves' paddings as last measured.
 const SIDE_ATTRIBUTE = 'data-iso-side';
 const SIDES = ['home', 'away', 'none'];
-// Per element: the text nodes that team-sensitive mode cut (text node -> {page: the page's text,
-// shown: what the card shows}), the rows laid out by side, observed containers.
-const TEXT_CUTS = new WeakMap();
+// Per element: the rows laid out by side, observed containers.
 const LAID_OUT = new WeakSet();
 const OBSERVED = new WeakSet();
 const ICONS_BY_FORMAT = new Map();
 const ICONS_ASKED = new Set();
-// The attribute that names a background icon's event; one rule per named event paints the
-// program's icon over the page's.
-const ICON_ATTRIBUTE = 'data-iso-icon';
-// Event key -> the program's icon address, for every event the list has shown.
-const SHOWN_ICONS = new Map();
 let observerFramePending = false;
-
-// The text nodes of an element, in document order.
-function textNodesOf(el) {
-  const out = [];
-  const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) out.push(node);
-  return out;
-}
-
-// The text of a text element as the page wrote it: where team-sensitive mode cut a text node and
-// the node still shows the cut, the page's own text of it.
-function pageTextOf(textEl) {
-  const cuts = TEXT_CUTS.get(textEl);
-  if (!cuts) return textEl.textContent || '';
-  let text = '';
-  for (const node of textNodesOf(textEl)) {
-    const cut = cuts.get(node);
-    text += cut && node.nodeValue === cut.shown ? cut.page : node.nodeValue;
-  }
-  return text;
-}
-
-// The full text of a row's text element, kept in its data-ft attribute the first time it is
-// asked for (team-sensitive mode may shorten what is shown). When the page rewrites the text
-// (a goal gains its scorer), the attribute follows the page's new text.
-function fullTextOf(textEl, store) {
-  const current = pageTextOf(textEl);
-  const kept = textEl.getAttribute('data-ft');
-  if (kept === null || kept === '') {
-    if (store) textEl.setAttribute('data-ft', current);
-    return current;
-  }
-  if (current !== kept) {
-    textEl.setAttribute('data-ft', current);
-    return current;
-  }
-  return kept;
-}
-
-// Shows a text element's text up to `cut` (an index into the page's text; null shows all of it)
-// by changing only the text nodes that reach past it, so that the page's own markup of the row
-// stays and its later writes into that markup still land. Nodes cut earlier whose cut is no
-// longer wanted get the page's text back.
-function showTextUpTo(textEl, cut) {
-  let cuts = TEXT_CUTS.get(textEl);
-  if (!cuts && cut === null) return;
-  if (!cuts) {
-    cuts = new Map();
-    TEXT_CUTS.set(textEl, cuts);
-  }
-  let offset = 0;
-  const nodes = textNodesOf(textEl);
-  // Nodes that the page has taken out of the element are forgotten.
-  for (const node of cuts.keys()) if (!nodes.includes(node)) cuts.delete(node);
-  for (const node of nodes) {
-    const held = cuts.get(node);
-    const page = held && node.nodeValue === held.shown ? held.page : node.nodeValue;
-    const start = offset;
-    offset += page.length;
-    const shown = cut === null || offset <= cut ? page : start >= cut ? '' : page.slice(0, cut - start);
-    if (shown === page) {
-      if (held) {
-        if (node.nodeValue !== page) node.nodeValue = page;
-        cuts.delete(node);
-      }
-      continue;
-    }
-    cuts.set(node, { page, shown });
-    if (node.nodeValue !== shown) node.nodeValue = shown;
-  }
-  if (cuts.size === 0) TEXT_CUTS.delete(textEl);
-}
-
-// Icon element -> {attributes, rowClass, key}: the event key read from the icon (null for none), the
-// attributes it was read from, and for an icon that the page's style sheet paints (it has no
-// address of its own) the row's classes, which the sheet's rule may go by. An icon is read again
-// only when the page changes them (reading the computed style of hundreds of rows costs a style
-// pass each time).
-const ICON_READS = new WeakMap();
-
-// The image element of an icon (the icon itself or one inside it), or null for a background icon.
-function iconImage(icon) {
-  return icon.tagName === 'IMG' ? icon : icon.querySelector('img');
-}
-
-function iconAttributesText(icon) {
-  const img = iconImage(icon);
-  return [icon.getAttribute('class'), icon.getAttribute('style'), img ? img.getAttribute('src') : null].join('\n');
-}
-
-// Keys of icons that carry no address of their own (the page's style sheet gives them their
-// picture), by what decides which rule gives it: the row's classes and the icon's tag and classes.
-// A list that the page draws anew is then read without a style pass. Emptied when the number of
-// the page's style sheets changes.
-let iconKeysByClass = new Map();
-let iconKeysSheets = -1;
-
-// The event key of a row's icon: the file name of its address.
-function rowIconKey(row) {
-  const icon = rowIconElement(row);
-  if (!icon) return null;
-  const attributes = iconAttributesText(icon);
-  const rowClass = row.getAttribute('class');
-  const read = ICON_READS.get(icon);
-  if (read && read.attributes === attributes && (read.rowClass === null || read.rowClass === rowClass)) return read.key;
-  let url = cssUrlOf(icon.getAttribute('style'));
-  if (!url) {
-    const img = iconImage(icon);
-    if (img) url = img.getAttribute('src');
-  }
-  const key = url ? iconKeyFromUrl(url) : styledIconKey(row, icon);
-  ICON_READS.set(icon, { attributes, rowClass: url ? null : rowClass, key });
-  return key;
-}
-
-// How many style sheets the page has, counted once per change of the list: a sheet that the page
-// adds may paint its icons anew.
-let sheetCount = { version: -1, count: 0 };
-
-function pageSheetCount() {
-  const version = listVersion();
-  if (sheetCount.version !== version) sheetCount = { version, count: pageStyleSheetCount() };
-  return sheetCount.count;
-}
-
-// The key of an icon drawn by the page's style sheet, read from its computed style once per row
-// and icon classes. An icon that the card has painted shows the program's picture, whose address
-// names no event: its own picture is read with the card's mark taken off for the read.
-function styledIconKey(row, icon) {
-  const sheets = pageSheetCount();
-  if (sheets !== iconKeysSheets) {
-    iconKeysByClass = new Map();
-    iconKeysSheets = sheets;
-  }
-  const classes = (row.getAttribute('class') || '') + '\n' + icon.tagName + '\n' + (icon.getAttribute('class') || '');
-  if (iconKeysByClass.has(classes)) return iconKeysByClass.get(classes);
-  const painted = icon.getAttribute(ICON_ATTRIBUTE);
-  let key = null;
-  const read = () => {
-    key = iconKeyFromUrl(cssUrlOf(getComputedStyle(icon).backgroundImage));
-  };
-  if (painted === null) {
-    read();
-  } else {
-    ownListWrites(() => {
-      icon.removeAttribute(ICON_ATTRIBUTE);
-      try {
-        read();
-      } finally {
-        icon.setAttribute(ICON_ATTRIBUTE, painted);
-      }
-    });
-  }
-  iconKeysByClass.set(classes, key);
-  return key;
-}
-
-// A row as the pure rules read it: {time, text, iconKey}, where the text is the text element's
-// full text, else the whole row's text; and the text that the added-time prediction reads (the
-// text element's full text, trimmed).
-function rowFacts(row) {
-  const textEl = rowTextElement(row);
-  const full = textEl ? fullTextOf(textEl, false) : '';
-  return { time: trimmedText(rowTimeElement(row)), text: full.trim() !== '' ? full : row.textContent || '',
-    iconKey: rowIconKey(row), comment: full.trim() };
-}
-
-// What the rows are, read once per row element until something inside the row changes. A row
-// element seen for the first time takes the facts of a row with the same markup read before, so
-// that a list that the page draws anew as new elements is not read again row by row: the facts
-// follow from the markup alone (and from the document's style sheets, for icons that the sheets
-// paint). The facts are shared: callers do not change them.
-const rowFactsMemo = rowMemo();
-const ROWS_SEEN = new WeakSet();
-let factsByMarkup = new Map();
-let factsSheets = -1;
-const FACTS_BY_MARKUP_LIMIT = 5000;
-
-export function cachedRowFacts(row) {
-  return rowFactsMemo(row, () => {
-    if (ROWS_SEEN.has(row)) return rowFacts(row);
-    ROWS_SEEN.add(row);
-    const sheets = pageSheetCount();
-    if (sheets !== factsSheets || factsByMarkup.size >= FACTS_BY_MARKUP_LIMIT) {
-      factsByMarkup = new Map();
-      factsSheets = sheets;
-    }
-    const markup = row.outerHTML;
-    let facts = factsByMarkup.get(markup);
-    if (!facts) {
-      facts = rowFacts(row);
-      factsByMarkup.set(markup, facts);
-    }
-    return facts;
-  });
-}
 
 // The side of a row ("home", "away" or ""), from the team names its text holds, else its icon;
 // kept with the row's facts for the names it was found with.
@@ -399,13 +197,30 @@ export function applyIcons() {
   const changes = iconChanges.take();
   const every = changes.all || icons !== iconsApplied;
   iconsApplied = icons;
+  writeIconRules(icons);
   applyIconsToRows(every ? rowsInLayout() : [...changes.rows].filter(rowInList));
+}
+
+// Background icons are named by their event (below), and the card's style sheet holds one rule per
+// event of the program's icons, so that an icon's data URL is held once rather than in the style of
+// every row. The rules are written once per set of icons, for every event whether or not the list
+// shows it yet: an event that the list shows for the first time changes no sheet (a new text of a
+// sheet has the engine style every row again, and in WebKitGTK, where the card's sheets are at the
+// user level, the whole document: 50-80 ms with 2,000 rows).
+let iconRulesOf;
+
+function writeIconRules(icons) {
+  if (icons === iconRulesOf) return;
+  iconRulesOf = icons;
+  const rules = icons instanceof Map ? [...icons].filter(([, url]) => typeof url === 'string') : [];
+  setCardSheet('icons', rules.map(([key, url]) => '[' + ICON_ATTRIBUTE + '="' + CSS.escape(key) + '"]{'
+    + 'background-image:url("' + url + '") !important;background-size:contain !important;'
+    + 'background-repeat:no-repeat !important;background-position:center !important;}').join('\n'));
 }
 
 // Image icons get the program's icon as their address. Background icons keep the style the page
 // gave them (the commentary scraper delivers it, and the page may write it again) and are named by
-// their event instead: the card's style sheet holds one rule per event the list has shown, so that
-// an icon's data URL is held once rather than in the style of every row.
+// their event instead.
 function applyIconsToRows(rows) {
   // Every icon is read before any is changed: a read of an icon's computed style after a change
   // costs a style pass, which for a list drawn anew (hundreds of icons read) made one pass per row.
@@ -416,10 +231,6 @@ function applyIconsToRows(rows) {
   }
   if (read.length === 0) return;
   ownListWrites(() => paintIcons(read));
-  const rules = [...SHOWN_ICONS].map(([key, url]) => '[' + ICON_ATTRIBUTE + '="' + CSS.escape(key) + '"]{'
-    + 'background-image:url("' + url + '") !important;background-size:contain !important;'
-    + 'background-repeat:no-repeat !important;background-position:center !important;}');
-  setCardSheet('icons', rules.join('\n'));
 }
 
 // Gives each [icon, event key] the program's icon of the event.
@@ -433,7 +244,6 @@ function paintIcons(read) {
       // The data URL names no event: the key read from the page's address stays with the icon.
       ICON_READS.set(icon, { attributes: iconAttributesText(icon), rowClass: null, key });
     } else if (url) {
-      SHOWN_ICONS.set(key, url);
       if (icon.getAttribute(ICON_ATTRIBUTE) !== key) icon.setAttribute(ICON_ATTRIBUTE, key);
     } else if (icon.hasAttribute(ICON_ATTRIBUTE)) {
       // The page gave the icon another event, one without an icon of the program's.

@@ -97,7 +97,8 @@ function letSliceIn() {
     }
   }
   // The slice's layout in this task rather than in the next paint, which could gather the layout of
-  // several slices into one.
-  if (document.body) void document.body.offsetHeight;
+  // several slices into one; after the card has read the rows and written into them (their icons,
+  // their sides), so that the engine styles and lays out the slice once.
   for (const listener of LISTENERS) guarded(() => listener(taken));
+  if (document.body) void document.body.offsetHeight;
 }

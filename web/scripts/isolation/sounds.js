@@ -8,9 +8,10 @@ import {
 import { dataUrlParts, isSilentSoundChoice, mediaDataUrlMap } from '../../lib/event-media.mjs';
 import { soundKeyOf } from '../../lib/event-recognition.mjs';
 import { ownValue } from '../../lib/own.mjs';
-import { cachedRowFacts, rowSide } from './events.js';
+import { rowSide } from './events.js';
 import { newestRow } from './list-order.js';
 import { command, guarded, pageApi } from './page.js';
+import { cachedRowFacts } from './row-facts.js';
 
 const SOUND_SEEN = new Map();
 const SOUND_BLOBS = new Map();

@@ -42,10 +42,23 @@ function endPageMotion() {
 // (a document runs one at a time): the card's changes nothing, and its own pictures are not drawn.
 export function endViewTransition() {
   if (typeof document.startViewTransition !== 'function') return;
-  const viewing = document.getAnimations().some((motion) => motion.effect
-    && String(motion.effect.pseudoElement || '').startsWith('::view-transition'));
-  if (viewing) document.startViewTransition(() => {});
+  if (viewTransitionRuns()) document.startViewTransition(() => {});
 }
+
+// Whether a view transition runs: the root's state where the engine tells it (without bringing the
+// document's style up to date, as a list of its animations does on every tick), else its pictures'
+// animations.
+function viewTransitionRuns() {
+  const root = document.documentElement;
+  if (!root) return false;
+  try {
+    return root.matches(':active-view-transition');
+  } catch {
+    return document.getAnimations().some((motion) => motion.effect
+      && String(motion.effect.pseudoElement || '').startsWith('::view-transition'));
+  }
+}
+
 // Whether the card has stood in this document.
 export function cardHasStood() {
   return stood;

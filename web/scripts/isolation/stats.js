@@ -8,7 +8,7 @@ import {
 import { createStatTally } from '../../lib/stat-tally.mjs';
 import { ownPart, ownPartOrNew } from '../card-nodes.js';
 import { CARD_SWITCHES } from './card-style.js';
-import { cachedRowFacts } from './events.js';
+import { cachedRowFacts } from './row-facts.js';
 import { answerOn } from './hand.js';
 import { newestLast } from './list-order.js';
 import {

@@ -18,6 +18,7 @@
 // of the card's reach.
 import { logFailure } from '../../lib/diagnostics.mjs';
 import { isCardNode, ownPart } from '../card-nodes.js';
+import { afterQuietPaint } from './after-paint.js';
 import { answerAttribute } from './document-attributes.js';
 import { listenOn } from './listeners.js';
 import { guarded } from './page.js';
@@ -101,11 +102,33 @@ function barReached() {
   return hit !== null && (hit === bar || bar.contains(hit));
 }
 
-// The page's modal dialogs wherever they are, made plain; when `onlyIfHeld`, only if the card's bar
-// is out of the pointer's reach (a look through every shadow root is not made on every tick).
-export function freeCard({ onlyIfHeld = false } = {}) {
-  if (!cardStands || (onlyIfHeld && barReached())) return;
+function freeAll() {
   for (const dialog of openDialogs()) guarded(() => makePlain(dialog));
+}
+
+// Whether a look at the bar waits for a paint.
+let barLookPending = false;
+
+function lookAtBar() {
+  barLookPending = false;
+  guarded(() => {
+    if (cardStands && !barReached()) freeAll();
+  });
+}
+
+// The page's modal dialogs wherever they are, made plain; when `onlyIfHeld`, only if the card's bar
+// is out of the pointer's reach (a look through every shadow root is not made on every tick). The
+// bar is looked at right after a paint (after-paint.js): what lies under a point is found on the
+// engine's layout of the whole page, which a list drawn anew leaves to be done again.
+export function freeCard({ onlyIfHeld = false } = {}) {
+  if (!cardStands) return;
+  if (!onlyIfHeld) {
+    freeAll();
+    return;
+  }
+  if (barLookPending) return;
+  barLookPending = true;
+  afterQuietPaint(lookAtBar);
 }
 
 // Watches from the document's start (before the page's own listeners, which come after the card's

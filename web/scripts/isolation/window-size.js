@@ -6,7 +6,8 @@ import {
   windowWidthOrDefault,
 } from '../../lib/card-size.mjs';
 import { ownPart } from '../card-nodes.js';
-import { cachedRowFacts } from './events.js';
+import { afterQuietPaint } from './after-paint.js';
+import { cachedRowFacts } from './row-facts.js';
 import { listenOn } from './listeners.js';
 import {
   canCommandWindow, cardState, commentaryContainer, commentaryList, fire, guarded, popOpen, rowTextElement,
@@ -59,24 +60,28 @@ function withoutWrapping(elements, read) {
 
 // The width of each row of the list as last measured or taken from its facts, the widest of them,
 // and the state they were measured under: a row is looked at again only when the list's changes
-// added or rewrote it, every row when the state changed. Rows whose width is not known yet wait in
-// `unmeasured` (list order) and are measured a slice at a time: the first in the step that found
-// them, each other one in a task of its own with the window widened after it, so that a long list
-// never holds the web process for long; the window's width grows in steps while the slices run and
-// ends where one measurement of every row would have put it. Once the widest row asks for the
-// card's widest form, no other row can change the width, and the rest wait until they matter (the
-// widest row changes or goes, or the state).
+// added or rewrote it, every row when the state changed. All of it is worked out in a pass of its
+// own right after a paint (after-paint.js), never in the card's tick or in the frame that follows a
+// change of the list: the fonts and the boxes it reads are then laid out already, also after the
+// page drew its list anew. Rows whose width is not known yet wait in `unmeasured` (list order) and
+// are measured a slice at a time: the first in the pass that found them, each other one in a pass
+// of its own with the window widened after it, so that a long list never holds the web process for
+// long; the window's width grows in steps while the slices run and ends where one measurement of
+// every row would have put it. Once the widest row asks for the card's widest form, no other row
+// can change the width, and the rest wait until they matter (the widest row changes or goes, or
+// the state).
 const widthChanges = rowChangeReader();
 const ROW_WIDTHS = new Map();
 let widestRow = 0;
 let widthsState = null;
 let unmeasured = new Map();
-// The rows measured in the step that found them (a list of ordinary length at once), and in each
-// task after it.
+// The rows measured in the pass that found them (a list of ordinary length at once), and in each
+// pass after it.
 const MEASURE_FIRST_ROWS = 500;
 const MEASURE_SLICE_ROWS = 250;
-let measureTimer = null;
-let inMeasureTask = false;
+// Whether a pass waits for a paint, and whether it goes on measuring the slices of a pass before.
+let widthPassPending = false;
+let measuringOn = false;
 // Moves after each slice, so that the memo of the unwrapped width lets the new widths through.
 let measuredSlices = 0;
 
@@ -126,9 +131,9 @@ function unwrappedListWidth(container) {
     widestRow = 0;
     for (const width of ROW_WIDTHS.values()) widestRow = Math.max(widestRow, width);
   }
-  if (moreToMeasure() && measureSlice(container, rows, state, inMeasureTask ? MEASURE_SLICE_ROWS : MEASURE_FIRST_ROWS)
+  if (moreToMeasure() && measureSlice(container, rows, state, measuringOn ? MEASURE_SLICE_ROWS : MEASURE_FIRST_ROWS)
     && moreToMeasure()) {
-    scheduleMeasureSlice();
+    measureOn();
   }
   return currentUnwrappedWidth();
 }
@@ -155,22 +160,15 @@ function measureSlice(container, rows, state, most) {
   return slice.length === most;
 }
 
-function scheduleMeasureSlice() {
-  if (measureTimer !== null) return;
-  measureTimer = setTimeout(() => {
-    measureTimer = null;
-    measuredSlices += 1;
-    inMeasureTask = true;
-    try {
-      guarded(applyAutoWidth);
-    } finally {
-      inMeasureTask = false;
-    }
-  }, 0);
+// The next slice of rows is measured in a pass of its own.
+function measureOn() {
+  measuredSlices += 1;
+  measuringOn = true;
+  scheduleWidthPass();
 }
 
 whenRowsTaken(() => {
-  if (moreToMeasure()) scheduleMeasureSlice();
+  if (moreToMeasure()) measureOn();
 });
 
 // Measures the rows' widths and keeps them with the rows and their facts. Everything is read before
@@ -263,7 +261,32 @@ function forgetRowWidths() {
   widthChanges.reset();
 }
 
+// The automatic width, brought up to date right after the next paint.
 export function applyAutoWidth() {
+  if (!autoWidthWanted()) {
+    forgetRowWidths();
+    return;
+  }
+  scheduleWidthPass();
+}
+
+function scheduleWidthPass() {
+  if (widthPassPending) return;
+  widthPassPending = true;
+  afterQuietPaint(widthPass);
+}
+
+function widthPass() {
+  widthPassPending = false;
+  const continuing = measuringOn;
+  try {
+    guarded(fitWidth);
+  } finally {
+    if (continuing) measuringOn = widthPassPending;
+  }
+}
+
+function fitWidth() {
   if (!autoWidthWanted()) {
     forgetRowWidths();
     return;
